@@ -1,0 +1,73 @@
+// The simulated machine: one directory on the host holds a Windows machine's
+// files, registry, spooler state, devices and settable OS version. Programs and
+// tests choose the root; the platform functions act on the current system.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+#include "platform/core/wintypes.h"
+
+namespace qx::sim {
+
+class SimSystem {
+public:
+    // Opens (creating when needed) the machine rooted at `root`.
+    explicit SimSystem(std::filesystem::path root);
+    ~SimSystem();
+    SimSystem(const SimSystem&) = delete;
+    SimSystem& operator=(const SimSystem&) = delete;
+
+    // The system the platform functions act on; null when none is installed.
+    static SimSystem* Current();
+    // Makes this the current system (and stops being current on destruction).
+    void MakeCurrent();
+
+    const std::filesystem::path& Root() const { return root_; }
+
+    // Maps a Windows path ("C:\Windows\System32\x.dll", "c:/x", a relative
+    // path against the current directory) to the host path inside the root.
+    // Existing components are matched without regard to case, keeping their
+    // stored case; missing components keep the case given.
+    std::filesystem::path HostPath(std::u16string_view winPath) const;
+    std::filesystem::path HostPath(std::string_view winPathAnsi) const;  // code page 932
+
+    // Per-area state attached to this system (registry, spooler, ...), made
+    // on first use and destroyed with the system.
+    template <class T>
+    T& State() {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        auto& slot = states_[std::type_index(typeid(T))];
+        if (!slot) slot = std::shared_ptr<void>(std::make_shared<T>(*this));
+        return *static_cast<T*>(slot.get());
+    }
+
+    // Current directory of the simulated process (a Windows path).
+    std::u16string currentDirectory = u"C:\\";
+
+private:
+    std::filesystem::path root_;
+    std::mutex stateMutex_;
+    std::map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+// A fresh machine in a new temporary folder, current while it lives, removed
+// with everything in it afterwards. Tests use one each.
+class TempSimSystem {
+public:
+    TempSimSystem();
+    ~TempSimSystem();
+    SimSystem& operator*() { return *system_; }
+    SimSystem* operator->() { return system_.get(); }
+
+private:
+    std::unique_ptr<SimSystem> system_;
+    std::filesystem::path root_;
+};
+
+}  // namespace qx::sim
