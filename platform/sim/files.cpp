@@ -1,0 +1,790 @@
+// Kernel file calls over host files inside the simulated machine's root.
+
+#include "platform/sim/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/codepage.h"
+#include "platform/core/error.h"
+
+namespace qx::sim {
+
+SimFile::~SimFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+namespace {
+
+// Open files by host identity, for the sharing rules.
+struct OpenEntry {
+    dev_t dev;
+    ino_t ino;
+    bool reads, writes, deletes;
+    DWORD shareMode;
+    std::weak_ptr<SimFile> file;
+};
+std::mutex g_openMutex;
+std::vector<OpenEntry> g_open;
+
+bool Reads(DWORD access) { return (access & (GENERIC_READ | GENERIC_ALL)) != 0; }
+bool Writes(DWORD access) { return (access & (GENERIC_WRITE | GENERIC_ALL)) != 0; }
+bool Deletes(DWORD access) { return (access & (DELETE | GENERIC_ALL)) != 0; }
+
+// Callers hold g_openMutex.
+DWORD CheckSharingLocked(const struct stat& st, DWORD access, DWORD shareMode) {
+    std::erase_if(g_open, [](const OpenEntry& e) { return e.file.expired(); });
+    for (const OpenEntry& e : g_open) {
+        if (e.dev != st.st_dev || e.ino != st.st_ino) continue;
+        bool conflict = (Reads(access) && !(e.shareMode & FILE_SHARE_READ)) ||
+                        (Writes(access) && !(e.shareMode & FILE_SHARE_WRITE)) ||
+                        (Deletes(access) && !(e.shareMode & FILE_SHARE_DELETE)) ||
+                        (e.reads && !(shareMode & FILE_SHARE_READ)) ||
+                        (e.writes && !(shareMode & FILE_SHARE_WRITE)) ||
+                        (e.deletes && !(shareMode & FILE_SHARE_DELETE));
+        if (conflict) return ERROR_SHARING_VIOLATION;
+    }
+    return NO_ERROR;
+}
+
+void RegisterOpenLocked(const struct stat& st, DWORD access, DWORD shareMode, const std::shared_ptr<SimFile>& file) {
+    g_open.push_back({st.st_dev, st.st_ino, Reads(access), Writes(access), Deletes(access), shareMode, file});
+}
+
+}  // namespace
+
+DWORD CheckSharing(const std::filesystem::path& host, DWORD access, DWORD shareMode) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) return NO_ERROR;
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    return CheckSharingLocked(st, access, shareMode);
+}
+
+}  // namespace qx::sim
+
+namespace {
+
+using qx::sim::SimFile;
+using qx::sim::SimSystem;
+
+constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
+constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
+constexpr char16_t kTempPath[] = u"C:\\Windows\\Temp\\";
+
+DWORD ErrorFromErrno(int err) {
+    switch (err) {
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EEXIST: return ERROR_FILE_EXISTS;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case ELOOP: return ERROR_ACCESS_DENIED;
+        case EMFILE:
+        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOSPC: return 112;  // ERROR_DISK_FULL
+        case ENAMETOOLONG: return ERROR_INVALID_NAME;
+        default: return ERROR_INVALID_FUNCTION;
+    }
+}
+
+// Which of 2 (file not found) or 3 (path not found) fits a missing path.
+DWORD MissingError(const std::filesystem::path& host) {
+    std::error_code ec;
+    return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+SimSystem* SystemOrFail() {
+    SimSystem* sys = SimSystem::Current();
+    if (!sys) SetLastError(ERROR_PATH_NOT_FOUND);
+    return sys;
+}
+
+// Answers a fixed text into a caller's buffer with the folder-query protocol.
+template <class Ch>
+DWORD CopyOut(const std::basic_string<Ch>& text, Ch* buffer, DWORD size) {
+    DWORD need = static_cast<DWORD>(text.size());
+    if (!buffer || size <= need) return need + 1;
+    std::memcpy(buffer, text.data(), text.size() * sizeof(Ch));
+    buffer[need] = 0;
+    return need;
+}
+
+std::u16string WideArg(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(); }
+std::u16string AnsiArg(LPCSTR s) { return s ? qx::sim::AnsiToWide(s) : std::u16string(); }
+
+std::shared_ptr<SimFile> FileOf(HANDLE h) {
+    auto file = qx::core::LookupHandleAs<SimFile>(h);
+    if (!file) SetLastError(ERROR_INVALID_HANDLE);
+    return file;
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+HANDLE OpenFile(const std::u16string& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return INVALID_HANDLE_VALUE;
+    if (name.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool wantRead = (access & (GENERIC_READ | GENERIC_ALL)) != 0;
+    const bool wantWrite = (access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+    if (name.size() >= 4 && name.compare(0, 4, u"\\\\.\\") == 0) {
+        // Device names ("\\.\COM1") name no file of the machine.
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+
+    // From the sharing check to the registration of the new handle.
+    std::lock_guard<std::mutex> openLock(qx::sim::g_openMutex);
+    struct stat st {};
+    const bool existed = ::lstat(host.c_str(), &st) == 0;
+    if (existed) {
+        if (S_ISDIR(st.st_mode)) {
+            // A folder opens only for its own handle, never for data.
+            if (!(flags & FILE_FLAG_BACKUP_SEMANTICS) || disposition == CREATE_NEW || disposition == CREATE_ALWAYS ||
+                disposition == TRUNCATE_EXISTING) {
+                SetLastError(disposition == CREATE_NEW ? ERROR_FILE_EXISTS : ERROR_ACCESS_DENIED);
+                return INVALID_HANDLE_VALUE;
+            }
+            auto file = std::make_shared<SimFile>();
+            file->isDirectory = true;
+            file->hostPath = host;
+            SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : NO_ERROR);
+            return qx::core::AddHandle(file);
+        }
+        if (!S_ISREG(st.st_mode)) {
+            // Devices, pipes and links of the host are not part of the machine.
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_NEW) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        if ((wantWrite || disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING) && IsReadOnly(st)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (DWORD e = qx::sim::CheckSharingLocked(st, access, share)) {
+            SetLastError(e);
+            return INVALID_HANDLE_VALUE;
+        }
+    } else {
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+            SetLastError(MissingError(host));
+            return INVALID_HANDLE_VALUE;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(host.parent_path(), ec)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (disposition == TRUNCATE_EXISTING && !wantWrite) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    int oflags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    oflags |= wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY;
+    if (!existed) oflags |= O_CREAT | O_EXCL;
+    if (existed && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+        oflags = (oflags & ~(O_RDONLY | O_WRONLY | O_RDWR)) | (wantRead ? O_RDWR : O_WRONLY) | O_TRUNC;
+    }
+    mode_t mode = (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
+    int fd = ::open(host.c_str(), oflags, mode);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? MissingError(host) : ErrorFromErrno(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_shared<SimFile>();
+    file->fd = fd;
+    file->canRead = wantRead;
+    file->canWrite = wantWrite;
+    file->shareMode = share;
+    file->hostPath = host;
+    qx::sim::RegisterOpenLocked(opened, access, share, file);
+    const bool reportsExisting = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+    SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : NO_ERROR);
+    return qx::core::AddHandle(file);
+}
+
+DWORD Attributes(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return INVALID_FILE_ATTRIBUTES;
+    if (name.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) {
+        SetLastError(MissingError(host));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | (IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : 0);
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE;
+}
+
+BOOL SetAttributes(const std::u16string& name, DWORD attributes) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+    struct stat st {};
+    if (name.empty() || ::lstat(host.c_str(), &st) != 0) {
+        SetLastError(name.empty() ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        return FALSE;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // Read-only is the one attribute the machine keeps: the owner's write bit.
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    if (::chmod(host.c_str(), mode) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MakeDirectory(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+    struct stat st {};
+    if (name.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (::lstat(host.c_str(), &st) == 0) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (::mkdir(host.c_str(), 0755) != 0) {
+        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveFile(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+    struct stat st {};
+    if (name.empty() || ::lstat(host.c_str(), &st) != 0) {
+        SetLastError(name.empty() ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        return FALSE;
+    }
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> openLock(qx::sim::g_openMutex);
+    if (DWORD e = qx::sim::CheckSharingLocked(st, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    if (::unlink(host.c_str()) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ChangeDirectory(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    if (name.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string full = qx::sim::FullWindowsPath(*sys, name);
+    std::filesystem::path host = sys->HostPath(std::u16string_view(full));
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0) {
+        SetLastError(MissingError(host));
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    sys->currentDirectory = full;
+    return TRUE;
+}
+
+std::u16string CurrentDirectory() {
+    SimSystem* sys = SimSystem::Current();
+    return sys ? qx::sim::FullWindowsPath(*sys, sys->currentDirectory) : std::u16string(u"C:\\");
+}
+
+void EnsureFolders() {
+    if (SimSystem* sys = SimSystem::Current()) qx::sim::EnsureStandardFolders(*sys);
+}
+
+}  // namespace
+
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+    return OpenFile(WideArg(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+}
+
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+    return OpenFile(AnsiArg(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
+}
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (file->isDirectory) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }
+    if (!file->canRead) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!lpBuffer && nNumberOfBytesToRead) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto* out = static_cast<char*>(lpBuffer);
+    DWORD done = 0;
+    off_t at = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset) : 0;
+    while (done < nNumberOfBytesToRead) {
+        ssize_t n = lpOverlapped ? ::pread(file->fd, out + done, nNumberOfBytesToRead - done, at + done)
+                                 : ::read(file->fd, out + done, nNumberOfBytesToRead - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(ERROR_READ_FAULT);
+            return FALSE;
+        }
+        if (n == 0) break;
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+    if (lpOverlapped) lpOverlapped->InternalHigh = done;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+               LPOVERLAPPED lpOverlapped) {
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (file->isDirectory) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return FALSE;
+    }
+    if (!file->canWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!lpBuffer && nNumberOfBytesToWrite) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto* in = static_cast<const char*>(lpBuffer);
+    DWORD done = 0;
+    off_t at = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset) : 0;
+    while (done < nNumberOfBytesToWrite) {
+        ssize_t n = lpOverlapped ? ::pwrite(file->fd, in + done, nNumberOfBytesToWrite - done, at + done)
+                                 : ::write(file->fd, in + done, nNumberOfBytesToWrite - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(errno == ENOSPC ? 112 : ERROR_WRITE_FAULT);
+            if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(n);
+    }
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+    if (lpOverlapped) lpOverlapped->InternalHigh = done;
+    return TRUE;
+}
+
+namespace {
+bool Seek(HANDLE hFile, int64_t distance, DWORD method, int64_t* newPosition) {
+    auto file = FileOf(hFile);
+    if (!file) return false;
+    if (file->isDirectory) {
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return false;
+    }
+    int64_t base = 0;
+    if (method == FILE_CURRENT) {
+        base = ::lseek(file->fd, 0, SEEK_CUR);
+    } else if (method == FILE_END) {
+        struct stat st {};
+        ::fstat(file->fd, &st);
+        base = st.st_size;
+    } else if (method != FILE_BEGIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    int64_t target = base + distance;
+    if (target < 0) {
+        SetLastError(ERROR_NEGATIVE_SEEK);
+        return false;
+    }
+    ::lseek(file->fd, static_cast<off_t>(target), SEEK_SET);
+    *newPosition = target;
+    return true;
+}
+}  // namespace
+
+DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+    // Without a high part the distance is a signed 32-bit number.
+    int64_t distance = lpDistanceToMoveHigh
+                           ? static_cast<int64_t>((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) |
+                                                  uint32_t(lDistanceToMove))
+                           : lDistanceToMove;
+    int64_t pos = 0;
+    if (!Seek(hFile, distance, dwMoveMethod, &pos)) return INVALID_SET_FILE_POINTER;
+    if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(pos >> 32);
+    SetLastError(NO_ERROR);
+    return static_cast<DWORD>(pos);
+}
+
+BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
+                      DWORD dwMoveMethod) {
+    int64_t pos = 0;
+    if (!Seek(hFile, liDistanceToMove.QuadPart, dwMoveMethod, &pos)) return FALSE;
+    if (lpNewFilePointer) *lpNewFilePointer = pos;
+    return TRUE;
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (!file->canWrite || file->isDirectory) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
+    if (::ftruncate(file->fd, pos) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
+    int64_t size = 0;
+    if (!GetFileSizeEx(hFile, &size)) return INVALID_FILE_SIZE;
+    if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(uint64_t(size) >> 32);
+    // A size whose low part is all ones is told apart by the last error.
+    SetLastError(NO_ERROR);
+    return static_cast<DWORD>(size);
+}
+
+BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize) {
+    auto file = FileOf(hFile);
+    if (!file) return FALSE;
+    if (file->isDirectory) {
+        if (lpFileSize) *lpFileSize = 0;
+        return TRUE;
+    }
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!lpFileSize) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *lpFileSize = st.st_size;
+    return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) { return Attributes(WideArg(lpFileName)); }
+DWORD GetFileAttributesA(LPCSTR lpFileName) { return Attributes(AnsiArg(lpFileName)); }
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD a) { return SetAttributes(WideArg(lpFileName), a); }
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD a) { return SetAttributes(AnsiArg(lpFileName), a); }
+BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) { return MakeDirectory(WideArg(lpPathName)); }
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) { return MakeDirectory(AnsiArg(lpPathName)); }
+BOOL DeleteFileW(LPCWSTR lpFileName) { return RemoveFile(WideArg(lpFileName)); }
+BOOL DeleteFileA(LPCSTR lpFileName) { return RemoveFile(AnsiArg(lpFileName)); }
+
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    EnsureFolders();
+    return CopyOut(std::u16string(kSystemDirectory), lpBuffer, uSize);
+}
+UINT GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    EnsureFolders();
+    return CopyOut(qx::sim::WideToAnsi(kSystemDirectory), lpBuffer, uSize);
+}
+UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    EnsureFolders();
+    return CopyOut(std::u16string(kWindowsDirectory), lpBuffer, uSize);
+}
+UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    EnsureFolders();
+    return CopyOut(qx::sim::WideToAnsi(kWindowsDirectory), lpBuffer, uSize);
+}
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+    EnsureFolders();
+    return CopyOut(std::u16string(kTempPath), lpBuffer, nBufferLength);
+}
+DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
+    EnsureFolders();
+    return CopyOut(qx::sim::WideToAnsi(kTempPath), lpBuffer, nBufferLength);
+}
+DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
+    return CopyOut(CurrentDirectory(), lpBuffer, nBufferLength);
+}
+DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
+    return CopyOut(qx::sim::WideToAnsi(CurrentDirectory()), lpBuffer, nBufferLength);
+}
+BOOL SetCurrentDirectoryW(LPCWSTR lpPathName) { return ChangeDirectory(WideArg(lpPathName)); }
+BOOL SetCurrentDirectoryA(LPCSTR lpPathName) { return ChangeDirectory(AnsiArg(lpPathName)); }
+
+// ---- Directory search -----------------------------------------------------
+
+namespace {
+
+struct FoundEntry {
+    std::u16string name;
+    DWORD attributes = 0;
+    uint64_t size = 0;
+    FILETIME created{}, accessed{}, written{};
+};
+
+struct FindObject : qx::core::KernelObject {
+    std::vector<FoundEntry> entries;
+    size_t next = 0;
+};
+
+char16_t FoldUnit(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+// '*' takes any run of characters, '?' any one.
+bool WildcardMatch(std::u16string_view pattern, std::u16string_view name) {
+    size_t p = 0, n = 0, starP = std::u16string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || FoldUnit(pattern[p]) == FoldUnit(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::u16string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+FILETIME ToFileTime(const struct timespec& ts) {
+    // 100-nanosecond steps since 1601-01-01.
+    uint64_t t = (static_cast<uint64_t>(ts.tv_sec) + 11644473600ull) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+std::u16string FromUtf8Name(const std::string& name) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(std::max(n, 0)), u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), out.data(), n);
+    return out;
+}
+
+bool Describe(const std::filesystem::path& host, std::u16string name, FoundEntry& entry) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) return false;
+    entry.name = std::move(name);
+    if (S_ISDIR(st.st_mode)) {
+        entry.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else {
+        entry.attributes = IsReadOnly(st) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_ARCHIVE;
+        entry.size = static_cast<uint64_t>(st.st_size);
+    }
+    entry.created = ToFileTime(st.st_ctim);
+    entry.accessed = ToFileTime(st.st_atim);
+    entry.written = ToFileTime(st.st_mtim);
+    return true;
+}
+
+template <class Data>
+void FillHead(Data* data, const FoundEntry& e) {
+    data->dwFileAttributes = e.attributes;
+    data->ftCreationTime = e.created;
+    data->ftLastAccessTime = e.accessed;
+    data->ftLastWriteTime = e.written;
+    data->nFileSizeHigh = static_cast<DWORD>(e.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(e.size);
+    data->dwReserved0 = data->dwReserved1 = 0;
+}
+
+void Fill(LPWIN32_FIND_DATAW data, const FoundEntry& e) {
+    std::memset(data, 0, sizeof *data);
+    FillHead(data, e);
+    std::memcpy(data->cFileName, e.name.data(), std::min<size_t>(e.name.size(), MAX_PATH - 1) * sizeof(WCHAR));
+}
+
+void Fill(LPWIN32_FIND_DATAA data, const FoundEntry& e) {
+    std::memset(data, 0, sizeof *data);
+    FillHead(data, e);
+    std::string name = qx::sim::WideToAnsi(e.name);
+    std::memcpy(data->cFileName, name.data(), std::min<size_t>(name.size(), MAX_PATH - 1));
+}
+
+std::shared_ptr<FindObject> Search(const std::u16string& path) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return nullptr;
+    size_t cut = path.find_last_of(u"\\/");
+    if (path.empty() || cut == path.size() - 1) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    std::u16string folder;
+    std::u16string pattern;
+    if (cut != std::u16string::npos) {
+        folder = path.substr(0, cut + 1);
+        pattern = path.substr(cut + 1);
+    } else if (path.size() >= 2 && path[1] == u':') {
+        folder = path.substr(0, 2);
+        pattern = path.substr(2);
+    } else {
+        folder = u".";
+        pattern = path;
+    }
+    if (pattern == u"*.*") pattern = u"*";
+    std::u16string folderWin = qx::sim::FullWindowsPath(*sys, folder);
+    std::filesystem::path hostFolder = sys->HostPath(std::u16string_view(folderWin));
+    std::error_code ec;
+    if (!std::filesystem::is_directory(hostFolder, ec) || std::filesystem::is_symlink(hostFolder, ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    auto found = std::make_shared<FindObject>();
+    std::vector<FoundEntry> named;
+    const bool driveRoot = folderWin.size() == 3 && folderWin[1] == u':';
+    if (!driveRoot) {
+        for (const char16_t* dot : {u".", u".."}) {
+            FoundEntry e;
+            if (WildcardMatch(pattern, dot) && Describe(hostFolder, dot, e)) found->entries.push_back(e);
+        }
+    }
+    for (std::filesystem::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::u16string name = FromUtf8Name(it->path().filename().string());
+        FoundEntry e;
+        if (WildcardMatch(pattern, name) && Describe(it->path(), name, e)) named.push_back(std::move(e));
+    }
+    std::sort(named.begin(), named.end(), [](const FoundEntry& a, const FoundEntry& b) {
+        return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                            [](char16_t x, char16_t y) { return FoldUnit(x) < FoldUnit(y); });
+    });
+    for (auto& e : named) found->entries.push_back(std::move(e));
+    if (found->entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return found;
+}
+
+template <class Data>
+HANDLE FindFirst(const std::u16string& path, Data* data) {
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto found = Search(path);
+    if (!found) return INVALID_HANDLE_VALUE;
+    Fill(data, found->entries[found->next++]);
+    SetLastError(NO_ERROR);
+    return qx::core::AddHandle(found);
+}
+
+template <class Data>
+BOOL FindNext(HANDLE h, Data* data) {
+    auto found = qx::core::LookupHandleAs<FindObject>(h);
+    if (!found) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (found->next >= found->entries.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Fill(data, found->entries[found->next++]);
+    return TRUE;
+}
+
+bool ValidLevels(FINDEX_INFO_LEVELS level, FINDEX_SEARCH_OPS op) {
+    if ((level != FindExInfoStandard && level != FindExInfoBasic) ||
+        (op != FindExSearchNameMatch && op != FindExSearchLimitToDirectories)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
+    return FindFirst(WideArg(lpFileName), lpFindFileData);
+}
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
+    return FindFirst(AnsiArg(lpFileName), lpFindFileData);
+}
+// The basic level leaves the short name empty, which the standard one does
+// here too; limiting to folders is a hint a file system may ignore, as this
+// one does.
+HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                        FINDEX_SEARCH_OPS fSearchOp, LPVOID, DWORD) {
+    if (!ValidLevels(fInfoLevelId, fSearchOp)) return INVALID_HANDLE_VALUE;
+    return FindFirst(WideArg(lpFileName), static_cast<LPWIN32_FIND_DATAW>(lpFindFileData));
+}
+HANDLE FindFirstFileExA(LPCSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
+                        FINDEX_SEARCH_OPS fSearchOp, LPVOID, DWORD) {
+    if (!ValidLevels(fInfoLevelId, fSearchOp)) return INVALID_HANDLE_VALUE;
+    return FindFirst(AnsiArg(lpFileName), static_cast<LPWIN32_FIND_DATAA>(lpFindFileData));
+}
+BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) { return FindNext(hFindFile, lpFindFileData); }
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) { return FindNext(hFindFile, lpFindFileData); }
+BOOL FindClose(HANDLE hFindFile) {
+    if (!qx::core::LookupHandleAs<FindObject>(hFindFile) || !qx::core::RemoveHandle(hFindFile)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,484 @@
+#include "platform/sim/profile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/codepage.h"
+#include "platform/core/error.h"
+#include "platform/sim/files.h"
+#include "platform/sim/simsystem.h"
+
+namespace {
+
+using qx::sim::SimSystem;
+
+// Reads and rewrites of one file must not interleave.
+std::mutex g_profileMutex;
+
+bool IsLead(char c) { return qx::core::IsLeadByte932(static_cast<BYTE>(c)); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string_view Trim(std::string_view s) {
+    // Neither blank is ever a trail byte, so trimming bytes is safe.
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Equal ignoring ASCII case; a double-byte character compares exactly.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (IsLead(a[i])) {
+            if (a[i] != b[i] || i + 1 >= a.size() || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// First position of `ch` that is not the trail byte of a double-byte character.
+size_t FindChar(std::string_view s, char ch) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == ch) return i;
+        if (IsLead(s[i])) ++i;
+    }
+    return std::string_view::npos;
+}
+
+// The most bytes of `s` up to `max` that do not split a double-byte character.
+size_t CutBytes(std::string_view s, size_t max) {
+    if (s.size() <= max) return s.size();
+    size_t i = 0;
+    while (i < max) {
+        size_t step = (IsLead(s[i]) && i + 1 < s.size()) ? 2 : 1;
+        if (i + step > max) break;
+        i += step;
+    }
+    return i;
+}
+
+// The same for UTF-16: a surrogate pair stays whole.
+size_t CutUnits(std::u16string_view s, size_t max) {
+    if (s.size() <= max) return s.size();
+    if (max > 0 && s[max - 1] >= 0xD800 && s[max - 1] <= 0xDBFF) return max - 1;
+    return max;
+}
+
+size_t Cut(std::string_view s, size_t max) { return CutBytes(s, max); }
+size_t Cut(std::u16string_view s, size_t max) { return CutUnits(s, max); }
+
+// ---- The file as lines ---------------------------------------------------
+
+struct Line {
+    enum Kind { kOther, kSection, kKey } kind = kOther;
+    std::string text;
+    std::string name;
+    std::string value;
+};
+
+Line ParseLine(std::string text) {
+    Line line;
+    std::string_view t = Trim(text);
+    if (!t.empty() && t.front() == '[') {
+        std::string_view inner = t.substr(1);
+        size_t close = FindChar(inner, ']');
+        line.kind = Line::kSection;
+        line.name = std::string(Trim(inner.substr(0, close)));
+    } else if (!t.empty() && t.front() != ';') {
+        size_t eq = FindChar(t, '=');
+        if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
+            line.kind = Line::kKey;
+            line.name = std::string(Trim(t.substr(0, eq)));
+            line.value = std::string(Trim(t.substr(eq + 1)));
+        }
+    }
+    line.text = std::move(text);
+    return line;
+}
+
+struct Profile {
+    // A file that starts with a byte-order mark keeps its encoding when it is
+    // written back; its lines are held in code page 932 like any other.
+    enum Encoding { kAnsi, kUtf16, kUtf8 } encoding = kAnsi;
+    std::vector<Line> lines;
+
+    // Index of the first header of `section`, or npos.
+    size_t FindSection(std::string_view section) const {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == Line::kSection && SameName(lines[i].name, section)) return i;
+        return std::string::npos;
+    }
+    // One past the last line of the section whose header is at `header`.
+    size_t SectionEnd(size_t header) const {
+        size_t i = header + 1;
+        while (i < lines.size() && lines[i].kind != Line::kSection) ++i;
+        return i;
+    }
+    size_t FindKey(size_t header, std::string_view key) const {
+        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
+            if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) return i;
+        return std::string::npos;
+    }
+};
+
+std::optional<std::filesystem::path> ProfileHostPath(std::u16string name) {
+    SimSystem* sys = SimSystem::Current();
+    if (!sys || name.empty()) return std::nullopt;
+    bool bare = name.find_first_of(u"\\/:") == std::u16string::npos;
+    if (bare) name = u"C:\\Windows\\" + name;
+    return sys->HostPath(std::u16string_view(name));
+}
+
+bool IsRegularFile(const std::filesystem::path& host) {
+    struct stat st {};
+    return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file's lines; nullopt when there is no such file.
+std::optional<Profile> Load(const std::filesystem::path& host) {
+    if (!IsRegularFile(host)) return std::nullopt;
+    // A file held open without shared reading cannot be read.
+    if (qx::sim::CheckSharing(host, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) != NO_ERROR) return std::nullopt;
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Profile profile;
+    if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        std::u16string wide((bytes.size() - 2) / 2, u'\0');
+        for (size_t i = 0; i < wide.size(); ++i)
+            wide[i] = static_cast<char16_t>(static_cast<BYTE>(bytes[2 + 2 * i]) |
+                                            (static_cast<BYTE>(bytes[3 + 2 * i]) << 8));
+        bytes = qx::sim::WideToAnsi(wide);
+        profile.encoding = Profile::kUtf16;
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), nullptr, 0);
+        std::u16string wide(static_cast<size_t>(std::max(n, 0)), u'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), wide.data(), n);
+        bytes = qx::sim::WideToAnsi(wide);
+        profile.encoding = Profile::kUtf8;
+    }
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        size_t end = nl == std::string::npos ? bytes.size() : nl;
+        std::string text = bytes.substr(start, end - start);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        profile.lines.push_back(ParseLine(std::move(text)));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return profile;
+}
+
+bool Save(const std::filesystem::path& host, const Profile& profile) {
+    std::string bytes;
+    for (const Line& line : profile.lines) {
+        bytes += line.text;
+        bytes += "\r\n";
+    }
+    if (profile.encoding == Profile::kUtf16) {
+        std::u16string wide = qx::sim::AnsiToWide(bytes);
+        bytes = "\xFF\xFE";
+        for (char16_t c : wide) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+    } else if (profile.encoding == Profile::kUtf8) {
+        std::u16string wide = qx::sim::AnsiToWide(bytes);
+        int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                    nullptr);
+        std::string utf8(static_cast<size_t>(std::max(n, 0)), '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+                                nullptr);
+        bytes = "\xEF\xBB\xBF" + utf8;
+    }
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(host.parent_path(), ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (DWORD e = qx::sim::CheckSharing(host, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+        SetLastError(e);
+        return false;
+    }
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return false;
+    }
+    return true;
+}
+
+// ---- Operations in code page 932 bytes -----------------------------------
+
+std::vector<std::string> UniqueNames(std::vector<std::string> names) {
+    std::vector<std::string> out;
+    for (auto& n : names) {
+        bool seen = std::any_of(out.begin(), out.end(), [&](const std::string& o) { return SameName(o, n); });
+        if (!seen) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+std::vector<std::string> SectionNames(const std::u16string& file) {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto host = ProfileHostPath(file);
+    auto profile = host ? Load(*host) : std::nullopt;
+    std::vector<std::string> names;
+    if (profile)
+        for (const Line& l : profile->lines)
+            if (l.kind == Line::kSection && !l.name.empty()) names.push_back(l.name);
+    return UniqueNames(std::move(names));
+}
+
+std::vector<std::string> KeyNames(const std::u16string& file, std::string_view section) {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto host = ProfileHostPath(file);
+    auto profile = host ? Load(*host) : std::nullopt;
+    std::vector<std::string> names;
+    if (!profile) return names;
+    size_t header = profile->FindSection(section);
+    if (header == std::string::npos) return names;
+    for (size_t i = header + 1, end = profile->SectionEnd(header); i < end; ++i)
+        if (profile->lines[i].kind == Line::kKey) names.push_back(profile->lines[i].name);
+    return UniqueNames(std::move(names));
+}
+
+// The value of a key with one pair of surrounding quotes removed.
+std::optional<std::string> ReadValue(const std::u16string& file, std::string_view section, std::string_view key) {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto host = ProfileHostPath(file);
+    auto profile = host ? Load(*host) : std::nullopt;
+    if (!profile) return std::nullopt;
+    size_t header = profile->FindSection(section);
+    if (header == std::string::npos) return std::nullopt;
+    size_t at = profile->FindKey(header, key);
+    if (at == std::string::npos) return std::nullopt;
+    std::string value = profile->lines[at].value;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value ends at a line break: it can never add lines of its own.
+std::string OneLine(std::string_view s) {
+    size_t end = s.find_first_of("\r\n");
+    return std::string(s.substr(0, end));
+}
+
+BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& section,
+                const std::optional<std::string>& key, const std::optional<std::string>& value) {
+    if (!section) {
+        // Nothing is cached, so "flush" (everything null) has nothing to do.
+        if (!key && !value) return TRUE;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto host = ProfileHostPath(file);
+    if (!host) {
+        SetLastError(file.empty() ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    auto loaded = Load(*host);
+    const bool deleting = !key || !value;
+    if (!loaded && deleting) return TRUE;  // nothing to delete
+    Profile profile = loaded ? std::move(*loaded) : Profile{};
+    const std::string sectionName = OneLine(*section);
+    auto& lines = profile.lines;
+
+    if (!key) {
+        // Every copy of the section goes, header and lines.
+        for (size_t header; (header = profile.FindSection(sectionName)) != std::string::npos;)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                        lines.begin() + static_cast<std::ptrdiff_t>(profile.SectionEnd(header)));
+        return Save(*host, profile) ? TRUE : FALSE;
+    }
+    const std::string keyName = OneLine(*key);
+    size_t header = profile.FindSection(sectionName);
+    if (!value) {
+        if (header == std::string::npos) return TRUE;
+        for (size_t at; (at = profile.FindKey(header, keyName)) != std::string::npos;)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        return Save(*host, profile) ? TRUE : FALSE;
+    }
+    const std::string text = OneLine(*value);
+    if (header == std::string::npos) {
+        lines.push_back(ParseLine("[" + sectionName + "]"));
+        lines.push_back(ParseLine(keyName + "=" + text));
+    } else if (size_t at = profile.FindKey(header, keyName); at != std::string::npos) {
+        lines[at] = ParseLine(lines[at].name + "=" + text);
+    } else {
+        // After the section's last non-blank line, so blank lines that part
+        // it from the next section stay where they are.
+        size_t insert = header + 1;
+        for (size_t i = header + 1, end = profile.SectionEnd(header); i < end; ++i)
+            if (!Trim(lines[i].text).empty()) insert = i + 1;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), ParseLine(keyName + "=" + text));
+    }
+    return Save(*host, profile) ? TRUE : FALSE;
+}
+
+// ---- Answers into the caller's buffer ------------------------------------
+
+template <class Ch>
+DWORD CopyValue(const std::basic_string<Ch>& value, Ch* buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    size_t n = Cut(std::basic_string_view<Ch>(value), size - 1);
+    std::copy_n(value.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+template <class Ch>
+DWORD CopyList(const std::vector<std::basic_string<Ch>>& names, Ch* buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    size_t pos = 0;
+    for (const auto& name : names) {
+        if (pos + name.size() + 2 <= size) {
+            std::copy_n(name.data(), name.size(), buffer + pos);
+            pos += name.size();
+            buffer[pos++] = 0;
+            continue;
+        }
+        // Cut: as much of this name as fits before the two terminators.
+        if (pos <= size - 2) {
+            size_t n = Cut(std::basic_string_view<Ch>(name), size - 2 - pos);
+            std::copy_n(name.data(), n, buffer + pos);
+            std::fill(buffer + pos + n, buffer + size, Ch(0));
+        }
+        buffer[size - 1] = 0;
+        return size - 2;
+    }
+    buffer[pos] = 0;
+    if (pos == 0) buffer[1] = 0;
+    return static_cast<DWORD>(pos);
+}
+
+// The default as given (never through a code page), less trailing blanks.
+template <class Ch>
+std::basic_string<Ch> DefaultText(const Ch* def) {
+    std::basic_string<Ch> text = def ? std::basic_string<Ch>(def) : std::basic_string<Ch>();
+    while (!text.empty() && (text.back() == Ch(' ') || text.back() == Ch('\t'))) text.pop_back();
+    return text;
+}
+
+std::optional<std::string> Opt(LPCSTR s) { return s ? std::optional<std::string>(s) : std::nullopt; }
+std::optional<std::string> Opt(LPCWSTR s) {
+    return s ? std::optional<std::string>(qx::sim::WideToAnsi(s)) : std::nullopt;
+}
+// No file name means WIN.INI, as for the profile functions without a file.
+std::u16string FileArg(LPCSTR s) { return s ? qx::sim::AnsiToWide(s) : std::u16string(u"win.ini"); }
+std::u16string FileArg(LPCWSTR s) { return s ? std::u16string(s) : std::u16string(u"win.ini"); }
+
+std::basic_string<char> Out(std::string s, char) { return s; }
+std::u16string Out(const std::string& s, char16_t) { return qx::sim::AnsiToWide(s); }
+
+template <class Ch>
+DWORD GetString(const Ch* app, const Ch* key, const Ch* def, Ch* buffer, DWORD size, const Ch* file) {
+    const std::u16string fileName = FileArg(file);
+    if (!app || !key) {
+        std::vector<std::string> names = app ? KeyNames(fileName, *Opt(app)) : SectionNames(fileName);
+        std::vector<std::basic_string<Ch>> out;
+        for (auto& n : names) out.push_back(Out(std::move(n), Ch()));
+        SetLastError(NO_ERROR);
+        return CopyList(out, buffer, size);
+    }
+    std::optional<std::string> value = ReadValue(fileName, *Opt(app), *Opt(key));
+    if (!value) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return CopyValue(DefaultText(def), buffer, size);
+    }
+    SetLastError(NO_ERROR);
+    return CopyValue(Out(std::move(*value), Ch()), buffer, size);
+}
+
+template <class Ch>
+UINT GetInt(const Ch* app, const Ch* key, INT def, const Ch* file) {
+    if (!app || !key) return static_cast<UINT>(def);
+    std::optional<std::string> value = ReadValue(FileArg(file), *Opt(app), *Opt(key));
+    if (!value || value->empty()) return static_cast<UINT>(def);
+    std::string_view v = Trim(*value);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '-' || v.front() == '+')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    uint32_t n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9') break;
+        n = n * 10 + static_cast<uint32_t>(c - '0');  // wraps as Windows' does
+    }
+    return negative ? 0u - n : n;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName) {
+    return GetString(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+}
+
+DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                               DWORD nSize, LPCWSTR lpFileName) {
+    return GetString(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+    return GetInt(lpAppName, lpKeyName, nDefault, lpFileName);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+    return GetInt(lpAppName, lpKeyName, nDefault, lpFileName);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+    return WriteEntry(FileArg(lpFileName), Opt(lpAppName), Opt(lpKeyName), Opt(lpString));
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+    return WriteEntry(FileArg(lpFileName), Opt(lpAppName), Opt(lpKeyName), Opt(lpString));
+}
+
+DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize) {
+    return GetPrivateProfileStringA(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, "win.ini");
+}
+DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                        DWORD nSize) {
+    return GetPrivateProfileStringW(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, u"win.ini");
+}
+UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
+    return GetPrivateProfileIntA(lpAppName, lpKeyName, nDefault, "win.ini");
+}
+UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
+    return GetPrivateProfileIntW(lpAppName, lpKeyName, nDefault, u"win.ini");
+}
+BOOL WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) {
+    return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, "win.ini");
+}
+BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString) {
+    return WritePrivateProfileStringW(lpAppName, lpKeyName, lpString, u"win.ini");
+}

@@ -1,0 +1,541 @@
+// The registry of the simulated machine. The tree lives in memory and is
+// written to registry.json in the machine's root after every change; it is
+// read again whenever that file was changed by another run, so separate
+// program runs on one machine see the same data. Handles remember the path
+// they were opened on and their access, and are resolved on every call.
+#include "platform/sim/registry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sim/registry_text.h"
+#include "platform/sim/simsystem.h"
+
+namespace qx::sim {
+namespace {
+
+constexpr LSTATUS kKeyDeleted = 1018;  // ERROR_KEY_DELETED
+constexpr const char* kFileName = "registry.json";
+
+struct Value {
+    std::u16string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+struct Key {
+    std::u16string name;
+    std::map<std::u16string, std::unique_ptr<Key>> children;  // by folded name
+    std::vector<Value> values;                                 // in creation order
+
+    Value* FindValue(std::u16string_view valueName) {
+        std::u16string folded = Fold(valueName);
+        for (auto& v : values)
+            if (Fold(v.name) == folded) return &v;
+        return nullptr;
+    }
+};
+
+enum Root { kMachine, kUsers, kCurrentUser, kRootCount };
+constexpr const char16_t* kRootNames[kRootCount] = {u"HKEY_LOCAL_MACHINE", u"HKEY_USERS", u"HKEY_CURRENT_USER"};
+
+struct OpenKey {
+    Root root = kMachine;
+    std::vector<std::u16string> path;  // folded components
+    REGSAM access = 0;
+};
+
+// A full key location: root and folded components below it.
+struct Location {
+    Root root = kMachine;
+    std::vector<std::u16string> path;
+};
+
+std::vector<std::u16string> SplitPath(std::u16string_view text) {
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = text.size();
+        if (end > start) parts.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool IsPrefix(const Location& prefix, const Location& loc) {
+    if (prefix.root != loc.root || prefix.path.size() > loc.path.size()) return false;
+    return std::equal(prefix.path.begin(), prefix.path.end(), loc.path.begin());
+}
+
+// Rights that change a key or what is below it.
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+
+REGSAM MapGeneric(REGSAM sam) {
+    if (sam & GENERIC_READ) sam |= KEY_READ;
+    if (sam & GENERIC_WRITE) sam |= KEY_WRITE;
+    if (sam & GENERIC_EXECUTE) sam |= KEY_EXECUTE;
+    if (sam & GENERIC_ALL) sam |= KEY_ALL_ACCESS;
+    if (sam & MAXIMUM_ALLOWED) sam |= KEY_ALL_ACCESS;
+    return sam & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+}
+
+std::string Hex(const std::vector<BYTE>& data) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (BYTE b : data) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::vector<BYTE> Unhex(const std::string& text) {
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return 0;
+    };
+    std::vector<BYTE> out(text.size() / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<BYTE>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
+    return out;
+}
+
+nlohmann::json KeyToJson(const Key& key) {
+    nlohmann::json j;
+    j["name"] = ToUtf8(key.name);
+    auto& values = j["values"] = nlohmann::json::array();
+    for (const auto& v : key.values)
+        values.push_back({{"name", ToUtf8(v.name)}, {"type", v.type}, {"data", Hex(v.data)}});
+    auto& keys = j["keys"] = nlohmann::json::array();
+    for (const auto& [folded, child] : key.children) keys.push_back(KeyToJson(*child));
+    return j;
+}
+
+std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j) {
+    auto key = std::make_unique<Key>();
+    key->name = FromUtf8(j.value("name", std::string()));
+    if (auto it = j.find("values"); it != j.end() && it->is_array())
+        for (const auto& v : *it)
+            key->values.push_back(
+                Value{FromUtf8(v.value("name", std::string())), v.value("type", DWORD{0}), Unhex(v.value("data", std::string()))});
+    if (auto it = j.find("keys"); it != j.end() && it->is_array())
+        for (const auto& c : *it) {
+            auto child = KeyFromJson(c);
+            std::u16string folded = Fold(child->name);
+            key->children[folded] = std::move(child);
+        }
+    return key;
+}
+
+}  // namespace
+
+// The registry of one machine, attached to its SimSystem.
+class RegistryState {
+public:
+    explicit RegistryState(SimSystem& system) : file_(system.Root() / kFileName) {
+        for (int r = 0; r < kRootCount; ++r) {
+            roots_[r] = std::make_unique<Key>();
+            roots_[r]->name = kRootNames[r];
+        }
+        LoadIfChanged();
+    }
+
+    std::mutex mutex;
+
+    // Brings the tree up to date with the file when another run changed it.
+    void LoadIfChanged() {
+        auto stamp = Stamp();
+        if (!stamp || (loaded_ && *stamp == stamp_)) return;
+        std::ifstream in(file_, std::ios::binary);
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return;
+        std::unique_ptr<Key> roots[kRootCount];
+        try {
+            for (int r = 0; r < kRootCount; ++r) {
+                auto it = j.find(ToUtf8(kRootNames[r]));
+                roots[r] = it != j.end() && it->is_object() ? KeyFromJson(*it) : std::make_unique<Key>();
+                roots[r]->name = kRootNames[r];
+            }
+        } catch (const nlohmann::json::exception&) {
+            return;  // a damaged file: keep what we have
+        }
+        for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
+        loaded_ = true;
+        stamp_ = *stamp;
+    }
+
+    void Save() {
+        nlohmann::json j = nlohmann::json::object();
+        for (int r = 0; r < kRootCount; ++r) j[ToUtf8(kRootNames[r])] = KeyToJson(*roots_[r]);
+        std::string text = j.dump(1);
+        // A temporary name of this run's own, so runs saving at once never
+        // write into one another's file.
+        auto temp = file_;
+        temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        std::error_code ec;
+        std::filesystem::rename(temp, file_, ec);
+        auto stamp = Stamp();
+        loaded_ = !ec && stamp.has_value();
+        if (stamp) stamp_ = *stamp;
+    }
+
+    Key* Find(const Location& loc) {
+        Key* key = roots_[loc.root].get();
+        for (const auto& part : loc.path) {
+            auto it = key->children.find(part);
+            if (it == key->children.end()) return nullptr;
+            key = it->second.get();
+        }
+        return key;
+    }
+
+    bool WriteDenied(const Location& loc) const {
+        for (const auto& d : denied)
+            if (IsPrefix(d, loc)) return true;
+        return false;
+    }
+
+    HKEY AddHandle(OpenKey open) {
+        uintptr_t value = nextHandle.fetch_add(8);
+        handles[value] = std::move(open);
+        return reinterpret_cast<HKEY>(value);
+    }
+
+    std::map<uintptr_t, OpenKey> handles;
+    std::vector<Location> denied;
+    static std::atomic<uintptr_t> nextHandle;
+
+private:
+    std::filesystem::path file_;
+    std::unique_ptr<Key> roots_[kRootCount];
+    bool loaded_ = false;
+    // Identifies one version of the file: every save writes a new file and
+    // renames it into place, so the inode changes even when the time does not.
+    struct FileStamp {
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t seconds = 0;
+        int64_t nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> Stamp() const {
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0) return std::nullopt;
+        return FileStamp{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    }
+    FileStamp stamp_{};
+};
+
+std::atomic<uintptr_t> RegistryState::nextHandle{0x10000};
+
+namespace {
+
+std::optional<Root> PredefinedRoot(HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT) return kMachine;
+    if (key == HKEY_USERS) return kUsers;
+    if (key == HKEY_CURRENT_USER) return kCurrentUser;
+    return std::nullopt;
+}
+
+bool IsPredefined(HKEY key) { return PredefinedRoot(key).has_value(); }
+
+// Holds the current machine's registry locked for one call.
+struct Session {
+    RegistryState* state = nullptr;
+    std::unique_lock<std::mutex> lock;
+
+    Session() {
+        SimSystem* system = SimSystem::Current();
+        if (!system) return;
+        state = &system->State<RegistryState>();
+        lock = std::unique_lock<std::mutex>(state->mutex);
+        state->LoadIfChanged();
+    }
+
+    // The location and access a handle stands for; false for a bad handle.
+    bool Resolve(HKEY key, Location& loc, REGSAM& access) {
+        if (auto root = PredefinedRoot(key)) {
+            loc.root = *root;
+            loc.path.clear();
+            if (key == HKEY_CLASSES_ROOT) loc.path = {u"software", u"classes"};
+            access = KEY_ALL_ACCESS;
+            return true;
+        }
+        auto it = state->handles.find(reinterpret_cast<uintptr_t>(key));
+        if (it == state->handles.end()) return false;
+        loc.root = it->second.root;
+        loc.path = it->second.path;
+        access = it->second.access;
+        return true;
+    }
+};
+
+Location Below(Location loc, const char16_t* subKey) {
+    if (subKey)
+        for (auto& part : SplitPath(subKey)) loc.path.push_back(Fold(part));
+    return loc;
+}
+
+size_t Length(const char16_t* s) {
+    size_t n = 0;
+    if (s)
+        while (s[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+void DenyRegistryWrites(std::u16string_view keyPath) {
+    Session s;
+    if (!s.state) return;
+    auto parts = SplitPath(keyPath);
+    if (parts.empty()) return;
+    std::u16string root = Fold(parts.front());
+    Location loc;
+    if (root == u"hkey_local_machine" || root == u"hklm") loc.root = kMachine;
+    else if (root == u"hkey_users" || root == u"hku") loc.root = kUsers;
+    else if (root == u"hkey_current_user" || root == u"hkcu") loc.root = kCurrentUser;
+    else return;
+    for (size_t i = 1; i < parts.size(); ++i) loc.path.push_back(Fold(parts[i]));
+    s.state->denied.push_back(std::move(loc));
+}
+
+void ClearRegistryWriteDenials() {
+    Session s;
+    if (s.state) s.state->denied.clear();
+}
+
+std::size_t OpenRegistryKeyCount() {
+    Session s;
+    return s.state ? s.state->handles.size() : 0;
+}
+
+}  // namespace qx::sim
+
+using namespace qx::sim;
+
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
+    if (!phkResult) return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location base;
+    REGSAM baseAccess = 0;
+    if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
+    if (IsPredefined(hKey) && Length(lpSubKey) == 0) {
+        *phkResult = hKey;
+        return ERROR_SUCCESS;
+    }
+    Location loc = Below(base, lpSubKey);
+    if (!s.state->Find(loc)) return s.state->Find(base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
+    REGSAM access = MapGeneric(samDesired);
+    if ((access & kWriteRights) && s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
+    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access});
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                        const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
+    *phkResult = nullptr;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location base;
+    REGSAM baseAccess = 0;
+    if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
+    if (!IsPredefined(hKey) && !s.state->Find(base)) return kKeyDeleted;
+    REGSAM access = MapGeneric(samDesired);
+    Location loc = Below(base, lpSubKey);
+
+    // Walk down from the root, noting the first missing component; new keys
+    // take the case the caller gave.
+    Key* key = s.state->Find(Location{base.root, {}});
+    std::vector<std::u16string> originals = base.path;
+    for (auto& part : SplitPath(lpSubKey)) originals.push_back(std::move(part));
+    size_t firstMissing = loc.path.size();
+    for (size_t i = 0; i < loc.path.size(); ++i) {
+        auto it = key->children.find(loc.path[i]);
+        if (it == key->children.end()) {
+            firstMissing = i;
+            break;
+        }
+        key = it->second.get();
+    }
+    bool creating = firstMissing < loc.path.size();
+    if (creating) {
+        if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        if (s.state->WriteDenied(Location{loc.root, {loc.path.begin(), loc.path.begin() + firstMissing + 1}}))
+            return ERROR_ACCESS_DENIED;
+        for (size_t i = firstMissing; i < loc.path.size(); ++i) {
+            auto child = std::make_unique<Key>();
+            child->name = originals[i];
+            Key* next = child.get();
+            key->children[loc.path[i]] = std::move(child);
+            key = next;
+        }
+        s.state->Save();
+    } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
+        return ERROR_ACCESS_DENIED;
+    }
+    if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access});
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return kKeyDeleted;
+    Value* value = key->FindValue(lpValueName ? lpValueName : u"");
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    if (lpType) *lpType = value->type;
+    DWORD size = static_cast<DWORD>(value->data.size());
+    if (!lpcbData) return ERROR_SUCCESS;
+    if (lpData && *lpcbData < size) {
+        *lpcbData = size;
+        return ERROR_MORE_DATA;
+    }
+    if (lpData && size) std::memcpy(lpData, value->data.data(), size);
+    *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+    if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return kKeyDeleted;
+    std::u16string name = lpValueName ? lpValueName : u"";
+    Value* value = key->FindValue(name);
+    if (!value) {
+        key->values.push_back(Value{name, REG_NONE, {}});
+        value = &key->values.back();
+    }
+    value->type = dwType;
+    value->data.assign(lpData, lpData + cbData);
+    s.state->Save();
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
+                      LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
+    if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return kKeyDeleted;
+    if (dwIndex >= key->children.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = std::next(key->children.begin(), dwIndex);
+    const std::u16string& name = it->second->name;
+    if (name.size() + 1 > *lpcchName) return ERROR_MORE_DATA;
+    std::memcpy(lpName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    *lpcchName = static_cast<DWORD>(name.size());
+    if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
+    if (lpcchClass) *lpcchClass = 0;
+    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
+    if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return kKeyDeleted;
+    if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& value = key->values[dwIndex];
+    DWORD size = static_cast<DWORD>(value.data.size());
+    if (value.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
+    if (lpData && *lpcbData < size) {
+        *lpcbData = size;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(lpValueName, value.name.c_str(), (value.name.size() + 1) * sizeof(WCHAR));
+    *lpcchValueName = static_cast<DWORD>(value.name.size());
+    if (lpType) *lpType = value.type;
+    if (lpData && size) std::memcpy(lpData, value.data.data(), size);
+    if (lpcbData) *lpcbData = size;
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
+    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location base;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, base, access)) return ERROR_INVALID_HANDLE;
+    Location loc = Below(base, lpSubKey);
+    // A root is never deleted, whatever the handle or name.
+    if (loc.path.empty() || (hKey == HKEY_CLASSES_ROOT && loc.path.size() <= 2)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return s.state->Find(base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
+    if (!key->children.empty() || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
+    Location parentLoc{loc.root, {loc.path.begin(), loc.path.end() - 1}};
+    s.state->Find(parentLoc)->children.erase(loc.path.back());
+    s.state->Save();
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
+    Key* key = s.state->Find(loc);
+    if (!key) return kKeyDeleted;
+    std::u16string folded = Fold(lpValueName ? lpValueName : u"");
+    auto it = std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return Fold(v.name) == folded; });
+    if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    key->values.erase(it);
+    s.state->Save();
+    return ERROR_SUCCESS;
+}
+
+LSTATUS RegCloseKey(HKEY hKey) {
+    if (IsPredefined(hKey)) return ERROR_SUCCESS;
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    return s.state->handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

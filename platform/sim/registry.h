@@ -1,0 +1,129 @@
+// The simulated machine's registry: HKEY_LOCAL_MACHINE, HKEY_USERS and
+// HKEY_CURRENT_USER as trees of keys and typed values, kept in a file in the
+// machine's root so every program run on that machine sees the same data.
+// Key and value names match without regard to case and keep the case they
+// were created with. Every opened handle carries the access it was opened
+// with; a handle without write access cannot change anything.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/wintypes.h"
+
+using LSTATUS = LONG;
+using ACCESS_MASK = DWORD;
+using REGSAM = ACCESS_MASK;
+using PSECURITY_DESCRIPTOR = void*;
+struct SECURITY_ATTRIBUTES;
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+using PFILETIME = FILETIME*;
+
+// Predefined root keys (sign-extended 32-bit values, as handles carry them).
+#define QX_PREDEFINED_HKEY(v) (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG_PTR>(static_cast<LONG>(v)))))
+#define HKEY_CLASSES_ROOT QX_PREDEFINED_HKEY(0x80000000u)
+#define HKEY_CURRENT_USER QX_PREDEFINED_HKEY(0x80000001u)
+#define HKEY_LOCAL_MACHINE QX_PREDEFINED_HKEY(0x80000002u)
+#define HKEY_USERS QX_PREDEFINED_HKEY(0x80000003u)
+
+// Standard access rights shared by registry keys and printers.
+inline constexpr ACCESS_MASK DELETE = 0x00010000;
+inline constexpr ACCESS_MASK READ_CONTROL = 0x00020000;
+inline constexpr ACCESS_MASK WRITE_DAC = 0x00040000;
+inline constexpr ACCESS_MASK WRITE_OWNER = 0x00080000;
+inline constexpr ACCESS_MASK SYNCHRONIZE = 0x00100000;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_REQUIRED = 0x000F0000;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_READ = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_WRITE = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_EXECUTE = READ_CONTROL;
+inline constexpr ACCESS_MASK STANDARD_RIGHTS_ALL = 0x001F0000;
+inline constexpr ACCESS_MASK MAXIMUM_ALLOWED = 0x02000000;
+inline constexpr ACCESS_MASK GENERIC_ALL = 0x10000000;
+inline constexpr ACCESS_MASK GENERIC_EXECUTE = 0x20000000;
+inline constexpr ACCESS_MASK GENERIC_WRITE = 0x40000000;
+inline constexpr ACCESS_MASK GENERIC_READ = 0x80000000;
+
+// Key access rights.
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr REGSAM KEY_NOTIFY = 0x0010;
+inline constexpr REGSAM KEY_CREATE_LINK = 0x0020;
+inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
+inline constexpr REGSAM KEY_READ = (STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE;
+inline constexpr REGSAM KEY_WRITE = (STANDARD_RIGHTS_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE;
+inline constexpr REGSAM KEY_EXECUTE = KEY_READ;
+inline constexpr REGSAM KEY_ALL_ACCESS = (STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY |
+                                          KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | KEY_CREATE_LINK) & ~SYNCHRONIZE;
+static_assert(KEY_READ == 0x20019 && KEY_WRITE == 0x20006 && KEY_ALL_ACCESS == 0xF003F);
+
+// Value types.
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_DWORD_LITTLE_ENDIAN = 4;
+inline constexpr DWORD REG_DWORD_BIG_ENDIAN = 5;
+inline constexpr DWORD REG_LINK = 6;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_QWORD = 11;
+
+// Key creation options and dispositions.
+inline constexpr DWORD REG_OPTION_RESERVED = 0x0;
+inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0x0;
+inline constexpr DWORD REG_OPTION_VOLATILE = 0x1;
+inline constexpr DWORD REG_OPTION_CREATE_LINK = 0x2;
+inline constexpr DWORD REG_OPTION_BACKUP_RESTORE = 0x4;
+inline constexpr DWORD REG_OPTION_OPEN_LINK = 0x8;
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Registry functions. They answer an error code (0 for success) rather than
+// setting the last error. The A forms convert names and string data through
+// code page 932.
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
+                        REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
+                        LPDWORD lpdwDisposition);
+LSTATUS RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD Reserved, LPSTR lpClass, DWORD dwOptions,
+                        REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
+                        LPDWORD lpdwDisposition);
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                         LPDWORD lpcbData);
+LSTATUS RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                         LPDWORD lpcbData);
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                       DWORD cbData);
+LSTATUS RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                       DWORD cbData);
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                      LPWSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+LSTATUS RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                      LPSTR lpClass, LPDWORD lpcchClass, PFILETIME lpftLastWriteTime);
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData);
+LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
+LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
+LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
+LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+LSTATUS RegCloseKey(HKEY hKey);
+
+namespace qx::sim {
+
+// Test hook: every write at or below `keyPath` (a full path such as
+// "HKEY_LOCAL_MACHINE\SOFTWARE\X"; "HKLM\..." also accepted) answers
+// ERROR_ACCESS_DENIED on the current machine, as when the user lacks the
+// rights. Opening such a key for writing is refused too. Cleared by
+// ClearRegistryWriteDenials.
+void DenyRegistryWrites(std::u16string_view keyPath);
+void ClearRegistryWriteDenials();
+
+// How many registry handles are open on the current machine (tests check
+// that they balance).
+std::size_t OpenRegistryKeyCount();
+
+}  // namespace qx::sim

@@ -1,0 +1,111 @@
+// The spooler's state on the simulated machine and the hooks tests and
+// programs use to set it up: printers, drivers, jobs, where WritePrinter's
+// bytes go, and injected failures. Printers and drivers are kept in the
+// registry (under the keys the spooler of a real machine uses), so separate
+// program runs on one machine see them; jobs, output and injected failures
+// live for this run only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/spooler/winspool.h"
+
+namespace qx::spooler {
+
+// The key below HKLM that holds one key per printer.
+inline constexpr const char16_t* kPrintersKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+// The key below HKLM that holds one key per driver of the 64-bit environment.
+inline constexpr const char16_t* kDriversKey =
+    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3";
+inline constexpr const char16_t* kEnvironment = u"Windows x64";
+inline constexpr const char16_t* kDefaultDriverDirectory = u"C:\\Windows\\System32\\spool\\drivers\\x64";
+
+struct PrinterSetup {
+    std::u16string name;
+    std::u16string driverName;
+    std::u16string port = u"USB001";
+    std::vector<BYTE> defaultDevmode;   // a whole DEVMODEW (dmSize + dmDriverExtra bytes), or empty
+    std::u16string driverDirectory;     // empty: the default driver directory
+    DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
+    std::u16string printProcessor = u"winprint";
+    std::u16string datatype = u"RAW";
+    std::u16string shareName;
+    std::u16string comment;
+    std::u16string location;
+    DWORD status = 0;
+};
+
+struct DriverSetup {
+    std::u16string name;
+    std::u16string driverPath;   // a bare file name is placed in the driver directory's "3" folder
+    std::u16string configFile;
+    std::u16string dataFile;
+    std::u16string helpFile;
+    std::vector<std::u16string> dependentFiles;
+    std::u16string monitorName;
+    std::u16string defaultDataType = u"RAW";
+    std::u16string environment = kEnvironment;
+    DWORD version = 3;
+};
+
+struct JobSetup {
+    std::u16string printerName;
+    std::u16string document;
+    std::u16string userName = u"User";
+    std::u16string machineName = u"\\\\LOCALHOST";
+    std::u16string datatype = u"RAW";
+    std::u16string statusText;
+    DWORD status = 0;
+    DWORD priority = 1;
+    DWORD totalPages = 0;
+    DWORD pagesPrinted = 0;
+    SYSTEMTIME submitted{};
+};
+
+// Adds (or replaces) a printer on the current machine. False when there is
+// no machine or the registry refuses the write.
+bool AddTestPrinter(const PrinterSetup& printer);
+bool AddTestDriver(const DriverSetup& driver);
+// Adds a job and answers its id (ids start at 1).
+DWORD AddTestJob(const JobSetup& job);
+
+// Where a printer's bytes go, besides the in-memory record every printer
+// keeps: a host file (appended to), or none.
+void SetOutputFile(std::u16string_view printerName, const std::filesystem::path& hostFile);
+
+// What WritePrinter handed a printer in this run: the bytes accepted and
+// each successful call's size, in order.
+struct Output {
+    std::vector<BYTE> bytes;
+    std::vector<DWORD> callSizes;
+};
+Output PrinterOutput(std::u16string_view printerName);
+void ClearPrinterOutput(std::u16string_view printerName);
+
+// WritePrinter faults for one printer, counted from the printer's first call
+// in this run (1-based). A failing call answers FALSE with `error` and
+// accepts nothing; a partial call accepts only `acceptBytes`.
+void FailWritePrinterCall(std::u16string_view printerName, DWORD callNumber, DWORD error);
+void AcceptPartOfWritePrinterCall(std::u16string_view printerName, DWORD callNumber, DWORD acceptBytes);
+
+// Printer data faults: reading or writing the named value of the named
+// printer answers `error` instead.
+void FailPrinterDataRead(std::u16string_view printerName, std::u16string_view valueName, DWORD error);
+void FailPrinterDataWrite(std::u16string_view printerName, std::u16string_view valueName, DWORD error);
+
+// When set, OpenPrinter refuses PRINTER_ACCESS_ADMINISTER with
+// ERROR_ACCESS_DENIED, as for a user without administrator rights.
+void DenyPrinterAdministration(bool deny);
+
+// Clears every fault and output record of the current machine.
+void ResetFaults();
+
+// The access a printer handle was opened with; 0 for a handle not open.
+ACCESS_MASK PrinterHandleAccess(HANDLE printer);
+
+// How many printer handles are open (tests check that they balance).
+std::size_t OpenPrinterHandleCount();
+
+}  // namespace qx::spooler

@@ -1,0 +1,346 @@
+// The spooler's per-machine state and the setup hooks. Printers and drivers
+// are registry keys; the rest lives in the machine's SpoolerState.
+#include "platform/spooler/spooler_state.h"
+
+#include <cstring>
+
+namespace qx::spooler {
+
+namespace {
+
+std::atomic<uintptr_t> g_nextHandle{0x7A000};
+
+// Registry value names of a printer's key.
+constexpr const char16_t* kName = u"Name";
+constexpr const char16_t* kDriver = u"Printer Driver";
+constexpr const char16_t* kPort = u"Port";
+constexpr const char16_t* kDevmode = u"Default DevMode";
+constexpr const char16_t* kAttributes = u"Attributes";
+constexpr const char16_t* kProcessor = u"Print Processor";
+constexpr const char16_t* kDatatype = u"Datatype";
+constexpr const char16_t* kShare = u"Share Name";
+constexpr const char16_t* kComment = u"Description";
+constexpr const char16_t* kLocation = u"Location";
+constexpr const char16_t* kStatus = u"Status";
+// Registry value names of a driver's key.
+constexpr const char16_t* kDriverPath = u"Driver";
+constexpr const char16_t* kConfigFile = u"Configuration File";
+constexpr const char16_t* kDataFile = u"Data File";
+constexpr const char16_t* kHelpFile = u"Help File";
+constexpr const char16_t* kDependent = u"Dependent Files";
+constexpr const char16_t* kMonitor = u"Monitor";
+constexpr const char16_t* kDriverDatatype = u"Datatype";
+constexpr const char16_t* kVersion = u"Version";
+// The driver directory, kept on the environment's key.
+constexpr const char16_t* kEnvironmentKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64";
+constexpr const char16_t* kDirectory = u"Driver Directory";
+
+// A key opened for the span of one helper.
+struct Key {
+    HKEY h = nullptr;
+    ~Key() {
+        if (h) RegCloseKey(h);
+    }
+};
+
+bool SetString(HKEY key, const char16_t* name, const std::u16string& value) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY key, const char16_t* name, DWORD value) {
+    BYTE bytes[4];
+    std::memcpy(bytes, &value, 4);
+    return RegSetValueExW(key, name, 0, REG_DWORD, bytes, 4) == ERROR_SUCCESS;
+}
+
+std::optional<std::vector<BYTE>> GetBytes(HKEY key, const char16_t* name) {
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExW(key, name, nullptr, nullptr, data.data(), &size) != ERROR_SUCCESS) return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+std::u16string ToChars(const std::vector<BYTE>& data) {
+    std::u16string text(data.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), data.data(), text.size() * 2);
+    return text;
+}
+
+std::u16string GetString(HKEY key, const char16_t* name) {
+    auto data = GetBytes(key, name);
+    if (!data) return {};
+    std::u16string text = ToChars(*data);
+    if (auto end = text.find(u'\0'); end != std::u16string::npos) text.resize(end);
+    return text;
+}
+
+DWORD GetDword(HKEY key, const char16_t* name, DWORD fallback = 0) {
+    auto data = GetBytes(key, name);
+    if (!data || data->size() < 4) return fallback;
+    DWORD value;
+    std::memcpy(&value, data->data(), 4);
+    return value;
+}
+
+std::u16string Join(std::u16string_view a, std::u16string_view b) {
+    std::u16string out(a);
+    out += u'\\';
+    out += b;
+    return out;
+}
+
+}  // namespace
+
+HANDLE SpoolerState::AddHandle(PrinterHandle handle) {
+    uintptr_t value = g_nextHandle.fetch_add(16);
+    handles[value] = std::move(handle);
+    return reinterpret_cast<HANDLE>(value);
+}
+
+SpoolerSession::SpoolerSession() {
+    sim::SimSystem* system = sim::SimSystem::Current();
+    if (!system) return;
+    state = &system->State<SpoolerState>();
+    lock = std::unique_lock<std::mutex>(state->mutex);
+}
+
+PrinterHandle* SpoolerSession::Find(HANDLE handle) {
+    if (!state) return nullptr;
+    auto it = state->handles.find(reinterpret_cast<uintptr_t>(handle));
+    return it == state->handles.end() ? nullptr : &it->second;
+}
+
+std::u16string FoldName(std::u16string_view text) {
+    std::u16string out(text);
+    for (auto& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return out;
+}
+
+std::u16string PrinterDataKey(std::u16string_view printer) {
+    return Join(Join(kPrintersKey, printer), u"PrinterDriverData");
+}
+
+std::optional<PrinterSetup> ReadPrinter(std::u16string_view name) {
+    if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return std::nullopt;
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+        return std::nullopt;
+    PrinterSetup p;
+    p.name = GetString(key.h, kName);
+    if (p.name.empty()) return std::nullopt;
+    p.driverName = GetString(key.h, kDriver);
+    p.port = GetString(key.h, kPort);
+    p.defaultDevmode = GetBytes(key.h, kDevmode).value_or(std::vector<BYTE>{});
+    // Whoever reads the devmode trusts dmSize + dmDriverExtra: a record too
+    // short for its header is dropped, one shorter than it declares is padded
+    // with zeros, so the span it declares is always there.
+    if (p.defaultDevmode.size() < offsetof(DEVMODEW, dmFields)) {
+        p.defaultDevmode.clear();
+    } else {
+        WORD size, extra;
+        std::memcpy(&size, p.defaultDevmode.data() + offsetof(DEVMODEW, dmSize), 2);
+        std::memcpy(&extra, p.defaultDevmode.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+        size_t declared = size_t{size} + extra;
+        if (declared > p.defaultDevmode.size()) p.defaultDevmode.resize(declared, 0);
+    }
+    p.attributes = GetDword(key.h, kAttributes);
+    p.printProcessor = GetString(key.h, kProcessor);
+    p.datatype = GetString(key.h, kDatatype);
+    p.shareName = GetString(key.h, kShare);
+    p.comment = GetString(key.h, kComment);
+    p.location = GetString(key.h, kLocation);
+    p.status = GetDword(key.h, kStatus);
+    p.driverDirectory = DriverDirectory();
+    return p;
+}
+
+std::u16string ReadPrinterPort(std::u16string_view name) {
+    if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return {};
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+        return {};
+    return GetString(key.h, kPort);
+}
+
+std::u16string DriverDirectory() {
+    Key key;
+    std::u16string dir;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ, &key.h) == ERROR_SUCCESS)
+        dir = GetString(key.h, kDirectory);
+    return dir.empty() ? std::u16string(kDefaultDriverDirectory) : dir;
+}
+
+std::optional<DriverSetup> ReadDriver(std::u16string_view name) {
+    if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return std::nullopt;
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kDriversKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+        return std::nullopt;
+    // The key's own name, in its stored case.
+    DriverSetup d;
+    {
+        Key parent;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriversKey, 0, KEY_READ, &parent.h) == ERROR_SUCCESS) {
+            WCHAR buf[256];
+            for (DWORD i = 0;; ++i) {
+                DWORD cch = 256;
+                if (RegEnumKeyExW(parent.h, i, buf, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+                if (FoldName(buf) == FoldName(name)) {
+                    d.name = buf;
+                    break;
+                }
+            }
+        }
+    }
+    if (d.name.empty()) d.name = name;
+    std::u16string dir = Join(DriverDirectory(), u"3");
+    auto place = [&](std::u16string file) {
+        if (file.empty() || file.find(u'\\') != std::u16string::npos) return file;
+        return Join(dir, file);
+    };
+    d.driverPath = place(GetString(key.h, kDriverPath));
+    d.configFile = place(GetString(key.h, kConfigFile));
+    d.dataFile = place(GetString(key.h, kDataFile));
+    d.helpFile = place(GetString(key.h, kHelpFile));
+    if (auto multi = GetBytes(key.h, kDependent)) {
+        std::u16string all = ToChars(*multi);
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find(u'\0', start);
+            if (end == std::u16string::npos) end = all.size();
+            if (end == start) break;
+            d.dependentFiles.push_back(place(all.substr(start, end - start)));
+            start = end + 1;
+        }
+    }
+    d.monitorName = GetString(key.h, kMonitor);
+    d.defaultDataType = GetString(key.h, kDriverDatatype);
+    d.version = GetDword(key.h, kVersion, 3);
+    return d;
+}
+
+bool AddTestPrinter(const PrinterSetup& p) {
+    if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos) return false;
+    Key key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, p.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key.h, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = SetString(key.h, kName, p.name) && SetString(key.h, kDriver, p.driverName) &&
+              SetString(key.h, kPort, p.port) && SetDword(key.h, kAttributes, p.attributes) &&
+              SetString(key.h, kProcessor, p.printProcessor) && SetString(key.h, kDatatype, p.datatype) &&
+              SetString(key.h, kShare, p.shareName) && SetString(key.h, kComment, p.comment) &&
+              SetString(key.h, kLocation, p.location) && SetDword(key.h, kStatus, p.status);
+    if (ok && !p.defaultDevmode.empty())
+        ok = RegSetValueExW(key.h, kDevmode, 0, REG_BINARY, p.defaultDevmode.data(),
+                            static_cast<DWORD>(p.defaultDevmode.size())) == ERROR_SUCCESS;
+    Key data;
+    if (ok)
+        ok = RegCreateKeyExW(key.h, u"PrinterDriverData", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &data.h, nullptr) ==
+             ERROR_SUCCESS;
+    if (ok && !p.driverDirectory.empty()) {
+        Key env;
+        ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &env.h,
+                             nullptr) == ERROR_SUCCESS &&
+             SetString(env.h, kDirectory, p.driverDirectory);
+    }
+    return ok;
+}
+
+bool AddTestDriver(const DriverSetup& d) {
+    if (!sim::SimSystem::Current() || d.name.empty() || d.name.find(u'\\') != std::u16string::npos) return false;
+    Key key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kDriversKey, d.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key.h, nullptr) != ERROR_SUCCESS)
+        return false;
+    std::u16string multi;
+    for (const auto& f : d.dependentFiles) {
+        multi += f;
+        multi += u'\0';
+    }
+    multi += u'\0';
+    return SetString(key.h, kDriverPath, d.driverPath) && SetString(key.h, kConfigFile, d.configFile) &&
+           SetString(key.h, kDataFile, d.dataFile) && SetString(key.h, kHelpFile, d.helpFile) &&
+           RegSetValueExW(key.h, kDependent, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi.data()),
+                          static_cast<DWORD>(multi.size() * 2)) == ERROR_SUCCESS &&
+           SetString(key.h, kMonitor, d.monitorName) && SetString(key.h, kDriverDatatype, d.defaultDataType) &&
+           SetDword(key.h, kVersion, d.version);
+}
+
+DWORD AddTestJob(const JobSetup& job) {
+    SpoolerSession s;
+    if (!s.state) return 0;
+    DWORD id = s.state->nextJob++;
+    s.state->jobs.push_back(Job{id, job});
+    return id;
+}
+
+void SetOutputFile(std::u16string_view printerName, const std::filesystem::path& hostFile) {
+    SpoolerSession s;
+    if (s.state) s.state->runs[FoldName(printerName)].file = hostFile;
+}
+
+Output PrinterOutput(std::u16string_view printerName) {
+    SpoolerSession s;
+    if (!s.state) return {};
+    auto it = s.state->runs.find(FoldName(printerName));
+    return it == s.state->runs.end() ? Output{} : it->second.output;
+}
+
+void ClearPrinterOutput(std::u16string_view printerName) {
+    SpoolerSession s;
+    if (s.state) s.state->runs[FoldName(printerName)].output = Output{};
+}
+
+void FailWritePrinterCall(std::u16string_view printerName, DWORD callNumber, DWORD error) {
+    SpoolerSession s;
+    if (s.state) s.state->runs[FoldName(printerName)].faults[callNumber] = WriteFault{true, error, 0};
+}
+
+void AcceptPartOfWritePrinterCall(std::u16string_view printerName, DWORD callNumber, DWORD acceptBytes) {
+    SpoolerSession s;
+    if (s.state) s.state->runs[FoldName(printerName)].faults[callNumber] = WriteFault{false, 0, acceptBytes};
+}
+
+void FailPrinterDataRead(std::u16string_view printerName, std::u16string_view valueName, DWORD error) {
+    SpoolerSession s;
+    if (s.state) s.state->readFaults[FoldName(Join(printerName, valueName))] = error;
+}
+
+void FailPrinterDataWrite(std::u16string_view printerName, std::u16string_view valueName, DWORD error) {
+    SpoolerSession s;
+    if (s.state) s.state->writeFaults[FoldName(Join(printerName, valueName))] = error;
+}
+
+void DenyPrinterAdministration(bool deny) {
+    SpoolerSession s;
+    if (s.state) s.state->denyAdministration = deny;
+}
+
+void ResetFaults() {
+    SpoolerSession s;
+    if (!s.state) return;
+    s.state->readFaults.clear();
+    s.state->writeFaults.clear();
+    s.state->denyAdministration = false;
+    for (auto& [name, run] : s.state->runs) {
+        run.faults.clear();
+        run.output = Output{};
+        run.calls = 0;
+    }
+}
+
+ACCESS_MASK PrinterHandleAccess(HANDLE printer) {
+    SpoolerSession s;
+    PrinterHandle* h = s.Find(printer);
+    return h ? h->access : 0;
+}
+
+std::size_t OpenPrinterHandleCount() {
+    SpoolerSession s;
+    return s.state ? s.state->handles.size() : 0;
+}
+
+}  // namespace qx::spooler

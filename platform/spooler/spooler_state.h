@@ -1,0 +1,79 @@
+// Internal state of the spooler on one machine: open printer handles, jobs,
+// output records and injected faults, plus helpers that read a printer's
+// and a driver's registry keys.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
+
+namespace qx::spooler {
+
+struct PrinterHandle {
+    std::u16string printer;  // canonical name; empty for the print server
+    ACCESS_MASK access = 0;
+    DWORD docJob = 0;  // job started by StartDocPrinter on this handle
+};
+
+struct Job {
+    DWORD id = 0;
+    JobSetup setup;
+};
+
+struct WriteFault {
+    bool fail = false;
+    DWORD error = 0;
+    DWORD acceptBytes = 0;
+};
+
+struct PrinterRun {
+    Output output;
+    DWORD calls = 0;
+    std::map<DWORD, WriteFault> faults;  // by call number
+    std::optional<std::filesystem::path> file;
+};
+
+class SpoolerState {
+public:
+    explicit SpoolerState(sim::SimSystem& system) : system(system) {}
+
+    sim::SimSystem& system;
+    std::mutex mutex;
+    std::map<uintptr_t, PrinterHandle> handles;
+    std::vector<Job> jobs;
+    DWORD nextJob = 1;
+    std::map<std::u16string, PrinterRun> runs;                    // by folded printer name
+    std::map<std::u16string, DWORD> readFaults, writeFaults;      // by folded "printer\value"
+    bool denyAdministration = false;
+
+    HANDLE AddHandle(PrinterHandle handle);
+};
+
+// The current machine's spooler, locked; null state when there is no machine.
+struct SpoolerSession {
+    SpoolerState* state = nullptr;
+    std::unique_lock<std::mutex> lock;
+    SpoolerSession();
+    PrinterHandle* Find(HANDLE handle);
+};
+
+std::u16string FoldName(std::u16string_view text);
+
+// A printer as stored in the registry; nullopt when there is none by that name.
+std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
+// Only the port of a printer (WritePrinter asks for it on every call).
+std::u16string ReadPrinterPort(std::u16string_view name);
+std::optional<DriverSetup> ReadDriver(std::u16string_view name);
+// The driver directory of the 64-bit environment.
+std::u16string DriverDirectory();
+
+// The registry path (below HKLM) of a printer's data.
+std::u16string PrinterDataKey(std::u16string_view printer);
+
+}  // namespace qx::spooler

@@ -1,0 +1,168 @@
+// The test-side hooks: input as a person gives it, the loop hooks, looking at
+// windows without messages, and the reset between tests.
+#include <algorithm>
+
+#include "platform/ui/uistate.h"
+
+using namespace qx::ui::detail;
+
+namespace qx::ui {
+
+void SetIdleHandler(IdleHandler handler) {
+    auto lock = Locked();
+    S().idle = std::move(handler);
+}
+
+void SetFailureHandler(FailureHandler handler) {
+    auto lock = Locked();
+    S().failure = std::move(handler);
+}
+
+void SetStallTimeout(DWORD ms) {
+    auto lock = Locked();
+    S().stallMs = ms;
+}
+
+void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+
+void ClickItem(HWND dialog, int id) {
+    HWND h = GetDlgItem(dialog, id);
+    if (!h) {
+        Fail("no control " + std::to_string(id) + " to click");
+        return;
+    }
+    Click(h);
+}
+
+void FocusControl(HWND control) {
+    auto w = Get(control);
+    if (!w) return;
+    if (w->thread != std::this_thread::get_id()) {
+        Fail("FocusControl called from a thread that does not own the window");
+        return;
+    }
+    if (IsWindowEnabled(control) && IsWindowVisible(control)) SetFocus(control);
+}
+
+void TypeText(HWND edit, const std::u16string& text) {
+    HWND target = edit ? edit : GetFocus();
+    if (!target) return;
+    if (edit && GetFocus() != edit) FocusControl(edit);
+    if (!IsWindowEnabled(target)) return;
+    for (char16_t c : text) SendMessageW(target, WM_CHAR, c, 1);
+}
+
+void ReplaceText(HWND edit, const std::u16string& text) {
+    FocusControl(edit);
+    if (!IsWindowEnabled(edit)) return;
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    if (text.empty()) SendMessageW(edit, WM_CHAR, 0x08, 1);
+    else TypeText(edit, text);
+}
+
+void ChooseComboItem(HWND combo, int index) { SendMessageW(combo, kMsgComboChoose, static_cast<WPARAM>(index), 0); }
+void ClickListItem(HWND list, int index, bool extend) {
+    SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
+}
+void ClickUpDown(HWND updown, int delta) {
+    SendMessageW(updown, kMsgUpDownClick, static_cast<WPARAM>(static_cast<intptr_t>(delta)), 0);
+}
+void ClickTab(HWND tab, int index) { SendMessageW(tab, kMsgTabClick, static_cast<WPARAM>(index), 0); }
+
+void PressKey(HWND anyWindowOfThread, UINT vk) {
+    auto w = Get(anyWindowOfThread);
+    if (!w) return;
+    HWND target = anyWindowOfThread;
+    if (auto q = QueueOf(w->thread)) {
+        auto lock = Locked();
+        if (Get(q->focus)) target = q->focus;
+        else if (Get(q->active)) target = q->active;
+    }
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+}
+
+void CloseBox(HWND window) { SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+void ProcessPending() {
+    MSG msg;
+    while (FetchMessage(&msg, nullptr, 0, 0, true, false) == Fetch::Message) {
+        HWND dlg = DialogOf(msg.hwnd);
+        if (!dlg || !IsDialogMessageW(dlg, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+std::u16string Text(HWND window) {
+    auto w = Get(window);
+    if (!w) return {};
+    auto lock = Locked();
+    return w->text;
+}
+
+std::u16string ClassName(HWND window) {
+    auto w = Get(window);
+    return w ? w->className : std::u16string();
+}
+
+std::vector<HWND> Dialogs() {
+    auto lock = Locked();
+    std::vector<HWND> out;
+    for (auto it = S().topLevel.rbegin(); it != S().topLevel.rend(); ++it) {
+        auto w = Get(*it);
+        if (w && w->kind == Kind::Dialog) out.push_back(*it);
+    }
+    return out;
+}
+
+HWND ActiveModal() {
+    auto q = MyQueue();
+    auto lock = Locked();
+    return q->modalStack.empty() ? nullptr : q->modalStack.back();
+}
+
+HWND FindWindowByTitle(const std::u16string& title) { return FindWindowW(nullptr, title.c_str()); }
+
+std::vector<std::u16string> Items(HWND listOrCombo) {
+    auto w = Get(listOrCombo);
+    std::vector<std::u16string> out;
+    if (!w) return out;
+    auto lock = Locked();
+    for (const auto& i : w->items) out.push_back(i.text);
+    return out;
+}
+
+bool Exists(HWND window) { return Get(window) != nullptr; }
+
+void Reset() {
+    {
+        auto lock = Locked();
+        for (auto& [h, w] : S().windows) w->destroyed = true;
+        S().windows.clear();
+        S().topLevel.clear();
+        for (auto& [id, q] : S().queues) {
+            q->posted.clear();
+            for (auto& sm : q->sent) sm->done = true;
+            q->sent.clear();
+            q->timers.clear();
+            q->modalStack.clear();
+            q->quit = false;
+            q->focus = nullptr;
+            q->active = nullptr;
+        }
+        S().idle = nullptr;
+        S().failure = nullptr;
+        S().stallMs = 10000;
+        S().msgBoxAnswers.clear();
+        S().msgBoxHandler = nullptr;
+        S().msgBoxLog.clear();
+        S().fileAnswers.clear();
+        S().fileHandler = nullptr;
+        S().fileLog.clear();
+    }
+    ResetGdi();
+    Wake();
+}
+
+}  // namespace qx::ui

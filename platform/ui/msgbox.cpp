@@ -1,0 +1,260 @@
+// Message boxes and file dialogs: recorded, answered by a script, and a
+// failure when nothing answers. The owner is disabled while one is up.
+#include <algorithm>
+
+#include "platform/ui/commdlg.h"
+#include "platform/ui/uistate.h"
+
+using namespace qx::ui::detail;
+
+namespace {
+
+bool ValidAnswer(UINT buttons, int answer) {
+    switch (buttons) {
+        case MB_OK: return answer == IDOK;
+        case MB_OKCANCEL: return answer == IDOK || answer == IDCANCEL;
+        case MB_ABORTRETRYIGNORE: return answer == IDABORT || answer == IDRETRY || answer == IDIGNORE;
+        case MB_YESNOCANCEL: return answer == IDYES || answer == IDNO || answer == IDCANCEL;
+        case MB_YESNO: return answer == IDYES || answer == IDNO;
+        case MB_RETRYCANCEL: return answer == IDRETRY || answer == IDCANCEL;
+        case MB_CANCELTRYCONTINUE: return answer == IDCANCEL || answer == IDTRYAGAIN || answer == IDCONTINUE;
+        default: return false;
+    }
+}
+
+// Disables the owner's top-level window for the scope, as a modal box does.
+class OwnerDisabled {
+public:
+    explicit OwnerDisabled(HWND owner) : top_(owner ? TopLevelOf(owner) : nullptr) {
+        if (top_ && IsWindowEnabled(top_)) {
+            EnableWindow(top_, FALSE);
+            disabled_ = true;
+        }
+    }
+    ~OwnerDisabled() {
+        if (disabled_ && IsWindow(top_)) EnableWindow(top_, TRUE);
+    }
+
+private:
+    HWND top_;
+    bool disabled_ = false;
+};
+
+thread_local DWORD t_commDlgError = 0;
+
+// Double-null-terminated pairs to one text with '|' between the parts.
+std::u16string FilterText(LPCWSTR f) {
+    std::u16string out;
+    if (!f) return out;
+    while (*f) {
+        std::u16string part(f);
+        if (!out.empty()) out.push_back(u'|');
+        out += part;
+        f += part.size() + 1;
+    }
+    return out;
+}
+
+std::optional<std::u16string> AskFile(qx::ui::FileDialogRecord rec) {
+    std::optional<std::u16string> answer;
+    bool answered = false;
+    qx::ui::FileDialogHandler handler;
+    {
+        auto lock = Locked();
+        S().fileLog.push_back(rec);
+        if (!S().fileAnswers.empty()) {
+            answer = S().fileAnswers.front();
+            S().fileAnswers.pop_front();
+            answered = true;
+        } else {
+            handler = S().fileHandler;
+        }
+    }
+    OwnerDisabled disabled(rec.owner);
+    if (!answered) {
+        if (handler) return handler(rec);
+        Fail(std::string("unexpected ") + (rec.save ? "save" : "open") + " file dialog \"" + Utf8(rec.title) + "\"");
+        return std::nullopt;
+    }
+    return answer;
+}
+
+BOOL FileDialogW(LPOPENFILENAMEW ofn, bool save) {
+    t_commDlgError = 0;
+    if (!ofn || ofn->lStructSize < sizeof(OPENFILENAMEW) - 12) {
+        t_commDlgError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    qx::ui::FileDialogRecord rec;
+    rec.save = save;
+    rec.owner = ofn->hwndOwner;
+    rec.title = FromWide(ofn->lpstrTitle);
+    rec.filter = FilterText(ofn->lpstrFilter);
+    rec.initialDir = FromWide(ofn->lpstrInitialDir);
+    rec.fileName = ofn->lpstrFile ? FromWide(ofn->lpstrFile) : std::u16string();
+    rec.defaultExt = FromWide(ofn->lpstrDefExt);
+    rec.flags = ofn->Flags;
+    std::optional<std::u16string> path = AskFile(rec);
+    if (!path) return FALSE;
+    std::u16string p = *path;
+    size_t slash = p.find_last_of(u"\\/");
+    size_t nameAt = slash == std::u16string::npos ? 0 : slash + 1;
+    size_t dot = p.find_last_of(u'.');
+    if ((dot == std::u16string::npos || dot < nameAt) && !rec.defaultExt.empty()) {
+        p += u"." + rec.defaultExt;
+        dot = p.find_last_of(u'.');
+    }
+    if (!ofn->lpstrFile || p.size() + 1 > ofn->nMaxFile) {
+        t_commDlgError = FNERR_BUFFERTOOSMALL;
+        if (ofn->lpstrFile && ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(p.size() + 1);
+        return FALSE;
+    }
+    CopyOut(p, ofn->lpstrFile, static_cast<int>(ofn->nMaxFile));
+    ofn->nFileOffset = static_cast<WORD>(nameAt);
+    ofn->nFileExtension = static_cast<WORD>(dot == std::u16string::npos || dot < nameAt ? 0 : dot + 1);
+    if (ofn->lpstrFileTitle) CopyOut(p.substr(nameAt), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+    return TRUE;
+}
+
+BOOL FileDialogA(LPOPENFILENAMEA ofn, bool save) {
+    t_commDlgError = 0;
+    if (!ofn) {
+        t_commDlgError = CDERR_INITIALIZATION;
+        return FALSE;
+    }
+    // The A form goes through the W form with converted texts.
+    std::u16string filter;
+    if (ofn->lpstrFilter) {
+        for (const char* f = ofn->lpstrFilter; *f;) {
+            std::string part(f);
+            filter += FromAnsi(part.c_str());
+            filter.push_back(0);
+            f += part.size() + 1;
+        }
+        filter.push_back(0);
+    }
+    std::u16string title = FromAnsi(ofn->lpstrTitle), dir = FromAnsi(ofn->lpstrInitialDir),
+                   ext = FromAnsi(ofn->lpstrDefExt);
+    std::u16string file = ofn->lpstrFile ? FromAnsi(ofn->lpstrFile) : std::u16string();
+    std::u16string fileBuf = file;
+    fileBuf.resize(std::max<size_t>(file.size() + 1, 32768), u'\0');
+    OPENFILENAMEW w{};
+    w.lStructSize = sizeof w;
+    w.hwndOwner = ofn->hwndOwner;
+    w.lpstrFilter = ofn->lpstrFilter ? filter.c_str() : nullptr;
+    w.nFilterIndex = ofn->nFilterIndex;
+    w.lpstrFile = fileBuf.data();
+    w.nMaxFile = static_cast<DWORD>(fileBuf.size());
+    w.lpstrInitialDir = ofn->lpstrInitialDir ? dir.c_str() : nullptr;
+    w.lpstrTitle = ofn->lpstrTitle ? title.c_str() : nullptr;
+    w.Flags = ofn->Flags;
+    w.lpstrDefExt = ofn->lpstrDefExt ? ext.c_str() : nullptr;
+    if (!FileDialogW(&w, save)) return FALSE;
+    std::u16string chosen(w.lpstrFile);
+    std::string a = ToAnsi(chosen);
+    if (!ofn->lpstrFile || a.size() + 1 > ofn->nMaxFile) {
+        t_commDlgError = FNERR_BUFFERTOOSMALL;
+        return FALSE;
+    }
+    std::copy(a.begin(), a.end(), ofn->lpstrFile);
+    ofn->lpstrFile[a.size()] = 0;
+    size_t slash = a.find_last_of("\\/");
+    size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = a.find_last_of('.');
+    ofn->nFileOffset = static_cast<WORD>(nameAt);
+    ofn->nFileExtension = static_cast<WORD>(dot == std::string::npos || dot < nameAt ? 0 : dot + 1);
+    if (ofn->lpstrFileTitle) CopyOutA(a.substr(nameAt), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+    return TRUE;
+}
+
+}  // namespace
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    qx::ui::MessageBoxRecord rec;
+    rec.owner = owner;
+    rec.text = FromWide(text);
+    rec.caption = caption ? FromWide(caption) : std::u16string(u"Error");
+    rec.type = type;
+    int answer = 0;
+    bool answered = false;
+    qx::ui::MessageBoxHandler handler;
+    {
+        auto lock = Locked();
+        if (!S().msgBoxAnswers.empty()) {
+            answer = S().msgBoxAnswers.front();
+            S().msgBoxAnswers.pop_front();
+            answered = true;
+        } else {
+            handler = S().msgBoxHandler;
+        }
+    }
+    {
+        OwnerDisabled disabled(owner);
+        if (!answered && handler) {
+            answer = handler(rec);
+            answered = true;
+        }
+    }
+    std::string what = "message box \"" + Utf8(rec.caption) + "\": \"" + Utf8(rec.text) + "\"";
+    if (!answered) {
+        Fail("unexpected " + what);
+        answer = 0;
+    } else if (!ValidAnswer(rec.Buttons(), answer)) {
+        Fail("answer " + std::to_string(answer) + " is not a button of " + what);
+        answer = 0;
+    }
+    rec.answer = answer;
+    auto lock = Locked();
+    S().msgBoxLog.push_back(rec);
+    return answer;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    std::u16string t = FromAnsi(text), c = FromAnsi(caption);
+    return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
+}
+
+BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) { return FileDialogW(ofn, false); }
+BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) { return FileDialogW(ofn, true); }
+BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn) { return FileDialogA(ofn, false); }
+BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn) { return FileDialogA(ofn, true); }
+DWORD CommDlgExtendedError() { return t_commDlgError; }
+
+namespace qx::ui {
+
+void PushMessageBoxAnswer(int answer) {
+    auto lock = Locked();
+    S().msgBoxAnswers.push_back(answer);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    auto lock = Locked();
+    S().msgBoxHandler = std::move(handler);
+}
+
+std::vector<MessageBoxRecord> MessageBoxLog() {
+    auto lock = Locked();
+    return S().msgBoxLog;
+}
+
+void ClearMessageBoxLog() {
+    auto lock = Locked();
+    S().msgBoxLog.clear();
+}
+
+void SetFileDialogHandler(FileDialogHandler handler) {
+    auto lock = Locked();
+    S().fileHandler = std::move(handler);
+}
+
+void PushFileDialogAnswer(std::optional<std::u16string> path) {
+    auto lock = Locked();
+    S().fileAnswers.push_back(std::move(path));
+}
+
+std::vector<FileDialogRecord> FileDialogLog() {
+    auto lock = Locked();
+    return S().fileLog;
+}
+
+}  // namespace qx::ui

@@ -1,0 +1,82 @@
+// Dialog templates and string tables registered per module, and LoadString.
+#include "platform/core/error.h"
+#include "platform/ui/uistate.h"
+
+using namespace qx::ui::detail;
+
+namespace qx::ui {
+
+void RegisterDialogTemplate(HINSTANCE module, DialogTemplate dialog) {
+    auto lock = Locked();
+    int id = dialog.id;
+    S().dialogs[{reinterpret_cast<uintptr_t>(module), id}] = std::move(dialog);
+}
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id) {
+    auto lock = Locked();
+    auto it = S().dialogs.find({reinterpret_cast<uintptr_t>(module), id});
+    return it == S().dialogs.end() ? nullptr : &it->second;
+}
+
+void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings) {
+    auto lock = Locked();
+    for (const auto& [id, text] : strings) S().strings[{reinterpret_cast<uintptr_t>(module), id}] = text;
+}
+
+void RegisterString(HINSTANCE module, UINT id, std::u16string text) {
+    auto lock = Locked();
+    S().strings[{reinterpret_cast<uintptr_t>(module), id}] = std::move(text);
+}
+
+void UnregisterResources(HINSTANCE module) {
+    auto lock = Locked();
+    auto key = reinterpret_cast<uintptr_t>(module);
+    for (auto it = S().dialogs.begin(); it != S().dialogs.end();)
+        it = it->first.first == key ? S().dialogs.erase(it) : std::next(it);
+    for (auto it = S().strings.begin(); it != S().strings.end();)
+        it = it->first.first == key ? S().strings.erase(it) : std::next(it);
+}
+
+}  // namespace qx::ui
+
+namespace {
+
+const std::u16string* FindString(HINSTANCE inst, UINT id) {
+    auto it = S().strings.find({reinterpret_cast<uintptr_t>(inst), id});
+    return it == S().strings.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int LoadStringW(HINSTANCE inst, UINT id, LPWSTR buffer, int cch) {
+    auto lock = Locked();
+    const std::u16string* s = FindString(inst, id);
+    if (!buffer) return 0;
+    if (cch == 0) {
+        // The read-only text itself (not terminated), as Windows answers.
+        *reinterpret_cast<LPCWSTR*>(buffer) = s ? s->c_str() : nullptr;
+        return s ? static_cast<int>(s->size()) : 0;
+    }
+    if (!s) {
+        if (cch > 0) buffer[0] = 0;
+        SetLastError(1815);  // ERROR_RESOURCE_TYPE_NOT_FOUND
+        return 0;
+    }
+    return CopyOut(*s, buffer, cch);
+}
+
+int LoadStringA(HINSTANCE inst, UINT id, LPSTR buffer, int cch) {
+    std::u16string text;
+    {
+        auto lock = Locked();
+        const std::u16string* s = FindString(inst, id);
+        if (!buffer || cch <= 0) return 0;
+        if (!s) {
+            buffer[0] = 0;
+            SetLastError(1815);
+            return 0;
+        }
+        text = *s;
+    }
+    return CopyOutA(ToAnsi(text), buffer, cch);
+}

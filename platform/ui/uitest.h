@@ -1,0 +1,161 @@
+// Resources and test-side hooks of the window system: dialog templates and
+// string tables registered per module, the idle handler that drives modal
+// loops, scripted answers to message boxes and file dialogs, and input as a
+// person would give it (typing, clicking, choosing, pressing keys).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/winuser.h"
+
+namespace qx::ui {
+
+// ---------------------------------------------------------------- resources
+// One control of a dialog template. Rectangles are in dialog units (left,
+// top, width, height); class names are the window class names ("Button",
+// "Edit", "Static", "ComboBox", "ListBox", "msctls_updown32",
+// "msctls_progress32", "SysTabControl32") or any registered class.
+struct ControlTemplate {
+    int id = 0;
+    std::u16string className;
+    std::u16string text;
+    DWORD style = 0;
+    RECT rect{};  // x, y, cx, cy in dialog units
+    DWORD exStyle = 0;
+};
+
+struct DialogTemplate {
+    int id = 0;
+    std::u16string title;
+    DWORD style = 0;
+    RECT rect{};  // x, y, cx, cy in dialog units
+    std::u16string fontName;
+    int fontPoints = 9;
+    std::vector<ControlTemplate> controls;
+    DWORD exStyle = 0;
+};
+
+// Registers a template for a module (null: the program itself); a later
+// registration of the same id replaces the earlier one.
+void RegisterDialogTemplate(HINSTANCE module, DialogTemplate dialog);
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id);
+// String table entries of a module, UTF-16.
+void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings);
+void RegisterString(HINSTANCE module, UINT id, std::u16string text);
+// Drops every registered template and string of a module.
+void UnregisterResources(HINSTANCE module);
+
+// Dialog units to pixels: the dialog font's base units are 6 x 12 pixels.
+inline constexpr int kBaseUnitX = 6;
+inline constexpr int kBaseUnitY = 12;
+
+// ---------------------------------------------------------------- driving loops
+// Called by a thread's message loop when its queue is empty (nothing sent,
+// posted, to paint or due on the timers). `active` is the innermost modal
+// dialog of the thread, or null. Answers true when it did something (the loop
+// looks again), false when it has nothing to do (the loop waits for other
+// threads, then fails).
+using IdleHandler = std::function<bool(HWND active)>;
+void SetIdleHandler(IdleHandler handler);
+
+// Called when a loop can make no progress or a dialog or message box comes up
+// that nothing answers. The default prints the reason and aborts the process;
+// tests install one that records a failure. After it returns, the modal
+// dialog concerned ends with -1 and a message box answers 0.
+using FailureHandler = std::function<void(const std::string& reason)>;
+void SetFailureHandler(FailureHandler handler);
+
+// How long (real milliseconds) an idle loop waits for another thread's
+// message before it fails. Default 10000.
+void SetStallTimeout(DWORD ms);
+
+// ---------------------------------------------------------------- message boxes
+struct MessageBoxRecord {
+    HWND owner = nullptr;
+    std::u16string caption;
+    std::u16string text;
+    UINT type = 0;  // buttons | icon | default button | flags
+    UINT Buttons() const { return type & MB_TYPEMASK; }
+    UINT Icon() const { return type & MB_ICONMASK; }
+    int answer = 0;
+};
+// Answers queued for the next message boxes, in order.
+void PushMessageBoxAnswer(int answer);
+// Asked when no queued answer is left; answers the button pressed.
+using MessageBoxHandler = std::function<int(const MessageBoxRecord&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+// Every message box shown since the last reset, in order.
+std::vector<MessageBoxRecord> MessageBoxLog();
+void ClearMessageBoxLog();
+
+// ---------------------------------------------------------------- file dialogs
+struct FileDialogRecord {
+    bool save = false;
+    HWND owner = nullptr;
+    std::u16string title;
+    std::u16string filter;       // the filter pairs, separated by '|'
+    std::u16string initialDir;
+    std::u16string fileName;     // the file name the dialog starts with
+    std::u16string defaultExt;
+    DWORD flags = 0;
+};
+// Answers a full path, or nullopt for Cancel.
+using FileDialogHandler = std::function<std::optional<std::u16string>(const FileDialogRecord&)>;
+void SetFileDialogHandler(FileDialogHandler handler);
+void PushFileDialogAnswer(std::optional<std::u16string> path);
+std::vector<FileDialogRecord> FileDialogLog();
+
+// ---------------------------------------------------------------- input
+// Each of these runs on the thread that owns the window (it is sent there).
+// Clicks a button, check box or radio as the mouse would: focus, then the
+// click (nothing happens when the button is disabled).
+void Click(HWND button);
+void ClickItem(HWND dialog, int id);
+// Types text into the focus window or the given edit: one WM_CHAR per
+// character ('\b' is backspace).
+void TypeText(HWND edit, const std::u16string& text);
+// Selects all of an edit's text and types a replacement.
+void ReplaceText(HWND edit, const std::u16string& text);
+// Chooses an item of a combo box as the mouse would from its list.
+void ChooseComboItem(HWND combo, int index);
+// Clicks an item of a list box; extend adds it with Ctrl in a multiple or
+// extended selection list.
+void ClickListItem(HWND list, int index, bool extend = false);
+// Clicks an up-down's arrow: +1 up, -1 down.
+void ClickUpDown(HWND updown, int delta);
+// Clicks a tab of a tab control.
+void ClickTab(HWND tab, int index);
+// Moves the focus as a click into the control would.
+void FocusControl(HWND control);
+// Posts a key press (WM_KEYDOWN, and WM_CHAR when the key has one) to the
+// focus window of the window's thread; the message loop handles it.
+void PressKey(HWND anyWindowOfThread, UINT vk);
+// The close box of a window (WM_SYSCOMMAND SC_CLOSE).
+void CloseBox(HWND window);
+// Runs the calling thread's queue until it is empty (modeless dialogs in a
+// test without a loop); keys go through IsDialogMessage of their dialog.
+void ProcessPending();
+
+// ---------------------------------------------------------------- looking
+// The window's text without any message (works from any thread).
+std::u16string Text(HWND window);
+std::u16string ClassName(HWND window);
+// Top-level windows of the process that are dialogs, newest first.
+std::vector<HWND> Dialogs();
+// The innermost modal dialog of the calling thread, or null.
+HWND ActiveModal();
+// Finds a top-level window by title.
+HWND FindWindowByTitle(const std::u16string& title);
+// Items of a list or combo box.
+std::vector<std::u16string> Items(HWND listOrCombo);
+// A window that is no longer a window (destroyed) answers false.
+bool Exists(HWND window);
+
+// Destroys every window, drops timers, queued messages, scripts, logs and
+// handlers; templates and strings stay. Tests call it between cases.
+void Reset();
+
+}  // namespace qx::ui

@@ -1,0 +1,135 @@
+// Device contexts: deferred painting with WM_DRAWITEM, recorded calls,
+// counted objects, deterministic text metrics and the PNG picture.
+#include <fstream>
+
+#include "platform/ui/gdi.h"
+#include "ui_fixture.h"
+
+using namespace uitest;
+
+namespace {
+
+constexpr int kPicture = 1059;
+
+TEST_F(UiTest, OwnerDrawnButtonIsPaintedThroughItsParentWhenMessagesRun) {
+    Register(801, {Ctl(kPicture, u"Button", BS_OWNERDRAW), Ctl(IDOK, u"Button", BS_DEFPUSHBUTTON, u"OK")});
+    std::vector<DRAWITEMSTRUCT> draws;
+    Hook() = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> INT_PTR {
+        if (msg == WM_INITDIALOG) return TRUE;
+        if (msg != WM_DRAWITEM) return FALSE;
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        draws.push_back(*dis);
+        HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(dis->hDC, pen);
+        Rectangle(dis->hDC, 2, 2, 20, 10);
+        SelectObject(dis->hDC, old);
+        DeleteObject(pen);
+        return TRUE;
+    };
+    HWND dlg = Modeless(801);
+    EXPECT_TRUE(draws.empty());  // painting waits for the message loop
+    qx::ui::ProcessPending();
+    ASSERT_EQ(draws.size(), 1u);
+    HWND button = GetDlgItem(dlg, kPicture);
+    EXPECT_EQ(draws[0].CtlType, ODT_BUTTON);
+    EXPECT_EQ(draws[0].CtlID, static_cast<UINT>(kPicture));
+    EXPECT_EQ(draws[0].itemAction, ODA_DRAWENTIRE);
+    EXPECT_EQ(draws[0].hwndItem, button);
+    EXPECT_EQ(WindowFromDC(draws[0].hDC), nullptr);  // released after painting
+    auto log = qx::ui::DrawLog(button);
+    bool drewRect = false;
+    for (const auto& c : log) drewRect |= c.name == "Rectangle" && c.args == std::vector<long long>{2, 2, 20, 10};
+    EXPECT_TRUE(drewRect);
+    EXPECT_EQ(qx::ui::WindowPixel(button, 2, 5), RGB(255, 0, 0));
+    auto counts = qx::ui::GdiObjectCounts();
+    EXPECT_EQ(counts.live, 0u);
+    EXPECT_EQ(counts.dcsOpen, 0u);
+    // Painted once; nothing more until it is invalidated again.
+    qx::ui::ProcessPending();
+    EXPECT_EQ(draws.size(), 1u);
+    InvalidateRect(button, nullptr, TRUE);
+    qx::ui::ProcessPending();
+    EXPECT_EQ(draws.size(), 2u);
+
+    std::string path = (sys_->Root() / "dialog.png").string();
+    ASSERT_TRUE(qx::ui::SaveWindowPng(dlg, path));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
+    RECT rc;
+    GetClientRect(dlg, &rc);
+    auto be32 = [&](size_t at) { return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]; };
+    EXPECT_EQ(be32(16), rc.right);
+    EXPECT_EQ(be32(20), rc.bottom);
+}
+
+TEST_F(UiTest, ObjectsAreCountedAndSelectedOnesAreNotDeleted) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(mem, 8, 4);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ oldBmp = SelectObject(mem, bmp);
+    RECT r{0, 0, 8, 4};
+    FillRect(mem, &r, brush);
+    EXPECT_FALSE(DeleteObject(bmp));  // still selected
+    SelectObject(mem, oldBmp);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(bmp, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 8);
+    EXPECT_EQ(bm.bmHeight, 4);
+    auto before = qx::ui::GdiObjectCounts();
+    EXPECT_EQ(before.created, 2u);
+    EXPECT_EQ(before.live, 2u);
+    EXPECT_EQ(before.dcsOpen, 1u);
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));  // stock objects stay
+    EXPECT_TRUE(DeleteDC(mem));
+    auto after = qx::ui::GdiObjectCounts();
+    EXPECT_EQ(after.deleted, 2u);
+    EXPECT_EQ(after.live, 0u);
+    EXPECT_EQ(after.dcsOpen, 0u);
+}
+
+TEST_F(UiTest, FontMetricsAreDeterministic) {
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"MS Gothic");
+    SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 20);
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    EXPECT_EQ(tm.tmAveCharWidth, 10);
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    SIZE size{};
+    // Half-width characters (katakana included) are one unit, others two.
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"Aｱ漢", 3, &size));
+    EXPECT_EQ(size.cx, 40);
+    EXPECT_EQ(size.cy, 20);
+    EXPECT_EQ(SetMapMode(dc, MM_LOMETRIC), MM_TEXT);
+    EXPECT_EQ(GetMapMode(dc), MM_LOMETRIC);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    EXPECT_EQ(qx::ui::GdiObjectCounts().live, 0u);
+}
+
+TEST_F(UiTest, StretchBltCopiesAResourceBitmap) {
+    qx::ui::RegisterBitmap(Module(), 149, 2, 1, {RGB(10, 20, 30), RGB(200, 100, 50)});
+    HWND target = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 8, 4, nullptr, nullptr, nullptr, nullptr);
+    HDC dc = GetDC(target);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bmp = LoadBitmapW(Module(), MAKEINTRESOURCEW(149));
+    ASSERT_NE(bmp, nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SetStretchBltMode(dc, BLACKONWHITE);
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 8, 4, mem, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(qx::ui::WindowPixel(target, 1, 3), RGB(10, 20, 30));
+    EXPECT_EQ(qx::ui::WindowPixel(target, 6, 0), RGB(200, 100, 50));
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(target, dc);
+    EXPECT_EQ(LoadBitmapW(Module(), MAKEINTRESOURCEW(150)), nullptr);
+}
+
+}  // namespace
