@@ -8,27 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/wingdi.h"
 #include "platform/ui/winuser.h"
 
 // ---------------------------------------------------------------- records
-inline constexpr int LF_FACESIZE = 32;
-struct LOGFONTW {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    WCHAR lfFaceName[LF_FACESIZE];
-};
-static_assert(sizeof(LOGFONTW) == 92);
+// LOGFONTW and the stretching modes are in platform/core/wingdi.h.
 
 struct TEXTMETRICW {
     LONG tmHeight;
@@ -92,10 +76,6 @@ inline constexpr DWORD PATCOPY = 0x00F00021;
 inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
-inline constexpr int BLACKONWHITE = 1;
-inline constexpr int WHITEONBLACK = 2;
-inline constexpr int COLORONCOLOR = 3;
-inline constexpr int HALFTONE = 4;
 
 inline constexpr int MM_TEXT = 1;
 inline constexpr int MM_LOMETRIC = 2;
