@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs the whole test suite.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# each fuzz target briefly, then runs the whole test suite.
+# QX_SKIP_FUZZ=1 leaves the fuzz targets out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,7 +9,12 @@ scripts/deps.sh
 build=${QX_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+
+if [ "${QX_SKIP_FUZZ:-0}" != 1 ]; then
+  scripts/fuzz.sh
+fi
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
