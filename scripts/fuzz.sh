@@ -9,7 +9,10 @@ build=${QX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${QX_FUZZ_SECONDS:-10}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQX_FUZZ=ON -DQX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qx_fuzz_all >/dev/null
+mkdir -p "$build"
+if ! cmake --build "$build" -j "$(nproc)" --target qx_fuzz_all >"$build/build.log" 2>&1; then
+  tail -50 "$build/build.log"; exit 1
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 status=0
