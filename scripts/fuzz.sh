@@ -8,7 +8,8 @@ scripts/deps.sh
 build=${QX_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${QX_FUZZ_SECONDS:-10}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQX_FUZZ=ON -DQX_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 mkdir -p "$build"
 if ! cmake --build "$build" -j "$(nproc)" --target qx_fuzz_all >"$build/build.log" 2>&1; then
   tail -50 "$build/build.log"; exit 1

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 build=${QX_BUILD_DIR:-build-asan}
-cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 if [ "${QX_SKIP_FUZZ:-0}" != 1 ]; then
