@@ -6,6 +6,20 @@
 #include "driver/common/printerdata.h"
 #include "platform/core/memory.h"
 
+// Every field of the stored records at its offset.
+static_assert(offsetof(DECOFONT, Size) == 130 && offsetof(DECOFONT, SizeX) == 132);
+static_assert(offsetof(DECOFONT, SizeY) == 134 && offsetof(DECOFONT, ExpandX) == 136);
+static_assert(offsetof(DECOFONT, ExpandY) == 138 && offsetof(DECOFONT, Rotate) == 144);
+static_assert(offsetof(DECOFONT, ColorRevolution) == 146 && offsetof(DECOFONT, Smoothing) == 148);
+static_assert(offsetof(DECOFONT, Bold) == 150 && offsetof(DECOFONT, OutlineStyle) == 152);
+static_assert(offsetof(DECOFONT, Mode) == 156 && offsetof(DECOFONT, PrintNum) == 158);
+static_assert(offsetof(DECOFONT, Incriment) == 160 && offsetof(DECOFONT, ActivateData) == 162);
+static_assert(offsetof(BARFONT, Range) == 68 && offsetof(BARFONT, Mode) == 70);
+static_assert(offsetof(BARFONT, PrintNum) == 72 && offsetof(BARFONT, Incriment) == 74);
+static_assert(offsetof(BARFONT, ActiveData) == 76);
+static_assert(offsetof(CREATEFONT, Deco) == 66 && offsetof(CREATEFONT, Bar) == 66);
+static_assert(offsetof(CREATEFONTCOUNT, Version) == 2 && offsetof(CREATEFONTCOUNT, Reserved) == 4);
+
 const BARCODEFACE BarcodeFaceTable[] = {
     {u"ZEPA UPC-A", 100},
     {u"ZEPA UPC-E", 200},
@@ -59,7 +73,7 @@ void SetFaceName(WCHAR* dest, const WCHAR* face) {
 
 void InitAgfaRecord(CREATEFONT* rec, const WCHAR* face, SHORT decorate) {
     std::memset(rec, 0, sizeof(*rec));
-    rec->FontKind = FONTKIND_TRUETYPE;
+    rec->FontKind = CREATEFONT_KIND_TRUETYPE;
     SetFaceName(rec->FontName, face);
     SetFaceName(rec->Deco.DecoFontName, face);
     SetFaceName(rec->Deco.ResiFontName, face);
@@ -101,8 +115,8 @@ BOOL CountCreateFonts(HANDLE hPrinter, const WCHAR* printerName, int* decoCount,
     // Records missing from a shorter value read as zero, that is decorated.
     for (int i = 0; i < count; ++i) {
         SHORT kind = KindOf(block.get() + i * sizeof(CREATEFONT));
-        if (kind == FONTKIND_DECORATED) ++*decoCount;
-        else if (kind == FONTKIND_BARCODE) ++*barCount;
+        if (kind == CREATEFONT_KIND_DECORATED) ++*decoCount;
+        else if (kind == CREATEFONT_KIND_BARCODE) ++*barCount;
     }
     return TRUE;
 }
@@ -124,9 +138,9 @@ int ReadCreateFonts(HANDLE hPrinter, const WCHAR* printerName, int decoCount, in
     for (int i = 0; i < total; ++i) {
         const BYTE* rec = block.get() + i * sizeof(CREATEFONT);
         SHORT kind = KindOf(rec);
-        if (kind == FONTKIND_DECORATED && deco < decoCount && decoArray != nullptr) {
+        if (kind == CREATEFONT_KIND_DECORATED && deco < decoCount && decoArray != nullptr) {
             std::memcpy(&decoArray[deco++], rec, sizeof(CREATEFONT));
-        } else if (kind == FONTKIND_BARCODE && bar < barCount && barArray != nullptr) {
+        } else if (kind == CREATEFONT_KIND_BARCODE && bar < barCount && barArray != nullptr) {
             std::memcpy(&barArray[bar++], rec, sizeof(CREATEFONT));
         }
     }

@@ -8,9 +8,9 @@
 #include "platform/core/wintypes.h"
 
 inline constexpr int FONTNAME_CHARS = 32;
-inline constexpr SHORT FONTKIND_DECORATED = 0;
-inline constexpr SHORT FONTKIND_BARCODE = 1;
-inline constexpr SHORT FONTKIND_TRUETYPE = 2;
+inline constexpr SHORT CREATEFONT_KIND_DECORATED = 0;
+inline constexpr SHORT CREATEFONT_KIND_BARCODE = 1;
+inline constexpr SHORT CREATEFONT_KIND_TRUETYPE = 2;
 inline constexpr int MAX_CREATE_FONTS = 70;
 inline constexpr int CREATEFONT_BODY_BYTES = 3070;
 

@@ -6,6 +6,9 @@
 #include "driver/common/printerdata.h"
 #include "driver/common/textconv.h"
 
+static_assert(offsetof(DLFONTCOUNT, FontCount) == 2);
+static_assert(offsetof(DLFONTCODE, Word1) == 2 && offsetof(DLFONTCODE, Width) == 4);
+
 BOOL ReadDownloadFontCount(HANDLE hPrinter, const WCHAR* /*printerName*/, DLFONTCOUNT* dest) {
     std::memset(dest, 0, sizeof(*dest));
     GetPrinterDataExact(hPrinter, u"FONT_NUM", dest, sizeof(*dest));

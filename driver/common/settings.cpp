@@ -36,6 +36,20 @@ const DEVHTINFO DefaultDevHTInfo = {
     },
 };
 
+// The public fields FillPublicDevmode writes, at their DEVMODEW offsets.
+static_assert(offsetof(DEVMODEW, dmDeviceName) == 0);
+static_assert(offsetof(DEVMODEW, dmSpecVersion) == 64 && offsetof(DEVMODEW, dmDriverVersion) == 66);
+static_assert(offsetof(DEVMODEW, dmSize) == 68 && offsetof(DEVMODEW, dmDriverExtra) == 70);
+static_assert(offsetof(DEVMODEW, dmFields) == 72 && offsetof(DEVMODEW, dmOrientation) == 76);
+static_assert(offsetof(DEVMODEW, dmPaperSize) == 78 && offsetof(DEVMODEW, dmPaperLength) == 80);
+static_assert(offsetof(DEVMODEW, dmPaperWidth) == 82 && offsetof(DEVMODEW, dmScale) == 84);
+static_assert(offsetof(DEVMODEW, dmCopies) == 86 && offsetof(DEVMODEW, dmDefaultSource) == 88);
+static_assert(offsetof(DEVMODEW, dmPrintQuality) == 90 && offsetof(DEVMODEW, dmColor) == 92);
+static_assert(offsetof(DEVMODEW, dmDuplex) == 94 && offsetof(DEVMODEW, dmYResolution) == 96);
+static_assert(offsetof(DEVMODEW, dmTTOption) == 98 && offsetof(DEVMODEW, dmCollate) == 100);
+static_assert(offsetof(DEVMODEW, dmFormName) == 102);
+static_assert(offsetof(OVERLAYINFO, Comment) == 2);
+
 namespace {
 
 constexpr DWORD kPublicFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES |
@@ -158,12 +172,13 @@ BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName) {
     return std::memcmp(a, b, n * sizeof(WCHAR)) == 0 ? TRUE : FALSE;
 }
 
+// Mecha is not checked: the command writers give a mechanism outside the
+// table its own answer (no stop offset, the plain issue mode).
 BOOL IsValidSettingsValues(const DEVMODEIMAGE* image) {
     const DRVEXTRA& ext = image->dev.ext;
     const PRINTEREXTRA& prn = image->prn;
     bool ok = ext.Dither >= DITHER_MIN && ext.Dither <= DITHER_MAX &&
               prn.PaperNum >= 0 && prn.PaperNum <= MAX_PAPERS &&
-              prn.Mecha >= 0 && prn.Mecha < MECHA_COUNT &&
               prn.OverlayNum >= 0 && prn.OverlayNum <= MAX_OVERLAYS &&
               prn.OverlayMax >= 0 && prn.OverlayMax <= MAX_OVERLAYS &&
               prn.HeadDensity > 0;

@@ -28,7 +28,7 @@ BOOL IsValidDevmode(const DEVMODEW* devmode);
 BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName);
 
 // Range checks of the stored values that index tables or divide: Dither,
-// PaperNum, Mecha, OverlayNum, OverlayMax and HeadDensity.
+// PaperNum, OverlayNum, OverlayMax and HeadDensity.
 BOOL IsValidSettingsValues(const DEVMODEIMAGE* image);
 
 // The printer's settings (default devmode and "Private DevMode"), or the

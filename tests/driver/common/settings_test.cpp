@@ -186,7 +186,6 @@ TEST_F(SettingsModel, OutOfRangeStoredValuesFallBackToDefaults) {
         {"OverlayNum 100", [](DEVMODEIMAGE& i) { i.prn.OverlayNum = 100; }},
         {"OverlayMax 100", [](DEVMODEIMAGE& i) { i.prn.OverlayMax = 100; }},
         {"HeadDensity 0", [](DEVMODEIMAGE& i) { i.prn.HeadDensity = 0; }},
-        {"Mecha 5", [](DEVMODEIMAGE& i) { i.prn.Mecha = 5; }},
         {"Dither 5", [](DEVMODEIMAGE& i) { i.dev.ext.Dither = 5; }},
         {"Dither -1", [](DEVMODEIMAGE& i) { i.dev.ext.Dither = -1; }},
     };
@@ -201,12 +200,13 @@ TEST_F(SettingsModel, OutOfRangeStoredValuesFallBackToDefaults) {
         ReadDevmode(&image, printer, u"Label");
         EXPECT_TRUE(HoldsDefaults(image));
     }
-    // The limits themselves are accepted.
+    // The limits themselves are accepted. A mechanism outside the table is
+    // kept: the command writers have their own answer for it.
     DEVMODEIMAGE stored = StoredImage();
     stored.prn.PaperNum = 20;
     stored.prn.OverlayNum = 99;
     stored.prn.OverlayMax = 99;
-    stored.prn.Mecha = 4;
+    stored.prn.Mecha = 5;
     stored.dev.ext.Dither = 4;
     AddPrinter(DevmodeBytes(stored));
     std::vector<BYTE> extra = PrinterExtraBytes(stored);
@@ -214,7 +214,36 @@ TEST_F(SettingsModel, OutOfRangeStoredValuesFallBackToDefaults) {
     DEVMODEIMAGE image;
     ReadDevmode(&image, printer, u"Label");
     EXPECT_EQ(image.prn.PaperNum, 20);
+    EXPECT_EQ(image.prn.OverlayMax, 99);
+    EXPECT_EQ(image.prn.Mecha, 5);
     EXPECT_EQ(image.dev.ext.Dither, 4);
+}
+
+// The name comparison applies below code 203 (6.0), whatever the platform.
+TEST_F(SettingsModel, NameComparisonStopsAtVersionSix) {
+    struct Case {
+        DWORD major, minor;
+        BYTE productType;
+        DWORD platform;
+        bool stored;
+    } cases[] = {
+        {6, 0, VER_NT_WORKSTATION, VER_PLATFORM_WIN32_NT, true},  // 203
+        {6, 0, VER_NT_SERVER, VER_PLATFORM_WIN32_NT, true},       // 204
+        {5, 2, VER_NT_SERVER, VER_PLATFORM_WIN32_NT, false},      // 202
+        {4, 10, 0, VER_PLATFORM_WIN32_WINDOWS, false},            // 2
+    };
+    DEVMODEIMAGE stored = StoredImage(u"Other");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " type " << int(c.productType));
+        SetOs(c.major, c.minor, c.productType, c.platform);
+        AddPrinter(DevmodeBytes(stored));
+        std::vector<BYTE> extra = PrinterExtraBytes(stored);
+        SetData(u"Private DevMode", extra.data(), static_cast<DWORD>(extra.size()));
+        DEVMODEIMAGE image;
+        ReadDevmode(&image, printer, u"Label");
+        if (c.stored) EXPECT_EQ(std::memcmp(&image, &stored, sizeof(image)), 0);
+        else EXPECT_TRUE(HoldsDefaults(image));
+    }
 }
 
 TEST(DevmodeRecognition, LegacyNameComparison) {
@@ -337,6 +366,42 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Offsets in the devmode of the private words a merge takes from the job:
+// FreePaper's Thickness to Yoshi, the base, offset, cut and overlay settings,
+// SaveComment, CallKey, print method, speed, sensor, issue mode and ColorText.
+bool TakenFromJob(size_t offset) {
+    if (offset >= 222 + 130 && offset <= 222 + 148) return true;
+    if (offset >= 410 && offset < 442) return true;  // SaveComment
+    const size_t words[] = {382, 384, 388, 390, 392, 394, 396, 398, 400, 402, 404,
+                            406, 408, 442, 444, 446, 448, 450, 454};
+    for (size_t w : words) {
+        if (w == offset) return true;
+    }
+    return false;
+}
+
+TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
+    for (bool compulsory : {false, true}) {
+        SCOPED_TRACE(compulsory ? "CompulsorySet 1" : "CompulsorySet 0");
+        DEVMODEIMAGE image;
+        ReadDevmode(&image, printer, u"Label");
+        image.dev.ext.CompulsorySet = compulsory ? 1 : 0;
+        const DEVMODEIMAGE before = image;
+
+        // Every private word of the job holds its own offset; no public field is flagged.
+        JobDevmode job(220, 288);
+        for (size_t off = 220; off < 508; off += 2) job.Set<WORD>(off, static_cast<WORD>(off));
+        MergeDevmode(&image, job.dm(), printer, u"Label");
+
+        const BYTE* got = reinterpret_cast<const BYTE*>(&image);
+        const BYTE* old = reinterpret_cast<const BYTE*>(&before);
+        for (size_t off = 220; off < sizeof(DEVMODEIMAGE); off += 2) {
+            WORD expected = !compulsory && TakenFromJob(off) ? static_cast<WORD>(off) : At<WORD>(old, off);
+            ASSERT_EQ(At<WORD>(got, off), expected) << "offset " << off;
+        }
+    }
+}
 
 TEST_F(SettingsModel, MergeTakesFreePaperSizesButNotItsName) {
     DEVMODEIMAGE image;

@@ -1,0 +1,159 @@
+// The glue between the pages and the sheet, and the page procedures: each
+// keeps the sheet context, fills its controls when it becomes active, reads
+// them back when it is left, and on OK reports the result and writes the
+// printer data the sheet keeps outside the image.
+#include "driver/common/osver.h"
+#include "driver/common/settings.h"
+#include "driver/ui/sheet.h"
+#include "platform/ui/commctrl.h"
+
+namespace {
+
+// What a page does on PSN_APPLY.
+enum class Apply {
+    ResultOnly,       // the version page
+    ResultThenFonts,  // operation, paper, extended processing, utility
+    FontsThenResult,  // create fonts
+    TrueTypeTables,   // TrueType: the tables and the create fonts, no result
+};
+
+struct PageTraits {
+    int TemplateId;
+    int PermissionRow;  // the PermissionControlTable row applied on activation, 0 none
+    Apply OnApply;
+    bool KeepsPageRecord;  // keeps the PROPSHEETPAGEW instead of the context
+};
+
+SHEETCONTEXT* ContextOf(HWND page, const PageTraits& traits) {
+    void* kept = GetDlgContext(page, 0);
+    if (kept == nullptr) return nullptr;
+    if (traits.KeepsPageRecord)
+        return reinterpret_cast<SHEETCONTEXT*>(static_cast<PROPSHEETPAGEW*>(kept)->lParam);
+    return static_cast<SHEETCONTEXT*>(kept);
+}
+
+INT_PTR Answer(HWND page, LRESULT value) {
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, value);
+    return TRUE;
+}
+
+void ApplyPage(SHEETCONTEXT* context, HWND page, Apply how) {
+    switch (how) {
+        case Apply::ResultOnly: SetSheetResultOk(context, page); break;
+        case Apply::ResultThenFonts:
+            SetSheetResultOk(context, page);
+            WriteSheetAgfaTable(context);
+            WriteSheetCreateFonts(context);
+            break;
+        case Apply::FontsThenResult:
+            WriteSheetCreateFonts(context);
+            SetSheetResultOk(context, page);
+            break;
+        case Apply::TrueTypeTables:
+            WriteSheetBarcodeTTTable(context);
+            WriteSheetAgfaTable(context);
+            WriteSheetCreateFonts(context);
+            break;
+    }
+}
+
+INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG: {
+            auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+            if (psp == nullptr) return TRUE;
+            SetDlgContext(page, 0, traits.KeepsPageRecord ? static_cast<void*>(psp)
+                                                          : reinterpret_cast<void*>(psp->lParam));
+            return TRUE;
+        }
+        case WM_NOTIFY: {
+            SHEETCONTEXT* context = ContextOf(page, traits);
+            auto* nm = reinterpret_cast<NMHDR*>(lParam);
+            if (!IsValidSheetContext(context) || nm == nullptr) return FALSE;
+            switch (nm->code) {
+                case PSN_SETACTIVE:
+                    context->CurrentDescription = FindDescriptionTable(traits.TemplateId);
+                    if (traits.PermissionRow) DisableWithoutPermission(page, context, traits.PermissionRow);
+                    return Answer(page, 0);
+                case PSN_KILLACTIVE:
+                    RefreshPublicFields(context, page);
+                    return Answer(page, FALSE);
+                case PSN_APPLY:
+                    ApplyPage(context, page, traits.OnApply);
+                    return Answer(page, PSNRET_NOERROR);
+                case PSN_RESET: return Answer(page, FALSE);
+                default: return FALSE;
+            }
+        }
+        case WM_COMMAND: {
+            SHEETCONTEXT* context = ContextOf(page, traits);
+            if (!IsValidSheetContext(context)) return FALSE;
+            int control = LOWORD(wParam);
+            WORD code = HIWORD(wParam);
+            ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                                   context->Image->prn.HeadDensity);
+            if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE || code == LBN_SELCHANGE)
+                MarkPageChanged(page);
+            return TRUE;
+        }
+        default: return FALSE;
+    }
+}
+
+constexpr PageTraits kVersion{DLG_VERSION_PAGE, 0, Apply::ResultOnly, false};
+constexpr PageTraits kPaper{DLG_PAPER_PAGE, DLG_PAPER_PAGE, Apply::ResultThenFonts, false};
+constexpr PageTraits kOperation{DLG_OPERATION_PAGE, DLG_OPERATION_PAGE, Apply::ResultThenFonts, false};
+constexpr PageTraits kExtended{DLG_EXTENDED_PAGE, DLG_EXTENDED_PAGE, Apply::ResultThenFonts, false};
+constexpr PageTraits kCreateFont{DLG_CREATEFONT_PAGE, DLG_CREATEFONT_PAGE, Apply::FontsThenResult, false};
+constexpr PageTraits kUtility{DLG_UTILITY_PAGE, 122, Apply::ResultThenFonts, false};
+constexpr PageTraits kTrueType{DLG_TRUETYPE_PAGE, DLG_TRUETYPE_PAGE, Apply::TrueTypeTables, true};
+constexpr PageTraits kEmpty{DLG_EMPTY_PAGE, 0, Apply::ResultOnly, false};
+
+}  // namespace
+
+BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND /*page*/) {
+    if (!IsValidSheetContext(context) || context->PageCount < 1 || context->Pages[0].Kind != PAGEKIND_DIALOG ||
+        context->pfnComPropSheet == nullptr)
+        return FALSE;
+    LONG_PTR r = context->pfnComPropSheet(context->hComPropSheet, CPSFUNC_SET_RESULT,
+                                          reinterpret_cast<LPARAM>(context->PageUI[0].hPage), CPSUI_OK);
+    return r != 0 ? TRUE : FALSE;
+}
+
+BOOL MarkPageChanged(HWND page) {
+    if (GetOsVersionCode() >= OSVER_2000) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    return TRUE;
+}
+
+BOOL MarkSheetChanged(HWND dialog) {
+    if (GetOsVersionCode() >= OSVER_2000) SendMessageW(GetParent(dialog), PSM_CHANGED, 0, 0);
+    return TRUE;
+}
+
+BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND /*window*/) {
+    if (!IsValidSheetContext(context)) return FALSE;
+    FillPublicDevmode(context->Image, context->hPrinter, context->PrinterName);
+    return TRUE;
+}
+
+void SetDlgContext(HWND window, int index, void* pointer) {
+    SetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR)),
+                      reinterpret_cast<LONG_PTR>(pointer));
+}
+
+void* GetDlgContext(HWND window, int index) {
+    return reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR))));
+}
+
+INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter) {
+    return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, proc, parameter);
+}
+
+INT_PTR VersionPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kVersion, p, m, w, l); }
+INT_PTR PaperPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kPaper, p, m, w, l); }
+INT_PTR OperationPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kOperation, p, m, w, l); }
+INT_PTR ExtendedPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kExtended, p, m, w, l); }
+INT_PTR CreateFontPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kCreateFont, p, m, w, l); }
+INT_PTR UtilityPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kUtility, p, m, w, l); }
+INT_PTR TrueTypePageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kTrueType, p, m, w, l); }
+INT_PTR EmptyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kEmpty, p, m, w, l); }

@@ -1,0 +1,220 @@
+// The property-sheet framework of the driver user interface: the per-sheet
+// context, the page table, the records of the item-based page interface, and
+// the glue between pages, the common property sheet UI and the settings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/common/createfont.h"
+#include "driver/common/devmode.h"
+#include "driver/ui/drvui.h"
+#include "driver/ui/toolkit.h"
+#include "platform/ui/compstui.h"
+
+inline constexpr int MAX_PAGES = 20;
+inline constexpr uint64_t PAGEKIND_DIALOG = 5;
+inline constexpr int PRINTER_NAME_CHARS = 260;
+inline constexpr int BACKUP_NAME_CHARS = 130;
+inline constexpr WORD ICON_ID_PRINTER = 64062;       // a standard icon of the sheet host
+inline constexpr WORD STRING_ID_DEVICE_TITLE = 64717;
+inline constexpr WORD STRING_ID_OPTION_NAME = 64734;
+
+enum SHEETMODE : LONG {
+    SHEETMODE_DOCUMENT = 0,
+    SHEETMODE_ADVANCED = 1,
+    SHEETMODE_PREFERENCES = 2,
+    SHEETMODE_PRINTER = 3,
+};
+
+// Page templates of the sheets.
+inline constexpr int DLG_VERSION_PAGE = 145;
+inline constexpr int DLG_PAPER_PAGE = 111;
+inline constexpr int DLG_OPERATION_PAGE = 110;
+inline constexpr int DLG_EXTENDED_PAGE = 117;
+inline constexpr int DLG_CREATEFONT_PAGE = 129;
+inline constexpr int DLG_UTILITY_PAGE = 102;
+inline constexpr int DLG_TRUETYPE_PAGE = 157;
+inline constexpr int DLG_EMPTY_PAGE = 100;  // the one page of a sheet without pages
+
+struct PAGEENTRY {
+    uint64_t Kind;
+    DLGPROC Proc;
+    DWORD TemplateId;
+};
+
+// Records of the item-based page interface of systems before Windows XP.
+// They are built for every page and handed over only on those systems.
+struct OPTITEM {
+    WORD cbSize;
+    BYTE Level;
+    BYTE DlgPageIdx;
+    DWORD Flags;
+    ULONG_PTR UserData;
+    LPWSTR pName;
+    LONG_PTR Sel;
+    void* pExtension;
+    void* pOptType;
+    DWORD HelpIndex;
+    BYTE DMPubID;
+    BYTE UserItemID;
+    WORD wReserved;
+    void* pOIExt;
+    ULONG_PTR dwReserved[3];
+};
+static_assert(sizeof(void*) != 8 || sizeof(OPTITEM) == 88);
+inline constexpr DWORD OPTIF_CALLBACK = 0x0004;
+
+struct DLGPAGE {
+    WORD cbSize;
+    WORD Flags;
+    DLGPROC DlgProc;
+    LPWSTR pTabName;
+    ULONG_PTR IconID;
+    WORD DlgTemplateID;
+};
+static_assert(sizeof(void*) != 8 || sizeof(DLGPAGE) == 40);
+
+struct COMPROPSHEETUI {
+    WORD cbSize;
+    WORD Flags;
+    HINSTANCE hInstCaller;
+    LPWSTR pCallerName;
+    ULONG_PTR UserData;
+    LPWSTR pHelpFile;
+    void* pfnCallBack;
+    OPTITEM* pOptItem;
+    DLGPAGE* pDlgPage;
+    WORD cOptItem;
+    WORD cDlgPage;
+    ULONG_PTR IconID;
+    LPWSTR pOptItemName;
+    WORD CallerVersion;
+    WORD OptItemVersion;
+    ULONG_PTR dwReserved[4];
+};
+static_assert(sizeof(void*) != 8 || sizeof(COMPROPSHEETUI) == 128);
+inline constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
+
+struct PAGEUI {
+    HANDLE hPage;  // what the sheet host answered when the page was added
+    COMPROPSHEETUI ComPropSheetUI;
+    DLGPAGE DlgPage;
+};
+
+// One open property sheet. It lives in a private heap of its own; every field
+// starts zero.
+struct SHEETCONTEXT {
+    // guard
+    SHEETCONTEXT* Self;
+    DWORD Size;
+    // pages
+    LONG PageCount;
+    PAGEENTRY Pages[MAX_PAGES];
+    // the printer
+    HANDLE hPrinter;
+    WCHAR PrinterName[PRINTER_NAME_CHARS];
+    WCHAR HelpFile[PRINTER_NAME_CHARS];
+    LONG Permission;
+    LONG SheetMode;
+    DEVMODEIMAGE* Image;
+    HANDLE Heap;
+    HANDLE ItemHeap;
+    DEVMODEIMAGE WorkImage;
+    PAGEUI PageUI[MAX_PAGES];
+    PFNCOMPROPSHEET pfnComPropSheet;
+    HANDLE hComPropSheet;
+    // item table of the item-based pages
+    OPTITEM* Items;
+    LONG ItemCapacity;
+    LONG ItemCount;
+    LONG FirstItemOfPage;
+    // paper page and its dialogs
+    PAPERINFO EditPaper;
+    LONG EditPaperIndex;
+    LONG PaperUnit;
+    // create-font state
+    LONG FontDialogMode;
+    CREATEFONT EditFont;
+    LONG EditIndex;
+    LONG DecoFontCount;
+    CREATEFONT* DecoFonts;
+    LONG BarFontCount;
+    CREATEFONT* BarFonts;
+    BOOL DecoReference;
+    BOOL BarReference;
+    // settings file names
+    WCHAR BackupReadName[BACKUP_NAME_CHARS];
+    WCHAR BackupWriteName[BACKUP_NAME_CHARS];
+    // paper preview
+    RECT PreviewRect;
+    LONG PreviewScale;
+    // dialog flags, description line, test print, library path
+    DWORD PaperDialogFlags;
+    DWORD FontDialogFlags;
+    const DESCRIPTIONENTRY* CurrentDescription;
+    LONG TestPattern;
+    WCHAR LibraryPath[MAX_PATH];
+    // TrueType tables; the flags say which of the font tables were read from
+    // printer data, and only those are ever written back.
+    BOOL CreateFontsLoaded;
+    BOOL AgfaTableLoaded;
+    BOOL BarcodeTTTableLoaded;
+    CREATEFONT BarcodeTTFontTable[BARCODE_TT_FONT_COUNT];
+    CREATEFONT AgfaFontTable[AGFA_FONT_COUNT];
+    // guard
+    SHEETCONTEXT* SelfEnd;
+};
+
+// ---------------------------------------------------------------- module
+HINSTANCE GetDriverInstance();
+// Dialog templates and strings of the module, registered for its instance.
+void RegisterDriverResources(HINSTANCE instance);
+
+// ---------------------------------------------------------------- requests
+LONG DocumentPropertiesCommon(HWND window, HANDLE hPrinter, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
+                              DWORD fMode);
+LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header);
+LONG CallCommonPropertySheetUI(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result);
+
+// ---------------------------------------------------------------- context
+SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device);
+void FreeSheetContext(SHEETCONTEXT* context);
+BOOL IsValidSheetContext(const SHEETCONTEXT* context);
+void BuildPageTable(SHEETCONTEXT* context, const WCHAR* printerName, LONG mode);
+// SHEETMODE of a document request.
+LONG DocumentSheetMode(const DOCUMENTPROPERTYHEADER* header);
+
+// ---------------------------------------------------------------- page glue
+BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND page);
+BOOL MarkPageChanged(HWND page);
+BOOL MarkSheetChanged(HWND dialog);
+BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND window);
+void SetDlgContext(HWND window, int index, void* pointer);
+void* GetDlgContext(HWND window, int index);
+INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter);
+BOOL OpenPrinterHandle(const WCHAR* printerName, int access, HANDLE* handle);
+BOOL ClosePrinterHandle(HANDLE handle);
+
+// ---------------------------------------------------------------- page procedures
+INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR EmptyPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------- font data of a sheet
+// Reads the create fonts, the settings-file names and the TrueType table
+// (document and printing-preferences sheets only) and frees them.
+void LoadSheetFontData(SHEETCONTEXT* context);
+void FreeSheetFontData(SHEETCONTEXT* context);
+BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
+                         const CREATEFONT* decoFonts, const CREATEFONT* barFonts);
+// Writes what the sheet loaded: the create fonts, "Agfa TrueType Font" and,
+// when asked, "Barcode Truetype Font".
+void WriteSheetCreateFonts(SHEETCONTEXT* context);
+void WriteSheetAgfaTable(SHEETCONTEXT* context);
+void WriteSheetBarcodeTTTable(SHEETCONTEXT* context);

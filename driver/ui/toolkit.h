@@ -1,0 +1,139 @@
+// The dialog toolkit shared by every page and dialog of the driver user
+// interface: fixed-point text for lengths, unit conversion, numeric edits
+// paired with up-down controls, the description line, permission-guarded
+// controls, message texts and boxes, and small dialog and bitmap helpers.
+#pragma once
+
+#include <cstddef>
+
+#include "driver/common/devmode.h"
+#include "driver/common/options.h"
+#include "platform/core/wintypes.h"
+#include "platform/ui/winuser.h"
+
+struct SHEETCONTEXT;
+
+// Characters a FormatFixedPoint / FormatUnitValue destination must hold.
+inline constexpr int FIXED_TEXT_CHARS = 24;
+// The description line of every page and dialog.
+inline constexpr int IDC_DESCRIPTION_LINE = 1167;
+
+// ---------------------------------------------------------------- text and numbers
+// wvsprintf-style formatting into `buffer` of `chars` characters; output that
+// does not fit is cut and the buffer is always terminated. Answers the length.
+int FormatTextW(WCHAR* buffer, size_t chars, const WCHAR* format, ...);
+
+// 1 for 0, 10^n for n from 1 to 5, 0 otherwise.
+LONG PowerOfTen(int n);
+
+// Fixed-point text of `value` with `decimals` digits behind the point
+// (118.0 for 1180 with one decimal). `buffer` holds FIXED_TEXT_CHARS.
+WCHAR* FormatFixedPoint(LONG value, WCHAR* buffer, int decimals);
+// One decimal for UNIT_MM, three for UNIT_INCH, a plain integer otherwise.
+WCHAR* FormatUnitValue(SHORT value, WCHAR* buffer, int unit);
+WCHAR* FormatUnitLong(LONG value, WCHAR* buffer, int unit);
+
+// Leading blanks, an optional sign, then digits; saturates at the 32-bit
+// limits instead of wrapping. A null text gives 0.
+LONG ParseDecimalW(const WCHAR* text);
+// Fixed-point text to an integer with `decimals` implied digits; digits past
+// them are cut without rounding. Computed in 64 bits, saturated to 32.
+LONG ParseFixedPoint(const WCHAR* text, int decimals);
+
+SHORT GetOptionValue(const OPTIONENTRY* table, int row);
+
+// Unit conversion of one length (formulas of the unit table); UNIT_PLAIN on
+// either side leaves the value as it is. Negative values convert by their
+// magnitude and keep their sign.
+SHORT ConvertUnitValue(SHORT value, int from, int to, int dpi);
+// The same for a 32-bit value; a converted result is cut to 16 bits
+// (sign-extended), an unchanged one keeps its 32 bits.
+LONG ConvertUnitValueLong(LONG value, int from, int to, int dpi);
+
+// Code page 932 conversions. The output is zero-filled and always
+// terminated; text that does not fit is cut at a character boundary.
+int WideToCodePage(const WCHAR* text, int chars, char* output, int outputBytes);
+int CodePageToWide(const char* text, int bytes, WCHAR* output, int outputBytes);
+
+// FALSE for an empty text or one of half-width and full-width spaces only.
+BOOL HasVisibleText(const WCHAR* text);
+// FALSE when a character other than '?' becomes '?' in code page 932.
+BOOL IsCodePageText(const WCHAR* text, int count);
+LONG RoundToInt(float x);
+
+// ---------------------------------------------------------------- edit and up-down pairs
+struct SPINEDITENTRY {
+    DWORD EditId;  // 0 ends a dialog's rows
+    DWORD SpinId;
+    SHORT Minimum;
+    SHORT Maximum;
+    WORD Unit;
+};
+struct SPINEDITTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const SPINEDITENTRY* Rows;
+};
+extern const SPINEDITTABLE SpinEditTable[];
+
+const SPINEDITENTRY* FindSpinEditTable(int dialog);
+int GetEditOfSpin(int dialog, int spin);
+int GetSpinOfEdit(int dialog, int edit);
+BOOL GetSpinRange(int dialog, int edit, SHORT* minimum, SHORT* maximum, int unit, int dpi);
+int GetEditTextLimit(LONG minimum, LONG maximum, int unit);
+void InitSpinEdit(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, SHORT value, int unit,
+                  BOOL setBuddy);
+void InitSpinEditLong(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, LONG value, int unit);
+LONG GetEditValue(HWND window, int dialog, int edit, int unit);
+BOOL CheckIntegerEdit(HWND window, int dialog, int edit);
+int CheckEditRange(HWND window, int dialog, int edit, int unit);
+// Paper registration dialog (114) only.
+inline constexpr int DIALOG_PAPER_REGISTRATION = 114;
+BOOL CheckDecimalEdit(HWND window, int edit, int unit);
+BOOL HandleSizeEditNotify(HWND window, WORD code, int edit, SHEETCONTEXT* context, int unit);
+void RefreshEditText(HWND window, int edit, int unit);
+void SetEditFromSpin(HWND window, int spin, int unit);
+void ChangeEditUnit(HWND window, int dialog, int edit, int oldUnit, int newUnit, int dpi);
+
+// ---------------------------------------------------------------- description line
+struct DESCRIPTIONENTRY {
+    DWORD ControlId;  // 0 ends a dialog's rows
+    WORD HelpId;
+    WORD Kind;
+    SHORT Minimum;
+    SHORT Maximum;
+};
+struct DESCRIPTIONTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const DESCRIPTIONENTRY* Rows;
+};
+extern const DESCRIPTIONTABLE DescriptionTables[];
+const DESCRIPTIONENTRY* FindDescriptionTable(int dialog);
+BOOL ShowControlDescription(HWND window, const DESCRIPTIONENTRY* table, int control, int lineControl, int unit,
+                            int dpi);
+
+// ---------------------------------------------------------------- permission
+struct PERMISSIONTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const DWORD* Controls;  // 0 ends the list
+};
+extern const PERMISSIONTABLE PermissionControlTable[];
+BOOL DisableWithoutPermission(HWND window, const SHEETCONTEXT* context, int dialog);
+
+// ---------------------------------------------------------------- messages
+struct DIALOGMESSAGE {
+    WORD Id;  // 0 ends the table
+    const WCHAR* Text;
+};
+// The texts built into the user interface; they win over the string table.
+extern const DIALOGMESSAGE DialogMessageTable[];
+inline constexpr int MESSAGE_TEXT_CHARS = 510;
+void LoadMessageText(WCHAR* buffer, int number, int bufferChars);
+int ShowMessageById(HWND window, int number, UINT flags);
+BOOL ShowRangeError(HWND window, int which, int control, int belowMessage, int aboveMessage, LONG minimum,
+                    LONG maximum);
+
+// ---------------------------------------------------------------- dialog and bitmap helpers
+void HideDialogControl(HWND window, int control);
+void SetWaitCursor(BOOL on);
+BOOL DrawGuideBitmap(HWND window, int bitmapId, int control);
+BOOL DrawBitmapResource(HDC dc, int bitmapId, const RECT* rect);

@@ -1,0 +1,18 @@
+// Job files are written by users: any text must be accepted or refused with
+// a message, never crash.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "tools/qxprint/jobfile.h"
+
+using namespace qxprint;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::filesystem::path base = std::filesystem::temp_directory_path() / "qxfuzz-jobfile-none";
+    try {
+        ParseJob(std::string_view(reinterpret_cast<const char*>(data), size), base);
+    } catch (const JobError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Test-side view of the class library's dialogs: which template a dialog
+// window was made from, and an observer told when a dialog object's window
+// starts and finishes its initialisation. The test kit and the UI-script
+// runner build on these.
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/winuser.h"
+
+class CDialog;
+
+namespace qx::mfc {
+
+struct DialogEvent {
+    enum class Phase { InitBegin, InitEnd, Destroyed };
+    Phase phase;
+    HWND hwnd;
+    int templateId;
+    bool modal;
+};
+using DialogObserver = std::function<void(const DialogEvent&)>;
+// One observer at a time; null removes it. Called on the dialog's thread.
+void SetDialogObserver(DialogObserver observer);
+
+// The template id of a window made by CDialog (DoModal or Create), -1 for
+// any other window.
+int TemplateIdOf(HWND hwnd);
+
+}  // namespace qx::mfc

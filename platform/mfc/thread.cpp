@@ -1,0 +1,128 @@
+// Worker threads of the class library: AfxBeginThread and CWinThread.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/mfc/afxwin.h"
+#include "platform/mfc/wndmap.h"
+
+namespace qx::mfc {
+
+DWORD CurrentUiThreadId() {
+    // The window system numbers threads as they first use it; a short-lived
+    // window of this thread tells the number.
+    thread_local DWORD id = 0;
+    if (!id) {
+        HWND probe = ::CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        if (probe) {
+            id = ::GetWindowThreadProcessId(probe, nullptr);
+            ::DestroyWindow(probe);
+        }
+    }
+    return id;
+}
+
+}  // namespace qx::mfc
+
+// What the worker and its object share; it outlives whichever ends first.
+struct CWinThread::Impl {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool started = false;  // released from CREATE_SUSPENDED
+    bool finished = false;
+    DWORD exitCode = 0;
+    DWORD threadId = 0;
+};
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+namespace {
+
+std::mutex g_implMu;
+std::map<const CWinThread*, std::shared_ptr<CWinThread::Impl>> g_impls;
+
+std::shared_ptr<CWinThread::Impl> ImplOf(const CWinThread* t) {
+    std::lock_guard lock(g_implMu);
+    auto it = g_impls.find(t);
+    return it == g_impls.end() ? nullptr : it->second;
+}
+
+void Forget(const CWinThread* t) {
+    std::lock_guard lock(g_implMu);
+    g_impls.erase(t);
+}
+
+}  // namespace
+
+// The shared state is owned by the worker and by the registry; the object
+// only drops its entry.
+CWinThread::~CWinThread() {
+    Forget(this);
+    m_impl = nullptr;
+}
+
+DWORD CWinThread::ResumeThread() {
+    auto impl = ImplOf(this);
+    if (!impl) return static_cast<DWORD>(-1);
+    std::lock_guard lock(impl->mu);
+    DWORD was = impl->started ? 0 : 1;
+    impl->started = true;
+    impl->cv.notify_all();
+    return was;
+}
+
+DWORD CWinThread::ExitCode() const {
+    auto impl = ImplOf(this);
+    if (!impl) return 0;
+    std::lock_guard lock(impl->mu);
+    return impl->finished ? impl->exitCode : 259;
+}
+
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD createFlags, void*) {
+    if (!proc) return nullptr;
+    auto* thread = new CWinThread;
+    auto impl = std::make_shared<CWinThread::Impl>();
+    impl->started = (createFlags & CREATE_SUSPENDED) == 0;
+    thread->m_impl = impl.get();
+    {
+        std::lock_guard lock(g_implMu);
+        g_impls[thread] = impl;
+    }
+    std::thread([impl, thread, proc, param] {
+        DWORD id = qx::mfc::CurrentUiThreadId();
+        {
+            std::unique_lock lock(impl->mu);
+            impl->threadId = id;
+            impl->cv.notify_all();
+            impl->cv.wait(lock, [&] { return impl->started; });
+        }
+        UINT code = proc(param);
+        bool autoDelete;
+        {
+            std::lock_guard lock(impl->mu);
+            autoDelete = thread->m_bAutoDelete != FALSE;
+        }
+        if (autoDelete) {
+            Forget(thread);
+            delete thread;
+        }
+        std::lock_guard lock(impl->mu);
+        impl->exitCode = code;
+        impl->finished = true;
+        impl->cv.notify_all();
+    }).detach();
+    // The id is known before the caller can post to the thread.
+    std::unique_lock lock(impl->mu);
+    impl->cv.wait(lock, [&] { return impl->threadId != 0; });
+    thread->m_nThreadID = impl->threadId;
+    return thread;
+}
+
+BOOL AfxWaitForThread(CWinThread* thread, DWORD ms) {
+    auto impl = ImplOf(thread);
+    if (!impl) return TRUE;
+    std::unique_lock lock(impl->mu);
+    bool done = impl->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return impl->finished; });
+    return done ? TRUE : FALSE;
+}

@@ -1,0 +1,19 @@
+// Internal to platform/mfc: the map from windows to their objects, and the
+// exception that ends a failed data exchange inside UpdateData.
+#pragma once
+
+#include "platform/mfc/afxwin.h"
+
+namespace qx::mfc {
+
+struct DataExchangeFailure {};
+
+void MapAttach(HWND hwnd, CWnd* wnd);
+void MapDetach(HWND hwnd, CWnd* wnd);
+CWnd* MapPermanent(HWND hwnd);
+CWnd* MapTemporary(HWND hwnd);
+void DropTemporary(HWND hwnd);
+// The window system's id of the calling thread (PostThreadMessage takes it).
+DWORD CurrentUiThreadId();
+
+}  // namespace qx::mfc

@@ -1,0 +1,144 @@
+// Driving one dialog and reading its controls.
+#include <string>
+
+#include "platform/core/codepage.h"
+#include "platform/mfc/afxhooks.h"
+#include "platform/testkit/testkit.h"
+#include "platform/testkit/text.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/uitest.h"
+
+namespace qx::testkit {
+
+std::string Utf8(const std::u16string& s) {
+    if (s.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::u16string Utf16(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+namespace {
+
+bool Is(HWND h, const char16_t* cls) {
+    std::u16string a = qx::ui::ClassName(h), b = cls;
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
+        char16_t y = b[i] >= u'A' && b[i] <= u'Z' ? b[i] + 32 : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<ControlState> DumpControls(HWND dialog) {
+    std::vector<ControlState> out;
+    for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        ControlState c;
+        c.id = GetDlgCtrlID(h);
+        c.className = Utf8(qx::ui::ClassName(h));
+        c.text = Utf8(qx::ui::Text(h));
+        c.enabled = IsWindowEnabled(h) != FALSE;
+        c.visible = IsWindowVisible(h) != FALSE;
+        if (Is(h, u"Button")) c.check = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+        if (Is(h, u"ComboBox")) c.selection = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
+        else if (Is(h, u"ListBox")) c.selection = static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0));
+        else if (Is(h, u"SysTabControl32")) c.selection = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
+        else if (Is(h, u"msctls_updown32")) c.selection = static_cast<int>(SendMessageW(h, UDM_GETPOS32, 0, 0));
+        else if (Is(h, u"msctls_progress32")) c.selection = static_cast<int>(SendMessageW(h, PBM_GETPOS, 0, 0));
+        out.push_back(c);
+    }
+    return out;
+}
+
+nlohmann::json ToJson(const ControlState& c) {
+    return nlohmann::json{{"id", c.id},          {"class", c.className}, {"text", c.text},
+                          {"check", c.check},    {"selection", c.selection},
+                          {"enabled", c.enabled}, {"visible", c.visible}};
+}
+
+HWND DialogDriver::Item(int id) const { return GetDlgItem(dlg_, id); }
+
+int DialogDriver::TemplateId() const { return qx::mfc::TemplateIdOf(dlg_); }
+
+std::string DialogDriver::Title() const { return Utf8(qx::ui::Text(dlg_)); }
+
+void DialogDriver::Click(int id) { qx::ui::ClickItem(dlg_, id); }
+
+void DialogDriver::Type(int id, const std::string& text) {
+    HWND h = Item(id);
+    qx::ui::FocusControl(h);
+    // Typing starts at the end of what is there.
+    int n = GetWindowTextLengthW(h);
+    SendMessageW(h, EM_SETSEL, static_cast<WPARAM>(n), n);
+    qx::ui::TypeText(h, Utf16(text));
+}
+
+void DialogDriver::Replace(int id, const std::string& text) { qx::ui::ReplaceText(Item(id), Utf16(text)); }
+
+void DialogDriver::Select(int id, int index) {
+    HWND h = Item(id);
+    if (Is(h, u"ComboBox")) qx::ui::ChooseComboItem(h, index);
+    else if (Is(h, u"SysTabControl32")) qx::ui::ClickTab(h, index);
+    else qx::ui::ClickListItem(h, index);
+}
+
+void DialogDriver::SetCheck(int id, bool checked) {
+    if ((Check(id) == BST_CHECKED) != checked) Click(id);
+}
+
+void DialogDriver::Spin(int id, int delta) {
+    HWND h = Item(id);
+    int steps = delta < 0 ? -delta : delta;
+    for (int i = 0; i < steps; ++i) qx::ui::ClickUpDown(h, delta < 0 ? -1 : 1);
+}
+
+void DialogDriver::Focus(int id) { qx::ui::FocusControl(Item(id)); }
+
+void DialogDriver::Key(UINT vk) { qx::ui::PressKey(dlg_, vk); }
+
+void DialogDriver::Menu(int command) {
+    HMENU sys = GetSystemMenu(dlg_, FALSE);
+    if (sys && GetMenuState(sys, static_cast<UINT>(command), MF_BYCOMMAND) != static_cast<UINT>(-1))
+        SendMessageW(dlg_, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+    else
+        SendMessageW(dlg_, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+std::string DialogDriver::Text(int id) const { return Utf8(qx::ui::Text(Item(id))); }
+
+int DialogDriver::Check(int id) const { return static_cast<int>(SendMessageW(Item(id), BM_GETCHECK, 0, 0)); }
+
+int DialogDriver::Selection(int id) const {
+    for (const ControlState& c : DumpControls(dlg_))
+        if (c.id == id) return c.selection;
+    return -1;
+}
+
+bool DialogDriver::Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+
+bool DialogDriver::Visible(int id) const { return IsWindowVisible(Item(id)) != FALSE; }
+
+UINT KeyFromName(const std::string& name) {
+    static const std::pair<const char*, UINT> keys[] = {
+        {"ENTER", VK_RETURN}, {"RETURN", VK_RETURN}, {"ESC", VK_ESCAPE}, {"ESCAPE", VK_ESCAPE},
+        {"TAB", VK_TAB},      {"SPACE", VK_SPACE},   {"UP", VK_UP},      {"DOWN", VK_DOWN},
+        {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},   {"BACK", VK_BACK},  {"BACKSPACE", VK_BACK},
+        {"DELETE", VK_DELETE}, {"HOME", VK_HOME},    {"END", VK_END},    {"F1", VK_F1},
+    };
+    for (const auto& [n, vk] : keys)
+        if (name == n) return vk;
+    return 0;
+}
+
+}  // namespace qx::testkit

@@ -1,0 +1,334 @@
+// The scripted session: the window system's idle, failure, message-box and
+// file-dialog hooks and the class library's dialog observer, feeding one
+// ordered list of steps and one transcript.
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/mfc/afxhooks.h"
+#include "platform/testkit/testkit.h"
+#include "platform/testkit/text.h"
+#include "platform/ui/uitest.h"
+
+namespace qx::testkit {
+
+namespace {
+
+struct Step {
+    enum class Kind { Dialog, MessageBox, File };
+    Kind kind = Kind::Dialog;
+    int id = 0;
+    std::vector<DialogAction> actions;
+    std::u16string fragment;
+    int answer = 0;
+    std::optional<std::string> path;
+};
+
+nlohmann::json Describe(const Step& s) {
+    switch (s.kind) {
+        case Step::Kind::Dialog: return {{"dialog", s.id}};
+        case Step::Kind::MessageBox: return {{"messagebox", Utf8(s.fragment)}};
+        case Step::Kind::File: return {{"file", s.path ? nlohmann::json(*s.path) : nlohmann::json()}};
+    }
+    return {};
+}
+
+const char* IconName(UINT icon) {
+    switch (icon) {
+        case MB_ICONHAND: return "hand";
+        case MB_ICONQUESTION: return "question";
+        case MB_ICONEXCLAMATION: return "exclamation";
+        case MB_ICONASTERISK: return "information";
+        default: return "none";
+    }
+}
+
+const char* AnswerName(int answer) {
+    static const char* names[] = {"0",     "IDOK", "IDCANCEL", "IDABORT", "IDRETRY",    "IDIGNORE",
+                                  "IDYES", "IDNO", "IDCLOSE",  "IDHELP",  "IDTRYAGAIN", "IDCONTINUE"};
+    return answer >= 0 && answer <= 11 ? names[answer] : "?";
+}
+
+// The button a dismissed message box gets: Cancel or No when there is one.
+int DismissAnswer(UINT buttons) {
+    switch (buttons) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        case MB_ABORTRETRYIGNORE: return IDABORT;
+        default: return IDCANCEL;
+    }
+}
+
+struct DialogRun {
+    std::vector<DialogAction> actions;
+    size_t next = 0;
+    bool dismiss = false;  // unexpected: ends at the next chance
+    std::chrono::steady_clock::time_point idleSince{};
+    bool idle = false;
+};
+
+}  // namespace
+
+struct Session::State {
+    SessionOptions options;
+    mutable std::recursive_mutex mu;
+    std::deque<Step> steps;
+    std::map<HWND, DialogRun> dialogs;
+    std::vector<nlohmann::json> transcript;
+    std::vector<std::string> unexpected;
+    // A dialog entry waits for the end of its initialisation (for the title
+    // it sets) unless something else happens first.
+    std::optional<std::pair<HWND, nlohmann::json>> pendingDialog;
+    bool finished = false;
+
+    void FlushPending() {
+        if (!pendingDialog) return;
+        auto [hwnd, entry] = *pendingDialog;
+        pendingDialog.reset();
+        if (IsWindow(hwnd)) entry["title"] = Utf8(qx::ui::Text(hwnd));
+        Write(entry);
+    }
+
+    void Write(const nlohmann::json& entry) {
+        transcript.push_back(entry);
+        if (options.sink) options.sink(entry);
+    }
+
+    // Records the entry; the program's handler may end the process here.
+    void Unexpected(const std::string& reason) {
+        std::function<void(const std::string&)> handler;
+        {
+            std::lock_guard lock(mu);
+            FlushPending();
+            unexpected.push_back(reason);
+            Write({{"event", "unexpected"}, {"reason", reason}});
+            handler = options.onUnexpected;
+        }
+        if (handler) handler(reason);
+    }
+
+    std::string Expected() const {
+        return steps.empty() ? std::string("the script had no steps left") : "the script expected " + Describe(steps.front()).dump();
+    }
+
+    void OnDialog(const qx::mfc::DialogEvent& e) {
+        using Phase = qx::mfc::DialogEvent::Phase;
+        if (e.phase == Phase::InitEnd) {
+            std::lock_guard lock(mu);
+            if (pendingDialog && pendingDialog->first == e.hwnd) FlushPending();
+            return;
+        }
+        if (e.phase == Phase::Destroyed) {
+            std::lock_guard lock(mu);
+            if (pendingDialog && pendingDialog->first == e.hwnd) FlushPending();
+            dialogs.erase(e.hwnd);
+            return;
+        }
+        std::string reason;
+        {
+            std::lock_guard lock(mu);
+            FlushPending();
+            pendingDialog = std::make_pair(e.hwnd, nlohmann::json{{"event", "dialog"},
+                                                                  {"id", e.templateId},
+                                                                  {"title", Utf8(qx::ui::Text(e.hwnd))},
+                                                                  {"modal", e.modal}});
+            if (!e.modal) return;  // modeless windows are recorded, not scripted
+            DialogRun run;
+            if (!steps.empty() && steps.front().kind == Step::Kind::Dialog && steps.front().id == e.templateId) {
+                run.actions = std::move(steps.front().actions);
+                steps.pop_front();
+            } else {
+                run.dismiss = true;
+                reason = "dialog " + std::to_string(e.templateId) + " came up; " + Expected();
+            }
+            dialogs[e.hwnd] = std::move(run);
+        }
+        if (!reason.empty()) {
+            Unexpected(reason);
+            EndDialog(e.hwnd, -1);
+        }
+    }
+
+    bool OnIdle(HWND active) {
+        if (!active) return false;
+        DialogAction action;
+        std::string reason;
+        {
+            std::lock_guard lock(mu);
+            FlushPending();
+            auto it = dialogs.find(active);
+            if (it == dialogs.end()) {
+                reason = "a modal dialog without a script came up: \"" + Utf8(qx::ui::Text(active)) + "\"";
+                dialogs[active].dismiss = true;
+            } else if (it->second.dismiss) {
+                EndDialog(active, -1);
+                return true;
+            } else if (it->second.next < it->second.actions.size()) {
+                action = it->second.actions[it->second.next++];
+                it->second.idle = false;
+            } else {
+                auto now = std::chrono::steady_clock::now();
+                DialogRun& run = it->second;
+                if (!run.idle) {
+                    run.idle = true;
+                    run.idleSince = now;
+                    return false;
+                }
+                if (now - run.idleSince < std::chrono::milliseconds(options.stallMs)) return false;
+                run.dismiss = true;
+                reason = "dialog " + std::to_string(qx::mfc::TemplateIdOf(active)) + " \"" +
+                         Utf8(qx::ui::Text(active)) + "\" is still open after its script's actions";
+            }
+        }
+        if (!reason.empty()) {
+            Unexpected(reason);
+            EndDialog(active, -1);
+            return true;
+        }
+        DialogDriver driver(active);
+        action(driver);
+        return true;
+    }
+
+    int OnMessageBox(const qx::ui::MessageBoxRecord& rec) {
+        std::string reason;
+        int answer = 0;
+        {
+            std::lock_guard lock(mu);
+            FlushPending();
+            if (!steps.empty() && steps.front().kind == Step::Kind::MessageBox &&
+                rec.text.find(steps.front().fragment) != std::u16string::npos) {
+                answer = steps.front().answer;
+                steps.pop_front();
+            } else {
+                reason = "message box \"" + Utf8(rec.text) + "\" came up; " + Expected();
+                answer = DismissAnswer(rec.Buttons());
+            }
+            Write({{"event", "messagebox"},
+                   {"caption", Utf8(rec.caption)},
+                   {"text", Utf8(rec.text)},
+                   {"icon", IconName(rec.Icon())},
+                   {"answer", AnswerName(answer)}});
+        }
+        if (!reason.empty()) Unexpected(reason);
+        return answer;
+    }
+
+    std::optional<std::u16string> OnFile(const qx::ui::FileDialogRecord& rec) {
+        std::string reason;
+        std::optional<std::u16string> answer;
+        {
+            std::lock_guard lock(mu);
+            FlushPending();
+            if (!steps.empty() && steps.front().kind == Step::Kind::File) {
+                if (steps.front().path) answer = Utf16(*steps.front().path);
+                steps.pop_front();
+            } else {
+                reason = std::string(rec.save ? "save" : "open") + " file dialog \"" + Utf8(rec.title) +
+                         "\" came up; " + Expected();
+            }
+            Write({{"event", "file"},
+                   {"save", rec.save},
+                   {"title", Utf8(rec.title)},
+                   {"answer", answer ? nlohmann::json(Utf8(*answer)) : nlohmann::json()}});
+        }
+        if (!reason.empty()) Unexpected(reason);
+        return answer;
+    }
+};
+
+Session::Session(SessionOptions options) : state_(std::make_shared<State>()) {
+    state_->options = std::move(options);
+    std::weak_ptr<State> weak = state_;
+    qx::mfc::SetDialogObserver([weak](const qx::mfc::DialogEvent& e) {
+        if (auto s = weak.lock()) s->OnDialog(e);
+    });
+    qx::ui::SetIdleHandler([weak](HWND active) {
+        auto s = weak.lock();
+        return s ? s->OnIdle(active) : false;
+    });
+    qx::ui::SetMessageBoxHandler([weak](const qx::ui::MessageBoxRecord& rec) {
+        auto s = weak.lock();
+        return s ? s->OnMessageBox(rec) : 0;
+    });
+    qx::ui::SetFileDialogHandler([weak](const qx::ui::FileDialogRecord& rec) {
+        auto s = weak.lock();
+        return s ? s->OnFile(rec) : std::nullopt;
+    });
+    qx::ui::SetFailureHandler([weak](const std::string& reason) {
+        if (auto s = weak.lock()) s->Unexpected(reason);
+    });
+    qx::ui::SetStallTimeout(state_->options.stallMs);
+}
+
+Session::~Session() {
+    qx::mfc::SetDialogObserver(nullptr);
+    qx::ui::SetIdleHandler(nullptr);
+    qx::ui::SetMessageBoxHandler(nullptr);
+    qx::ui::SetFileDialogHandler(nullptr);
+    qx::ui::SetFailureHandler(nullptr);
+    qx::ui::SetStallTimeout(10000);
+}
+
+Session& Session::Dialog(int templateId, std::vector<DialogAction> actions) {
+    std::lock_guard lock(state_->mu);
+    Step s;
+    s.kind = Step::Kind::Dialog;
+    s.id = templateId;
+    s.actions = std::move(actions);
+    state_->steps.push_back(std::move(s));
+    return *this;
+}
+
+Session& Session::MessageBox(const std::string& fragment, int answer) {
+    std::lock_guard lock(state_->mu);
+    Step s;
+    s.kind = Step::Kind::MessageBox;
+    s.fragment = Utf16(fragment);
+    s.answer = answer;
+    state_->steps.push_back(std::move(s));
+    return *this;
+}
+
+Session& Session::File(std::optional<std::string> path) {
+    std::lock_guard lock(state_->mu);
+    Step s;
+    s.kind = Step::Kind::File;
+    s.path = std::move(path);
+    state_->steps.push_back(std::move(s));
+    return *this;
+}
+
+void Session::Dump(HWND dialog) {
+    nlohmann::json controls = nlohmann::json::array();
+    for (const ControlState& c : DumpControls(dialog)) controls.push_back(ToJson(c));
+    std::lock_guard lock(state_->mu);
+    state_->FlushPending();
+    state_->Write({{"event", "dump"}, {"dialog", qx::mfc::TemplateIdOf(dialog)}, {"controls", controls}});
+}
+
+std::vector<nlohmann::json> Session::Transcript() const {
+    std::lock_guard lock(state_->mu);
+    return state_->transcript;
+}
+
+std::vector<std::string> Session::Unexpected() const {
+    std::lock_guard lock(state_->mu);
+    return state_->unexpected;
+}
+
+size_t Session::PendingSteps() const {
+    std::lock_guard lock(state_->mu);
+    return state_->steps.size();
+}
+
+void Session::Finish() {
+    std::lock_guard lock(state_->mu);
+    if (state_->finished) return;
+    state_->finished = true;
+    state_->FlushPending();
+    state_->Write({{"event", "end"}, {"unused_steps", state_->steps.size()}});
+}
+
+}  // namespace qx::testkit

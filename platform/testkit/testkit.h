@@ -1,0 +1,138 @@
+// The test kit: drives the programs' dialogs as a person would and scripts
+// every modal dialog (by template id), message box and file dialog that comes
+// up, in order. Everything shown is written to a transcript of JSON objects;
+// anything the script does not expect is an "unexpected" entry, never a hang.
+//
+// Tests use Session directly; a program run headless uses the UI-script
+// runner (InstallUiScriptFromEnvironment), which builds a Session from a JSON
+// script and ends the program when something unexpected comes up.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/ui/winuser.h"
+
+namespace qx::testkit {
+
+// ---------------------------------------------------------------- looking at controls
+struct ControlState {
+    int id = 0;
+    std::string className;
+    std::string text;   // UTF-8
+    int check = 0;      // BST_ value of buttons, 0 for others
+    int selection = -1; // current item of combo, list and tab controls; position of up-downs and progress bars
+    bool enabled = false;
+    bool visible = false;
+};
+// Every child control of a dialog, in creation order.
+std::vector<ControlState> DumpControls(HWND dialog);
+nlohmann::json ToJson(const ControlState& state);
+
+// ---------------------------------------------------------------- driving a dialog
+// Input to one dialog, given as a person would give it. Ids are control ids
+// of the dialog; texts are UTF-8.
+class DialogDriver {
+public:
+    explicit DialogDriver(HWND dialog) : dlg_(dialog) {}
+    HWND hwnd() const { return dlg_; }
+    HWND Item(int id) const;
+    // The template id (of a class-library dialog), -1 when unknown.
+    int TemplateId() const;
+    std::string Title() const;
+
+    void Click(int id);
+    // Types after the text that is there (each character one WM_CHAR).
+    void Type(int id, const std::string& text);
+    // Selects the whole text and types the replacement.
+    void Replace(int id, const std::string& text);
+    void Select(int id, int index);        // combo box, list box or tab
+    void SetCheck(int id, bool checked);   // clicks only when the state differs
+    void Spin(int id, int delta);          // up-down arrows: +1 up, -1 down
+    void Focus(int id);
+    void Key(UINT vk);                     // posted; the dialog's loop handles it
+    void Menu(int command);                // a menu or system-menu command
+
+    std::string Text(int id) const;
+    int Check(int id) const;
+    int Selection(int id) const;
+    bool Enabled(int id) const;
+    bool Visible(int id) const;
+
+private:
+    HWND dlg_;
+};
+
+// Virtual key of a name ("ENTER", "ESC", "TAB", "SPACE", "UP", ...); 0 when
+// unknown.
+UINT KeyFromName(const std::string& name);
+
+// ---------------------------------------------------------------- scripted sessions
+using DialogAction = std::function<void(DialogDriver&)>;
+
+struct SessionOptions {
+    // Called with every transcript entry, in order (besides keeping it).
+    std::function<void(const nlohmann::json&)> sink;
+    // Called after an "unexpected" entry; a program ends itself here. When
+    // unset the session carries on: the unexpected dialog ends with -1 and
+    // the message box gets its Cancel (or only) button.
+    std::function<void(const std::string& reason)> onUnexpected;
+    // Real milliseconds a modal dialog may stay open with nothing left to do
+    // before that counts as unexpected.
+    DWORD stallMs = 3000;
+};
+
+class Session {
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Steps, consumed in order. A dialog step serves the next modal dialog
+    // of the class library shown with that template id; its actions run one
+    // at a time whenever the dialog's loop has nothing else to do.
+    Session& Dialog(int templateId, std::vector<DialogAction> actions);
+    Session& Dialog(int templateId, DialogAction action) { return Dialog(templateId, std::vector<DialogAction>{std::move(action)}); }
+    // The next message box must contain the fragment (UTF-8); answered with
+    // the given button id.
+    Session& MessageBox(const std::string& fragment, int answer);
+    // The next file dialog answers the path (UTF-8), or nullopt for Cancel.
+    Session& File(std::optional<std::string> path);
+
+    // Writes a "dump" entry with the state of every control of a dialog.
+    void Dump(HWND dialog);
+
+    std::vector<nlohmann::json> Transcript() const;
+    std::vector<std::string> Unexpected() const;
+    // Steps not consumed yet.
+    size_t PendingSteps() const;
+    // Writes the closing "end" entry (with the steps left over).
+    void Finish();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// ---------------------------------------------------------------- UI scripts
+// Parses a JSON script into steps of the session; throws
+// std::invalid_argument with the reason for a malformed script.
+void LoadUiScript(Session& session, const nlohmann::json& script);
+
+// When the environment variable QX_UI_SCRIPT names a script file, installs a
+// session from it for the rest of the program: the transcript goes to the
+// file named by QX_UI_TRANSCRIPT (JSON lines; standard error when unset),
+// something unexpected ends the program with exit code 3 after its entry,
+// and the program's normal end adds an "end" entry. A script that cannot be
+// read ends the program with exit code 2. Does nothing (answers false) when
+// QX_UI_SCRIPT is unset.
+bool InstallUiScriptFromEnvironment();
+
+}  // namespace qx::testkit

@@ -1,0 +1,170 @@
+// The UI-script runner: a JSON script of steps turned into a session, and
+// the program-side installation from the environment.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/testkit/testkit.h"
+
+namespace qx::testkit {
+
+namespace {
+
+[[noreturn]] void Bad(const std::string& what, const nlohmann::json& at) {
+    throw std::invalid_argument("UI script: " + what + " in " + at.dump());
+}
+
+int IntOf(const nlohmann::json& v, const nlohmann::json& at) {
+    if (!v.is_number_integer()) Bad("an integer was expected", at);
+    return v.get<int>();
+}
+
+int AnswerOf(const nlohmann::json& v, const nlohmann::json& at) {
+    static const std::pair<const char*, int> names[] = {
+        {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},       {"IDRETRY", IDRETRY},
+        {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},     {"IDNO", IDNO},             {"IDTRYAGAIN", IDTRYAGAIN},
+        {"IDCONTINUE", IDCONTINUE}};
+    if (v.is_number_integer()) return v.get<int>();
+    if (v.is_string())
+        for (const auto& [n, id] : names)
+            if (v.get<std::string>() == n) return id;
+    Bad("an unknown answer", at);
+}
+
+DialogAction ActionOf(Session& session, const nlohmann::json& a) {
+    if (!a.is_object() || a.size() != 1) Bad("an action must be an object with one key", a);
+    const std::string key = a.begin().key();
+    const nlohmann::json& v = a.begin().value();
+    auto pair = [&](const char* what) {
+        if (!v.is_array() || v.size() != 2) Bad(std::string(what) + " takes [ID, value]", a);
+    };
+    if (key == "click") {
+        int id = IntOf(v, a);
+        return [id](DialogDriver& d) { d.Click(id); };
+    }
+    if (key == "type") {
+        pair("type");
+        int id = IntOf(v[0], a);
+        if (!v[1].is_string()) Bad("type takes a text", a);
+        std::string text = v[1].get<std::string>();
+        return [id, text](DialogDriver& d) { d.Type(id, text); };
+    }
+    if (key == "select") {
+        pair("select");
+        int id = IntOf(v[0], a), index = IntOf(v[1], a);
+        return [id, index](DialogDriver& d) { d.Select(id, index); };
+    }
+    if (key == "check") {
+        pair("check");
+        int id = IntOf(v[0], a);
+        if (!v[1].is_boolean()) Bad("check takes true or false", a);
+        bool on = v[1].get<bool>();
+        return [id, on](DialogDriver& d) { d.SetCheck(id, on); };
+    }
+    if (key == "spin") {
+        pair("spin");
+        int id = IntOf(v[0], a), delta = IntOf(v[1], a);
+        return [id, delta](DialogDriver& d) { d.Spin(id, delta); };
+    }
+    if (key == "focus") {
+        int id = IntOf(v, a);
+        return [id](DialogDriver& d) { d.Focus(id); };
+    }
+    if (key == "menu") {
+        int id = IntOf(v, a);
+        return [id](DialogDriver& d) { d.Menu(id); };
+    }
+    if (key == "key") {
+        UINT vk = v.is_string() ? KeyFromName(v.get<std::string>()) : 0;
+        if (!vk) Bad("an unknown key", a);
+        return [vk](DialogDriver& d) { d.Key(vk); };
+    }
+    if (key == "dump") {
+        return [&session](DialogDriver& d) { session.Dump(d.hwnd()); };
+    }
+    Bad("an unknown action \"" + key + "\"", a);
+}
+
+}  // namespace
+
+void LoadUiScript(Session& session, const nlohmann::json& script) {
+    if (!script.is_array()) Bad("the script must be a list of steps", script);
+    for (const nlohmann::json& step : script) {
+        if (!step.is_object()) Bad("a step must be an object", step);
+        if (step.contains("dialog")) {
+            int id = IntOf(step["dialog"], step);
+            std::vector<DialogAction> actions;
+            if (step.contains("do")) {
+                if (!step["do"].is_array()) Bad("\"do\" must be a list", step);
+                for (const nlohmann::json& a : step["do"]) actions.push_back(ActionOf(session, a));
+            }
+            session.Dialog(id, std::move(actions));
+        } else if (step.contains("messagebox")) {
+            if (!step["messagebox"].is_string()) Bad("\"messagebox\" takes a text fragment", step);
+            if (!step.contains("answer")) Bad("a message box step needs an answer", step);
+            session.MessageBox(step["messagebox"].get<std::string>(), AnswerOf(step["answer"], step));
+        } else if (step.contains("file")) {
+            const nlohmann::json& f = step["file"];
+            if (f.is_null()) session.File(std::nullopt);
+            else if (f.is_string()) session.File(f.get<std::string>());
+            else Bad("\"file\" takes a path or null", step);
+        } else {
+            Bad("an unknown step", step);
+        }
+    }
+}
+
+namespace {
+
+// The program's session and its transcript file live until the process ends.
+struct Installed {
+    std::FILE* out = stderr;
+    Session* session = nullptr;
+};
+
+Installed& Program() {
+    static Installed* p = new Installed;
+    return *p;
+}
+
+void WriteLine(const nlohmann::json& entry) {
+    std::FILE* out = Program().out;
+    std::string line = entry.dump() + "\n";
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+bool InstallUiScriptFromEnvironment() {
+    const char* scriptPath = std::getenv("QX_UI_SCRIPT");
+    if (!scriptPath || !*scriptPath) return false;
+    Installed& p = Program();
+    if (p.session) return true;
+    if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
+        if (std::FILE* f = std::fopen(t, "w")) p.out = f;
+    }
+    SessionOptions options;
+    options.sink = &WriteLine;
+    options.onUnexpected = [](const std::string&) {
+        std::fflush(Program().out);
+        std::_Exit(3);
+    };
+    p.session = new Session(options);
+    try {
+        std::ifstream in(scriptPath);
+        if (!in) throw std::invalid_argument(std::string("UI script: cannot read ") + scriptPath);
+        nlohmann::json script = nlohmann::json::parse(in);
+        LoadUiScript(*p.session, script);
+    } catch (const std::exception& e) {
+        WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
+        std::_Exit(2);
+    }
+    std::atexit([] {
+        if (Program().session) Program().session->Finish();
+    });
+    return true;
+}
+
+}  // namespace qx::testkit

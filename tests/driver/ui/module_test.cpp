@@ -1,0 +1,46 @@
+// QXDRV1.so as the spooler loads it: by path, its entry point run, the
+// sixteen entry points found by name and nothing else exported.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "drvui_fixture.h"
+#include "platform/core/error.h"
+#include "platform/core/module.h"
+
+namespace {
+
+using drvuitest::DrvUiTest;
+
+constexpr const char* kExports[] = {
+    "DrvSplDeviceCaps",      "DevQueryPrint",         "DevQueryPrintEx",
+    "DllMain",               "DrvAdvancedDocumentProperties", "DrvConvertDevMode",
+    "DrvDeviceCapabilities", "DrvDevicePropertySheets", "DrvDocumentEvent",
+    "DrvDocumentProperties", "DrvDocumentPropertySheets", "DrvPrinterEvent",
+    "DrvQueryColorProfile",  "DrvQueryJobAttributes", "DrvUpgradePrinter",
+    "PrinterProperties",
+};
+
+TEST_F(DrvUiTest, ModuleLoadsByPathAndExportsItsEntryPointsOnly) {
+    const std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.DLL";
+    std::filesystem::path host = sys->HostPath(path);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(QXDRV1_MODULE_PATH, host);
+
+    HMODULE module = LoadLibraryW(path.c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    for (const char* name : kExports) EXPECT_NE(GetProcAddress(module, name), nullptr) << name;
+    EXPECT_EQ(GetProcAddress(module, "_Z21ProcessDevmodeRequestPvPK8DEVMODEWS_PKDsj"), nullptr);
+    EXPECT_EQ(GetProcAddress(module, "_Z17GetDriverInstancev"), nullptr);
+
+    // The module's own templates are registered for its instance.
+    EXPECT_NE(qx::ui::FindDialogTemplate(reinterpret_cast<HINSTANCE>(module), 145), nullptr);
+    auto documentProperties = qx::core::ProcAs<decltype(DrvDocumentProperties)>(
+        GetProcAddress(module, "DrvDocumentProperties"));
+    std::u16string name = PrinterName();
+    EXPECT_EQ(documentProperties(nullptr, printer, name.data(), nullptr, nullptr, 0), 508);
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+}  // namespace

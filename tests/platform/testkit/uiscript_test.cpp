@@ -1,0 +1,274 @@
+// UI scripts: a sample dialog run from a JSON script with its transcript,
+// and everything unexpected ending the run with an entry instead of a hang.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/clock.h"
+#include "platform/core/codepage.h"
+#include "platform/mfc/afxwin.h"
+#include "platform/testkit/testkit.h"
+#include "platform/ui/uitest.h"
+
+using nlohmann::json;
+using qx::testkit::Session;
+
+namespace {
+
+constexpr int kSample = 600, kOther = 601;
+constexpr int kCount = 1001, kFlag = 1002, kKind = 1003;
+
+std::string Sjis(const std::u16string& s) {
+    int n = WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(932, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+qx::ui::ControlTemplate Ctl(int id, const char16_t* cls, DWORD style, const char16_t* text = u"") {
+    qx::ui::ControlTemplate c;
+    c.id = id;
+    c.className = cls;
+    c.text = text;
+    c.style = style | WS_VISIBLE;
+    c.rect = RECT{10, 10 + id % 100 * 14, 80, 12};
+    return c;
+}
+
+void RegisterSample() {
+    qx::ui::DialogTemplate t;
+    t.id = kSample;
+    t.title = u"見本";
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.rect = RECT{0, 0, 200, 120};
+    t.controls = {Ctl(kCount, u"Edit", WS_TABSTOP), Ctl(kFlag, u"Button", WS_TABSTOP | BS_AUTOCHECKBOX, u"印字"),
+                  Ctl(kKind, u"ComboBox", WS_TABSTOP | CBS_DROPDOWNLIST),
+                  Ctl(IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK"),
+                  Ctl(IDCANCEL, u"Button", WS_TABSTOP, u"キャンセル")};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+    t.id = kOther;
+    t.title = u"other";
+    t.controls = {Ctl(IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK")};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+}
+
+// A small dialog as the programs write them: data exchange, a title set at
+// start, a message box when OK is pressed.
+class SampleDlg : public CDialog {
+public:
+    SampleDlg() : CDialog(kSample) {}
+    int m_count = 3;
+    int m_flag = 0;
+    int m_kind = 0;
+    BOOL OnInitDialog() override {
+        auto* kind = static_cast<CComboBox*>(GetDlgItem(kKind));
+        kind->AddString("A");
+        kind->AddString(Sjis(u"濃度3").c_str());
+        CDialog::OnInitDialog();
+        SetWindowText(Sjis(u"見本ダイアログ").c_str());
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, kCount, m_count);
+        DDX_Check(pDX, kFlag, m_flag);
+        DDX_CBIndex(pDX, kKind, m_kind);
+    }
+    void OnOK() override {
+        if (!UpdateData(TRUE)) return;
+        CString text;
+        text.Format(Sjis(u"%d 枚を保存しました。").c_str(), m_count);
+        AfxMessageBox(text, MB_ICONINFORMATION);
+        EndDialog(IDOK);
+    }
+};
+
+class UiScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qx::ui::Reset();
+        RegisterSample();
+    }
+    void TearDown() override { qx::ui::Reset(); }
+    qx::core::ScopedClock clock_{std::make_shared<qx::core::ManualClock>(0)};
+};
+
+TEST_F(UiScriptTest, SampleDialogRunsFromScriptAndWritesTranscript) {
+    std::vector<json> lines;
+    qx::testkit::SessionOptions options;
+    options.sink = [&](const json& e) { lines.push_back(e); };
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([
+        {"dialog": 600, "do": [{"type": [1001, "12"]}, {"check": [1002, true]}, {"select": [1003, 1]},
+                               {"dump": true}, {"key": "ENTER"}]},
+        {"messagebox": "枚を保存", "answer": "IDOK"}
+    ])"));
+    SampleDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    session.Finish();
+    EXPECT_EQ(dlg.m_count, 312);  // typed after the 3 that was there
+    EXPECT_EQ(dlg.m_flag, 1);
+    EXPECT_EQ(dlg.m_kind, 1);
+
+    ASSERT_EQ(lines.size(), 4u) << json(lines).dump(1);
+    EXPECT_EQ(lines[0], json({{"event", "dialog"}, {"id", 600}, {"title", "見本ダイアログ"}, {"modal", true}}));
+    EXPECT_EQ(lines[1]["event"], "dump");
+    EXPECT_EQ(lines[1]["dialog"], 600);
+    const json& controls = lines[1]["controls"];
+    ASSERT_EQ(controls.size(), 5u);
+    EXPECT_EQ(controls[0], json({{"id", 1001}, {"class", "Edit"}, {"text", "312"}, {"check", 0},
+                                 {"selection", -1}, {"enabled", true}, {"visible", true}}));
+    EXPECT_EQ(controls[1]["check"], 1);
+    EXPECT_EQ(controls[1]["text"], "印字");
+    EXPECT_EQ(controls[2]["selection"], 1);
+    EXPECT_EQ(controls[2]["text"], "濃度3");
+    EXPECT_EQ(lines[2], json({{"event", "messagebox"}, {"caption", ""}, {"text", "312 枚を保存しました。"},
+                              {"icon", "information"}, {"answer", "IDOK"}}));
+    EXPECT_EQ(lines[3], json({{"event", "end"}, {"unused_steps", 0}}));
+}
+
+TEST_F(UiScriptTest, SomethingUnexpectedIsRecordedAndNeverHangs) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* reasonPart;
+    };
+    const Case cases[] = {
+        {"message box not in the script", R"([{"dialog": 600, "do": [{"click": 1}]}])", "message box"},
+        {"message box with other text", R"([{"dialog": 600, "do": [{"click": 1}]},
+                                            {"messagebox": "nothing like it", "answer": "IDOK"}])",
+         "message box"},
+        {"another dialog expected", R"([{"dialog": 601, "do": [{"click": 1}]}])", "dialog 600 came up"},
+        // Either the session or the window system's stall guard ends it; both name
+        // the dialog.
+        {"dialog left open", R"([{"dialog": 600, "do": []}])", "見本ダイアログ"},
+        {"file dialog expected first", R"([{"file": null}])", "dialog 600"},
+    };
+    for (const Case& c : cases) {
+        qx::ui::Reset();
+        qx::testkit::SessionOptions options;
+        options.stallMs = 200;
+        Session session(options);
+        qx::testkit::LoadUiScript(session, json::parse(c.script));
+        SampleDlg dlg;
+        dlg.DoModal();
+        auto reasons = session.Unexpected();
+        ASSERT_FALSE(reasons.empty()) << c.name;
+        EXPECT_NE(reasons.front().find(c.reasonPart), std::string::npos) << c.name << ": " << reasons.front();
+        bool recorded = false;
+        for (const json& e : session.Transcript()) recorded |= e["event"] == "unexpected";
+        EXPECT_TRUE(recorded) << c.name;
+    }
+}
+
+// A dialog kept busy by its own timer (as a progress window is) still ends
+// once its script has run out.
+class TickingDlg : public CDialog {
+public:
+    TickingDlg() : CDialog(kOther) {}
+    int ticks = 0;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetTimer(1, 200);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) { ++ticks; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TickingDlg, CDialog)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(UiScriptTest, DialogBusyWithTimersEndsAfterItsScript) {
+    qx::testkit::SessionOptions options;
+    options.stallMs = 100;
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([{"dialog": 601, "do": []}])"));
+    TickingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), -1);
+    EXPECT_GT(dlg.ticks, 0);
+    ASSERT_EQ(session.Unexpected().size(), 1u);
+    EXPECT_NE(session.Unexpected()[0].find("still open"), std::string::npos) << session.Unexpected()[0];
+}
+
+TEST_F(UiScriptTest, MalformedScriptsAreRefused) {
+    const char* bad[] = {
+        R"({"dialog": 600})",
+        R"([{"dialog": "600"}])",
+        R"([{"dialog": 600, "do": [{"click": 1, "type": [1, "x"]}]}])",
+        R"([{"dialog": 600, "do": [{"key": "NOSUCHKEY"}]}])",
+        R"([{"dialog": 600, "do": [{"type": [1001]}]}])",
+        R"([{"dialog": 600, "do": [{"wave": 1}]}])",
+        R"([{"messagebox": "x"}])",
+        R"([{"messagebox": "x", "answer": "IDMAYBE"}])",
+        R"([{"file": 3}])",
+        R"([{"window": 1}])",
+    };
+    for (const char* script : bad) {
+        Session session;
+        EXPECT_THROW(qx::testkit::LoadUiScript(session, json::parse(script)), std::invalid_argument) << script;
+    }
+}
+
+// A program run headless: the script and the transcript come from the
+// environment; an unexpected message box ends the process with its entry.
+class HeadlessApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        SampleDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        return FALSE;
+    }
+};
+
+std::vector<json> ReadLines(const std::filesystem::path& p) {
+    std::vector<json> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(json::parse(line));
+    return out;
+}
+
+TEST_F(UiScriptTest, HeadlessProgramEndsOnUnexpectedMessageBox) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto dir = std::filesystem::temp_directory_path() / "qx_uiscript_headless";
+    std::filesystem::create_directories(dir);
+    auto script = dir / "script.json", transcript = dir / "transcript.jsonl";
+    std::ofstream(script) << R"([{"dialog": 600, "do": [{"type": [1001, "5"]}, {"click": 1}]}])";
+    ::setenv("QX_UI_SCRIPT", script.c_str(), 1);
+    ::setenv("QX_UI_TRANSCRIPT", transcript.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            qx::ui::Reset();
+            RegisterSample();
+            HeadlessApp app;
+            qx::testkit::InstallUiScriptFromEnvironment();
+            char name[] = "sample.exe";
+            char* argv[] = {name};
+            std::exit(AfxRunApp(1, argv));
+        },
+        ::testing::ExitedWithCode(3), "");
+    ::unsetenv("QX_UI_SCRIPT");
+    ::unsetenv("QX_UI_TRANSCRIPT");
+    auto lines = ReadLines(transcript);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["event"], "dialog");
+    EXPECT_EQ(lines[1]["event"], "messagebox");
+    EXPECT_EQ(lines[1]["caption"], "sample");  // the program's name
+    EXPECT_EQ(lines[1]["text"], "35 枚を保存しました。");
+    EXPECT_EQ(lines[2]["event"], "unexpected");
+    EXPECT_NE(lines[2]["reason"].get<std::string>().find("the script had no steps left"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(UiScriptEnvironmentTest, NothingHappensWithoutScript) {
+    ::unsetenv("QX_UI_SCRIPT");
+    EXPECT_FALSE(qx::testkit::InstallUiScriptFromEnvironment());
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Reading job files: what a good one holds, and every fault ending with a
+// message that names it, a non-zero exit and no output at all.
+#include <gtest/gtest.h>
+
+#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tools/qxprint/jobfile.h"
+
+using namespace qxprint;
+
+namespace {
+
+using JobFileTest = qxtest::QxprintFixture;
+
+TEST_F(JobFileTest, ReadsEveryMember) {
+    Write("ramp.pgm", "P2 2 1 255 0 255");
+    Job job = ReadJobFile(Write("job.json", R"({
+      "printer": {"name": "Shelf", "os": "6.1s", "devmode": {"CutNum": 2},
+                  "data": {"Extra": "0aFF 10"}},
+      "job": {"document": "Box", "id": 7, "devmode": {"Orient": 2}},
+      "pages": [
+        [{"op": "fill", "rect": [1, 2, 3, 4], "color": "#102030", "clip": [0, 0, 2, 2]},
+         {"op": "image", "file": "ramp.pgm", "rect": [0, 0, 4, 2], "mode": "halftone", "rop": "SRCAND"}],
+        [{"op": "copies", "n": 3}, {"op": "passthrough", "hex": "1b41"}],
+        []
+      ]})"));
+    EXPECT_EQ(job.printerName, u"Shelf");
+    ASSERT_TRUE(job.os);
+    EXPECT_EQ(job.os->major, 6u);
+    EXPECT_EQ(job.os->minor, 1u);
+    EXPECT_TRUE(job.os->server);
+    EXPECT_EQ(job.printerDevmode["CutNum"], 2);
+    ASSERT_EQ(job.printerData.size(), 1u);
+    EXPECT_EQ(job.printerData[0].second, (std::vector<BYTE>{0x0A, 0xFF, 0x10}));
+    EXPECT_EQ(job.document, u"Box");
+    EXPECT_EQ(job.jobId, 7u);
+    ASSERT_TRUE(job.jobDevmode);
+    ASSERT_EQ(job.pages.size(), 3u);
+    const auto& fill = std::get<FillOp>(job.pages[0][0]);
+    EXPECT_EQ(fill.rgb, 0x302010u);  // RGB() order: red in the lowest byte
+    ASSERT_TRUE(fill.clip);
+    EXPECT_EQ(fill.clip->right, 2);
+    const auto& image = std::get<ImageOp>(job.pages[0][1]);
+    EXPECT_EQ(image.mode, ULONG(HALFTONE));
+    EXPECT_EQ(image.rop, ROP4_SRCAND);
+    EXPECT_EQ(image.image->samples, (std::vector<uint8_t>{0, 255}));
+    EXPECT_EQ(std::get<CopiesOp>(job.pages[1][0]).n, 3u);
+    EXPECT_EQ(std::get<PassthroughOp>(job.pages[1][1]).bytes, (std::vector<BYTE>{0x1B, 0x41}));
+    EXPECT_TRUE(job.pages[2].empty());
+}
+
+TEST_F(JobFileTest, DefaultsWhenMembersAreAbsent) {
+    Job job = ParseJob(R"({"pages": [[{"op": "fill", "rect": [0, 0, 1, 1]},
+                                       {"op": "image", "file": "a.pgm", "rect": [0, 0, 1, 1]}]]})",
+                       Write("a.pgm", "P5 1 1 255\n\x80").parent_path());
+    EXPECT_EQ(job.printerName, u"PLAXEN");
+    EXPECT_FALSE(job.os);
+    EXPECT_EQ(job.document, u"Test");
+    EXPECT_FALSE(job.jobId);
+    EXPECT_FALSE(job.jobDevmode);
+    EXPECT_EQ(std::get<FillOp>(job.pages[0][0]).rgb, 0u);
+    EXPECT_FALSE(std::get<FillOp>(job.pages[0][0]).clip);
+    EXPECT_EQ(std::get<ImageOp>(job.pages[0][1]).mode, ULONG(BLACKONWHITE));
+    EXPECT_EQ(std::get<ImageOp>(job.pages[0][1]).rop, ROP4_SRCCOPY);
+}
+
+// Each faulty job file: the message names the fault, the exit is non-zero
+// and neither the output file nor standard output receives a byte.
+TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
+    Write("bad.pgm", "P5 1 1 300\n\x01");
+    struct Case {
+        std::string json;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {R"({"pages": [)", "malformed JSON"},
+        {R"({"pages": [], "job": {"id": 1E999}})", "malformed JSON"},
+        {R"([])", "job file: must be an object"},
+        {R"({})", "\"pages\" is missing"},
+        {R"({"pages": [], "extra": 1})", "job file.extra: unknown member"},
+        {R"({"pages": {}})", "pages: must be an array of pages"},
+        {R"({"pages": [{}]})", "pages[0]: must be an array of operations"},
+        {R"({"pages": [[{"rect": [0,0,1,1]}]]})", "pages[0][0]: has no \"op\""},
+        {R"({"pages": [[{"op": "line"}]]})", "pages[0][0].op: unknown operation \"line\""},
+        {R"({"pages": [[{"op": "fill"}]]})", "fill needs \"rect\""},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1]}]]})", "pages[0][0].rect: must be an array of four integers"},
+        {R"({"pages": [[{"op": "fill", "rect": [5,0,1,1]}]]})", "must have left < right"},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,"1"]}]]})", "pages[0][0].rect[3]: must be an integer"},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,99999999]}]]})", "rect[3]: 99999999 is out of range"},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,1], "color": "red"}]]})", "color: must be a colour \"#RRGGBB\""},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,1], "colour": "#000000"}]]})", "pages[0][0].colour: unknown member"},
+        {R"({"pages": [[], [{"op": "copies"}]]})", "pages[1][0]: copies needs \"n\""},
+        {R"({"pages": [[{"op": "copies", "n": -1}]]})", "pages[0][0].n: -1 is out of range"},
+        {R"({"pages": [[{"op": "passthrough", "hex": "1b4"}]]})", "hex: must be hex bytes"},
+        {R"({"pages": [[{"op": "passthrough", "hex": "zz"}]]})", "hex: must be hex bytes"},
+        {R"({"pages": [[{"op": "image", "rect": [0,0,1,1]}]]})", "image needs \"file\""},
+        {R"({"pages": [[{"op": "image", "file": "none.pgm", "rect": [0,0,1,1]}]]})", "none.pgm: no such file"},
+        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1]}]]})", "bad.pgm: bad maxval"},
+        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "mode": "fast"}]]})", "unknown mode \"fast\""},
+        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "rop": "PATCOPY"}]]})", "unknown raster operation"},
+        {R"({"printer": {"nam": "x"}, "pages": []})", "printer.nam: unknown member"},
+        {R"({"printer": {"name": ""}, "pages": []})", "printer.name: must be 1 to 220 characters"},
+        {R"({"printer": {"name": "a\\b"}, "pages": []})", "without a backslash"},
+        {R"({"printer": {"os": "10"}, "pages": []})", "printer.os: must be \"major.minor\""},
+        {R"({"printer": {"os": "x.1"}, "pages": []})", "printer.os"},
+        {R"({"printer": {"devmode": {"Orient": 70000}}, "pages": []})", "printer.devmode.Orient: 70000 is out of range"},
+        {R"({"printer": {"devmode": {"Speed": 1}}, "pages": []})", "printer.devmode.Speed: unknown field"},
+        {R"({"printer": {"data": {"V": "123"}}, "pages": []})", "printer.data.V: must be hex bytes"},
+        {R"({"printer": {"data": {"V": 12}}, "pages": []})", "printer.data.V: must be a string"},
+        {R"({"job": {"id": 10000}, "pages": []})", "job.id: 10000 is out of range 0..9999"},
+        {R"({"job": {"document": 5}, "pages": []})", "job.document: must be a string"},
+        {R"({"job": {"devmode": {"Mecha": 2}}, "pages": []})", "job.devmode.Mecha: is a printer-wide setting"},
+        {R"({"job": {"devmode": []}, "pages": []})", "job.devmode: must be an object"},
+    };
+    auto out = dir / "out.kvml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        auto job = Write("job.json", c.json);
+        for (bool toFile : {true, false}) {
+            std::vector<std::string> args{job.string()};
+            if (toFile) args.insert(args.end(), {"-o", out.string()});
+            Run r = Qxprint(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+            EXPECT_TRUE(r.out.empty());
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+}
+
+TEST_F(JobFileTest, CommandLineFaults) {
+    auto out = dir / "out.kvml";
+    struct Case {
+        std::vector<std::string> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{}, "no job file"},
+        {{(dir / "missing.json").string(), "-o", out.string()}, "missing.json: job file"},
+        {{"a.json", "b.json"}, "more than one job file"},
+        {{"a.json", "-o"}, "-o needs a value"},
+        {{"a.json", "--fast"}, "unknown option --fast"},
+        {{dir.string()}, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        Run r = Qxprint(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(JobFileParts, HexAndRasterOperationNames) {
+    std::vector<BYTE> b;
+    EXPECT_TRUE(ParseHex("", &b));
+    EXPECT_TRUE(b.empty());
+    EXPECT_TRUE(ParseHex("1B 41\n0a", &b));
+    EXPECT_EQ(b, (std::vector<BYTE>{0x1B, 0x41, 0x0A}));
+    EXPECT_FALSE(ParseHex("1 B", &b));
+    ROP4 rop = 0;
+    EXPECT_TRUE(RopByName("SRCPAINT", &rop));
+    EXPECT_EQ(rop, 0xEEEEu);
+    EXPECT_TRUE(RopByName("NOTSRCCOPY", &rop));
+    EXPECT_EQ(rop, 0x3333u);
+    EXPECT_FALSE(RopByName("srccopy", &rop));
+}
+
+TEST(JobFileParts, TheExampleLabelReads) {
+    Job job = ReadJobFile(std::filesystem::path(QX_SOURCE_DIR) / "examples" / "label.json");
+    ASSERT_EQ(job.pages.size(), 1u);
+    bool halftonedImage = false, filledBox = false;
+    for (const Op& op : job.pages[0]) {
+        if (auto* im = std::get_if<ImageOp>(&op)) halftonedImage = im->mode == HALFTONE && im->image->kind == PnmImage::Kind::Grey;
+        if (std::holds_alternative<FillOp>(op)) filledBox = true;
+    }
+    EXPECT_TRUE(halftonedImage);
+    EXPECT_TRUE(filledBox);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// qxprint end to end: a one-page job printed through the built driver on a
+// fresh machine, compared byte for byte with the stream the driver's
+// command blocks and packet framing give for the default label.
+//
+// The default label (paper 0: 63 x 58 mm, printable 60 x 55 mm, gap 3 mm,
+// 305 dpi) has a page surface of 720 x 660 dots and a label of 756 x 696
+// dots; with Position 1, portrait and no flip a surface point (x, y) is
+// printed at (x, y).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/winspool.h"
+#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/printjob.h"
+
+namespace {
+
+std::string Esc(const std::string& command) { return "\x1b" + command; }
+
+// An NP data-type packet: ESC "NP", the digit count of the length, the mode,
+// the length, the payload.
+std::string Packet(char mode, const std::string& payload) {
+    std::string length = std::to_string(payload.size());
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03zu", length.size());
+    return Esc("NP") + digits + mode + length + payload;
+}
+
+// The job header of the default settings.
+const std::string kJobHeader = Esc("A") + Esc("CS4") + Esc("#E3A") + Esc("A3V+000H+000") + Esc("PM0") +
+                               Esc("PO3+00") + Esc("IG0") + Esc("A106960756") + Esc("TG36") + Esc("Z");
+
+// A black fill of [8, 16, 24, 20): byte columns 1 and 2 of rows 16 to 19,
+// one raster block of 2 bytes x 8 rows at H9 V17 (rows 20 to 23 empty).
+const std::string kRaster = Esc("H9") + Esc("V17") + Esc("GB002001") + std::string(8, '\xff') + std::string(8, '\0');
+const std::string kFill = R"({"op": "fill", "rect": [8, 16, 24, 20], "color": "#000000"})";
+
+class PrintTest : public qxtest::QxprintFixture {
+protected:
+    void SetUp() override {
+        QxprintFixture::SetUp();
+        driver = QX_DRIVER_FILE;
+        if (!std::filesystem::exists(driver)) GTEST_SKIP() << "the driver module is not built: " << driver;
+    }
+    std::filesystem::path driver;
+};
+
+TEST_F(PrintTest, OnePageJobGivesTheExactStream) {
+    struct Case {
+        const char* name;
+        std::string job;
+        std::vector<std::string> calls;
+        std::string listed;  // a line of the listing of the raster call
+    };
+    const Case cases[] = {
+        {"copies and pass-through inside the page",
+         R"({"job": {"document": "Test"}, "pages": [[{"op": "copies", "n": 2},
+                {"op": "passthrough", "hex": "414243"}, )" + kFill + "]]}",
+         {Packet('0', kJobHeader),
+          Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + "ABC" + Esc("%0")),
+          Packet('0', kRaster),
+          Packet('0', Esc("Q2") + Esc("~0000") + Esc("Z"))},
+         "    ESC GB002001 + 16 raster bytes: ff ff ff ff ff ff ff ff ...\n"},
+        {"the job's devmode: copies from dmCopies, an end cut",
+         R"({"job": {"document": "Box", "devmode": {"dmCopies": 3, "EndCut": 1}}, "pages": [[)" + kFill + "]]}",
+         {Packet('0', kJobHeader),
+          Packet('3', Esc("A") + Esc("WKBox") + Esc("KC1") + Esc("%0")),
+          Packet('0', kRaster),
+          Packet('0', Esc("Q3") + Esc("~0000") + Esc("Z")),
+          Packet('4', Esc("A") + Esc("YC") + Esc("Z"))},
+         "  NP '4' job end, 7 bytes\n    ESC A\n    ESC YC\n    ESC Z\n"},
+        // A 16 x 1 bitmap copied as it is (a set bit is black, a printed
+        // dot), and an 8 x 1 bitmap of 4 black and 4 white pixels stretched
+        // to 16 x 2, which doubles each pixel: 8 black pixels at x 40 to 47,
+        // byte column 5. Two raster blocks, each sent when a blank row
+        // follows it.
+        {"bitmaps, copied and stretched",
+         R"({"pages": [[{"op": "image", "file": "bits.pbm", "rect": [16, 8, 32, 9]},
+                        {"op": "image", "file": "half.pbm", "rect": [40, 30, 56, 32], "mode": "blackonwhite"}]]})",
+         {Packet('0', kJobHeader),
+          Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + Esc("%0")),
+          Packet('0', Esc("H17") + Esc("V9") + Esc("GB002001") + "\xf0\xa5" + std::string(14, '\0')) +
+              Packet('0', Esc("H41") + Esc("V31") + Esc("GB001001") + "\xff\xff" + std::string(6, '\0')),
+          Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z"))},
+         "    ESC GB001001 + 8 raster bytes: ff ff 00 00 00 00 00 00\n"},
+        // A fill reaching past the 720-dot page is clipped to the page, as
+        // the engine clips every call: x 700 to 719 of rows 0 to 7.
+        {"a fill past the page's edge",
+         R"({"pages": [[{"op": "fill", "rect": [700, 0, 800, 8]}]]})",
+         {Packet('0', kJobHeader),
+          Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + Esc("%0")),
+          Packet('0', Esc("H697") + Esc("V1") + Esc("GB003001") + [] {
+              std::string rows;
+              for (int i = 0; i < 8; ++i) rows += "\x0f\xff\xff";
+              return rows;
+          }()),
+          Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z"))},
+         "    ESC GB003001 + 24 raster bytes: 0f ff ff 0f ff ff 0f ff ...\n"},
+    };
+    Write("bits.pbm", "P1 16 1 1111000010100101");
+    Write("half.pbm", "P1 8 1 11110000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        std::vector<DWORD> sizes;
+        for (const std::string& call : c.calls) {
+            expected += call;
+            sizes.push_back(DWORD(call.size()));
+        }
+        auto jobFile = Write("job.json", c.job);
+
+        // Through the library: the calls one by one.
+        qxprint::RunOptions options;
+        options.driverFile = driver;
+        qxprint::RunResult result = qxprint::RunJob(qxprint::ReadJobFile(jobFile), options);
+        ASSERT_TRUE(result.printed) << result.error;
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), expected);
+        EXPECT_EQ(result.callSizes, sizes);
+
+        // Through the command line: to a file, and to standard output.
+        auto out = dir / "label.kvml";
+        Run toFile = Qxprint({jobFile.string(), "-o", out.string(), "--driver", driver.string()});
+        EXPECT_EQ(toFile.status, 0) << toFile.err;
+        EXPECT_EQ(Read(out), expected);
+        EXPECT_EQ(toFile.out, "");
+        Run toStdout = Qxprint({jobFile.string(), "--driver", driver.string(), "--list"});
+        EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+        EXPECT_EQ(toStdout.out, expected);
+        EXPECT_NE(toStdout.err.find("WritePrinter #1: " + std::to_string(sizes[0]) + " bytes\n"
+                                    "  NP '0' data, 57 bytes\n"
+                                    "    ESC A\n"
+                                    "    ESC CS4\n"),
+                  std::string::npos)
+            << toStdout.err;
+        EXPECT_NE(toStdout.err.find(c.listed), std::string::npos) << toStdout.err;
+    }
+}
+
+// A WritePrinter failure during the page: the driver sends nothing more for
+// the document and DrvSendPage reports it; qxprint hands on what the printer
+// did receive, with the failure named.
+TEST_F(PrintTest, AFailedWriteIsReportedWithWhatWasReceived) {
+    qxprint::RunOptions options;
+    options.driverFile = driver;
+    options.beforePrinting = [](const std::u16string& printer) {
+        qx::spooler::FailWritePrinterCall(printer, 2, 1167 /* device not connected */);
+    };
+    qxprint::RunResult result =
+        qxprint::RunJob(qxprint::ParseJob(R"({"pages": [[)" + kFill + "], [" + kFill + "]]}", dir), options);
+    ASSERT_TRUE(result.printed) << result.error;
+    EXPECT_EQ(result.error.rfind("page 1: DrvSendPage answered FALSE", 0), 0u) << result.error;
+    EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), Packet('0', kJobHeader));
+    EXPECT_EQ(result.callSizes, std::vector<DWORD>{DWORD(Packet('0', kJobHeader).size())});
+}
+
+TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
+    auto root = dir / "machine";
+    auto jobFile = Write("job.json", R"({
+        "printer": {"name": "Shelf", "devmode": {"HeadDensity": 203, "Orient": 2},
+                    "data": {"Extra Value": "0102ff"}},
+        "pages": []})");
+    Run r = Qxprint({jobFile.string(), "--root", root.string(), "--driver", driver.string(), "-o",
+                     (dir / "out.kvml").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // A document without pages writes nothing.
+    EXPECT_EQ(Read(dir / "out.kvml"), "");
+
+    qx::sim::SimSystem machine(root);
+    machine.MakeCurrent();
+    HANDLE h = nullptr;
+    std::u16string name = u"Shelf";
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    auto value = [&](std::u16string valueName) {
+        DWORD type = 0, needed = 0;
+        GetPrinterDataW(h, valueName.data(), &type, nullptr, 0, &needed);
+        std::vector<BYTE> bytes(needed);
+        if (needed) GetPrinterDataW(h, valueName.data(), &type, bytes.data(), needed, &needed);
+        return bytes;
+    };
+    std::vector<BYTE> privateBlock = value(u"Private DevMode");
+    ASSERT_EQ(privateBlock.size(), 6668u);
+    EXPECT_EQ(privateBlock[3162] | privateBlock[3163] << 8, 203);  // HeadDensity
+    EXPECT_EQ(value(u"Extra Value"), (std::vector<BYTE>{0x01, 0x02, 0xFF}));
+
+    // The default devmode: Orient 2 at 386, and the public orientation
+    // refilled from it at 76; the signature at 504.
+    std::vector<BYTE> info(4096);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(h, 2, info.data(), DWORD(info.size()), &needed));
+    PRINTER_INFO_2W p2;
+    std::memcpy(&p2, info.data(), sizeof p2);
+    ASSERT_NE(p2.pDevMode, nullptr);
+    const BYTE* dm = reinterpret_cast<const BYTE*>(p2.pDevMode);
+    EXPECT_EQ(dm[386], 2);
+    EXPECT_EQ(dm[76], 2);
+    EXPECT_EQ(dm[504] | dm[505] << 8 | dm[506] << 16 | uint32_t(dm[507]) << 24, 0x28116119u);
+    ClosePrinter(h);
+}
+
+}  // namespace

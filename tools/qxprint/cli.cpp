@@ -1,0 +1,91 @@
+// The qxprint command line.
+#include "tools/qxprint/cli.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/lister.h"
+#include "tools/qxprint/printjob.h"
+
+namespace qxprint {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qxprint JOB.json [-o OUT.kvml] [--root DIR] [--list] [--driver FILE]\n"
+    "  -o OUT       write the printer's command stream to OUT (default: standard output)\n"
+    "  --root DIR   use the simulated machine at DIR (default: a fresh temporary one)\n"
+    "  --list       list the WritePrinter calls, NP packets and commands on standard error\n"
+    "  --driver F   the driver module to install (default: QXDRV.so next to qxprint)\n";
+
+int Usage(std::ostream& err, const std::string& why) {
+    err << "qxprint: " << why << "\n" << kUsage;
+    return 1;
+}
+
+}  // namespace
+
+int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::optional<std::string> jobFile, outFile;
+    RunOptions options;
+    bool list = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--root" || a == "--driver") {
+            std::optional<std::string> v;
+            if (i + 1 < args.size()) v = args[++i];
+            if (!v || v->empty()) return Usage(err, a + " needs a value");
+            if (a == "-o") outFile = *v;
+            else if (a == "--root") options.root = *v;
+            else options.driverFile = *v;
+        } else if (a == "--list") {
+            list = true;
+        } else if (a == "-h" || a == "--help") {
+            err << kUsage;
+            return 0;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            return Usage(err, "unknown option " + a);
+        } else if (jobFile) {
+            return Usage(err, "more than one job file");
+        } else {
+            jobFile = a;
+        }
+    }
+    if (!jobFile) return Usage(err, "no job file");
+    if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
+
+    Job job;
+    try {
+        job = ReadJobFile(*jobFile);
+    } catch (const JobError& e) {
+        err << "qxprint: " << *jobFile << ": " << e.what() << "\n";
+        return 1;
+    }
+
+    RunResult result = RunJob(job, options);
+    if (!result.printed) {
+        err << "qxprint: " << result.error << "\n";
+        return 1;
+    }
+    if (list) err << ListStream(result.bytes, result.callSizes);
+
+    const char* data = reinterpret_cast<const char*>(result.bytes.data());
+    if (outFile) {
+        std::ofstream file(*outFile, std::ios::binary | std::ios::trunc);
+        if (!file.write(data, std::streamsize(result.bytes.size())) || !file.flush()) {
+            err << "qxprint: cannot write " << *outFile << "\n";
+            return 1;
+        }
+    } else {
+        out.write(data, std::streamsize(result.bytes.size()));
+        out.flush();
+    }
+    if (!result.error.empty()) {
+        err << "qxprint: " << result.error << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace qxprint

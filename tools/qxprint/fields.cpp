@@ -1,0 +1,355 @@
+// Field tables of the settings records and the data-driven assignment of a
+// job file's values to them.
+#include "tools/qxprint/fields.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+
+namespace qxprint {
+namespace {
+
+using K = FieldKind;
+
+// Offsets inside DEVMODEIMAGE.
+constexpr uint32_t kDm = offsetof(DEVMODEIMAGE, dev) + offsetof(DRVDEVMODE, dm);
+constexpr uint32_t kExt = offsetof(DEVMODEIMAGE, dev) + offsetof(DRVDEVMODE, ext);
+constexpr uint32_t kPrn = offsetof(DEVMODEIMAGE, prn);
+constexpr uint32_t kPublicEnd = kDm + sizeof(DEVMODEW);
+constexpr uint32_t kDevmodeEnd = sizeof(DRVDEVMODE);
+
+#define QX_DM(f, kind, ...) FieldDesc{#f, kDm + uint32_t(offsetof(DEVMODEW, f)), kind, ##__VA_ARGS__}
+#define QX_EXT(f, kind, ...) FieldDesc{#f, kExt + uint32_t(offsetof(DRVEXTRA, f)), kind, ##__VA_ARGS__}
+#define QX_PRN(f, kind, ...) FieldDesc{#f, kPrn + uint32_t(offsetof(PRINTEREXTRA, f)), kind, ##__VA_ARGS__}
+#define QX_AT(type, f, kind, ...) FieldDesc{#f, uint32_t(offsetof(type, f)), kind, ##__VA_ARGS__}
+
+constexpr FieldDesc kPaperFields[] = {
+    QX_AT(PAPERINFO, PaperName, K::Text, PAPERNAME_CHARS),
+    QX_AT(PAPERINFO, PaperKind, K::I16),
+    QX_AT(PAPERINFO, Thickness, K::I16),
+    QX_AT(PAPERINFO, LabelWidth, K::I16),
+    QX_AT(PAPERINFO, LabelHeight, K::I16),
+    QX_AT(PAPERINFO, GapSize, K::I16),
+    QX_AT(PAPERINFO, Unit, K::I16),
+    QX_AT(PAPERINFO, PrintableLeft, K::I16),
+    QX_AT(PAPERINFO, PrintableTop, K::I16),
+    QX_AT(PAPERINFO, PrintableWidth, K::I16),
+    QX_AT(PAPERINFO, PrintableHeight, K::I16),
+    QX_AT(PAPERINFO, Yoshi, K::I16),
+    QX_AT(PAPERINFO, UserDef, K::I16),
+};
+constexpr RecordDesc kPaper{"PAPERINFO", sizeof(PAPERINFO), kPaperFields};
+
+constexpr FieldDesc kColorAdjustFields[] = {
+    QX_AT(COLORADJUSTMENT, caSize, K::U16),
+    QX_AT(COLORADJUSTMENT, caFlags, K::U16),
+    QX_AT(COLORADJUSTMENT, caIlluminantIndex, K::U16),
+    QX_AT(COLORADJUSTMENT, caRedGamma, K::U16),
+    QX_AT(COLORADJUSTMENT, caGreenGamma, K::U16),
+    QX_AT(COLORADJUSTMENT, caBlueGamma, K::U16),
+    QX_AT(COLORADJUSTMENT, caReferenceBlack, K::U16),
+    QX_AT(COLORADJUSTMENT, caReferenceWhite, K::U16),
+    QX_AT(COLORADJUSTMENT, caContrast, K::I16),
+    QX_AT(COLORADJUSTMENT, caBrightness, K::I16),
+    QX_AT(COLORADJUSTMENT, caColorfulness, K::I16),
+    QX_AT(COLORADJUSTMENT, caRedGreenTint, K::I16),
+};
+constexpr RecordDesc kColorAdjust{"COLORADJUSTMENT", sizeof(COLORADJUSTMENT), kColorAdjustFields};
+
+constexpr FieldDesc kOverlayFields[] = {
+    QX_AT(OVERLAYINFO, Key, K::I16),
+    QX_AT(OVERLAYINFO, Comment, K::Text, SAVECOMMENT_CHARS),
+};
+constexpr RecordDesc kOverlay{"OVERLAYINFO", sizeof(OVERLAYINFO), kOverlayFields};
+
+constexpr FieldDesc kChromaFields[] = {
+    QX_AT(CIECHROMA, x, K::I32),
+    QX_AT(CIECHROMA, y, K::I32),
+    QX_AT(CIECHROMA, Y, K::I32),
+};
+constexpr RecordDesc kChroma{"CIECHROMA", sizeof(CIECHROMA), kChromaFields};
+
+constexpr FieldDesc kColorInfoFields[] = {
+    QX_AT(COLORINFO, Red, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, Green, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, Blue, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, Cyan, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, Magenta, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, Yellow, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, AlignmentWhite, K::Record, 0, &kChroma),
+    QX_AT(COLORINFO, RedGamma, K::I32),
+    QX_AT(COLORINFO, GreenGamma, K::I32),
+    QX_AT(COLORINFO, BlueGamma, K::I32),
+    QX_AT(COLORINFO, MagentaInCyanDye, K::I32),
+    QX_AT(COLORINFO, YellowInCyanDye, K::I32),
+    QX_AT(COLORINFO, CyanInMagentaDye, K::I32),
+    QX_AT(COLORINFO, YellowInMagentaDye, K::I32),
+    QX_AT(COLORINFO, CyanInYellowDye, K::I32),
+    QX_AT(COLORINFO, MagentaInYellowDye, K::I32),
+};
+constexpr RecordDesc kColorInfo{"COLORINFO", sizeof(COLORINFO), kColorInfoFields};
+
+constexpr FieldDesc kHtInfoFields[] = {
+    QX_AT(DEVHTINFO, HTFlags, K::U32),
+    QX_AT(DEVHTINFO, HTPatternSize, K::U32),
+    QX_AT(DEVHTINFO, DevPelsDPI, K::U32),
+    QX_AT(DEVHTINFO, ColorInfo, K::Record, 0, &kColorInfo),
+};
+constexpr RecordDesc kHtInfo{"DEVHTINFO", sizeof(DEVHTINFO), kHtInfoFields};
+
+constexpr FieldDesc kImageFields[] = {
+    // DEVMODEW
+    QX_DM(dmDeviceName, K::Text, CCHDEVICENAME),
+    QX_DM(dmSpecVersion, K::U16),
+    QX_DM(dmDriverVersion, K::U16),
+    QX_DM(dmSize, K::U16),
+    QX_DM(dmDriverExtra, K::U16),
+    QX_DM(dmFields, K::U32),
+    QX_DM(dmOrientation, K::I16),
+    QX_DM(dmPaperSize, K::I16),
+    QX_DM(dmPaperLength, K::I16),
+    QX_DM(dmPaperWidth, K::I16),
+    QX_DM(dmScale, K::I16),
+    QX_DM(dmCopies, K::I16),
+    QX_DM(dmDefaultSource, K::I16),
+    QX_DM(dmPrintQuality, K::I16),
+    QX_DM(dmColor, K::I16),
+    QX_DM(dmDuplex, K::I16),
+    QX_DM(dmYResolution, K::I16),
+    QX_DM(dmTTOption, K::I16),
+    QX_DM(dmCollate, K::I16),
+    QX_DM(dmFormName, K::Text, CCHFORMNAME),
+    QX_DM(dmLogPixels, K::U16),
+    QX_DM(dmBitsPerPel, K::U32),
+    QX_DM(dmPelsWidth, K::U32),
+    QX_DM(dmPelsHeight, K::U32),
+    QX_DM(dmDisplayFlags, K::U32),
+    QX_DM(dmNup, K::U32),
+    QX_DM(dmDisplayFrequency, K::U32),
+    QX_DM(dmICMMethod, K::U32),
+    QX_DM(dmICMIntent, K::U32),
+    QX_DM(dmMediaType, K::U32),
+    QX_DM(dmDitherType, K::U32),
+    QX_DM(dmReserved1, K::U32),
+    QX_DM(dmReserved2, K::U32),
+    QX_DM(dmPanningWidth, K::U32),
+    QX_DM(dmPanningHeight, K::U32),
+    // DRVEXTRA
+    QX_EXT(PaperID, K::I16),
+    QX_EXT(FreePaper, K::Record, 0, &kPaper),
+    QX_EXT(Copies, K::I16),
+    QX_EXT(VerticalBase, K::I16),
+    QX_EXT(HorizonBase, K::I16),
+    QX_EXT(Orient, K::I16),
+    QX_EXT(Flip, K::I16),
+    QX_EXT(CutOffset, K::I16),
+    QX_EXT(PeelOffset, K::I16),
+    QX_EXT(TearOffset, K::I16),
+    QX_EXT(PitchOffset, K::I16),
+    QX_EXT(ControlCut, K::I16),
+    QX_EXT(EndCut, K::I16),
+    QX_EXT(CutNum, K::I16),
+    QX_EXT(Cutting, K::I16),
+    QX_EXT(Overlay, K::I16),
+    QX_EXT(SaveKey, K::I16),
+    QX_EXT(SaveComment, K::Text, SAVECOMMENT_CHARS),
+    QX_EXT(CallKey, K::I16),
+    QX_EXT(PrintMethod, K::I16),
+    QX_EXT(PrintSpeed, K::I16),
+    QX_EXT(SensorKind, K::I16),
+    QX_EXT(MoveMode, K::I16),
+    QX_EXT(Dither, K::I16),
+    QX_EXT(ColorText, K::I16),
+    QX_EXT(ColorAdjust, K::Record, 0, &kColorAdjust),
+    QX_EXT(LineByCommand, K::I16),
+    QX_EXT(SyncPrint, K::I16),
+    QX_EXT(Position, K::I16),
+    QX_EXT(CompulsorySet, K::I16),
+    QX_EXT(Signature, K::U32),
+    // PRINTEREXTRA
+    QX_PRN(PaperNum, K::I16),
+    QX_PRN(Papers, K::Record, MAX_PAPERS, &kPaper),
+    QX_PRN(HeadDensity, K::I16),
+    QX_PRN(Mecha, K::I16),
+    QX_PRN(OverlayNum, K::I16),
+    QX_PRN(OverlayMax, K::I16),
+    QX_PRN(Overlays, K::Record, MAX_OVERLAYS, &kOverlay),
+    QX_PRN(HTInfo, K::Record, 0, &kHtInfo),
+};
+constexpr RecordDesc kImage{"DEVMODEIMAGE", sizeof(DEVMODEIMAGE), kImageFields};
+
+#undef QX_DM
+#undef QX_EXT
+#undef QX_PRN
+#undef QX_AT
+
+// Every field lies inside its record.
+constexpr bool FieldsFit(const RecordDesc& r) {
+    for (const FieldDesc& f : r.fields) {
+        uint32_t unit = 0;
+        switch (f.kind) {
+        case K::I16: case K::U16: unit = 2; break;
+        case K::I32: case K::U32: unit = 4; break;
+        case K::Text: unit = 2 * f.count; break;
+        case K::Record: unit = f.record->size * (f.count ? f.count : 1); break;
+        }
+        if (f.offset + unit > r.size) return false;
+        if (f.kind == K::Record && !FieldsFit(*f.record)) return false;
+    }
+    return true;
+}
+static_assert(FieldsFit(kImage));
+static_assert(kPublicEnd == 220 && kDevmodeEnd == 508);
+
+std::string TypeName(const nlohmann::json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "a boolean";
+    if (v.is_number()) return "a number";
+    if (v.is_string()) return "a string";
+    if (v.is_array()) return "an array";
+    return "an object";
+}
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) { throw JobError(path + ": " + what); }
+
+void StoreInteger(const FieldDesc& f, const nlohmann::json& v, BYTE* at, const std::string& path) {
+    if (!v.is_number_integer()) Fail(path, "must be an integer, not " + TypeName(v));
+    int64_t lo = 0, hi = 0;
+    switch (f.kind) {
+    case K::I16: lo = std::numeric_limits<int16_t>::min(); hi = std::numeric_limits<int16_t>::max(); break;
+    case K::U16: lo = 0; hi = std::numeric_limits<uint16_t>::max(); break;
+    case K::I32: lo = std::numeric_limits<int32_t>::min(); hi = std::numeric_limits<int32_t>::max(); break;
+    default: lo = 0; hi = std::numeric_limits<uint32_t>::max(); break;
+    }
+    bool inRange = false;
+    int64_t value = 0;
+    if (v.is_number_unsigned()) {
+        uint64_t u = v.get<uint64_t>();
+        inRange = u <= uint64_t(hi);
+        value = inRange ? int64_t(u) : 0;
+    } else {
+        value = v.get<int64_t>();
+        inRange = value >= lo && value <= hi;
+    }
+    if (!inRange) Fail(path, v.dump() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    if (f.kind == K::I16 || f.kind == K::U16) {
+        uint16_t w = uint16_t(value);
+        std::memcpy(at, &w, 2);
+    } else {
+        uint32_t d = uint32_t(value);
+        std::memcpy(at, &d, 4);
+    }
+}
+
+void StoreText(const FieldDesc& f, const nlohmann::json& v, BYTE* at, const std::string& path) {
+    if (!v.is_string()) Fail(path, "must be a string, not " + TypeName(v));
+    std::u16string text;
+    if (!Utf8ToUtf16(v.get<std::string>(), &text)) Fail(path, "is not valid UTF-8");
+    if (text.find(u'\0') != std::u16string::npos) Fail(path, "contains a NUL character");
+    if (text.size() > f.count)
+        Fail(path, "is " + std::to_string(text.size()) + " characters long; at most " + std::to_string(f.count) +
+                       " fit");
+    std::memset(at, 0, 2 * size_t(f.count));
+    std::memcpy(at, text.data(), 2 * text.size());
+}
+
+void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* base, FieldScope scope,
+                 bool top, const std::string& path);
+
+void ApplyField(const FieldDesc& f, const nlohmann::json& v, BYTE* base, FieldScope scope, bool top,
+                const std::string& path) {
+    if (top && scope == FieldScope::Devmode && f.offset >= kDevmodeEnd)
+        Fail(path, "is a printer-wide setting, not part of a job's devmode");
+    // In PublicOnly scope the private fields are still checked, on a scratch copy.
+    BYTE scratch[sizeof(DEVMODEIMAGE)];
+    BYTE* at = base + f.offset;
+    if (top && scope == FieldScope::PublicOnly && f.offset >= kPublicEnd) at = scratch + f.offset;
+    switch (f.kind) {
+    case K::I16: case K::U16: case K::I32: case K::U32:
+        StoreInteger(f, v, at, path);
+        break;
+    case K::Text:
+        StoreText(f, v, at, path);
+        break;
+    case K::Record:
+        if (f.count == 0) {
+            ApplyRecord(v, *f.record, at, scope, false, path);
+            break;
+        }
+        if (!v.is_array()) Fail(path, "must be an array of " + std::string(f.record->name) + " objects, not " + TypeName(v));
+        if (v.size() > f.count)
+            Fail(path, "has " + std::to_string(v.size()) + " entries; at most " + std::to_string(f.count) + " fit");
+        for (size_t i = 0; i < v.size(); ++i)
+            ApplyRecord(v[i], *f.record, at + i * f.record->size, scope, false, path + "[" + std::to_string(i) + "]");
+        break;
+    }
+}
+
+void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* base, FieldScope scope,
+                 bool top, const std::string& path) {
+    if (!object.is_object()) Fail(path, "must be an object of " + std::string(record.name) + " fields, not " + TypeName(object));
+    for (const auto& [name, value] : object.items()) {
+        std::string where = path + "." + name;
+        const FieldDesc* f = FindField(record, name);
+        if (!f) Fail(where, "unknown field of " + std::string(record.name));
+        ApplyField(*f, value, base, scope, top, where);
+    }
+}
+
+}  // namespace
+
+const RecordDesc& ImageRecord() { return kImage; }
+
+const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
+    for (const FieldDesc& f : record.fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+uint32_t FieldSize(const FieldDesc& f) {
+    switch (f.kind) {
+    case K::I16: case K::U16: return 2;
+    case K::I32: case K::U32: return 4;
+    case K::Text: return 2 * f.count;
+    case K::Record: return f.record->size * (f.count ? f.count : 1);
+    }
+    return 0;
+}
+
+void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path) {
+    ApplyRecord(object, kImage, reinterpret_cast<BYTE*>(image), scope, true, path);
+}
+
+bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
+    out->clear();
+    size_t i = 0;
+    while (i < in.size()) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        uint32_t cp = 0;
+        size_t len = 0;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        else return false;
+        if (i + len > in.size()) return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(in[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out->push_back(char16_t(0xD800 + (cp >> 10)));
+            out->push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out->push_back(char16_t(cp));
+        }
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace qxprint

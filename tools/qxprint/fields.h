@@ -1,0 +1,78 @@
+// The settings fields a job file may set, by the names the records use: the
+// public DEVMODEW fields, the driver's private DRVEXTRA fields and the
+// printer-wide PRINTEREXTRA fields, all located inside one DEVMODEIMAGE.
+// Nested records (a paper, the colour adjustment, overlays, the halftone
+// information) are tables of their own, so an assignment is a walk over
+// data, with the range of each field's width checked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "driver/common/devmode.h"
+
+namespace qxprint {
+
+enum class FieldKind : uint8_t {
+    I16,     // signed 16-bit
+    U16,     // unsigned 16-bit
+    I32,     // signed 32-bit
+    U32,     // unsigned 32-bit
+    Text,    // UTF-16 characters, `count` of them, zero-filled after the text
+    Record,  // a nested record: one (`count` 0) or an array of `count`
+};
+
+struct RecordDesc;
+
+struct FieldDesc {
+    std::string_view name;
+    uint32_t offset;            // within the enclosing record
+    FieldKind kind;
+    uint32_t count = 0;         // Text: characters; Record: array length (0: one record)
+    const RecordDesc* record = nullptr;
+};
+
+struct RecordDesc {
+    std::string_view name;
+    uint32_t size;
+    std::span<const FieldDesc> fields;
+};
+
+// The whole DEVMODEIMAGE (7176 bytes): offsets below 508 lie in the devmode
+// that travels with a job, the others in the printer-wide block.
+const RecordDesc& ImageRecord();
+
+// Finds a field of a record by its exact name; null when there is none.
+const FieldDesc* FindField(const RecordDesc& record, std::string_view name);
+
+// Bytes a field occupies.
+uint32_t FieldSize(const FieldDesc& field);
+
+// Thrown for every fault of a job file; the text names the member at fault.
+struct JobError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Which top-level fields an assignment takes.
+enum class FieldScope {
+    Image,       // every field of the image
+    Devmode,     // only fields of the job's devmode; others are an error
+    PublicOnly,  // every field is checked, only the public DEVMODEW fields are written
+};
+
+// Assigns the members of a JSON object to the fields of the image; `path`
+// names the object in error messages ("printer.devmode"). Throws JobError
+// for a value that is not an object, an unknown field, a wrong type, a value
+// outside the field's width, a text too long, or (Devmode scope) a
+// printer-wide field.
+void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path);
+
+// UTF-8 to UTF-16; false for malformed input.
+bool Utf8ToUtf16(std::string_view in, std::u16string* out);
+
+}  // namespace qxprint

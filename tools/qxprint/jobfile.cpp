@@ -1,0 +1,319 @@
+// Reading and checking a job file.
+#include "tools/qxprint/jobfile.h"
+
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+namespace qxprint {
+namespace {
+
+// Largest job file and image file read.
+constexpr std::uintmax_t kMaxFileBytes = 64u * 1024u * 1024u;
+// Largest coordinate of a rectangle: far beyond any label, small enough that
+// sizes and sums stay inside 32 bits.
+constexpr int64_t kMaxCoordinate = 1 << 20;
+
+// Raster operations an image may use: those that read the source and the
+// destination only (an image carries no brush).
+struct RopName {
+    std::string_view name;
+    ROP4 rop;
+};
+constexpr RopName kRops[] = {
+    {"SRCCOPY", ROP4_SRCCOPY},       {"SRCAND", ROP4_SRCAND},       {"SRCPAINT", ROP4_SRCPAINT},
+    {"SRCINVERT", ROP4_SRCINVERT},   {"SRCERASE", ROP4_SRCERASE},   {"NOTSRCCOPY", ROP4_NOTSRCCOPY},
+    {"NOTSRCERASE", ROP4_NOTSRCERASE}, {"MERGEPAINT", ROP4_MERGEPAINT}, {"DSTINVERT", ROP4_DSTINVERT},
+    {"BLACKNESS", ROP4_BLACKNESS},   {"WHITENESS", ROP4_WHITENESS},
+};
+
+struct ModeName {
+    std::string_view name;
+    ULONG mode;
+};
+constexpr ModeName kModes[] = {
+    {"blackonwhite", BLACKONWHITE},
+    {"whiteonblack", WHITEONBLACK},
+    {"coloroncolor", COLORONCOLOR},
+    {"halftone", HALFTONE},
+};
+
+using json = nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what) { throw JobError(path + ": " + what); }
+
+std::string TypeName(const json& v) {
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "a boolean";
+    if (v.is_number()) return "a number";
+    if (v.is_string()) return "a string";
+    if (v.is_array()) return "an array";
+    return "an object";
+}
+
+void RequireObject(const json& v, const std::string& path) {
+    if (!v.is_object()) Fail(path, "must be an object, not " + TypeName(v));
+}
+
+// Every member of an object must be one of `known`.
+void OnlyMembers(const json& v, const std::string& path, std::initializer_list<std::string_view> known) {
+    for (const auto& [name, value] : v.items()) {
+        bool ok = false;
+        for (std::string_view k : known) ok = ok || k == name;
+        if (!ok) Fail(path + "." + name, "unknown member");
+    }
+}
+
+std::string String(const json& v, const std::string& path) {
+    if (!v.is_string()) Fail(path, "must be a string, not " + TypeName(v));
+    return v.get<std::string>();
+}
+
+std::u16string WideString(const json& v, const std::string& path) {
+    std::u16string out;
+    if (!Utf8ToUtf16(String(v, path), &out)) Fail(path, "is not valid UTF-8");
+    if (out.find(u'\0') != std::u16string::npos) Fail(path, "contains a NUL character");
+    return out;
+}
+
+int64_t Integer(const json& v, const std::string& path, int64_t lo, int64_t hi) {
+    if (!v.is_number_integer()) Fail(path, "must be an integer, not " + TypeName(v));
+    if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX))
+        Fail(path, v.dump() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    int64_t n = v.get<int64_t>();
+    if (n < lo || n > hi)
+        Fail(path, v.dump() + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    return n;
+}
+
+RECTL Rect(const json& v, const std::string& path) {
+    if (!v.is_array() || v.size() != 4) Fail(path, "must be an array of four integers [left, top, right, bottom]");
+    LONG c[4];
+    for (size_t i = 0; i < 4; ++i)
+        c[i] = LONG(Integer(v[i], path + "[" + std::to_string(i) + "]", -kMaxCoordinate, kMaxCoordinate));
+    RECTL r{c[0], c[1], c[2], c[3]};
+    if (r.left >= r.right || r.top >= r.bottom) Fail(path, "must have left < right and top < bottom");
+    return r;
+}
+
+ULONG Color(const json& v, const std::string& path) {
+    std::string s = String(v, path);
+    std::vector<BYTE> rgb;
+    if (s.size() != 7 || s[0] != '#' || !ParseHex(std::string_view(s).substr(1), &rgb) || rgb.size() != 3)
+        Fail(path, "must be a colour \"#RRGGBB\"");
+    return ULONG(rgb[0]) | ULONG(rgb[1]) << 8 | ULONG(rgb[2]) << 16;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file, const std::string& what) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) throw JobError(what + " " + file.string() + ": no such file");
+    if (!std::filesystem::is_regular_file(file, ec)) throw JobError(what + " " + file.string() + ": not a regular file");
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) throw JobError(what + " " + file.string() + ": cannot read its size");
+    if (size > kMaxFileBytes) throw JobError(what + " " + file.string() + ": file too large");
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(size_t(size), '\0');
+    if (!in.read(bytes.data(), std::streamsize(size))) throw JobError(what + " " + file.string() + ": cannot read it");
+    return bytes;
+}
+
+// A devmode object is checked by applying it to a scratch image.
+void CheckDevmode(const json& v, FieldScope scope, const std::string& path) {
+    auto scratch = std::make_unique<DEVMODEIMAGE>();
+    std::memset(scratch.get(), 0, sizeof(DEVMODEIMAGE));
+    ApplyFields(v, scratch.get(), scope, path);
+}
+
+std::optional<OsSpec> ParseOs(const json& v, const std::string& path) {
+    std::string s = String(v, path);
+    OsSpec os;
+    std::string body = s;
+    if (!body.empty() && body.back() == 's') {
+        os.server = true;
+        body.pop_back();
+    }
+    size_t dot = body.find('.');
+    auto number = [&](std::string_view t, DWORD* out) {
+        if (t.empty() || t.size() > 3) return false;
+        DWORD n = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return false;
+            n = n * 10 + DWORD(c - '0');
+        }
+        *out = n;
+        return true;
+    };
+    if (dot == std::string::npos || !number(std::string_view(body).substr(0, dot), &os.major) ||
+        !number(std::string_view(body).substr(dot + 1), &os.minor))
+        Fail(path, "must be \"major.minor\" with an optional trailing \"s\" for a server, not \"" + s + "\"");
+    return os;
+}
+
+void ParsePrinter(const json& v, Job* job) {
+    const std::string path = "printer";
+    RequireObject(v, path);
+    OnlyMembers(v, path, {"name", "os", "devmode", "data"});
+    if (v.contains("name")) {
+        job->printerName = WideString(v["name"], path + ".name");
+        if (job->printerName.empty() || job->printerName.size() > 220 ||
+            job->printerName.find_first_of(u"\\,") != std::u16string::npos)
+            Fail(path + ".name", "must be 1 to 220 characters without a backslash or comma");
+    }
+    if (v.contains("os")) job->os = ParseOs(v["os"], path + ".os");
+    if (v.contains("devmode")) {
+        CheckDevmode(v["devmode"], FieldScope::Image, path + ".devmode");
+        job->printerDevmode = v["devmode"];
+    }
+    if (v.contains("data")) {
+        const json& data = v["data"];
+        RequireObject(data, path + ".data");
+        for (const auto& [name, value] : data.items()) {
+            std::string where = path + ".data." + name;
+            std::u16string wname;
+            if (!Utf8ToUtf16(name, &wname) || wname.empty()) Fail(where, "bad value name");
+            std::vector<BYTE> bytes;
+            if (!ParseHex(String(value, where), &bytes)) Fail(where, "must be hex bytes (pairs of 0-9, a-f)");
+            job->printerData.emplace_back(std::move(wname), std::move(bytes));
+        }
+    }
+}
+
+void ParseJobMember(const json& v, Job* job) {
+    const std::string path = "job";
+    RequireObject(v, path);
+    OnlyMembers(v, path, {"document", "id", "devmode"});
+    if (v.contains("document")) {
+        job->document = WideString(v["document"], path + ".document");
+        if (job->document.size() > 259) Fail(path + ".document", "is longer than 259 characters");
+    }
+    if (v.contains("id")) job->jobId = DWORD(Integer(v["id"], path + ".id", 0, kMaxJobId));
+    if (v.contains("devmode")) {
+        CheckDevmode(v["devmode"], FieldScope::Devmode, path + ".devmode");
+        job->jobDevmode = v["devmode"];
+    }
+}
+
+Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& baseDir) {
+    RequireObject(v, path);
+    if (!v.contains("op")) Fail(path, "has no \"op\"");
+    std::string op = String(v["op"], path + ".op");
+    if (op == "fill") {
+        OnlyMembers(v, path, {"op", "rect", "color", "clip"});
+        FillOp f;
+        if (!v.contains("rect")) Fail(path, "fill needs \"rect\"");
+        f.rect = Rect(v["rect"], path + ".rect");
+        if (v.contains("color")) f.rgb = Color(v["color"], path + ".color");
+        if (v.contains("clip")) f.clip = Rect(v["clip"], path + ".clip");
+        return f;
+    }
+    if (op == "image") {
+        OnlyMembers(v, path, {"op", "file", "rect", "mode", "rop", "clip"});
+        ImageOp im;
+        if (!v.contains("file")) Fail(path, "image needs \"file\"");
+        if (!v.contains("rect")) Fail(path, "image needs \"rect\"");
+        im.file = String(v["file"], path + ".file");
+        if (im.file.empty()) Fail(path + ".file", "is empty");
+        im.rect = Rect(v["rect"], path + ".rect");
+        if (v.contains("mode")) {
+            std::string m = String(v["mode"], path + ".mode");
+            bool found = false;
+            for (const ModeName& row : kModes)
+                if (row.name == m) im.mode = row.mode, found = true;
+            if (!found) Fail(path + ".mode", "unknown mode \"" + m + "\" (halftone, blackonwhite, whiteonblack, coloroncolor)");
+        }
+        if (v.contains("rop")) {
+            std::string r = String(v["rop"], path + ".rop");
+            if (!RopByName(r, &im.rop)) Fail(path + ".rop", "unknown raster operation \"" + r + "\"");
+        }
+        if (v.contains("clip")) im.clip = Rect(v["clip"], path + ".clip");
+        std::filesystem::path file = std::filesystem::path(im.file);
+        if (file.is_relative()) file = baseDir / file;
+        std::string bytes = ReadWholeFile(file, path + ".file: image");
+        auto image = std::make_shared<PnmImage>();
+        std::string error;
+        if (!ParsePnm(bytes, image.get(), &error)) Fail(path + ".file", file.string() + ": " + error);
+        im.image = std::move(image);
+        return im;
+    }
+    if (op == "copies") {
+        OnlyMembers(v, path, {"op", "n"});
+        if (!v.contains("n")) Fail(path, "copies needs \"n\"");
+        return CopiesOp{DWORD(Integer(v["n"], path + ".n", 0, UINT32_MAX))};
+    }
+    if (op == "passthrough") {
+        OnlyMembers(v, path, {"op", "hex"});
+        if (!v.contains("hex")) Fail(path, "passthrough needs \"hex\"");
+        PassthroughOp p;
+        if (!ParseHex(String(v["hex"], path + ".hex"), &p.bytes)) Fail(path + ".hex", "must be hex bytes (pairs of 0-9, a-f)");
+        if (p.bytes.size() > 0xFFFF) Fail(path + ".hex", "more than 65535 bytes do not fit the count word");
+        return p;
+    }
+    Fail(path + ".op", "unknown operation \"" + op + "\" (fill, image, copies, passthrough)");
+}
+
+}  // namespace
+
+bool ParseHex(std::string_view text, std::vector<BYTE>* out) {
+    out->clear();
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (high >= 0) return false;  // a byte split by space
+            continue;
+        }
+        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (v < 0) return false;
+        if (high < 0) {
+            high = v;
+        } else {
+            out->push_back(BYTE(high << 4 | v));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+bool RopByName(std::string_view name, ROP4* rop) {
+    for (const RopName& r : kRops) {
+        if (r.name == name) {
+            *rop = r.rop;
+            return true;
+        }
+    }
+    return false;
+}
+
+Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers too large for any field.
+        throw JobError(std::string("malformed JSON: ") + e.what());
+    }
+    RequireObject(root, "job file");
+    OnlyMembers(root, "job file", {"printer", "job", "pages"});
+    Job job;
+    if (root.contains("printer")) ParsePrinter(root["printer"], &job);
+    if (root.contains("job")) ParseJobMember(root["job"], &job);
+    if (!root.contains("pages")) throw JobError("job file: \"pages\" is missing");
+    const json& pages = root["pages"];
+    if (!pages.is_array()) Fail("pages", "must be an array of pages, not " + TypeName(pages));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        std::string ppath = "pages[" + std::to_string(p) + "]";
+        if (!pages[p].is_array()) Fail(ppath, "must be an array of operations, not " + TypeName(pages[p]));
+        std::vector<Op> ops;
+        for (size_t i = 0; i < pages[p].size(); ++i)
+            ops.push_back(ParseOp(pages[p][i], ppath + "[" + std::to_string(i) + "]", baseDir));
+        job.pages.push_back(std::move(ops));
+    }
+    return job;
+}
+
+Job ReadJobFile(const std::filesystem::path& file) {
+    std::string text = ReadWholeFile(file, "job file");
+    return ParseJob(text, file.parent_path());
+}
+
+}  // namespace qxprint

@@ -1,0 +1,86 @@
+// The job file of qxprint: what printer and machine to set up, the job's
+// devmode, and the drawing operations of each page. Reading checks every
+// member (and reads every image) before anything is printed, so a faulty
+// job ends before any output.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/winddi.h"
+#include "tools/qxprint/fields.h"
+#include "tools/qxprint/pnm.h"
+
+namespace qxprint {
+
+inline constexpr const char16_t* kDefaultPrinterName = u"PLAXEN";
+inline constexpr const char16_t* kDefaultDocument = u"Test";
+// Highest job id a job file may ask for (the spooler numbers its jobs
+// from 1, and qxprint adds jobs up to the one asked for).
+inline constexpr uint32_t kMaxJobId = 9999;
+
+struct FillOp {
+    RECTL rect{};
+    ULONG rgb = 0;                  // 0x00BBGGRR
+    std::optional<RECTL> clip;
+};
+
+struct ImageOp {
+    std::string file;               // as written in the job file
+    std::shared_ptr<const PnmImage> image;
+    RECTL rect{};
+    ULONG mode = BLACKONWHITE;      // stretching mode
+    ROP4 rop = 0xCCCC;              // SRCCOPY as a ROP4
+    std::optional<RECTL> clip;
+};
+
+struct CopiesOp {
+    DWORD n = 1;
+};
+
+struct PassthroughOp {
+    std::vector<BYTE> bytes;        // without the count word
+};
+
+using Op = std::variant<FillOp, ImageOp, CopiesOp, PassthroughOp>;
+
+struct OsSpec {
+    DWORD major = 10;
+    DWORD minor = 0;
+    bool server = false;
+};
+
+struct Job {
+    std::u16string printerName = kDefaultPrinterName;
+    std::optional<OsSpec> os;
+    nlohmann::json printerDevmode = nlohmann::json::object();
+    std::vector<std::pair<std::u16string, std::vector<BYTE>>> printerData;
+    std::u16string document = kDefaultDocument;
+    std::optional<DWORD> jobId;
+    std::optional<nlohmann::json> jobDevmode;
+    std::vector<std::vector<Op>> pages;
+};
+
+// Reads a job from JSON text; images are read relative to `baseDir`.
+// Throws JobError naming what is wrong.
+Job ParseJob(std::string_view text, const std::filesystem::path& baseDir);
+// Reads a job file. Throws JobError (also for a missing or unreadable file).
+Job ReadJobFile(const std::filesystem::path& file);
+
+// Hex bytes ("1b41", "1B 41"); false for an odd digit count or a non-hex
+// character.
+bool ParseHex(std::string_view text, std::vector<BYTE>* out);
+
+// The ROP4 of a raster operation name (SRCCOPY, SRCAND, ...); false when
+// the name is unknown.
+bool RopByName(std::string_view name, ROP4* rop);
+
+}  // namespace qxprint

@@ -1,0 +1,13 @@
+// qxprint: prints a job file through the rendering driver on a printer of a
+// simulated machine and writes the bytes the printer received.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/qxprint/cli.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(true);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    return qxprint::QxprintMain(args, std::cout, std::cerr);
+}

@@ -1,0 +1,349 @@
+// Running a job through the driver on a simulated machine.
+#include "tools/qxprint/printjob.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "driver/common/options.h"
+#include "driver/common/settings.h"
+#include "platform/core/error.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/host.h"
+#include "platform/sim/osversion.h"
+#include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/winspool.h"
+
+namespace qxprint {
+namespace {
+
+using namespace qx::engine;
+
+// Escapes the job's operations use.
+constexpr ULONG kSetCopyCount = 17;
+constexpr ULONG kPassThrough = 19;
+
+// The stretching hooks as the engine calls them.
+using PFN_StretchBlt = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                POINTL* pptlMask, ULONG iMode);
+using PFN_StretchBltROP = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                   RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+
+// The colour adjustment a new device context starts with.
+COLORADJUSTMENT DefaultDcColorAdjustment() {
+    COLORADJUSTMENT ca{};
+    ca.caSize = sizeof(COLORADJUSTMENT);
+    ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 10000;
+    ca.caReferenceBlack = 0;
+    ca.caReferenceWhite = 10000;
+    return ca;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += (c < 0x80) ? char(c) : '?';
+    return out;
+}
+
+RECTL Intersect(const RECTL& a, const RECTL& b) {
+    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool Inside(const RECTL& r, const RECTL& bounds) {
+    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right && r.bottom <= bounds.bottom;
+}
+
+// The clip the engine hands with a drawing call: none when the rectangle
+// lies within the page and no clip was asked for, else the asked clip (or
+// the page) cut to the page. Null result: nothing would be drawn, and the
+// engine would not call the driver.
+bool MakeClip(const RECTL& rect, const std::optional<RECTL>& clip, const RECTL& page,
+              std::unique_ptr<ClipObject>* out) {
+    if (!clip && Inside(rect, page)) {
+        *out = std::make_unique<ClipObject>();
+        return true;
+    }
+    RECTL region = Intersect(clip ? *clip : page, page);
+    if (Empty(region) || Empty(Intersect(region, rect))) return false;
+    *out = std::make_unique<ClipObject>(region);
+    return true;
+}
+
+// Holds the machine for the run: one chosen by root, or a temporary one.
+class Machine {
+public:
+    explicit Machine(const std::optional<std::filesystem::path>& root) {
+        if (root) {
+            std::error_code ec;
+            std::filesystem::create_directories(*root, ec);
+            fixed_ = std::make_unique<qx::sim::SimSystem>(*root);
+            fixed_->MakeCurrent();
+        } else {
+            temp_ = std::make_unique<qx::sim::TempSimSystem>();
+        }
+    }
+    qx::sim::SimSystem& System() { return fixed_ ? *fixed_ : **temp_; }
+
+private:
+    std::unique_ptr<qx::sim::SimSystem> fixed_;
+    std::unique_ptr<qx::sim::TempSimSystem> temp_;
+};
+
+struct PrinterHandle {
+    HANDLE h = nullptr;
+    ~PrinterHandle() {
+        if (h) ClosePrinter(h);
+    }
+};
+
+// The driver's defaults with the job's fields: private fields first, the
+// public part refilled from them as the driver does, then the public fields
+// the job names set over it.
+std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
+                                         HANDLE printer, const std::u16string& name) {
+    auto image = std::make_unique<DEVMODEIMAGE>();
+    std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
+    SetDefaultDevmode(image.get(), printer, name.c_str());
+    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
+    ApplyFields(fields, image.get(), scope, path);
+    FillPublicDevmode(image.get(), printer, name.c_str());
+    ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
+    return image;
+}
+
+class JobRunner {
+public:
+    JobRunner(PrintHost& host, PrintDevice& device, RunResult& result) : host_(host), device_(device), result_(result) {
+        const GDIINFO& gdi = device.GdiInfo();
+        SURFOBJ* so = device.Surface();
+        LONG cx = gdi.ulHorzRes ? LONG(gdi.ulHorzRes) : so->sizlBitmap.cx;
+        LONG cy = gdi.ulVertRes ? LONG(gdi.ulVertRes) : so->sizlBitmap.cy;
+        page_ = RECTL{0, 0, cx, cy};
+    }
+
+    void Check(BOOL ok, const std::string& what) {
+        if (!ok && result_.error.empty()) result_.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
+    }
+
+    void Run(const Op& op, size_t page, size_t index) {
+        std::string where = "pages[" + std::to_string(page) + "][" + std::to_string(index) + "]";
+        if (auto* f = std::get_if<FillOp>(&op)) Fill(*f, where);
+        else if (auto* im = std::get_if<ImageOp>(&op)) Image(*im, where);
+        else if (auto* c = std::get_if<CopiesOp>(&op)) Copies(*c, where);
+        else if (auto* p = std::get_if<PassthroughOp>(&op)) Passthrough(*p, where);
+    }
+
+private:
+    void Fill(const FillOp& f, const std::string& where) {
+        auto blt = host_.HookOf<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+        std::unique_ptr<ClipObject> clip;
+        if (!blt || !MakeClip(f.rect, f.clip, page_, &clip)) return;
+        auto brush = device_.MakeBrush(f.rgb);
+        RECTL rect = f.rect;
+        POINTL origin{0, 0};
+        Check(blt(device_.Surface(), nullptr, nullptr, clip.get(), nullptr, &rect, nullptr, nullptr, brush.get(),
+                  &origin, ROP4_PATCOPY),
+              where + ": DrvBitBlt");
+    }
+
+    void Image(const ImageOp& im, const std::string& where) {
+        std::unique_ptr<ClipObject> clip;
+        if (!MakeClip(im.rect, im.clip, page_, &clip)) return;
+        auto bitmap = MakeBitmap(*im.image);
+        if (!bitmap) {
+            if (result_.error.empty()) result_.error = where + ": the engine could not make the image's bitmap";
+            return;
+        }
+        SURFOBJ* dst = device_.Surface();
+        XlateObject xlate(SurfacePalette(bitmap->Obj()), SurfacePalette(dst));
+        RECTL rect = im.rect;
+        LONG w = LONG(im.image->width), h = LONG(im.image->height);
+        if (rect.right - rect.left == w && rect.bottom - rect.top == h) {
+            auto blt = host_.HookOf<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+            POINTL src{0, 0};
+            if (blt)
+                Check(blt(dst, bitmap->Obj(), nullptr, clip.get(), &xlate, &rect, &src, nullptr, nullptr, nullptr, im.rop),
+                      where + ": DrvBitBlt");
+            return;
+        }
+        COLORADJUSTMENT ca = DefaultDcColorAdjustment();
+        POINTL htOrigin{0, 0};
+        RECTL srcRect{0, 0, w, h};
+        if (im.rop == ROP4_SRCCOPY) {
+            auto stretch = host_.HookOf<PFN_StretchBlt>(INDEX_DrvStretchBlt);
+            if (stretch)
+                Check(stretch(dst, bitmap->Obj(), nullptr, clip.get(), &xlate, &ca, &htOrigin, &rect, &srcRect, nullptr,
+                              im.mode),
+                      where + ": DrvStretchBlt");
+        } else {
+            auto stretch = host_.HookOf<PFN_StretchBltROP>(INDEX_DrvStretchBltROP);
+            if (stretch)
+                Check(stretch(dst, bitmap->Obj(), nullptr, clip.get(), &xlate, &ca, &htOrigin, &rect, &srcRect, nullptr,
+                              im.mode, nullptr, im.rop),
+                      where + ": DrvStretchBltROP");
+        }
+    }
+
+    void Copies(const CopiesOp& c, const std::string& where) {
+        DWORD in = c.n, out = 0;
+        if (device_.Escape(kSetCopyCount, sizeof in, &in, sizeof out, &out) == 0 && result_.error.empty())
+            result_.error = where + ": DrvEscape SETCOPYCOUNT answered 0";
+    }
+
+    void Passthrough(const PassthroughOp& p, const std::string& where) {
+        std::vector<BYTE> in(2 + p.bytes.size());
+        in[0] = BYTE(p.bytes.size());
+        in[1] = BYTE(p.bytes.size() >> 8);
+        std::copy(p.bytes.begin(), p.bytes.end(), in.begin() + 2);
+        if (device_.Escape(kPassThrough, ULONG(in.size()), in.data(), 0, nullptr) == 0 && result_.error.empty())
+            result_.error = where + ": DrvEscape PASSTHROUGH answered 0";
+    }
+
+    PrintHost& host_;
+    PrintDevice& device_;
+    RunResult& result_;
+    RECTL page_{};
+};
+
+RunResult SetupFailure(std::string why) {
+    RunResult r;
+    r.error = std::move(why);
+    return r;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultDriverFile() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::current_path() : self.parent_path()) / "QXDRV.so";
+}
+
+RunResult RunJob(const Job& job, const RunOptions& options) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.driverFile, ec))
+        return SetupFailure("driver " + options.driverFile.string() + ": no such file");
+    Machine machine(options.root);
+    qx::sim::SimSystem& sys = machine.System();
+
+    if (job.os) {
+        qx::sim::OsVersion v;
+        v.major = job.os->major;
+        v.minor = job.os->minor;
+        v.productType = job.os->server ? VER_NT_SERVER : VER_NT_WORKSTATION;
+        v.suiteMask = job.os->server ? 0 : VER_SUITE_SINGLEUSERTS;
+        qx::sim::SetOsVersion(sys, v);
+    }
+
+    // The driver files and the driver, then the printer.
+    std::u16string folder = kDriverFolder;
+    std::u16string driverPath = folder + u"\\" + kDriverFileName;
+    if (!PrintHost::InstallModule(options.driverFile, driverPath))
+        return SetupFailure("cannot copy " + options.driverFile.string() + " into the machine");
+    auto config = options.driverFile.parent_path() / "QXDRV1.so";
+    if (std::filesystem::is_regular_file(config, ec)) PrintHost::InstallModule(config, folder + u"\\" + kConfigFileName);
+    qx::spooler::DriverSetup driver;
+    driver.name = ModelTable[0].ModelName;
+    driver.driverPath = kDriverFileName;
+    driver.configFile = kConfigFileName;
+    if (!qx::spooler::AddTestDriver(driver)) return SetupFailure("cannot add the printer driver");
+
+    qx::spooler::PrinterSetup printer;
+    printer.name = job.printerName;
+    printer.driverName = driver.name;
+    if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot add the printer " + Narrow(job.printerName));
+
+    PrinterHandle handle;
+    std::u16string name = job.printerName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &handle.h, &defaults))
+        return SetupFailure("cannot open the printer (error " + std::to_string(GetLastError()) + ")");
+
+    // The printer's default devmode and "Private DevMode".
+    auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name);
+    printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
+    std::memcpy(printer.defaultDevmode.data(), &printerImage->dev, sizeof(DRVDEVMODE));
+    if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot store the printer's default devmode");
+    std::u16string privateName = VALUE_PRIVATE_DEVMODE;
+    if (SetPrinterDataW(handle.h, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&printerImage->prn),
+                        sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
+        return SetupFailure("cannot store \"Private DevMode\"");
+    for (const auto& [valueName, bytes] : job.printerData) {
+        std::u16string n = valueName;
+        std::vector<BYTE> data = bytes;
+        if (SetPrinterDataW(handle.h, n.data(), REG_BINARY, data.data(), DWORD(data.size())) != ERROR_SUCCESS)
+            return SetupFailure("cannot store printer data \"" + Narrow(valueName) + "\"");
+    }
+
+    // The job's devmode, in a buffer as long as its sizes say.
+    std::vector<BYTE> jobDevmode;
+    if (job.jobDevmode) {
+        auto image = BuildImage(*job.jobDevmode, FieldScope::Devmode, "job.devmode", handle.h, name);
+        size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
+        jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
+        std::memcpy(jobDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
+    }
+
+    // The spooler's job, numbered up to the id the job file asks for.
+    std::u16string document = job.document;
+    std::u16string datatype = u"RAW";
+    DOC_INFO_1W doc{document.data(), nullptr, datatype.data()};
+    DWORD spoolerId = StartDocPrinterW(handle.h, 1, reinterpret_cast<LPBYTE>(&doc));
+    if (!spoolerId) return SetupFailure("cannot start a spooler job (error " + std::to_string(GetLastError()) + ")");
+    DWORD jobId = job.jobId.value_or(spoolerId);
+    for (DWORD id = spoolerId; id < jobId;) {
+        qx::spooler::JobSetup extra;
+        extra.printerName = name;
+        extra.document = document;
+        id = qx::spooler::AddTestJob(extra);
+        if (!id) break;
+    }
+    qx::spooler::ClearPrinterOutput(name);
+    if (options.beforePrinting) options.beforePrinting(name);
+
+    RunResult result;
+    {
+        PrintHost host;
+        if (!host.Load(driverPath)) {
+            EndDocPrinter(handle.h);
+            return SetupFailure("cannot load the driver (error " + std::to_string(GetLastError()) + ")");
+        }
+        auto device = PrintDevice::Enable(host, handle.h, name,
+                                          jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()));
+        if (!device) {
+            EndDocPrinter(handle.h);
+            return SetupFailure("DrvEnablePDEV failed (error " + std::to_string(GetLastError()) + ")");
+        }
+        if (!device->EnableSurface()) {
+            DWORD error = GetLastError();
+            device->Disable();
+            EndDocPrinter(handle.h);
+            return SetupFailure("DrvEnableSurface failed (error " + std::to_string(error) + ")");
+        }
+        result.printed = true;
+        JobRunner runner(host, *device, result);
+        runner.Check(device->StartDoc(document, jobId), "DrvStartDoc");
+        for (size_t p = 0; p < job.pages.size(); ++p) {
+            std::string page = "page " + std::to_string(p + 1) + ": ";
+            runner.Check(device->StartPage(), page + "DrvStartPage");
+            for (size_t i = 0; i < job.pages[p].size(); ++i) runner.Run(job.pages[p][i], p, i);
+            runner.Check(device->SendPage(), page + "DrvSendPage");
+        }
+        runner.Check(device->EndDoc(0), "DrvEndDoc");
+        device->Disable();
+    }
+    EndDocPrinter(handle.h);
+
+    qx::spooler::Output out = qx::spooler::PrinterOutput(name);
+    result.bytes = std::move(out.bytes);
+    result.callSizes = std::move(out.callSizes);
+    return result;
+}
+
+}  // namespace qxprint

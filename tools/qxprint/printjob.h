@@ -1,0 +1,49 @@
+// Printing a job: a simulated machine with the printer and its driver, the
+// stored settings the job asks for, and the document driven through the
+// driver's hooks by the engine's print host.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/wintypes.h"
+#include "tools/qxprint/jobfile.h"
+
+namespace qxprint {
+
+// Where the printer's driver lives on the simulated machine.
+inline constexpr const char16_t* kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+inline constexpr const char16_t* kDriverFileName = u"QXDRV.so";
+inline constexpr const char16_t* kConfigFileName = u"QXDRV1.so";
+
+struct RunOptions {
+    // The machine's root folder; none: a fresh temporary machine, removed
+    // afterwards.
+    std::optional<std::filesystem::path> root;
+    // The built driver module on the host, copied into the machine.
+    std::filesystem::path driverFile;
+    // Called once the machine and printer are set up, just before the
+    // driver is loaded (tests inject spooler faults here).
+    std::function<void(const std::u16string& printerName)> beforePrinting;
+};
+
+struct RunResult {
+    // False: the machine, printer or driver could not be set up; nothing was
+    // printed and `error` says why.
+    bool printed = false;
+    // Set when a hook reported a failure while printing (the first one).
+    std::string error;
+    // What WritePrinter accepted, and the size of each call, in order.
+    std::vector<BYTE> bytes;
+    std::vector<DWORD> callSizes;
+};
+
+RunResult RunJob(const Job& job, const RunOptions& options);
+
+// The driver next to the running program.
+std::filesystem::path DefaultDriverFile();
+
+}  // namespace qxprint
