@@ -9,7 +9,6 @@
 #include "platform/ui/commdlg.h"
 
 // Several files may be chosen (not among the window system's constants).
-inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 
 using POSITION = void*;
 

@@ -5,6 +5,7 @@
 #include "platform/mfc/afxhooks.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/wndmap.h"
+#include "platform/ui/uitest.h"
 
 using namespace qx::mfc;
 
@@ -33,7 +34,9 @@ void SetDialogObserver(DialogObserver observer) {
 
 int TemplateIdOf(HWND hwnd) {
     auto* dlg = dynamic_cast<CDialog*>(MapPermanent(hwnd));
-    return dlg ? static_cast<int>(dlg->m_nIDHelp) : -1;
+    // Dialogs made without a CDialog (DialogBoxParam, property pages) are
+    // known by the template the window system made them from.
+    return dlg ? static_cast<int>(dlg->m_nIDHelp) : qx::ui::DialogTemplateId(hwnd);
 }
 
 }  // namespace qx::mfc

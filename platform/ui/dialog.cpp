@@ -66,6 +66,10 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
     HWND dlg = CreateWindowInternal(t.exStyle, u"#32770", t.title, t.style & ~WS_VISIBLE, r.left, r.top, r.right,
                                     r.bottom, parent, nullptr, inst, nullptr, ansi);
     if (!dlg) return nullptr;
+    if (auto w = qx::ui::detail::Get(dlg)) {
+        auto lock = qx::ui::detail::Locked();
+        w->templateId = t.id;
+    }
     SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     HFONT font = DialogFont(t);
     SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -520,4 +524,11 @@ BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
         if (h) SendMessageW(h, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
     }
     return TRUE;
+}
+
+int qx::ui::DialogTemplateId(HWND dialog) {
+    auto w = qx::ui::detail::Get(dialog);
+    if (!w) return -1;
+    auto lock = qx::ui::detail::Locked();
+    return w->templateId;
 }

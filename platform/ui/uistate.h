@@ -51,6 +51,7 @@ struct Window {
     std::map<UINT, UINT> sysMenu;  // command -> MF_ state
 
     // Dialogs.
+    int templateId = -1;  // the template a dialog was made from
     bool modal = false;
     bool ended = false;
     INT_PTR endResult = 0;

@@ -153,6 +153,9 @@ HWND FindWindowByTitle(const std::u16string& title);
 std::vector<std::u16string> Items(HWND listOrCombo);
 // A window that is no longer a window (destroyed) answers false.
 bool Exists(HWND window);
+// The template id a dialog or property page was made from; -1 for any other
+// window.
+int DialogTemplateId(HWND dialog);
 
 // Destroys every window, drops timers, queued messages, scripts, logs and
 // handlers; templates and strings stay. Tests call it between cases.

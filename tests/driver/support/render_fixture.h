@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "driver/common/devmode.h"
+#include "platform/core/error.h"
 #include "driver/common/options.h"
 #include "driver/common/settings.h"
 #include "driver/render/hooks.h"

@@ -43,11 +43,13 @@ TEST_F(UiTest, NestedModalDialogsDisableTheirOwnersUntilTheyEnd) {
     struct Step {
         HWND active, owner;
         bool ownerEnabled, activeEnabled;
+        int templateId;
     };
     std::vector<Step> steps;
     int step = 0;
     qx::ui::SetIdleHandler([&](HWND active) {
-        steps.push_back({active, GetParent(active), IsWindowEnabled(GetParent(active)) != 0, IsWindowEnabled(active) != 0});
+        steps.push_back({active, GetParent(active), IsWindowEnabled(GetParent(active)) != 0, IsWindowEnabled(active) != 0,
+                         qx::ui::DialogTemplateId(active)});
         switch (step++) {
             case 0: qx::ui::ClickItem(active, kOpenInner); return true;  // outer: opens inner (nested loop)
             case 1: qx::ui::ClickItem(active, IDOK); return true;        // inner: ends with IDOK + 100
@@ -60,6 +62,9 @@ TEST_F(UiTest, NestedModalDialogsDisableTheirOwnersUntilTheyEnd) {
     EXPECT_EQ(innerResult, IDOK + 100);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].owner, main);
+    EXPECT_EQ(steps[0].templateId, kOuter);  // scripts find a dialog by its template
+    EXPECT_EQ(steps[1].templateId, kInner);
+    EXPECT_EQ(qx::ui::DialogTemplateId(GetDlgItem(main, kOpenInner)), -1);
     EXPECT_FALSE(steps[0].ownerEnabled);  // main disabled under the outer dialog
     EXPECT_EQ(steps[1].owner, outerSeen);
     EXPECT_FALSE(steps[1].ownerEnabled);  // outer disabled under the inner one
