@@ -7,7 +7,7 @@
 
 #include "driver/common/createfont.h"
 #include "platform/core/memory.h"
-#include "printer_fixture.h"
+#include "tests/driver/support/printer_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "driver/common/dlfont.h"
 #include "driver/common/messages.h"
 #include "driver/common/printerdata.h"
-#include "printer_fixture.h"
+#include "tests/driver/support/printer_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/common/printerquery.h"
-#include "printer_fixture.h"
+#include "tests/driver/support/printer_fixture.h"
 
 namespace {
 

@@ -76,6 +76,14 @@ protected:
         qx::sim::SetCurrentOsVersion(v);
     }
 
+    // True when the value exists, whatever its size.
+    bool HasData(const char16_t* value) {
+        std::u16string name = value;
+        DWORD type = 0, needed = 0;
+        DWORD r = GetPrinterDataW(printer, name.data(), &type, nullptr, 0, &needed);
+        return r == ERROR_SUCCESS || r == ERROR_MORE_DATA;
+    }
+
     void CloseHandles() {
         for (HANDLE h : opened) ClosePrinter(h);
         opened.clear();
