@@ -158,8 +158,8 @@ HANDLE GlobalRelease(HANDLE handle) {
         return handle;
     }
     Movable* movable = r.block->movable;
-    std::free(r.data);
     pool.blocks.erase(r.data);
+    std::free(r.data);
     if (movable) pool.movables.erase(movable);
     return nullptr;
 }
@@ -256,8 +256,8 @@ BOOL HeapDestroy(HANDLE hHeap) {
         return FALSE;
     }
     for (void* data : it->second->blocks) {
-        std::free(data);
         pool.blocks.erase(data);
+        std::free(data);
     }
     pool.heaps.erase(it);
     return TRUE;
