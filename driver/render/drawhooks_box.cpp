@@ -118,8 +118,9 @@ BOOL BitBltToBox(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, R
                  POINTL*, BRUSHOBJ* pbo, POINTL*, ROP4 rop4) {
     PDEV* pdev = PdevOfSurface(psoTrg);
     if (!IsValidPdev(pdev) || prclTrg == nullptr) return FALSE;
-    // A trivial clip clips nothing, like no clip at all.
-    if ((rop4 & 0xFFFF) != ROP4_PATCOPY || (pco != nullptr && pco->iDComplexity != DC_TRIVIAL)) return FALSE;
+    // Only an unclipped call: any clip object, even a trivial one, leaves the
+    // rectangle to the raster path.
+    if ((rop4 & 0xFFFF) != ROP4_PATCOPY || pco != nullptr) return FALSE;
     BYTE grey = 0xFF;
     if (!GetBrushGray(pdev, pbo, &grey) || grey != 0) return FALSE;
     POINTL points[2];

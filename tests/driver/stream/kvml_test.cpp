@@ -236,6 +236,65 @@ TEST_F(KvmlCommands, WriteTheirBytesFromTheSettings) {
     }
 }
 
+TEST_F(KvmlCommands, PageTrailerFollowsOverlayMechanismAndLabelStop) {
+    pdev->PacketMode = '0';
+    Ext().Overlay = 1;
+    pdev->OverlayCall = 1;
+    Ext().CallKey = 4;
+    pdev->CurrentPaper.Yoshi = 1;
+    WritePageTrailer(pdev);
+    // Without a cutter the mechanism writes no cut command.
+    pdev->OverlayCall = 0;
+    pdev->CurrentPaper.Yoshi = 0;
+    Prn().Mecha = 4;
+    WritePageTrailer(pdev);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{Packet('0', "\x1B/04\x1BQ1\x1B~0000\x1B" "EP\x1BZ"),
+                                                 Packet('0', "\x1BQ1\x1BZ")}));
+}
+
+TEST_F(KvmlCommands, JobTrailerOnlyWhenTheLastPageLeftACutOwing) {
+    struct Case {
+        DWORD overlayRegister;
+        int controlCut, endCut, cutting, cutNum;
+        DWORD copies, pages;
+        bool applies;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 0, 1, 1, 1, true},
+        {1, 0, 1, 0, 1, 1, 1, false},
+        {0, 1, 1, 0, 1, 1, 1, false},
+        {0, 0, 0, 0, 1, 1, 1, false},
+        {0, 0, 1, 1, 3, 1, 2, true},
+        {0, 0, 1, 1, 3, 1, 3, false},
+        {0, 0, 1, 1, 3, 2, 2, false},
+        {0, 0, 1, 1, 0, 1, 2, false},   // a cut count below 1 counts as 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overlayRegister << c.controlCut << c.endCut << c.cutting << c.cutNum
+                                        << c.copies << c.pages);
+        qx::spooler::ClearPrinterOutput(kRenderPrinter);
+        pdev->OverlayRegister = c.overlayRegister;
+        Ext().ControlCut = static_cast<SHORT>(c.controlCut);
+        Ext().EndCut = static_cast<SHORT>(c.endCut);
+        Ext().Cutting = static_cast<SHORT>(c.cutting);
+        Ext().CutNum = static_cast<SHORT>(c.cutNum);
+        pdev->CopyCount = c.copies;
+        pdev->JobPageCount = c.pages;
+        pdev->PacketMode = '0';
+        WriteJobTrailer(pdev);
+        // At a reset only the packet mode changes: what is buffered leaves
+        // as the job-end packet.
+        WriteOutput(pdev, "xy");
+        FlushJobTrailer(pdev);
+        if (c.applies) {
+            EXPECT_EQ(Calls(), (std::vector<std::string>{Packet('4', "\x1B" "A\x1BYC\x1BZ"), Packet('4', "xy")}));
+        } else {
+            EXPECT_TRUE(Calls().empty());
+            EXPECT_EQ(TakeBuffered(), "xy");
+        }
+    }
+}
+
 TEST_F(KvmlCommands, PositionsAndRules) {
     WriteHPosition(pdev, 9);
     WriteVPosition(pdev, 0);

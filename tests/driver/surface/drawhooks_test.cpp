@@ -366,15 +366,18 @@ TEST_F(BoxConversion, BlackPatCopyBecomesOneRule) {
     EXPECT_EQ(Output(), "\x1bH1\x1bV51\x1b" "FW02H0099");
     EXPECT_EQ(Pixel(0, 50), 1u);  // nothing drawn
 
-    // One dot high, grey, or with the switch off: raster.
+    // One dot high, grey, with the switch off, or with a clip object (even a
+    // trivial one): raster.
     const RECTL thin{0, 60, 100, 61};
     auto grey = SolidBrush(kGrey128);
-    struct { RECTL r; BrushObject* brush; SHORT lineByCommand; } raster[] = {
-        {thin, black.get(), 1}, {rect, grey.get(), 1}, {rect, black.get(), 0}};
+    ClipObject trivial;
+    struct { RECTL r; BrushObject* brush; SHORT lineByCommand; CLIPOBJ* clip; } raster[] = {
+        {thin, black.get(), 1, nullptr}, {rect, grey.get(), 1, nullptr}, {rect, black.get(), 0, nullptr},
+        {rect, black.get(), 1, &trivial}};
     for (auto& c : raster) {
         pdev->Image.dev.ext.LineByCommand = c.lineByCommand;
         pdev->OutputLength = 0;
-        ASSERT_TRUE(DrvBitBlt(surface, nullptr, nullptr, nullptr, nullptr, &c.r, nullptr, nullptr, c.brush, nullptr,
+        ASSERT_TRUE(DrvBitBlt(surface, nullptr, nullptr, c.clip, nullptr, &c.r, nullptr, nullptr, c.brush, nullptr,
                               ROP4_PATCOPY));
         EXPECT_EQ(Output(), "");
     }
