@@ -25,14 +25,14 @@ void WriteWord(void* base, size_t offset, WORD v) { std::memcpy(static_cast<BYTE
 // its own public bytes, then its private part, at most the size of ours.
 void CopyShortInput(void* output, const DEVMODEW* input) {
     WORD size = ReadWord(input, offsetof(DEVMODEW, dmSize));
-    WORD spec = ReadWord(input, offsetof(DEVMODEW, dmSpecVersion));
+    WORD specVersion = ReadWord(input, offsetof(DEVMODEW, dmSpecVersion));
     WORD extra = ReadWord(input, offsetof(DEVMODEW, dmDriverExtra));
     if (extra > DRVEXTRA_SIZE) extra = DRVEXTRA_SIZE;
     // The caller may pass the same buffer as input and output.
     std::memmove(output, input, static_cast<size_t>(size) + extra);
     constexpr size_t kHeaderEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
     if (size >= kHeaderEnd) {
-        WriteWord(output, offsetof(DEVMODEW, dmSpecVersion), spec);
+        WriteWord(output, offsetof(DEVMODEW, dmSpecVersion), specVersion);
         WriteWord(output, offsetof(DEVMODEW, dmSize), size);
         WriteWord(output, offsetof(DEVMODEW, dmDriverExtra), extra);
     }

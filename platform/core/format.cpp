@@ -39,7 +39,7 @@ struct Args {
     va_list ap;
 };
 
-struct Spec {
+struct Field {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -51,40 +51,40 @@ struct Spec {
 };
 
 template <typename Ch>
-void PadAround(Sink<Ch>& out, const Spec& spec, size_t len, auto&& body) {
-    const size_t pad = spec.width > len ? spec.width - len : 0;
-    if (!spec.left) out.Repeat(Ch(' '), pad);
+void PadAround(Sink<Ch>& out, const Field& field, size_t len, auto&& body) {
+    const size_t pad = field.width > len ? field.width - len : 0;
+    if (!field.left) out.Repeat(Ch(' '), pad);
     body();
-    if (spec.left) out.Repeat(Ch(' '), pad);
+    if (field.left) out.Repeat(Ch(' '), pad);
 }
 
 template <typename Ch>
-void EmitInt(Sink<Ch>& out, const Spec& spec, bool isSigned, bool negative, uint64_t magnitude, unsigned base,
+void EmitInt(Sink<Ch>& out, const Field& field, bool isSigned, bool negative, uint64_t magnitude, unsigned base,
              bool upper) {
     char digits[24];
     size_t nd = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     for (uint64_t v = magnitude; v != 0; v /= base) digits[nd++] = set[v % base];
-    if (magnitude == 0 && spec.precision != 0) digits[nd++] = '0';
+    if (magnitude == 0 && field.precision != 0) digits[nd++] = '0';
 
     char prefix[2];
     size_t np = 0;
     if (isSigned) {
         if (negative) prefix[np++] = '-';
-        else if (spec.plus) prefix[np++] = '+';
-        else if (spec.space) prefix[np++] = ' ';
+        else if (field.plus) prefix[np++] = '+';
+        else if (field.space) prefix[np++] = ' ';
     }
-    if (spec.alt && base == 16 && magnitude != 0) {
+    if (field.alt && base == 16 && magnitude != 0) {
         prefix[np++] = '0';
         prefix[np++] = upper ? 'X' : 'x';
     }
     size_t zeros = 0;
-    if (spec.precision >= 0 && static_cast<size_t>(spec.precision) > nd) zeros = static_cast<size_t>(spec.precision) - nd;
-    if (spec.alt && base == 8 && zeros == 0 && (nd == 0 || digits[nd - 1] != '0')) zeros = 1;
-    if (spec.zero && !spec.left && spec.precision < 0 && spec.width > np + zeros + nd) {
-        zeros = spec.width - np - nd;
+    if (field.precision >= 0 && static_cast<size_t>(field.precision) > nd) zeros = static_cast<size_t>(field.precision) - nd;
+    if (field.alt && base == 8 && zeros == 0 && (nd == 0 || digits[nd - 1] != '0')) zeros = 1;
+    if (field.zero && !field.left && field.precision < 0 && field.width > np + zeros + nd) {
+        zeros = field.width - np - nd;
     }
-    PadAround(out, spec, np + zeros + nd, [&] {
+    PadAround(out, field, np + zeros + nd, [&] {
         for (size_t i = 0; i < np; ++i) out.Put(Ch(prefix[i]));
         out.Repeat(Ch('0'), zeros);
         while (nd > 0) out.Put(Ch(digits[--nd]));
@@ -111,11 +111,11 @@ std::basic_string<Ch> FromNarrow(std::string_view s) {
 }
 
 template <typename Ch>
-void EmitText(Sink<Ch>& out, const Spec& spec, std::basic_string_view<Ch> text) {
-    if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-        text = text.substr(0, static_cast<size_t>(spec.precision));
+void EmitText(Sink<Ch>& out, const Field& field, std::basic_string_view<Ch> text) {
+    if (field.precision >= 0 && text.size() > static_cast<size_t>(field.precision)) {
+        text = text.substr(0, static_cast<size_t>(field.precision));
     }
-    PadAround(out, spec, text.size(), [&] { out.Put(text); });
+    PadAround(out, field, text.size(), [&] { out.Put(text); });
 }
 
 template <typename Ch>
@@ -138,47 +138,47 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
             continue;
         }
         ++f;
-        Spec spec;
+        Field field;
         for (;; ++f) {
-            if (*f == Ch('-')) spec.left = true;
-            else if (*f == Ch('0')) spec.zero = true;
-            else if (*f == Ch('+')) spec.plus = true;
-            else if (*f == Ch(' ')) spec.space = true;
-            else if (*f == Ch('#')) spec.alt = true;
+            if (*f == Ch('-')) field.left = true;
+            else if (*f == Ch('0')) field.zero = true;
+            else if (*f == Ch('+')) field.plus = true;
+            else if (*f == Ch(' ')) field.space = true;
+            else if (*f == Ch('#')) field.alt = true;
             else break;
         }
         if (*f == Ch('*')) {
             ++f;
             const int w = va_arg(args.ap, int);
             if (w < 0) {
-                spec.left = true;
-                spec.width = w == INT32_MIN ? 0 : static_cast<size_t>(-w);
+                field.left = true;
+                field.width = w == INT32_MIN ? 0 : static_cast<size_t>(-w);
             } else {
-                spec.width = static_cast<size_t>(w);
+                field.width = static_cast<size_t>(w);
             }
         } else {
-            spec.width = ParseNumber(f);
+            field.width = ParseNumber(f);
         }
         if (*f == Ch('.')) {
             ++f;
             if (*f == Ch('*')) {
                 ++f;
                 const int p = va_arg(args.ap, int);
-                spec.precision = p < 0 ? -1 : p;
+                field.precision = p < 0 ? -1 : p;
             } else {
-                spec.precision = static_cast<int>(ParseNumber(f));
+                field.precision = static_cast<int>(ParseNumber(f));
             }
         }
         if (*f == Ch('h')) {
-            spec.size = Spec::kShort, ++f;
+            field.size = Field::kShort, ++f;
         } else if (*f == Ch('l') && f[1] == Ch('l')) {
-            spec.size = Spec::kLongLong, f += 2;
+            field.size = Field::kLongLong, f += 2;
         } else if (*f == Ch('l')) {
-            spec.size = Spec::kLong, ++f;
+            field.size = Field::kLong, ++f;
         } else if (*f == Ch('w')) {
-            spec.size = Spec::kWide, ++f;
+            field.size = Field::kWide, ++f;
         } else if (*f == Ch('I') && f[1] == Ch('6') && f[2] == Ch('4')) {
-            spec.size = Spec::kLongLong, f += 3;
+            field.size = Field::kLongLong, f += 3;
         } else if (*f == Ch('I') && f[1] == Ch('3') && f[2] == Ch('2')) {
             f += 3;
         }
@@ -192,11 +192,11 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
             case Ch('d'):
             case Ch('i'): {
                 int64_t v;
-                if (spec.size == Spec::kLongLong) v = va_arg(args.ap, int64_t);
+                if (field.size == Field::kLongLong) v = va_arg(args.ap, int64_t);
                 else v = va_arg(args.ap, int);  // %ld is a 32-bit LONG
-                if (spec.size == Spec::kShort) v = static_cast<int16_t>(v);
+                if (field.size == Field::kShort) v = static_cast<int16_t>(v);
                 const uint64_t mag = v < 0 ? uint64_t(0) - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-                EmitInt(out, spec, true, v < 0, mag, 10, false);
+                EmitInt(out, field, true, v < 0, mag, 10, false);
                 break;
             }
             case Ch('u'):
@@ -204,16 +204,16 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
             case Ch('X'):
             case Ch('o'): {
                 uint64_t v;
-                if (spec.size == Spec::kLongLong) v = va_arg(args.ap, uint64_t);
+                if (field.size == Field::kLongLong) v = va_arg(args.ap, uint64_t);
                 else v = va_arg(args.ap, unsigned int);
-                if (spec.size == Spec::kShort) v = static_cast<uint16_t>(v);
+                if (field.size == Field::kShort) v = static_cast<uint16_t>(v);
                 const unsigned base = conv == Ch('u') ? 10 : (conv == Ch('o') ? 8 : 16);
-                EmitInt(out, spec, false, false, v, base, conv == Ch('X'));
+                EmitInt(out, field, false, false, v, base, conv == Ch('X'));
                 break;
             }
             case Ch('p'): {
                 const auto v = reinterpret_cast<uintptr_t>(va_arg(args.ap, void*));
-                Spec p = spec;
+                Field p = field;
                 p.precision = static_cast<int>(2 * sizeof(void*));
                 p.alt = false;
                 EmitInt(out, p, false, false, v, 16, true);
@@ -222,8 +222,8 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
             case Ch('c'):
             case Ch('C'): {
                 bool wideArg = (conv == Ch('c')) == kWideOut;
-                if (spec.size == Spec::kShort) wideArg = false;
-                if (spec.size == Spec::kLong || spec.size == Spec::kWide) wideArg = true;
+                if (field.size == Field::kShort) wideArg = false;
+                if (field.size == Field::kLong || field.size == Field::kWide) wideArg = true;
                 const int v = va_arg(args.ap, int);
                 std::basic_string<Ch> text;
                 if (wideArg) {
@@ -233,7 +233,7 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
                     const char c = static_cast<char>(v);
                     text = FromNarrow<Ch>(std::string_view(&c, 1));
                 }
-                Spec s = spec;
+                Field s = field;
                 s.precision = -1;
                 EmitText<Ch>(out, s, text);
                 break;
@@ -241,8 +241,8 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
             case Ch('s'):
             case Ch('S'): {
                 bool wideArg = (conv == Ch('s')) == kWideOut;
-                if (spec.size == Spec::kShort) wideArg = false;
-                if (spec.size == Spec::kLong || spec.size == Spec::kWide) wideArg = true;
+                if (field.size == Field::kShort) wideArg = false;
+                if (field.size == Field::kLong || field.size == Field::kWide) wideArg = true;
                 std::basic_string<Ch> text;
                 if (wideArg) {
                     const auto* s = va_arg(args.ap, const char16_t*);
@@ -251,7 +251,7 @@ void FormatCore(Sink<Ch>& out, const Ch* f, Args& args) {
                     const auto* s = va_arg(args.ap, const char*);
                     text = FromNarrow<Ch>(s == nullptr ? "(null)" : s);
                 }
-                EmitText<Ch>(out, spec, text);
+                EmitText<Ch>(out, field, text);
                 break;
             }
             default:
