@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target qxprint
+cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target qxprint
 
 "$build/bin/qxprint" examples/label.json -o label.kvml --list
 echo "demo: wrote label.kvml ($(wc -c < label.kvml) bytes)"

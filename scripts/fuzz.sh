@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DQX_FUZZ=ON -DQX_TESTS=OFF
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 mkdir -p "$build"
-if ! cmake --build "$build" -j "$(nproc)" --target qx_fuzz_all >"$build/build.log" 2>&1; then
+if ! cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target qx_fuzz_all >"$build/build.log" 2>&1; then
   tail -50 "$build/build.log"; exit 1
 fi
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # each fuzz target briefly, then runs the whole test suite.
-# QX_SKIP_FUZZ=1 leaves the fuzz targets out.
+# QX_SKIP_FUZZ=1 leaves the fuzz targets out; QX_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,7 +9,7 @@ scripts/deps.sh
 build=${QX_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${QX_JOBS:-$(nproc)}"
 
 if [ "${QX_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh
@@ -18,4 +18,4 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "${QX_JOBS:-$(nproc)}"
