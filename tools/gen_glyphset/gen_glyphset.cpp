@@ -1,4 +1,4 @@
-// gen_glyphset: writes driver/render/glyphset_932.cpp, the rendering driver's
+// gen_glyphset: writes driver/render/fonts/glyphset_932.cpp, the rendering driver's
 // Shift-JIS glyph-set resource (resource type 260, id 6), from glibc's CP932
 // conversion tables.
 //
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     src += "//\n";
     src += "// The Shift-JIS glyph set in resource form: " + std::to_string(handles.size()) + " glyphs in " +
            std::to_string(runs.size()) + " runs, " + std::to_string(size) + " bytes.\n";
-    src += "#include \"driver/render/glyphset_932.h\"\n\n";
+    src += "#include \"driver/render/fonts/glyphset_932.h\"\n\n";
     src += "alignas(8) const BYTE g_GlyphSet932[" + std::to_string(size) + "] = {\n";
     auto bytesLine = [&](size_t from, size_t n) {
         src += "    ";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/render/fontmodule_internal.h"
+#include "driver/render/fonts/fontmodule_internal.h"
 #include "driver/common/dlfont.h"
 #include "platform/core/error.h"
 #include "platform/engine/winddi.h"

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "driver/render/hooks.h"
-#include "driver/render/pdev.h"
+#include "driver/render/device/hooks.h"
+#include "driver/render/device/pdev.h"
 #include "platform/core/error.h"
 #include "tests/driver/support/render_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "driver/common/devmode.h"
-#include "driver/render/hooks.h"
-#include "driver/render/output.h"
-#include "driver/render/pdev.h"
+#include "driver/render/device/hooks.h"
+#include "driver/render/stream/output.h"
+#include "driver/render/device/pdev.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 #include "platform/engine/engine.h"

@@ -1,6 +1,6 @@
 // The built-in device-font tables: rows, attributes, widths, cells, codes,
 // and the stored layout of the entry record.
-#include "driver/render/devfont_tables.h"
+#include "driver/render/fonts/devfont_tables.h"
 
 #include <gtest/gtest.h>
 

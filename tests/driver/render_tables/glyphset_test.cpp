@@ -1,6 +1,6 @@
 // The Shift-JIS glyph-set resource: the committed image against its
 // generator, and its layout and sample mappings.
-#include "driver/render/glyphset_932.h"
+#include "driver/render/fonts/glyphset_932.h"
 #include "platform/core/codepage.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ TEST(GlyphSet932, GeneratorReproducesCommittedFile) {
     const std::string committed = Slurp(GLYPHSET_SOURCE);
     ASSERT_FALSE(committed.empty());
     EXPECT_TRUE(regenerated == committed)
-        << "driver/render/glyphset_932.cpp differs from what tools/gen_glyphset writes now";
+        << "driver/render/fonts/glyphset_932.cpp differs from what tools/gen_glyphset writes now";
 }
 
 TEST(GlyphSet932, HeaderAndLayout) {

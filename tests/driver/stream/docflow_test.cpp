@@ -1,7 +1,7 @@
 // Documents and pages through the flow hooks: which packets leave, in
 // which order, with the printer's default settings unless a test changes
 // them (label 63 x 58 mm = 756 x 696 dots, gap 36 dots, portrait).
-#include "driver/render/hooks.h"
+#include "driver/render/device/hooks.h"
 #include "platform/core/error.h"
 #include "platform/engine/engine.h"
 #include "tests/driver/stream/stream_fixture.h"

@@ -1,7 +1,7 @@
 // KVML commands and the rules behind their parameters.
 #include <functional>
 
-#include "driver/render/kvml.h"
+#include "driver/render/stream/kvml.h"
 #include "tests/driver/stream/stream_fixture.h"
 
 namespace qxtest {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/render/kvml.h"
+#include "driver/render/stream/kvml.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/render/output.h"
-#include "driver/render/pdev.h"
+#include "driver/render/stream/output.h"
+#include "driver/render/device/pdev.h"
 #include "platform/core/error.h"  // GetLastError, used by the shared fixture
 #include "tests/driver/support/render_fixture.h"
 

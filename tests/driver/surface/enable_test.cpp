@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/render/surface.h"
+#include "driver/render/draw/surface.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 #include "tests/driver/support/render_fixture.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/render/halftone.h"
-#include "driver/render/hooks.h"
-#include "driver/render/pdev.h"
-#include "driver/render/surface.h"
+#include "driver/render/draw/halftone.h"
+#include "driver/render/device/hooks.h"
+#include "driver/render/device/pdev.h"
+#include "driver/render/draw/surface.h"
 #include "platform/engine/engine.h"
 #include "platform/sim/simsystem.h"
 

@@ -1,0 +1,49 @@
+// Path, line and text hooks: drawing that reaches the band surface through
+// the engine. The drawing is skipped while the band takes none; otherwise
+// the engine draws it.
+#include "driver/render/device/hooks.h"
+#include "driver/render/device/pdev.h"
+#include "driver/render/draw/surface.h"
+
+namespace {
+
+// True when the call is for a device of this driver whose band takes no
+// drawing now.
+bool Suppressed(SURFOBJ* pso) {
+    PDEV* pdev = PdevOfSurface(pso);
+    return IsValidPdev(pdev) && IsBandSuppressed(pdev);
+}
+
+}  // namespace
+
+BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix) {
+    if (Suppressed(pso)) return TRUE;
+    return EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+}
+
+BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions) {
+    if (Suppressed(pso)) return TRUE;
+    return EngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+}
+
+BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions) {
+    if (Suppressed(pso)) return TRUE;
+    return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                flOptions);
+}
+
+BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* prclBounds,
+               MIX mix) {
+    if (Suppressed(pso)) return TRUE;
+    return EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
+}
+
+BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+    if (Suppressed(pso)) return TRUE;
+    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+}

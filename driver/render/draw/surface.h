@@ -1,0 +1,125 @@
+// The band surface of a device: its creation and deletion, the band table,
+// the work and extra buffers, the palette and the engine description of the
+// surface, the brush helpers the drawing hooks share, and the driver's grey
+// fill. The records are in surface_types.h, the halftone in halftone.h.
+#pragma once
+
+#include "driver/render/draw/halftone.h"
+#include "driver/render/device/surface_types.h"
+#include "platform/engine/winddi.h"
+
+struct PDEV;
+
+// ---------------------------------------------------------------------------
+// Surface objects.
+
+// Band surface, work memory (with the dither cells) and extra buffers; on
+// the first failure everything made is deleted and FALSE returned.
+BOOL CreateSurfaceObjects(PDEV* pdev);
+// Deletes whatever exists of them; always TRUE.
+BOOL DeleteSurfaceObjects(PDEV* pdev);
+
+// Band size for `count` bands: fills BANDLAYOUT, BandTable and BandCount,
+// and answers the band bitmap size and its row bytes.
+void ComputeBandSize(PDEV* pdev, LONG count, SIZEL* bandSize, ULONG* rowBytes);
+BOOL CreateBandSurface(PDEV* pdev);
+void DeleteBandSurface(PDEV* pdev);
+HSURF CreateBandBitmap(PDEV* pdev, SIZEL bandSize, ULONG rowBytes);
+BOOL AssociateSurface(PDEV* pdev, HSURF hsurf, HDEV hdev);
+// Clears the band surface to white (colour index 1) over the erase
+// rectangle of the band layout.
+BOOL EraseBand(SURFOBJ* pso);
+
+BOOL AllocWorkMemory(PDEV* pdev);
+void FreeWorkMemory(PDEV* pdev);
+BOOL AllocExtraBuffers(PDEV* pdev);
+void FreeExtraBuffers(PDEV* pdev);
+// Builds both cell tables (DitherCells and FillCells) from the halftone
+// pattern in use.
+void BuildDitherCells(PDEV* pdev);
+// Cell g of a table (work slot 7 or 8), or null while the work memory does
+// not exist.
+const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey);
+
+// The raster writer's block buffer and its size (null and 0 for a foreign
+// block or before the surface exists).
+PVOID GetScratchBuffer(PDEV* pdev);
+ULONG GetScratchBufferSize(PDEV* pdev);
+
+// The surface the hooks draw on: the destination they were given.
+inline SURFOBJ* GetTargetSurface(SURFOBJ* pso) { return pso; }
+// A page point in the coordinates of the current band.
+void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point);
+
+// ((a + b - 1) / b + c - 1) / c x c in signed arithmetic (b and c > 0).
+inline LONG CeilToMultipleOf(LONG a, LONG b, LONG c) { return ((a + b - 1) / b + c - 1) / c * c; }
+
+// ---------------------------------------------------------------------------
+// Palette and engine description.
+
+// A two-entry indexed palette (black, white) stored in the PDEV.
+BOOL CreateDevicePalette(PDEV* pdev);
+void AdjustGdiInfo(GDIINFO* gdi, const PDEV* pdev);
+void AdjustDevInfo(DEVINFO* devinfo, const PDEV* pdev);
+
+inline constexpr FLONG SURFACE_GRAPHICS_CAPS = 0x00A0053F;
+inline constexpr FLONG SURFACE_GRAPHICS_CAPS_COLORTEXT = 0x10A0853F;
+
+// ---------------------------------------------------------------------------
+// Brushes.
+
+BOOL IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
+BOOL IsPaletteIndex(const PDEV* pdev, ULONG index);
+// The brush's grey level through the driver's realisation; FALSE when it
+// has none.
+BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey);
+BOOL GetSolidBrushGray(PDEV* pdev, PVOID unused, BRUSHOBJ* pbo, BYTE* grey);
+// A 1-bit source whose palette is exactly black and white (either order).
+BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo);
+
+// ---------------------------------------------------------------------------
+// Drawing decisions.
+
+// True while drawing into the current band is suppressed (no raster band,
+// a repeat pass, or a surface kind that takes no drawing).
+bool IsBandSuppressed(const PDEV* pdev);
+// The current band is a raster band without repeat marks.
+bool IsPlainRasterBand(const PDEV* pdev);
+
+// The driver's grey fill: the rectangle (inclusive edges), limited to the
+// current band, takes the FillCells pattern of grey g tiled from the page
+// origin. The surface is the band surface of a device of this driver.
+void FillRectPattern(SURFOBJ* pso, const RECTL* rect, ULONG grey);
+
+// The grey paint of a clipped area: every rectangle of a DC_RECT or
+// DC_COMPLEX clip (cut to `limit` when given; exclusive edges) is filled
+// with the brush's grey. FALSE, with nothing drawn, for a trivial or
+// unknown clip or a brush without a grey level.
+BOOL PaintGreyInClip(PDEV* pdev, SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, const RECTL* limit);
+
+// A black PATCOPY rectangle without clip becomes a ruled line command when
+// the line conversion is on; TRUE when it was written.
+BOOL BitBltToBox(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                 XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                 BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+// The centre line of a rectangle (exclusive edges) and its width.
+LONG RectToLine(const RECTL* rect, POINTL points[2]);
+
+// Ruled lines as printer commands (used by the box conversion).
+// Line attributes with the transform their width is measured in.
+struct LINEATTRSX {
+    const LINEATTRS* Attrs;  // null: none
+    XFORMOBJ* Xform;         // null: width taken as given
+};
+// The pen width in dots; -1 without attributes.
+LONG GetLineWidth(const LINEATTRSX& la);
+// Every segment horizontal or vertical and not empty; mode 1 an open
+// polyline of at least 2 points, mode 2 a closed figure of at least 3.
+BOOL IsRectilinearPolyline(ULONG count, const POINTL* points, int mode);
+// A page point in printer dots (label centring and rotation).
+void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out);
+// An open rectilinear polyline as rule commands: 1 when written, -1 when
+// declined (conversion off, white pen, width outside 1..99, slanted
+// segment, round caps or unbevelled joins on a wide pen).
+LONG WritePolylineCommands(PDEV* pdev, int kind, ULONG count, const POINTL* points, const LINEATTRSX& la,
+                           BRUSHOBJ* pbo);

@@ -1,0 +1,168 @@
+// Document, page and band flow: the hooks through which the engine marks a
+// document's and each page's start and end, and which decide when each KVML
+// block is written. Every page is one band covering the whole printable
+// area, so a page is rendered at DrvSendPage; the band walk hooks serve a
+// surface marked for banding only.
+#include <cstring>
+
+#include "driver/common/osver.h"
+#include "driver/common/printerquery.h"
+#include "driver/common/textconv.h"
+#include "driver/render/device/hooks.h"
+#include "driver/render/stream/kvml.h"
+#include "driver/render/stream/output.h"
+#include "driver/render/device/pdev.h"
+#include "driver/render/draw/surface.h"
+#include "platform/core/error.h"
+
+namespace {
+
+// The device block of a surface, or null with error 87.
+PDEV* ValidPdev(SURFOBJ* pso) {
+    PDEV* pdev = PdevOfSurface(pso);
+    if (!IsValidPdev(pdev)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return pdev;
+}
+
+void MoveToBand(PDEV* pdev, LONG band) {
+    pdev->CurrentBand = band;
+    pdev->BandOrigin.x = static_cast<LONG>(pdev->BandTable[band].X);
+    pdev->BandOrigin.y = static_cast<LONG>(pdev->BandTable[band].Y);
+}
+
+void WriteJobHeaderOnce(PDEV* pdev) {
+    if (pdev->DocPageCount == 1 && !(pdev->OutputState & OUTSTATE_JOB_HEADER)) {
+        WriteJobHeader(pdev);
+        pdev->OutputState |= OUTSTATE_JOB_HEADER;
+    }
+}
+
+// Closes the page: the page trailer and the final flush.
+void EndPageOutput(PDEV* pdev) {
+    WritePageTrailer(pdev);
+    pdev->OutputState &= ~OUTSTATE_PAGE_OPEN;
+    FlushOutput(pdev);
+    pdev->PageSent = 1;
+}
+
+}  // namespace
+
+void RenderBand(PDEV* pdev, SURFOBJ* pso) {
+    const BANDENTRY& band = pdev->BandTable[pdev->CurrentBand];
+    if (!(band.Flags & BAND_RASTER) || (band.Flags & (BAND_REPEAT1 | BAND_REPEAT2))) return;
+    // The raster writer walks rows downwards from the first row.
+    pdev->BandBitmap.Bits = (pso && pso->lDelta > 0) ? pso->pvScan0 : nullptr;
+    WritePageBody(pdev);
+}
+
+bool IsDrawingSuppressed(const PDEV* pdev) {
+    if (pdev->SurfaceKind == 2) return true;
+    return (pdev->BandTable[pdev->CurrentBand].Flags & (BAND_REPEAT1 | BAND_REPEAT2)) != 0;
+}
+
+void StartPageOutput(PDEV* pdev) {
+    WritePageHeader(pdev);
+    pdev->OutputState |= OUTSTATE_PAGE_OPEN;
+}
+
+BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (pwszDocName && pwszDocName[0])
+        CopyBounded(pdev->DocumentName, PDEV_NAME_CHARS - 1, pwszDocName, PDEV_NAME_CHARS - 1);
+    if (dwJobId != 0) pdev->JobId = dwJobId;
+    if (GetOsVersionCode() == OSVER_2000 && dwJobId != 0 && pdev->PrinterName[0]) {
+        // That system hands the engine a generic name; the spooler knows the
+        // document's own. A failed query keeps the name there was.
+        WCHAR name[DOCUMENT_NAME_CHARS];
+        if (GetJobDocumentName(pdev->hPrinter, pdev->PrinterName, dwJobId, name))
+            CopyBounded(pdev->DocumentName, PDEV_NAME_CHARS - 1, name, DOCUMENT_NAME_CHARS);
+    }
+    FlushOutput(pdev);
+    return TRUE;
+}
+
+BOOL DrvStartPage(SURFOBJ* pso) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    ResetPassThrough(pdev);
+    ++pdev->DocPageCount;
+    ++pdev->JobPageCount;
+    pdev->PageSent = 0;
+    RaisePdevEvent(pdev, PDEVEVENT_START_PAGE);
+    WriteJobHeaderOnce(pdev);
+    StartPageOutput(pdev);
+    MoveToBand(pdev, 0);
+    EraseBand(pso);
+    return TRUE;
+}
+
+BOOL DrvSendPage(SURFOBJ* pso) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    RenderBand(pdev, pso);
+    EraseBand(pso);
+    if (pdev->DeviceFonts) FlushOutput(pdev);
+    EndPageOutput(pdev);
+    // A page whose output could not be spooled is not printed.
+    return !OutputFailed(pdev->OutputState);
+}
+
+BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (pdev->OutputState & OUTSTATE_JOB_HEADER) {
+        WriteJobTrailer(pdev);
+        pdev->OutputState &= ~OUTSTATE_JOB_HEADER;
+    }
+    FlushOutput(pdev);
+    pdev->DocPageCount = 0;
+    pdev->JobPageCount = 0;
+    pdev->OutputState = 0;
+    RaisePdevEvent(pdev, PDEVEVENT_END_DOC);
+    return TRUE;
+}
+
+BOOL DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (!pptl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MoveToBand(pdev, 0);
+    *pptl = pdev->BandOrigin;
+    EraseBand(pso);
+    return TRUE;
+}
+
+BOOL DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
+    PDEV* pdev = ValidPdev(pso);
+    if (!pdev) return FALSE;
+    if (!pptl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (pdev->CurrentBand == 0) {
+        // DrvStartPage has normally written both already.
+        WriteJobHeaderOnce(pdev);
+        if (!(pdev->OutputState & OUTSTATE_PAGE_OPEN)) StartPageOutput(pdev);
+    }
+    RenderBand(pdev, pso);
+    EraseBand(pso);
+    const LONG next = pdev->CurrentBand + 1;
+    if (next < pdev->BandCount && next < BAND_TABLE_ENTRIES && (pdev->BandTable[next].Flags & BAND_RASTER)) {
+        MoveToBand(pdev, next);
+        *pptl = pdev->BandOrigin;
+        return TRUE;
+    }
+    if (pdev->DeviceFonts) FlushOutput(pdev);
+    EndPageOutput(pdev);
+    MoveToBand(pdev, 0);
+    pptl->x = -1;
+    pptl->y = -1;
+    return TRUE;
+}

@@ -1,0 +1,118 @@
+// The five KVML blocks of a job and the raster image of a page. Each block
+// opens with ESC A and closes with ESC Z; the page header's block stays open
+// until the page trailer closes it. The packet mode decides how the next
+// flush frames the bytes: '3' once for the page header, '4' once for the job
+// end, 'P' while the raster writer frames its own packets.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/render/stream/kvml.h"
+#include "driver/render/stream/output.h"
+#include "driver/render/device/pdev.h"
+#include "driver/render/draw/surface.h"
+
+namespace {
+
+const DRVEXTRA& Extra(const PDEV* pdev) { return pdev->ImagePtr->dev.ext; }
+
+}  // namespace
+
+void WriteJobHeader(PDEV* pdev) {
+    if (pdev->OverlayRegister) return;
+    pdev->PacketMode = NPMODE_DATA;
+    WriteBlockStart(pdev);
+    WriteSpeedCommand(pdev);
+    WriteDensityCommand(pdev);
+    WriteBasePointCommand(pdev);
+    WriteMoveModeCommand(pdev);
+    WriteOffsetCommand(pdev);
+    WriteSensorCommand(pdev);
+    WriteLabelSizeCommand(pdev);
+    WriteGapCommand(pdev);
+    WriteBlockEnd(pdev);
+    FlushOutput(pdev);
+}
+
+void WritePageHeader(PDEV* pdev) {
+    pdev->PacketMode = NPMODE_PAGE;
+    WriteBlockStart(pdev);
+    WriteJobNameCommand(pdev);
+    WriteKC1Command(pdev);
+}
+
+void WritePageBody(PDEV* pdev) {
+    // Queued device-font text and barcodes come first; the text capture
+    // that fills the queues is not part of this driver yet, so they are
+    // empty.
+    InvertBitmap(pdev);
+    WriteRotationCommand(pdev);
+    FlushOutput(pdev);
+    pdev->PacketMode = NPMODE_RASTER;
+    WriteRasterImage(pdev);
+    FlushOutput(pdev);
+    pdev->PacketMode = NPMODE_DATA;
+    WriteRotationReset(pdev);
+}
+
+void WritePageTrailer(PDEV* pdev) {
+    if (!pdev->OverlayRegister) {
+        if (pdev->OverlayCall) WriteOverlayCallCommand(pdev);
+        WriteCopiesCommand(pdev);
+        if (pdev->ImagePtr->prn.Mecha != 4) WriteCutCommand(pdev);
+        WriteLabelStopCommand(pdev);
+    } else {
+        WriteOverlayRegisterCommand(pdev);
+        WriteOverlayMessage(pdev);
+    }
+    WriteBlockEnd(pdev);
+    FlushOutput(pdev);
+}
+
+bool JobTrailerApplies(const PDEV* pdev) {
+    const DRVEXTRA& ext = Extra(pdev);
+    if (pdev->OverlayRegister || ext.ControlCut != 0 || ext.EndCut == 0) return false;
+    if (ext.Cutting == 0) return true;
+    const DWORD every = static_cast<DWORD>(std::max<int>(ext.CutNum, 1));
+    return pdev->CopyCount == 1 && pdev->JobPageCount % every != 0;
+}
+
+void WriteJobTrailer(PDEV* pdev) {
+    if (!JobTrailerApplies(pdev)) return;
+    pdev->PacketMode = NPMODE_JOBEND;
+    WriteBlockStart(pdev);
+    WriteEndCutCommand(pdev);
+    WriteBlockEnd(pdev);
+    FlushOutput(pdev);
+}
+
+void FlushJobTrailer(PDEV* pdev) {
+    if (!JobTrailerApplies(pdev)) return;
+    pdev->PacketMode = NPMODE_JOBEND;
+    FlushOutput(pdev);
+}
+
+void InvertBitmap(PDEV* pdev) {
+    BANDBITMAP& bitmap = pdev->BandBitmap;
+    if (!bitmap.Bits || bitmap.Format != 0) return;
+    auto* bytes = static_cast<BYTE*>(bitmap.Bits);
+    const size_t count = static_cast<size_t>(bitmap.RowBytes) * bitmap.Rows;
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(~bytes[i]);
+}
+
+void WriteRasterImage(PDEV* pdev) {
+    const BANDBITMAP& bitmap = pdev->BandBitmap;
+    if (!bitmap.Bits || bitmap.Format != 0) return;
+    RASTERSOURCE source{static_cast<const BYTE*>(bitmap.Bits), bitmap.BitmapWidth, bitmap.Rows, bitmap.RowBytes};
+    auto* scratch = static_cast<BYTE*>(GetScratchBuffer(pdev));
+    const DWORD scratchSize = GetScratchBufferSize(pdev);
+    // Band rows are page rows below the band's origin.
+    const POINTL origin = pdev->BandOrigin;
+    EncodeRaster(
+        source, scratch, scratchSize,
+        [&](LONG* x, LONG* y) {
+            *x += std::max<LONG>(origin.x, 0);
+            *y += std::max<LONG>(origin.y, 0);
+            TransformPosition(pdev, x, y);
+        },
+        [&](const BYTE* bytes, DWORD length) { WriteDataPacket(pdev, bytes, length); });
+}

@@ -1,0 +1,98 @@
+// The raster image: the band bitmap as KVML raster blocks. Rows are taken in
+// groups of eight; in each group the filled byte columns form runs (up to
+// seven empty columns stay inside a run), and each run becomes one block of
+// eight rows at its own position. Blank rows are skipped.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/common/textconv.h"
+#include "driver/render/stream/kvml.h"
+#include "driver/render/stream/output.h"
+
+DWORD TrimTrailingZeros(const BYTE* row, DWORD length) {
+    while (length > 0 && row[length - 1] == 0) --length;
+    return length;
+}
+
+namespace {
+
+// One raster block: position, "GB" with the width and the block count, then
+// eight rows of the run's bytes (rows past the bitmap are zero).
+DWORD FormatRasterBlock(BYTE* dest, const RASTERSOURCE& src, DWORD column, DWORD width, DWORD row, DWORD rows,
+                        const std::function<void(LONG*, LONG*)>& transform) {
+    LONG x = static_cast<LONG>(8 * column);
+    LONG y = static_cast<LONG>(row);
+    transform(&x, &y);
+    char head[64];
+    int n = FormatHPosition(head, sizeof head, x);
+    n += FormatVPosition(head + n, sizeof head - n, y);
+    n += FormatStringA(head + n, sizeof head - n, "\x1BGB%03d%03d", static_cast<int>(width),
+                       static_cast<int>((rows - 1) / RASTER_GROUP_ROWS + 1));
+    std::memcpy(dest, head, n);
+    BYTE* out = dest + n;
+    for (DWORD r = 0; r < RASTER_GROUP_ROWS; ++r) {
+        if (r < rows)
+            std::memcpy(out, src.Bits + static_cast<size_t>(row + r) * src.RowBytes + column, width);
+        else
+            std::memset(out, 0, width);
+        out += width;
+    }
+    return static_cast<DWORD>(out - dest);
+}
+
+}  // namespace
+
+void EncodeRaster(const RASTERSOURCE& src, BYTE* scratch, DWORD scratchSize,
+                  const std::function<void(LONG*, LONG*)>& transform,
+                  const std::function<void(const BYTE*, DWORD)>& send) {
+    if (!src.Bits || !scratch || src.Width == 0 || src.Height == 0) return;
+    const DWORD bytesPerRow = std::min<DWORD>((src.Width + 7) / 8, src.RowBytes);
+    // A run wider than one block can carry in the scratch buffer is split.
+    if (scratchSize <= RASTER_BLOCK_SLACK + RASTER_GROUP_ROWS) return;
+    const DWORD widest = (scratchSize - RASTER_BLOCK_SLACK) / RASTER_GROUP_ROWS - 1;
+    DWORD buffered = 0;
+    auto sendBuffered = [&] {
+        if (buffered) send(scratch, buffered);
+        buffered = 0;
+    };
+    auto addBlock = [&](DWORD column, DWORD width, DWORD row, DWORD rows) {
+        while (width > 0) {
+            DWORD w = std::min(width, widest);
+            if (buffered + RASTER_GROUP_ROWS * w + RASTER_BLOCK_SLACK >= scratchSize) sendBuffered();
+            buffered += FormatRasterBlock(scratch + buffered, src, column, w, row, rows, transform);
+            column += w;
+            width -= w;
+        }
+    };
+
+    DWORD r = 0;
+    while (r < src.Height) {
+        const BYTE* rowBits = src.Bits + static_cast<size_t>(r) * src.RowBytes;
+        if (TrimTrailingZeros(rowBits, bytesPerRow) == 0) {
+            sendBuffered();
+            ++r;
+            continue;
+        }
+        const DWORD rows = std::min<DWORD>(RASTER_GROUP_ROWS, src.Height - r);
+        auto filled = [&](DWORD c) {
+            for (DWORD k = 0; k < rows; ++k)
+                if (src.Bits[static_cast<size_t>(r + k) * src.RowBytes + c]) return true;
+            return false;
+        };
+        bool inRun = false;
+        DWORD start = 0, last = 0;
+        for (DWORD c = 0; c < bytesPerRow; ++c) {
+            if (filled(c)) {
+                if (!inRun) start = c;
+                inRun = true;
+                last = c;
+            } else if (inRun && c - last >= RASTER_GAP_COLUMNS) {
+                addBlock(start, last - start + 1, r, rows);
+                inRun = false;
+            }
+        }
+        if (inRun) addBlock(start, last - start + 1, r, rows);
+        r += rows;
+    }
+    sendBuffered();
+}
