@@ -15,6 +15,8 @@ if [ "${QX_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh
 fi
 
+# Network tests and programs reach loopback addresses only.
+export QX_LOOPBACK_ONLY=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"

@@ -14,6 +14,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/sim/devices.h"
 
 namespace qx::sim {
 
@@ -131,6 +132,7 @@ bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 HANDLE OpenFile(const std::u16string& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     SimSystem* sys = SystemOrFail();
     if (!sys) return INVALID_HANDLE_VALUE;
+    if (std::string port = qx::sim::PortName(name); !port.empty()) return qx::sim::OpenPort(port, access);
     if (name.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -365,6 +367,12 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
+        DWORD done = 0;
+        BOOL ok = qx::sim::ReadPort(*dev, lpBuffer, nNumberOfBytesToRead, &done);
+        if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+        return ok;
+    }
     auto file = FileOf(hFile);
     if (!file) return FALSE;
     if (file->isDirectory) {
@@ -401,6 +409,12 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
+        DWORD done = 0;
+        BOOL ok = qx::sim::WritePort(*dev, lpBuffer, nNumberOfBytesToWrite, &done);
+        if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
+        return ok;
+    }
     auto file = FileOf(hFile);
     if (!file) return FALSE;
     if (file->isDirectory) {

@@ -1,0 +1,125 @@
+// The common command-line host of the programs.
+#include "platform/host/programhost.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/core/clock.h"
+#include "platform/core/module.h"
+#include "platform/core/text.h"
+#include "platform/sim/files.h"
+#include "platform/testkit/testkit.h"
+
+namespace qx::host {
+
+namespace {
+
+constexpr const char* kCommonUsage =
+    "  --root DIR       the simulated machine (default: a fresh temporary one)\n"
+    "  --exe WINPATH    the program file's Windows path\n"
+    "  --cwd WINPATH    the current directory (default: the program's folder)\n"
+    "  --virtual-clock  pauses and timers pass at once\n"
+    "  -- WORDS...      the command line the program sees\n";
+
+int Usage(const ProgramSpec& spec, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\nusage: %s [options] [-- WORDS...]\n%s%s", spec.name.c_str(), why.c_str(),
+                 spec.name.c_str(), kCommonUsage, spec.usage.c_str());
+    return 1;
+}
+
+bool Has(const std::vector<std::string>& list, const std::string& s) {
+    for (const std::string& x : list)
+        if (x == s) return true;
+    return false;
+}
+
+// The folder of a full Windows path ("C:\a\b.exe" -> "C:\a"; "C:\x" -> "C:\").
+std::u16string FolderOf(const std::u16string& path) {
+    size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string::npos) return path;
+    if (slash <= 2) return path.substr(0, slash + 1);
+    return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string JoinCommandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty()) line += ' ';
+        if (w.empty() || w.find_first_of(" \t") != std::string::npos) line += '"' + w + '"';
+        else line += w;
+    }
+    return line;
+}
+
+int RunProgram(int argc, char** argv, const ProgramSpec& spec,
+               const std::function<int(ProgramContext&)>& body) {
+    std::optional<std::string> root, exe, cwd;
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::vector<std::string> words;
+    bool virtualClock = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--") {
+            for (++i; i < argc; ++i) words.push_back(argv[i]);
+            break;
+        }
+        bool common = a == "--root" || a == "--exe" || a == "--cwd";
+        if (common || Has(spec.valueOptions, a)) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage(spec, a + " needs a value");
+            std::string v = argv[++i];
+            if (a == "--root") root = v;
+            else if (a == "--exe") exe = v;
+            else if (a == "--cwd") cwd = v;
+            else values[a] = v;
+        } else if (a == "--virtual-clock") {
+            virtualClock = true;
+        } else if (Has(spec.flagOptions, a)) {
+            flags.insert(a);
+        } else if (a == "-h" || a == "--help") {
+            std::fprintf(stdout, "usage: %s [options] [-- WORDS...]\n%s%s", spec.name.c_str(), kCommonUsage,
+                         spec.usage.c_str());
+            return 0;
+        } else {
+            return Usage(spec, "unknown argument " + a);
+        }
+    }
+
+    std::unique_ptr<qx::sim::SimSystem> fixed;
+    std::unique_ptr<qx::sim::TempSimSystem> temp;
+    try {
+        if (root) {
+            std::filesystem::create_directories(*root);
+            fixed = std::make_unique<qx::sim::SimSystem>(*root);
+            fixed->MakeCurrent();
+        } else {
+            temp = std::make_unique<qx::sim::TempSimSystem>();
+        }
+    } catch (const std::exception& e) {
+        return Usage(spec, std::string("cannot open the machine: ") + e.what());
+    }
+    qx::sim::SimSystem& system = fixed ? *fixed : **temp;
+    qx::sim::EnsureStandardFolders(system);
+
+    std::u16string exePath = qx::sim::FullWindowsPath(system, exe ? qx::core::FromUtf8(*exe) : spec.defaultExe);
+    std::u16string folder = FolderOf(exePath);
+    std::error_code ec;
+    std::filesystem::create_directories(system.HostPath(folder), ec);
+    if (ec) return Usage(spec, "cannot make the program's folder: " + ec.message());
+    qx::core::SetProgramPath(exePath);
+    system.currentDirectory = cwd ? qx::sim::FullWindowsPath(system, qx::core::FromUtf8(*cwd)) : folder;
+
+    std::optional<qx::core::ScopedClock> clock;
+    if (virtualClock) clock.emplace(std::make_shared<qx::core::ManualClock>());
+
+    if (spec.uiScript) qx::testkit::InstallUiScriptFromEnvironment();
+
+    ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock};
+    return body(context);
+}
+
+}  // namespace qx::host

@@ -1,0 +1,52 @@
+// The command-line host every program and host tool of the package shares.
+// It reads the common options before the program sees anything:
+//   --root DIR        the simulated machine (default: a fresh temporary one)
+//   --exe WINPATH     the program file's Windows path (GetModuleFileName
+//                     answers it; its folder is created)
+//   --cwd WINPATH     the current directory (default: the program's folder)
+//   --virtual-clock   pauses and timers pass at once
+//   -- WORDS...       the Windows command line the program sees
+// then installs the UI script named by QX_UI_SCRIPT, if any, and runs the
+// program. Exit status: the program's own, 1 for a usage or set-up fault,
+// 2 for an unreadable UI script, 3 when the script met something unexpected.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sim/simsystem.h"
+
+namespace qx::host {
+
+struct ProgramSpec {
+    std::string name;          // the program's name in messages
+    std::u16string defaultExe; // Windows path of the program file
+    // Options of the program itself: with a value, and plain flags.
+    std::vector<std::string> valueOptions;
+    std::vector<std::string> flagOptions;
+    std::string usage;         // lines describing the program's own options
+    // Whether QX_UI_SCRIPT is honoured (programs with windows).
+    bool uiScript = true;
+};
+
+struct ProgramContext {
+    qx::sim::SimSystem& system;
+    std::map<std::string, std::string> values;  // the program's options with a value
+    std::set<std::string> flags;                // the program's flags that were given
+    std::vector<std::string> words;             // the words after --
+    std::string commandLine;                    // the words as one Windows command line
+    bool virtualClock = false;
+};
+
+// Parses `argv`, sets the machine up and runs `body`; answers the exit status.
+int RunProgram(int argc, char** argv, const ProgramSpec& spec,
+               const std::function<int(ProgramContext&)>& body);
+
+// The words joined as a Windows command line: blanks between them, a word
+// with a blank or tab (or an empty one) in double quotes.
+std::string JoinCommandLine(const std::vector<std::string>& words);
+
+}  // namespace qx::host

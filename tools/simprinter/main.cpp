@@ -1,0 +1,89 @@
+// simprinter: a label printer on loopback addresses and pseudo-terminals, for
+// running the setting tool against something that answers as a printer does.
+//   simprinter --log FILE [--in-bytes FILE] [--config FILE] [--lan ADDR]
+//              [--lan-mode auto|3|4] [--com LINK] [--lpt LINK]
+// Exit status: 0 ended by SIGTERM, 1 a usage or set-up fault, 2 a LAN
+// address outside 127.0.0.0/8.
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/programhost.h"
+#include "tools/simprinter/server.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnTerm(int) { g_stop = true; }
+
+int Run(qx::host::ProgramContext& c) {
+    simprinter::Options o;
+    auto value = [&](const char* key) {
+        auto it = c.values.find(key);
+        return it == c.values.end() ? std::string() : it->second;
+    };
+    o.logFile = value("--log");
+    if (o.logFile.empty()) {
+        std::fprintf(stderr, "simprinter: --log FILE is needed\n");
+        return 1;
+    }
+    o.inBytesFile = value("--in-bytes");
+    o.lanAddress = value("--lan");
+    o.comLink = value("--com");
+    o.lptLink = value("--lpt");
+    std::string mode = value("--lan-mode");
+    if (mode == "3") o.lanMode = simprinter::LanMode::Status3;
+    else if (mode == "4") o.lanMode = simprinter::LanMode::Status4;
+    else if (!mode.empty() && mode != "auto") {
+        std::fprintf(stderr, "simprinter: --lan-mode takes auto, 3 or 4\n");
+        return 1;
+    }
+    if (!o.lanAddress.empty()) {
+        in_addr a{};
+        if (::inet_pton(AF_INET, o.lanAddress.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
+            std::fprintf(stderr, "simprinter: --lan must be a loopback address (127.0.0.0/8)\n");
+            return 2;
+        }
+    }
+    if (std::string file = value("--config"); !file.empty()) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string why;
+        if (!in || !simprinter::ParseConfig(text.str(), o.config, why)) {
+            std::fprintf(stderr, "simprinter: %s: %s\n", file.c_str(), in ? why.c_str() : "cannot read it");
+            return 1;
+        }
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnTerm;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string why;
+    int rc = simprinter::Serve(o, g_stop, why);
+    if (rc) std::fprintf(stderr, "simprinter: %s\n", why.c_str());
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qx::host::ProgramSpec spec;
+    spec.name = "simprinter";
+    spec.defaultExe = u"C:\\Tools\\simprinter.exe";
+    spec.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt"};
+    spec.usage =
+        "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
+        "  --in-bytes FILE  every byte read from the tool, raw\n"
+        "  --config FILE    {\"settings\": HEX30, \"version\": HEX50, \"refuse\": [...], \"rules\": [...]}\n"
+        "  --lan ADDR       listen on ADDR:1024 and ADDR:1025 (loopback only)\n"
+        "  --lan-mode M     auto (default), 3 or 4: where replies go\n"
+        "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"
+        "  --lpt LINK       the same as parallel port\n";
+    spec.uiScript = false;
+    return qx::host::RunProgram(argc, argv, spec, Run);
+}

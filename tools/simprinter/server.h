@@ -1,0 +1,56 @@
+// The simulated printer's links and its loop: a LAN pair of listening ports
+// (1024 for commands, 1025 for the replies of the status 4 protocol) and raw
+// pseudo-terminals standing in for a serial and a parallel port. Every chunk,
+// connection and command is logged as one JSON line.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/simprinter/protocol.h"
+
+namespace simprinter {
+
+enum class LanMode { Auto, Status3, Status4 };
+
+// What a rule does in place of the printer's normal answer.
+struct Action {
+    enum class Kind { Silent, Reply, Short, Close, Delay } kind = Kind::Silent;
+    Bytes reply;   // Reply: the payload sent instead
+    int count = 0; // Short, Close: bytes of the framed answer sent; Delay: milliseconds
+};
+
+struct Rule {
+    Command on = Command::None;
+    int nth = 0;  // the rule's occurrence of the command, from 1; 0 every one
+    Action action;
+};
+
+struct Config {
+    PrinterState state;
+    bool refuseSend = false, refuseRecv = false;
+    std::vector<Rule> rules;
+};
+
+// Reads the configuration file's JSON text; false with the reason.
+bool ParseConfig(const std::string& text, Config& config, std::string& why);
+
+struct Options {
+    std::string logFile;
+    std::string inBytesFile;
+    std::string lanAddress;  // empty: no LAN
+    LanMode lanMode = LanMode::Auto;
+    std::string comLink, lptLink;  // empty: no such port
+    Config config;
+};
+
+// Opens the ports (printing {"ready":true} on standard output when they are
+// open) and serves until `stop` is set. Answers 0, or 1 with the reason when
+// a port cannot be opened.
+int Serve(const Options& options, const std::atomic<bool>& stop, std::string& why);
+
+}  // namespace simprinter
