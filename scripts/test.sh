@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# each fuzz target briefly, then runs the whole test suite.
+# each fuzz target briefly, then runs the whole test suite. Before building it
+# checks that no layer of the rendering driver includes a higher one.
 # QX_SKIP_FUZZ=1 leaves the fuzz targets out; QX_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
+scripts/check_layers.sh
 build=${QX_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null

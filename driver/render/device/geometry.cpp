@@ -7,7 +7,6 @@
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
 #include "driver/render/device/pdev.h"
-#include "driver/render/draw/surface.h"
 
 namespace {
 

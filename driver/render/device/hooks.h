@@ -22,6 +22,10 @@ void DrvDisableDriver();
 
 // The driver's own module handle, kept at process attach (null before).
 HMODULE GetDriverModule();
+// The full path of the driver's own file (where the glyph-set resource
+// lives) in a 260-character buffer (at most 259 characters kept); 0 when it
+// cannot be had.
+BOOL GetOwnModulePath(WCHAR* buffer);
 
 // Number of rows of the hook table and the driver interface version answered.
 inline constexpr ULONG DRIVER_HOOK_COUNT = 36;

@@ -1,6 +1,8 @@
-// The per-device block's life: enabling (settings, derived values, module,
-// palette, font module, the engine's records), completion, reset with the
-// hand-over of the job's counters and names, and disabling.
+// The per-device block's own parts of its life: settings and derived values,
+// the own module and the palette, release, validation, buffer slots, the
+// paper state, and the hand-over of the job's counters and names at a
+// reset. The hooks that tie these to the font module and the page flow are
+// in page/device_life.cpp.
 #include <cstring>
 #include <new>
 
@@ -8,13 +10,10 @@
 #include "driver/common/papers.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
-#include "driver/render/fonts/fontmodule.h"
-#include "driver/render/draw/halftone.h"
+#include "driver/render/device/halftone.h"
 #include "driver/render/device/hooks.h"
-#include "driver/render/stream/kvml.h"
-#include "driver/render/stream/output.h"
+#include "driver/render/device/output_types.h"
 #include "driver/render/device/pdev.h"
-#include "driver/render/draw/surface.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 
@@ -32,8 +31,8 @@ void CopyName(WCHAR* dest, const WCHAR* src) {
     dest[n] = 0;
 }
 
-// Frees the block itself; the guards are cleared first so a stale pointer
-// to it no longer validates.
+}  // namespace
+
 void FreePdevBlock(PDEV* pdev) {
     pdev->Guard = 0;
     pdev->GuardEnd = 0;
@@ -41,8 +40,6 @@ void FreePdevBlock(PDEV* pdev) {
     pdev->BlockToFree = nullptr;
     GlobalFree(pdev);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Settings.
@@ -121,6 +118,19 @@ void ReleasePdevObjects(PDEV* pdev) {
     }
 }
 
+bool IsValidPdev(const void* block) {
+    if (!block) return false;
+    const auto* bytes = static_cast<const BYTE*>(block);
+    WORD guard;
+    std::memcpy(&guard, bytes + offsetof(PDEV, Guard), sizeof guard);
+    if (guard != PDEV_GUARD) return false;
+    DWORD size;
+    std::memcpy(&size, bytes + offsetof(PDEV, Size), sizeof size);
+    if (size != sizeof(PDEV)) return false;
+    std::memcpy(&guard, bytes + offsetof(PDEV, GuardEnd), sizeof guard);
+    return guard == PDEV_GUARD;
+}
+
 PVOID GetBuffer(PDEV* pdev, int slot) {
     if (!IsValidPdev(pdev) || slot < 0 || slot >= WORK_BUFFER_SLOTS) return nullptr;
     return pdev->WorkBuffers.Slots[slot].Buffer;
@@ -157,67 +167,25 @@ void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, int event) {
     }
 }
 
-BOOL RaisePdevEvent(PDEV* pdev, int event) {
-    UpdatePaperState(pdev, pdev->ImagePtr, event);
-    if (pdev->DeviceFonts != 1) return TRUE;
-    return FontModuleEvent(pdev, pdev->ImagePtr, event);
+void HandOverJob(const PDEV* oldPdev, PDEV* newPdev) {
+    newPdev->JobPageCount = oldPdev->JobPageCount;
+    if (oldPdev->DocumentName[0] != 0) CopyName(newPdev->DocumentName, oldPdev->DocumentName);
+    if (oldPdev->JobId != 0) newPdev->JobId = oldPdev->JobId;
+    newPdev->PageSent = oldPdev->PageSent;
+}
+
+PVOID GetScratchBuffer(PDEV* pdev) {
+    if (!IsValidPdev(pdev)) return nullptr;
+    return pdev->ExtraBuffers.Slots[EB_RASTERSCRATCH].Buffer;
+}
+
+ULONG GetScratchBufferSize(PDEV* pdev) {
+    if (!IsValidPdev(pdev)) return 0;
+    return pdev->ExtraBuffers.Slots[EB_RASTERSCRATCH].Size;
 }
 
 // ---------------------------------------------------------------------------
 // Hooks.
-
-DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns,
-                     ULONG cjCaps, ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV /*hdev*/,
-                     LPWSTR /*pwszDeviceName*/, HANDLE hDriver) {
-    if ((cjCaps && !pdevcaps) || (cjDevInfo && !pdi) || (cPat && !phsurfPatterns)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-
-    WCHAR printerName[PDEV_NAME_CHARS] = {};
-    if (!GetPrinterInfo(hDriver, nullptr, printerName, sizeof printerName, PRNINFO_PRINTERNAME))
-        return nullptr;
-
-    void* block = GlobalAlloc(GPTR, sizeof(PDEV));
-    if (!block) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    PDEV* pdev = new (block) PDEV;
-
-    if (!LoadDevmode(&pdev->Image, pdm, hDriver, printerName)) {
-        FreePdevBlock(pdev);
-        return nullptr;
-    }
-    pdev->Guard = PDEV_GUARD;
-    pdev->GuardEnd = PDEV_GUARD;
-    pdev->Size = sizeof(PDEV);
-    pdev->ImagePtr = &pdev->Image;
-
-    InitPdevSettings(pdev);
-    if (!InitPdev(pdev, pdev->ImagePtr, hDriver, printerName, pwszLogAddress)) {
-        ReleasePdevObjects(pdev);
-        FreePdevBlock(pdev);
-        return nullptr;
-    }
-
-    UpdatePaperState(pdev, pdev->ImagePtr, PDEVEVENT_ENABLE_PDEV);
-    if (pdev->DeviceFonts == 1) {
-        // A module that fails to open has released what it had built.
-        if (!FontModuleEvent(pdev, pdev->ImagePtr, FONTEVENT_ENABLE_PDEV)) {
-            ReleasePdevObjects(pdev);
-            FreePdevBlock(pdev);
-            return nullptr;
-        }
-        pdev->FontCount = ReportFontCount(&pdev->FontModule);
-        pdev->FontCountFlags = 0;
-    }
-
-    FillGdiInfo(pdev, cjCaps, reinterpret_cast<GDIINFO*>(pdevcaps));
-    FillDevInfo(pdev, cjDevInfo, pdi);
-    FillPatternHandles(cPat, phsurfPatterns);
-    return reinterpret_cast<DHPDEV>(pdev);
-}
 
 void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
     PDEV* pdev = reinterpret_cast<PDEV*>(dhpdev);
@@ -226,43 +194,4 @@ void DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
         return;
     }
     pdev->hdev = hdev;
-}
-
-void DrvDisablePDEV(DHPDEV dhpdev) {
-    PDEV* pdev = reinterpret_cast<PDEV*>(dhpdev);
-    if (!IsValidPdev(pdev)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return;
-    }
-    RaisePdevEvent(pdev, PDEVEVENT_DISABLE_PDEV);
-    ReleasePdevObjects(pdev);
-    FreePdevBlock(pdev);
-}
-
-BOOL DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-    PDEV* oldPdev = reinterpret_cast<PDEV*>(dhpdevOld);
-    PDEV* newPdev = reinterpret_cast<PDEV*>(dhpdevNew);
-    if (!IsValidPdev(oldPdev) || !IsValidPdev(newPdev)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-
-    // Close the old block's open page and end its job's packets.
-    if (oldPdev->OutputState & OUTSTATE_PAGE_OPEN) {
-        if (oldPdev->DeviceFonts == 1) FlushOutput(oldPdev);
-        WritePageTrailer(oldPdev);
-        oldPdev->OutputState &= ~OUTSTATE_PAGE_OPEN;
-    }
-    if (oldPdev->OutputState & OUTSTATE_JOB_HEADER) {
-        FlushJobTrailer(oldPdev);
-        oldPdev->OutputState &= ~OUTSTATE_JOB_HEADER;
-    }
-    FlushOutput(oldPdev);
-
-    // The job goes on in the new block, which writes its own job header.
-    newPdev->JobPageCount = oldPdev->JobPageCount;
-    if (oldPdev->DocumentName[0] != 0) CopyName(newPdev->DocumentName, oldPdev->DocumentName);
-    if (oldPdev->JobId != 0) newPdev->JobId = oldPdev->JobId;
-    newPdev->PageSent = oldPdev->PageSent;
-    return TRUE;
 }

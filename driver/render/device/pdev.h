@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "driver/common/devmode.h"
-#include "driver/render/fonts/fontmodule.h"
+#include "driver/render/device/fontmodule_types.h"
 #include "driver/render/device/surface_types.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/wintypes.h"
@@ -41,7 +41,8 @@ inline constexpr DWORD FONT_FLAGS_DEFAULT = 3;
 inline constexpr DWORD COMMAND_FLAGS_DEFAULT = 0x70000;
 
 inline constexpr DWORD OUTPUT_BUFFER_SIZE = 61440;
-inline constexpr DWORD SURFACE_KIND_BAND = 1;
+inline constexpr DWORD SURFACE_KIND_BAND = 1;        // drawing goes into a band bitmap
+inline constexpr DWORD SURFACE_KIND_NO_DRAWING = 2;  // a surface that takes no drawing
 inline constexpr DWORD RASTER_SCRATCH_SIZE = 65536;
 
 // Per-device events (paper state and font module).
@@ -189,9 +190,14 @@ inline PDEV* PdevOfSurface(const SURFOBJ* pso) {
 // The buffer of a work-buffer slot (0..10), or null for a foreign block or
 // a slot out of range.
 PVOID GetBuffer(PDEV* pdev, int slot);
+// The raster writer's block buffer and its size (null and 0 for a foreign
+// block or before the surface exists).
+PVOID GetScratchBuffer(PDEV* pdev);
+ULONG GetScratchBufferSize(PDEV* pdev);
 
 // ---------------------------------------------------------------------------
-// Per-device life cycle (pdev.cpp, geometry.cpp).
+// Per-device life cycle (pdev.cpp, geometry.cpp, palette.cpp; the hooks
+// that drive it are in page/device_life.cpp).
 
 // Staged settings from the image: orientation, resolutions, halftone, copy
 // count, buffer sizes and switches.
@@ -204,6 +210,12 @@ BOOL InitPdev(PDEV* pdev, const DEVMODEIMAGE* image, HANDLE hPrinter, const WCHA
 // Releases what InitPdev and the font module made (palette, own module,
 // font module); harmless on a partly built block.
 void ReleasePdevObjects(PDEV* pdev);
+// Frees the block itself; the guards are cleared first so a stale pointer
+// to it no longer validates.
+void FreePdevBlock(PDEV* pdev);
+// At a reset: the job goes on in the new block with the old block's page
+// count, document name, job id and page-sent mark.
+void HandOverJob(const PDEV* oldPdev, PDEV* newPdev);
 
 PAGEGEOMETRY GetPageGeometry(const DEVMODEIMAGE* image, LONG orientation);
 void SetDefaultBandInfo(BANDPARAMS* params);
@@ -215,5 +227,14 @@ void FillPatternHandles(ULONG count, HSURF* handles);
 
 // Paper state, kept current at every per-device event.
 void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, int event);
-// The paper-state event and then, with DeviceFonts, the font-module event.
-BOOL RaisePdevEvent(PDEV* pdev, int event);
+
+// ---------------------------------------------------------------------------
+// Palette and engine description (palette.cpp).
+
+// A two-entry indexed palette (black, white) stored in the PDEV.
+BOOL CreateDevicePalette(PDEV* pdev);
+void AdjustGdiInfo(GDIINFO* gdi, const PDEV* pdev);
+void AdjustDevInfo(DEVINFO* devinfo, const PDEV* pdev);
+
+inline constexpr FLONG SURFACE_GRAPHICS_CAPS = 0x00A0053F;
+inline constexpr FLONG SURFACE_GRAPHICS_CAPS_COLORTEXT = 0x10A0853F;

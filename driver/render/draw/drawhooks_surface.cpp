@@ -2,6 +2,7 @@
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
+#include "driver/render/page/docflow.h"
 #include "platform/core/error.h"
 
 HSURF DrvEnableSurface(DHPDEV dhpdev) {

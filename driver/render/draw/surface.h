@@ -1,11 +1,12 @@
-// The band surface of a device: its creation and deletion, the band table,
-// the work and extra buffers, the palette and the engine description of the
-// surface, the brush helpers the drawing hooks share, and the driver's grey
-// fill. The records are in surface_types.h, the halftone in halftone.h.
+// The band surface of a device: its creation and deletion, the work and
+// extra buffers, the brush helpers the drawing hooks share, and the driver's
+// grey fill. The records are in device/surface_types.h, the halftone in
+// device/halftone.h, the band table in page/bands.h.
 #pragma once
 
-#include "driver/render/draw/halftone.h"
+#include "driver/render/device/halftone.h"
 #include "driver/render/device/surface_types.h"
+#include "driver/render/page/bands.h"
 #include "platform/engine/winddi.h"
 
 struct PDEV;
@@ -19,16 +20,10 @@ BOOL CreateSurfaceObjects(PDEV* pdev);
 // Deletes whatever exists of them; always TRUE.
 BOOL DeleteSurfaceObjects(PDEV* pdev);
 
-// Band size for `count` bands: fills BANDLAYOUT, BandTable and BandCount,
-// and answers the band bitmap size and its row bytes.
-void ComputeBandSize(PDEV* pdev, LONG count, SIZEL* bandSize, ULONG* rowBytes);
 BOOL CreateBandSurface(PDEV* pdev);
 void DeleteBandSurface(PDEV* pdev);
 HSURF CreateBandBitmap(PDEV* pdev, SIZEL bandSize, ULONG rowBytes);
 BOOL AssociateSurface(PDEV* pdev, HSURF hsurf, HDEV hdev);
-// Clears the band surface to white (colour index 1) over the erase
-// rectangle of the band layout.
-BOOL EraseBand(SURFOBJ* pso);
 
 BOOL AllocWorkMemory(PDEV* pdev);
 void FreeWorkMemory(PDEV* pdev);
@@ -41,29 +36,10 @@ void BuildDitherCells(PDEV* pdev);
 // not exist.
 const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey);
 
-// The raster writer's block buffer and its size (null and 0 for a foreign
-// block or before the surface exists).
-PVOID GetScratchBuffer(PDEV* pdev);
-ULONG GetScratchBufferSize(PDEV* pdev);
-
 // The surface the hooks draw on: the destination they were given.
 inline SURFOBJ* GetTargetSurface(SURFOBJ* pso) { return pso; }
 // A page point in the coordinates of the current band.
 void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point);
-
-// ((a + b - 1) / b + c - 1) / c x c in signed arithmetic (b and c > 0).
-inline LONG CeilToMultipleOf(LONG a, LONG b, LONG c) { return ((a + b - 1) / b + c - 1) / c * c; }
-
-// ---------------------------------------------------------------------------
-// Palette and engine description.
-
-// A two-entry indexed palette (black, white) stored in the PDEV.
-BOOL CreateDevicePalette(PDEV* pdev);
-void AdjustGdiInfo(GDIINFO* gdi, const PDEV* pdev);
-void AdjustDevInfo(DEVINFO* devinfo, const PDEV* pdev);
-
-inline constexpr FLONG SURFACE_GRAPHICS_CAPS = 0x00A0053F;
-inline constexpr FLONG SURFACE_GRAPHICS_CAPS_COLORTEXT = 0x10A0853F;
 
 // ---------------------------------------------------------------------------
 // Brushes.
@@ -78,13 +54,7 @@ BOOL GetSolidBrushGray(PDEV* pdev, PVOID unused, BRUSHOBJ* pbo, BYTE* grey);
 BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo);
 
 // ---------------------------------------------------------------------------
-// Drawing decisions.
-
-// True while drawing into the current band is suppressed (no raster band,
-// a repeat pass, or a surface kind that takes no drawing).
-bool IsBandSuppressed(const PDEV* pdev);
-// The current band is a raster band without repeat marks.
-bool IsPlainRasterBand(const PDEV* pdev);
+// Drawing.
 
 // The driver's grey fill: the rectangle (inclusive edges), limited to the
 // current band, takes the FillCells pattern of grey g tiled from the page

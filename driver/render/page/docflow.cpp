@@ -3,16 +3,18 @@
 // block is written. Every page is one band covering the whole printable
 // area, so a page is rendered at DrvSendPage; the band walk hooks serve a
 // surface marked for banding only.
+#include "driver/render/page/docflow.h"
+
 #include <cstring>
 
 #include "driver/common/osver.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/textconv.h"
 #include "driver/render/device/hooks.h"
+#include "driver/render/device/pdev.h"
+#include "driver/render/page/bands.h"
 #include "driver/render/stream/kvml.h"
 #include "driver/render/stream/output.h"
-#include "driver/render/device/pdev.h"
-#include "driver/render/draw/surface.h"
 #include "platform/core/error.h"
 
 namespace {
@@ -25,12 +27,6 @@ PDEV* ValidPdev(SURFOBJ* pso) {
         return nullptr;
     }
     return pdev;
-}
-
-void MoveToBand(PDEV* pdev, LONG band) {
-    pdev->CurrentBand = band;
-    pdev->BandOrigin.x = static_cast<LONG>(pdev->BandTable[band].X);
-    pdev->BandOrigin.y = static_cast<LONG>(pdev->BandTable[band].Y);
 }
 
 void WriteJobHeaderOnce(PDEV* pdev) {
@@ -51,21 +47,28 @@ void EndPageOutput(PDEV* pdev) {
 }  // namespace
 
 void RenderBand(PDEV* pdev, SURFOBJ* pso) {
-    const BANDENTRY& band = pdev->BandTable[pdev->CurrentBand];
-    if (!(band.Flags & BAND_RASTER) || (band.Flags & (BAND_REPEAT1 | BAND_REPEAT2))) return;
+    if (!IsPlainRasterBand(pdev)) return;
     // The raster writer walks rows downwards from the first row.
     pdev->BandBitmap.Bits = (pso && pso->lDelta > 0) ? pso->pvScan0 : nullptr;
     WritePageBody(pdev);
 }
 
-bool IsDrawingSuppressed(const PDEV* pdev) {
-    if (pdev->SurfaceKind == 2) return true;
-    return (pdev->BandTable[pdev->CurrentBand].Flags & (BAND_REPEAT1 | BAND_REPEAT2)) != 0;
-}
-
 void StartPageOutput(PDEV* pdev) {
     WritePageHeader(pdev);
     pdev->OutputState |= OUTSTATE_PAGE_OPEN;
+}
+
+void CloseOutputForReset(PDEV* pdev) {
+    if (pdev->OutputState & OUTSTATE_PAGE_OPEN) {
+        if (pdev->DeviceFonts == 1) FlushOutput(pdev);
+        WritePageTrailer(pdev);
+        pdev->OutputState &= ~OUTSTATE_PAGE_OPEN;
+    }
+    if (pdev->OutputState & OUTSTATE_JOB_HEADER) {
+        FlushJobTrailer(pdev);
+        pdev->OutputState &= ~OUTSTATE_JOB_HEADER;
+    }
+    FlushOutput(pdev);
 }
 
 BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {

@@ -138,15 +138,3 @@ struct RASTERSOURCE {
 void EncodeRaster(const RASTERSOURCE& source, BYTE* scratch, DWORD scratchSize,
                   const std::function<void(LONG*, LONG*)>& transform,
                   const std::function<void(const BYTE*, DWORD)>& send);
-
-// ---------------------------------------------------------------------------
-// Page flow (docflow.cpp).
-
-// Renders the current band when it is a raster band without repeat marks:
-// the surface's bits become the band bitmap and the page body is written.
-void RenderBand(PDEV* pdev, SURFOBJ* pso);
-// True when drawing into the current band is suppressed (a surface kind
-// that takes no drawing, or a repeat pass).
-bool IsDrawingSuppressed(const PDEV* pdev);
-// The page header, and the page marked open.
-void StartPageOutput(PDEV* pdev);

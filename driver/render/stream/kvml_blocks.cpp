@@ -9,7 +9,6 @@
 #include "driver/render/stream/kvml.h"
 #include "driver/render/stream/output.h"
 #include "driver/render/device/pdev.h"
-#include "driver/render/draw/surface.h"
 
 namespace {
 

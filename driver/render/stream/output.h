@@ -13,18 +13,11 @@
 
 #include <cstddef>
 
+#include "driver/render/device/output_types.h"
 #include "driver/render/device/surface_types.h"  // OUTPUT_HEADROOM, the output buffer slot
 #include "platform/core/wintypes.h"
 
 struct PDEV;
-
-// Packet modes (the mode character of a packet header).
-inline constexpr char NPMODE_DATA = '0';
-inline constexpr char NPMODE_PAGE = '3';
-inline constexpr char NPMODE_JOBEND = '4';
-inline constexpr char NPMODE_MESSAGE = 'A';
-inline constexpr char NPMODE_FILE = 'B';
-inline constexpr char NPMODE_RASTER = 'P';
 
 // Bit of the device's output state: a spool write failed; nothing more of
 // the document reaches the spooler until the document ends.

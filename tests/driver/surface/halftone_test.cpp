@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "driver/render/draw/halftone.h"
-#include "driver/render/draw/halftone_tables.h"
+#include "driver/render/device/halftone.h"
+#include "driver/render/device/halftone_tables.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/render/draw/halftone.h"
+#include "driver/render/device/halftone.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
+#include "driver/render/page/docflow.h"
 #include "platform/engine/engine.h"
 #include "platform/sim/simsystem.h"
 

@@ -1,7 +1,6 @@
-// The device palette and what the band surface tells the engine about
-// itself: one bit per pixel, black and white, dithered by the driver.
+// The device palette and what the device tells the engine about its
+// surface: one bit per pixel, black and white, dithered by the driver.
 #include "driver/render/device/pdev.h"
-#include "driver/render/draw/surface.h"
 
 BOOL CreateDevicePalette(PDEV* pdev) {
     PALETTEINFO& info = pdev->PaletteInfo;

@@ -1,9 +1,9 @@
 // Halftone table, defaults and dither cells.
-#include "driver/render/draw/halftone.h"
+#include "driver/render/device/halftone.h"
 
 #include <cstring>
 
-#include "driver/render/draw/halftone_tables.h"
+#include "driver/render/device/halftone_tables.h"
 
 const HALFTONEROW HalftoneTable[HALFTONE_TABLE_ROWS] = {
     {PATTERN_THRESHOLD, ThresholdPattern, PATTERN_THRESHOLD, ThresholdPattern},  // none
