@@ -1,7 +1,8 @@
-// The glue between the pages and the sheet, and the page procedures: each
-// keeps the sheet context, fills its controls when it becomes active, reads
-// them back when it is left, and on OK reports the result and writes the
-// printer data the sheet keeps outside the image.
+// The glue between the pages and the sheet, the conventions every page
+// follows, and the procedures of the pages that only keep those conventions:
+// each keeps the sheet context, takes its description table when it becomes
+// active, and on OK reports the result and writes the printer data the sheet
+// keeps outside the image.
 #include "driver/common/osver.h"
 #include "driver/common/settings.h"
 #include "driver/ui/sheet.h"
@@ -32,10 +33,7 @@ SHEETCONTEXT* ContextOf(HWND page, const PageTraits& traits) {
     return static_cast<SHEETCONTEXT*>(kept);
 }
 
-INT_PTR Answer(HWND page, LRESULT value) {
-    SetWindowLongPtrW(page, DWLP_MSGRESULT, value);
-    return TRUE;
-}
+INT_PTR Answer(HWND page, LRESULT value) { return SetPageAnswer(page, value); }
 
 void ApplyPage(SHEETCONTEXT* context, HWND page, Apply how) {
     switch (how) {
@@ -100,16 +98,62 @@ INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, L
     }
 }
 
-constexpr PageTraits kVersion{DLG_VERSION_PAGE, 0, Apply::ResultOnly, false};
-constexpr PageTraits kPaper{DLG_PAPER_PAGE, DLG_PAPER_PAGE, Apply::ResultThenFonts, false};
-constexpr PageTraits kOperation{DLG_OPERATION_PAGE, DLG_OPERATION_PAGE, Apply::ResultThenFonts, false};
-constexpr PageTraits kExtended{DLG_EXTENDED_PAGE, DLG_EXTENDED_PAGE, Apply::ResultThenFonts, false};
 constexpr PageTraits kCreateFont{DLG_CREATEFONT_PAGE, DLG_CREATEFONT_PAGE, Apply::FontsThenResult, false};
-constexpr PageTraits kUtility{DLG_UTILITY_PAGE, 122, Apply::ResultThenFonts, false};
 constexpr PageTraits kTrueType{DLG_TRUETYPE_PAGE, DLG_TRUETYPE_PAGE, Apply::TrueTypeTables, true};
 constexpr PageTraits kEmpty{DLG_EMPTY_PAGE, 0, Apply::ResultOnly, false};
 
 }  // namespace
+
+SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage) {
+    auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(propSheetPage);
+    auto* context = psp ? reinterpret_cast<SHEETCONTEXT*>(psp->lParam) : nullptr;
+    SetDlgContext(page, 0, context);
+    return IsValidSheetContext(context) ? context : nullptr;
+}
+
+SHEETCONTEXT* PageContext(HWND page) {
+    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(page, 0));
+    return IsValidSheetContext(context) ? context : nullptr;
+}
+
+INT_PTR SetPageAnswer(HWND page, LRESULT value) {
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, value);
+    return TRUE;
+}
+
+void ApplyDocumentPage(SHEETCONTEXT* context, HWND page) { ApplyPage(context, page, Apply::ResultThenFonts); }
+
+INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, PageFill fill, PageRead read) {
+    switch (nm ? nm->code : 0) {
+        case PSN_SETACTIVE: fill(page, context); return SetPageAnswer(page, 0);
+        case PSN_KILLACTIVE: return SetPageAnswer(page, read(page, context) ? FALSE : TRUE);
+        case PSN_APPLY: ApplyDocumentPage(context, page); return SetPageAnswer(page, PSNRET_NOERROR);
+        case PSN_RESET: return SetPageAnswer(page, FALSE);
+        default: return FALSE;
+    }
+}
+
+SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter) {
+    auto* context = reinterpret_cast<SHEETCONTEXT*>(parameter);
+    SetDlgContext(dialog, 0, context);
+    if (IsValidSheetContext(context)) return context;
+    EndDialog(dialog, 2);
+    return nullptr;
+}
+
+void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text) {
+    SetDlgItemTextW(window, IDC_DESCRIPTION_LINE, text);
+    context->CurrentDescription = FindDescriptionTable(dialog);
+}
+
+void EnableDlgItem(HWND window, int control, BOOL enable) { EnableWindow(GetDlgItem(window, control), enable); }
+
+void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table) {
+    SendDlgItemMessageW(window, control, CB_RESETCONTENT, 0, 0);
+    for (int row = 0; table[row].Value != OPTION_END; ++row)
+        SendDlgItemMessageW(window, control, CB_INSERTSTRING, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(table[row].Name));
+}
 
 BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND /*page*/) {
     if (!IsValidSheetContext(context) || context->PageCount < 1 || context->Pages[0].Kind != PAGEKIND_DIALOG ||
@@ -149,11 +193,6 @@ INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC pro
     return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, proc, parameter);
 }
 
-INT_PTR VersionPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kVersion, p, m, w, l); }
-INT_PTR PaperPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kPaper, p, m, w, l); }
-INT_PTR OperationPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kOperation, p, m, w, l); }
-INT_PTR ExtendedPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kExtended, p, m, w, l); }
 INT_PTR CreateFontPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kCreateFont, p, m, w, l); }
-INT_PTR UtilityPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kUtility, p, m, w, l); }
 INT_PTR TrueTypePageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kTrueType, p, m, w, l); }
 INT_PTR EmptyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kEmpty, p, m, w, l); }

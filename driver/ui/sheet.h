@@ -9,6 +9,7 @@
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
 #include "driver/ui/drvui.h"
+#include "driver/ui/preview.h"
 #include "driver/ui/toolkit.h"
 #include "platform/ui/compstui.h"
 
@@ -130,9 +131,16 @@ struct SHEETCONTEXT {
     LONG ItemCount;
     LONG FirstItemOfPage;
     // paper page and its dialogs
-    PAPERINFO EditPaper;
-    LONG EditPaperIndex;
-    LONG PaperUnit;
+    PAPERINFO EditPaper;      // the record the page previews and dialog 114 edits
+    SHORT PaperIndex;         // the index selected in the page's paper list
+    SHORT PaperEditMode;      // PAPEREDIT_NEW, PAPEREDIT_REGISTERED or PAPEREDIT_FREE
+    SHORT ReferenceIndex;     // the paper chosen in dialog 121, -1 none
+    BOOL ReferenceFlag;       // "data reference" is checked on the page
+    WORD PaperLimits[PAPER_LIMIT_COUNT];  // minimum and maximum of each size, in the record's unit
+    BOOL Initialising;        // a dialog is filling its controls
+    LONG LastSizeEdit;        // the size or offset edit that last had the focus, 0 none
+    BOOL PendingSpinClick;    // an up-down was clicked; its edit is rewritten at the next paint
+    LONG PendingSpinId;
     // create-font state
     LONG FontDialogMode;
     CREATEFONT EditFont;
@@ -147,8 +155,12 @@ struct SHEETCONTEXT {
     WCHAR BackupReadName[BACKUP_NAME_CHARS];
     WCHAR BackupWriteName[BACKUP_NAME_CHARS];
     // paper preview
-    RECT PreviewRect;
-    LONG PreviewScale;
+    PREVIEWGEOMETRY Preview;
+    WORD LabelBitmap;         // the orientation picture of the paper page
+    WORD GuideBitmap;         // the picture of the size being edited
+    BOOL WholeView;
+    PREVIEWSHAPE Shapes[MAX_PREVIEW_SHAPES];
+    SHORT ShapeCount;
     // dialog flags, description line, test print, library path
     DWORD PaperDialogFlags;
     DWORD FontDialogFlags;
@@ -195,6 +207,75 @@ void* GetDlgContext(HWND window, int index);
 INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter);
 BOOL OpenPrinterHandle(const WCHAR* printerName, int access, HANDLE* handle);
 BOOL ClosePrinterHandle(HANDLE handle);
+
+// ---------------------------------------------------------------- page conventions
+// Keeps the sheet context of a page (the PROPSHEETPAGEW's parameter) at
+// WM_INITDIALOG and answers it; PageContext answers it later, null when the
+// page has none or it is damaged.
+SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage);
+SHEETCONTEXT* PageContext(HWND page);
+// Sets the page's message result and answers TRUE.
+INT_PTR SetPageAnswer(HWND page, LRESULT value);
+// PSN_APPLY of the operation, paper, extended-processing and utility pages:
+// the sheet's result, then the font tables.
+void ApplyDocumentPage(SHEETCONTEXT* context, HWND page);
+// The page notifications of the operation, paper, extended-processing and
+// utility pages: `fill` at PSN_SETACTIVE, `read` at PSN_KILLACTIVE (false
+// refuses to leave the page), the common apply, nothing on reset. Answers
+// FALSE for any other notification.
+using PageFill = void (*)(HWND page, SHEETCONTEXT* context);
+using PageRead = BOOL (*)(HWND page, SHEETCONTEXT* context);
+INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, PageFill fill, PageRead read);
+// Keeps the sheet context a modal dialog was opened with; a missing or damaged
+// one ends the dialog with 2 and answers null.
+SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);
+// Writes `text` into the description line and selects the dialog's table.
+void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text);
+void EnableDlgItem(HWND window, int control, BOOL enable);
+// Empties a combo box and lists the display names of an option table.
+void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table);
+
+// ---------------------------------------------------------------- modal dialogs
+inline constexpr int DLG_PAPER_REGISTER = 114;
+inline constexpr int DLG_REFERENCE_PAPER = 121;
+inline constexpr int DLG_DEVICE = 122;
+inline constexpr int DLG_BACKUP = 153;
+inline constexpr int DLG_FONT_INFO = 154;
+inline constexpr int DLG_TEST_PRINT = 155;
+// Opens one of the modal dialogs of the pages with the sheet context as its
+// parameter; answers its end code, -1 when it cannot be made, 2 for a dialog
+// that is not offered.
+INT_PTR OpenModalDialog(HWND parent, int dialogId, SHEETCONTEXT* context);
+INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---------------------------------------------------------------- pages
+BOOL IsUserAdministrator();
+void ShowModuleVersions(HWND page);
+void InitOperationPage(HWND page, SHEETCONTEXT* context);
+// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
+void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first);
+void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image);
+void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first);
+void FillPaperCombo(HWND page, const DEVMODEIMAGE* image);
+void DeletePaper(DEVMODEIMAGE* image, int index);
+// The PaperID of a paper index: 258 + i for a registered paper, else 257.
+SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index);
+
+// ---------------------------------------------------------------- paper registration
+// The 16 size limits in 0.1 mm for the image's head density (305 when it has
+// none); direction 0 converts them to 0.001 inch, 1 back to 0.1 mm.
+void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image);
+void ConvertPaperLimits(WORD* limits, int direction);
+void SetNewPaperDefaults(PAPERINFO* paper);
+void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill);
+void GetPaperFields(HWND dialog, PAPERINFO* paper);
+void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper);
+void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi);
+// The checks of the registration dialog; each shows its own message.
+bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip);
+bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibility);
+bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* image, const PAPERINFO* paper);
 
 // ---------------------------------------------------------------- page procedures
 INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,228 @@
+// The extended-processing page: the cut settings (control-font cut,
+// multi-label cut with its count, end cut) and the form overlays (print with
+// a stored overlay, register the job as an overlay with key and comment).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "driver/ui/sheet.h"
+#include "platform/ui/commctrl.h"
+
+namespace {
+
+constexpr int kDialog = DLG_EXTENDED_PAGE;
+constexpr int kControlCut = 1122, kCutOn = 1083, kCutOff = 1084, kCutLabel = 1118, kCutNum = 1082, kCutSpin = 1098;
+constexpr int kEndCut = 1117;
+constexpr int kNormal = 1089, kOverlayPrint = 1085, kOverlayRegister = 1086;
+constexpr int kCallLabel = 1119, kCallKey = 1112, kKeyLabel = 1120, kSaveKey = 1087, kSaveSpin = 1185;
+constexpr int kCommentLabel = 1121, kComment = 1088;
+constexpr int kDeleteOverlays = 1061, kReadOverlays = 1180;
+constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
+constexpr int kCommentReadChars = 33;
+constexpr int kCommentBytes = 16;  // the overlay comment's limit in code page 932
+
+// OverlayMax and OverlayNum as stored, within what the record holds.
+int OverlayMax(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayMax, 1, MAX_OVERLAYS); }
+int OverlayCount(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayNum, 0, MAX_OVERLAYS); }
+
+// A stored comment of up to 16 characters, terminated.
+void CommentText(const WCHAR (&comment)[SAVECOMMENT_CHARS], WCHAR (&text)[SAVECOMMENT_CHARS + 1]) {
+    std::memcpy(text, comment, sizeof comment);
+    text[SAVECOMMENT_CHARS] = 0;
+}
+
+bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) == BST_CHECKED; }
+
+void EnableCutCount(HWND page, BOOL on) {
+    for (int control : {kCutLabel, kCutNum, kCutSpin}) EnableDlgItem(page, control, on);
+}
+
+void EnableCutControls(HWND page, bool controlCut, bool cutting) {
+    for (int control : {kEndCut, kCutOn, kCutOff}) EnableDlgItem(page, control, !controlCut);
+    EnableCutCount(page, !controlCut && cutting);
+}
+
+// The controls each overlay mode uses.
+void EnableOverlayControls(HWND page, int mode, const PRINTEREXTRA& prn) {
+    bool print = mode == 1, regist = mode != 0 && mode != 1;
+    EnableDlgItem(page, kCallLabel, print);
+    EnableDlgItem(page, kCallKey, print);
+    for (int control : {kKeyLabel, kCommentLabel, kComment}) EnableDlgItem(page, control, regist);
+    bool keys = regist && OverlayMax(prn) >= 2;
+    EnableDlgItem(page, kSaveKey, keys);
+    EnableDlgItem(page, kSaveSpin, keys);
+}
+
+int CheckedOverlayMode(HWND page) {
+    return Checked(page, kNormal) ? 0 : Checked(page, kOverlayPrint) ? 1 : 2;
+}
+
+void Describe(HWND page, SHEETCONTEXT* context, int control) {
+    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                           context->Image->prn.HeadDensity);
+}
+
+// Refuses to leave the page: the message, then the focus on the control.
+BOOL Refuse(HWND page, int message, UINT icon, int control) {
+    ShowMessageById(page, message, MB_OK | icon);
+    SetFocus(GetDlgItem(page, control));
+    return FALSE;
+}
+
+BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
+    DRVEXTRA& ext = context->Image->dev.ext;
+    const PRINTEREXTRA& prn = context->Image->prn;
+    LONG key = GetEditValue(page, kDialog, kSaveKey, UNIT_PLAIN);
+    WCHAR comment[kCommentReadChars + 1] = {};
+    if (Checked(page, kOverlayRegister)) {
+        if (key < 1 || key > OverlayMax(prn)) return Refuse(page, 2221, MB_ICONEXCLAMATION, kSaveKey);
+        GetDlgItemTextW(page, kComment, comment, kCommentReadChars + 1);
+        int chars = static_cast<int>(std::char_traits<char16_t>::length(comment));
+        if (!IsCodePageText(comment, chars)) return Refuse(page, 2429, MB_ICONHAND, kComment);
+        char bytes[2 * kCommentReadChars + 2];
+        if (WideToCodePage(comment, chars, bytes, sizeof bytes) > kCommentBytes)
+            return Refuse(page, 2428, MB_ICONHAND, kComment);
+    }
+    ext.ControlCut = Checked(page, kControlCut) ? 1 : 0;
+    ext.EndCut = Checked(page, kEndCut) ? 1 : 0;
+    ext.Cutting = Checked(page, kCutOn) ? 1 : 0;
+    ext.CutNum = static_cast<SHORT>(SendDlgItemMessageW(page, kCutSpin, UDM_GETPOS, 0, 0));
+    if (Checked(page, kNormal)) {
+        ext.Overlay = 0;
+    } else if (Checked(page, kOverlayRegister)) {
+        ext.Overlay = 2;
+        std::memset(ext.SaveComment, 0, sizeof ext.SaveComment);
+        std::memcpy(ext.SaveComment, comment,
+                    std::min(sizeof ext.SaveComment, std::char_traits<char16_t>::length(comment) * sizeof(WCHAR)));
+        ext.SaveKey = static_cast<SHORT>(key);
+    } else if (Checked(page, kOverlayPrint)) {
+        if (prn.OverlayNum <= 0) return Refuse(page, 2223, MB_ICONHAND, kOverlayPrint);
+        ext.Overlay = 1;
+        LRESULT row = SendDlgItemMessageW(page, kCallKey, CB_GETCURSEL, 0, 0);
+        if (row >= 0 && row < OverlayCount(prn)) ext.CallKey = prn.Overlays[row].Key;
+    }
+    RefreshPublicFields(context, page);
+    return TRUE;
+}
+
+void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
+    switch (control) {
+        case kControlCut:
+        case kCutOn:
+        case kCutOff:
+            if (code != BN_CLICKED) return;
+            Describe(page, context, control);
+            MarkPageChanged(page);
+            EnableCutControls(page, Checked(page, kControlCut), Checked(page, kCutOn));
+            return;
+        case kEndCut:
+            if (code != BN_CLICKED) return;
+            Describe(page, context, control);
+            MarkPageChanged(page);
+            return;
+        case kNormal:
+        case kOverlayPrint:
+        case kOverlayRegister:
+            if (code != BN_CLICKED) return;
+            Describe(page, context, control);
+            MarkPageChanged(page);
+            EnableOverlayControls(page, CheckedOverlayMode(page), context->Image->prn);
+            return;
+        case kCutNum:
+            if (code == EN_SETFOCUS) Describe(page, context, control);
+            if (code == EN_CHANGE && !context->Initialising && CheckIntegerEdit(page, kDialog, kCutNum))
+                context->Image->dev.ext.CutNum = static_cast<SHORT>(GetEditValue(page, kDialog, kCutNum, UNIT_PLAIN));
+            return;
+        case kSaveKey:
+            if (code == EN_SETFOCUS) Describe(page, context, control);
+            CheckIntegerEdit(page, kDialog, kSaveKey);
+            return;
+        case kComment:
+            if (code == EN_SETFOCUS) Describe(page, context, control);
+            return;
+        case kCallKey:
+            if (code == CBN_SELCHANGE) MarkPageChanged(page);
+            if (code == CBN_SETFOCUS) Describe(page, context, control);
+            return;
+        case kReadOverlays:
+        case kDeleteOverlays:
+            // Reading and deleting the printer's overlays need the device library.
+            if (code == BN_CLICKED) Describe(page, context, control);
+            return;
+        default: return;
+    }
+}
+
+void RefillExtendedPage(HWND page, SHEETCONTEXT* context) { InitExtendedPage(page, context, FALSE); }
+
+}  // namespace
+
+void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image) {
+    const PRINTEREXTRA& prn = image->prn;
+    SendDlgItemMessageW(page, kCallKey, CB_RESETCONTENT, 0, 0);
+    int selected = 0;
+    for (int i = 0; i < OverlayCount(prn); ++i) {
+        WCHAR comment[SAVECOMMENT_CHARS + 1];
+        CommentText(prn.Overlays[i].Comment, comment);
+        WCHAR text[32];
+        FormatTextW(text, 32, u"%02d:%s", prn.Overlays[i].Key, comment);
+        SendDlgItemMessageW(page, kCallKey, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (prn.Overlays[i].Key == image->dev.ext.CallKey) selected = i;
+    }
+    SendDlgItemMessageW(page, kCallKey, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
+    const DRVEXTRA& ext = context->Image->dev.ext;
+    const PRINTEREXTRA& prn = context->Image->prn;
+    StartDescriptionLine(page, context, kDialog, kStartText);
+    CheckDlgButton(page, kControlCut, ext.ControlCut == 1 ? BST_CHECKED : BST_UNCHECKED);
+    EnableCutControls(page, ext.ControlCut == 1, ext.Cutting == 1);
+    CheckDlgButton(page, kEndCut, ext.EndCut == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kCutOn, ext.Cutting == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kCutOff, ext.Cutting == 1 ? BST_UNCHECKED : BST_CHECKED);
+    InitSpinEdit(page, kDialog, kCutSpin, 1, 9999, ext.CutNum, UNIT_PLAIN, first);
+    InitSpinEdit(page, kDialog, kSaveSpin, 1, static_cast<SHORT>(OverlayMax(prn)),
+                 ext.SaveKey == 0 ? 1 : ext.SaveKey, UNIT_PLAIN, first);
+    WCHAR comment[SAVECOMMENT_CHARS + 1];
+    CommentText(ext.SaveComment, comment);
+    SetDlgItemTextW(page, kComment, comment);
+    SendDlgItemMessageW(page, kComment, EM_LIMITTEXT, SAVECOMMENT_CHARS, 0);
+    int mode = ext.Overlay == 0 ? 0 : ext.Overlay == 1 ? 1 : 2;
+    CheckDlgButton(page, kNormal, mode == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kOverlayPrint, mode == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kOverlayRegister, mode == 2 ? BST_CHECKED : BST_UNCHECKED);
+    EnableOverlayControls(page, mode, prn);
+    FillOverlayCombo(page, context->Image);
+    if (context->SheetMode != SHEETMODE_PREFERENCES) {
+        EnableDlgItem(page, kReadOverlays, FALSE);
+        EnableDlgItem(page, kDeleteOverlays, FALSE);
+    }
+    DisableWithoutPermission(page, context, kDialog);
+}
+
+INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) {
+            context->Initialising = TRUE;
+            InitExtendedPage(page, context, TRUE);
+            context->Initialising = FALSE;
+        }
+        return TRUE;
+    }
+    SHEETCONTEXT* context = PageContext(page);
+    if (context == nullptr) return FALSE;
+    switch (msg) {
+        case WM_COMMAND: OnCommand(page, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+            if (nm == nullptr) return FALSE;
+            if (nm->code == UDN_DELTAPOS) {
+                if (nm->idFrom == kCutSpin) MarkPageChanged(page);
+                return FALSE;
+            }
+            return HandlePageNotify(page, context, nm, RefillExtendedPage, ReadExtendedPage);
+        }
+        default: return FALSE;
+    }
+}

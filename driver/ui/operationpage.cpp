@@ -1,0 +1,197 @@
+// The operation-mode page: print speed, sensor, issue mode, dithering, colour
+// text, the one-page-at-a-time switch (also kept in the registry value
+// SyncPrint, written whenever the page is left) and the driver-settings
+// precedence; the halftone and colour adjustment dialogs.
+#include "driver/common/settings.h"
+#include "driver/ui/devmodesvc.h"
+#include "driver/ui/sheet.h"
+#include "platform/sim/registry.h"
+#include "platform/sim/security.h"
+#include "platform/ui/commctrl.h"
+
+namespace {
+
+constexpr int kDialog = DLG_OPERATION_PAGE;
+constexpr int kSpeed = 1032, kSensor = 1035, kMoveMode = 1036;
+constexpr int kDitherNone = 1000, kDitherCoarse = 1001, kDitherLineArt = 1002, kDitherFine = 1003;
+constexpr int kColorText = 1024, kMonochromeText = 1028;
+constexpr int kSyncPrint = 1195, kCompulsory = 1196, kLineByCommand = 1207;
+constexpr int kHalftone = 1192, kColorAdjust = 1180;
+constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
+constexpr WCHAR kSyncPrintValue[] = u"SyncPrint";
+
+// The radio of each Dither value, in value order.
+constexpr int kDitherRadios[] = {kDitherNone, kDitherCoarse, kDitherFine, kDitherLineArt};
+// The description of the issue-mode list, by mechanism.
+constexpr int kMoveModeDescription[] = {2485, 2488, 2480, 2481, 2479};
+
+int MoveModeDescription(int mecha) {
+    return mecha >= 0 && mecha < MECHA_COUNT ? kMoveModeDescription[mecha] : kMoveModeDescription[0];
+}
+
+// The printer's driver-data key; a name holding a backslash would reach
+// another key, so it has none.
+bool SyncPrintKey(const SHEETCONTEXT* context, WCHAR* key, size_t chars) {
+    for (const WCHAR* p = context->PrinterName; *p; ++p)
+        if (*p == u'\\') return false;
+    FormatTextW(key, chars, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\%s\\PrinterDriverData",
+                context->PrinterName);
+    return true;
+}
+
+// 1 for any nonzero stored value, 0 when missing or unreadable.
+SHORT ReadSyncPrint(const SHEETCONTEXT* context) {
+    WCHAR path[512];
+    if (!SyncPrintKey(context, path, 512)) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD type = 0, value = 0, size = sizeof value;
+    LSTATUS r = RegQueryValueExW(key, kSyncPrintValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value != 0 ? 1 : 0;
+}
+
+void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint) {
+    WCHAR path[512];
+    if (!SyncPrintKey(context, path, 512)) return;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    DWORD value = syncPrint != 0 ? 1 : 0;
+    RegSetValueExW(key, kSyncPrintValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+SHORT SelectedValue(HWND page, int control, const OPTIONENTRY* table) {
+    LRESULT row = SendDlgItemMessageW(page, control, CB_GETCURSEL, 0, 0);
+    return GetOptionValue(table, row < 0 ? 0 : static_cast<int>(row));
+}
+
+void SelectValue(HWND page, int control, const OPTIONENTRY* table, int value) {
+    SendDlgItemMessageW(page, control, CB_SETCURSEL, static_cast<WPARAM>(FindOptionIndex(table, value)), 0);
+}
+
+BOOL ReadOperationPage(HWND page, SHEETCONTEXT* context) {
+    DRVEXTRA& ext = context->Image->dev.ext;
+    const PRINTEREXTRA& prn = context->Image->prn;
+    ext.PrintSpeed = SelectedValue(page, kSpeed, GetSpeedTable(prn.HeadDensity));
+    ext.CompulsorySet = IsDlgButtonChecked(page, kCompulsory) == BST_CHECKED ? 1 : 0;
+    ext.SensorKind = SelectedValue(page, kSensor, SensorTable);
+    ext.MoveMode = SelectedValue(page, kMoveMode, GetMoveModeTable(prn.Mecha));
+    ext.Dither = IsDlgButtonChecked(page, kDitherNone) == BST_CHECKED     ? 0
+                 : IsDlgButtonChecked(page, kDitherCoarse) == BST_CHECKED ? 1
+                 : IsDlgButtonChecked(page, kDitherFine) == BST_CHECKED   ? 2
+                                                                          : 3;
+    ext.ColorText = IsDlgButtonChecked(page, kColorText) == BST_CHECKED ? 1 : 0;
+    ext.SyncPrint = IsDlgButtonChecked(page, kSyncPrint) == BST_CHECKED ? 1 : 0;
+    WriteSyncPrint(context, ext.SyncPrint);
+    RefreshPublicFields(context, page);
+    return TRUE;
+}
+
+void Describe(HWND page, SHEETCONTEXT* context, int control) {
+    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                           context->Image->prn.HeadDensity);
+}
+
+void RunHalftone(HWND page, SHEETCONTEXT* context) {
+    DEVHTINFO defaults = DefaultDevHTInfo;
+    DEVHTADJDATA data{0, RESOLUTION_X, RESOLUTION_Y, &defaults, &context->Image->prn.HTInfo};
+    if (RunHalftoneDialog(context, &data, context->Permission) >= 1) MarkPageChanged(page);
+}
+
+void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
+    switch (control) {
+        case kDitherNone:
+        case kDitherCoarse:
+        case kDitherFine:
+        case kDitherLineArt:
+        case kColorText:
+        case kMonochromeText:
+        case kSyncPrint:
+        case kCompulsory:
+            if (code != BN_CLICKED) return;
+            MarkPageChanged(page);
+            Describe(page, context, control);
+            return;
+        case kSpeed:
+        case kSensor:
+        case kMoveMode:
+            if (code == CBN_SELCHANGE) MarkPageChanged(page);
+            if (code == CBN_SETFOCUS)
+                Describe(page, context, control == kMoveMode ? MoveModeDescription(context->Image->prn.Mecha) : control);
+            return;
+        case kHalftone:
+            if (code != BN_CLICKED) return;
+            Describe(page, context, control);
+            RunHalftone(page, context);
+            return;
+        case kColorAdjust:
+            if (code != BN_CLICKED) return;
+            Describe(page, context, control);
+            if (RunColorAdjustmentDialog(context, &context->Image->dev.ext.ColorAdjust, context->Permission) >= 1)
+                MarkPageChanged(page);
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+BOOL IsUserAdministrator() {
+    SID_IDENTIFIER_AUTHORITY nt{{0, 0, 0, 0, 0, SECURITY_NT_AUTHORITY_VALUE}};
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &administrators))
+        return FALSE;
+    BOOL member = FALSE;
+    if (!CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
+    FreeSid(administrators);
+    return member;
+}
+
+void InitOperationPage(HWND page, SHEETCONTEXT* context) {
+    DRVEXTRA& ext = context->Image->dev.ext;
+    const PRINTEREXTRA& prn = context->Image->prn;
+    StartDescriptionLine(page, context, kDialog, kStartText);
+    const OPTIONENTRY* speeds = GetSpeedTable(prn.HeadDensity);
+    FillOptionCombo(page, kSpeed, speeds);
+    SelectValue(page, kSpeed, speeds, ext.PrintSpeed);
+    FillOptionCombo(page, kSensor, SensorTable);
+    SelectValue(page, kSensor, SensorTable, ext.SensorKind);
+    const OPTIONENTRY* moveModes = GetMoveModeTable(prn.Mecha);
+    FillOptionCombo(page, kMoveMode, moveModes);
+    SelectValue(page, kMoveMode, moveModes, ext.MoveMode);
+    for (int value = 0; value < 4; ++value)
+        CheckDlgButton(page, kDitherRadios[value], ext.Dither == value ? BST_CHECKED : BST_UNCHECKED);
+    if (context->SheetMode != SHEETMODE_PREFERENCES) ShowWindow(GetDlgItem(page, kHalftone), SW_HIDE);
+    CheckDlgButton(page, kColorText, ext.ColorText ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kMonochromeText, ext.ColorText ? BST_UNCHECKED : BST_CHECKED);
+    ext.SyncPrint = ReadSyncPrint(context);
+    CheckDlgButton(page, kSyncPrint, ext.SyncPrint ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kLineByCommand, ext.LineByCommand ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kCompulsory, ext.CompulsorySet ? BST_CHECKED : BST_UNCHECKED);
+    EnableDlgItem(page, kSyncPrint, IsUserAdministrator());
+    if (context->SheetMode == SHEETMODE_DOCUMENT || context->SheetMode == SHEETMODE_ADVANCED) {
+        EnableDlgItem(page, kSyncPrint, FALSE);
+        EnableDlgItem(page, kCompulsory, FALSE);
+    }
+    DisableWithoutPermission(page, context, kDialog);
+}
+
+INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) InitOperationPage(page, context);
+        return TRUE;
+    }
+    SHEETCONTEXT* context = PageContext(page);
+    if (context == nullptr) return FALSE;
+    switch (msg) {
+        case WM_COMMAND: OnCommand(page, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_NOTIFY:
+            return HandlePageNotify(page, context, reinterpret_cast<const NMHDR*>(lParam), InitOperationPage,
+                                    ReadOperationPage);
+        default: return FALSE;
+    }
+}

@@ -1,0 +1,506 @@
+// The paper registration dialog (a new paper, a registered one or the free
+// size), its checks of the name and of every size against limits that follow
+// the head density and the unit, and the reference-paper dialog.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "driver/common/papers.h"
+#include "driver/ui/sheet.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/gdi.h"
+
+namespace {
+
+constexpr int kDialog = DLG_PAPER_REGISTER;
+constexpr int kName = 1115, kDensity = 1116, kLevel = 1117, kMM = 1057, kInch = 1058, kYoshi = 2502;
+constexpr int kReferenceButton = 3, kWholeView = 1060, kFlipPicture = 1182, kFeedCaption = 1183;
+constexpr int kWidth = 1053, kLength = 1080, kGap = 1054, kLeft = 1056, kTop = 1067, kPrintWidth = 1070,
+              kPrintHeight = 1073;
+constexpr int kReferenceList = 1113;
+constexpr int kFlipBitmap = 159;
+constexpr int kNameChars = 63;
+constexpr int kNameBytes = 64;   // a name's code-page-932 form must stay below this
+constexpr int kDefaultDensity = 305;
+
+// Indexes into the 16 limits.
+enum Limit {
+    WIDTH_MIN, WIDTH_MAX, LENGTH_MIN, LENGTH_MAX, GAP_MIN, GAP_MAX, MARK_MIN, MARK_MAX,
+    LEFT_MIN, LEFT_MAX, TOP_MIN, TOP_MAX, PWIDTH_MIN, PWIDTH_MAX, PHEIGHT_MIN, PHEIGHT_MAX,
+};
+
+struct SizeEdit {
+    int EditId;
+    int SpinId;
+    SHORT PAPERINFO::*Field;
+    int MinimumIndex;
+};
+constexpr SizeEdit kSizeEdits[] = {
+    {kWidth, 1102, &PAPERINFO::LabelWidth, WIDTH_MIN},
+    {kLength, 1103, &PAPERINFO::LabelHeight, LENGTH_MIN},
+    {kGap, 1104, &PAPERINFO::GapSize, GAP_MIN},
+    {kLeft, 1106, &PAPERINFO::PrintableLeft, LEFT_MIN},
+    {kTop, 1107, &PAPERINFO::PrintableTop, TOP_MIN},
+    {kPrintWidth, 1108, &PAPERINFO::PrintableWidth, PWIDTH_MIN},
+    {kPrintHeight, 1109, &PAPERINFO::PrintableHeight, PHEIGHT_MIN},
+};
+
+const SizeEdit* FindSizeEdit(int control) {
+    for (const SizeEdit& e : kSizeEdits)
+        if (e.EditId == control) return &e;
+    return nullptr;
+}
+
+int Density(const DEVMODEIMAGE* image) { return image->prn.HeadDensity > 0 ? image->prn.HeadDensity : kDefaultDensity; }
+
+bool Checked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED; }
+
+SHEETCONTEXT* DialogContext(HWND dialog) {
+    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(dialog, 0));
+    return IsValidSheetContext(context) ? context : nullptr;
+}
+
+int SelectedRow(HWND dialog, int control) {
+    LRESULT row = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
+    return row < 0 ? 0 : static_cast<int>(row);
+}
+
+// Shows a message of the dialog (exclamation, the dialog's title) and puts
+// the focus on the control the check is about.
+bool Fail(HWND dialog, int message, int control) {
+    ShowMessageById(dialog, message, MB_OK | MB_ICONEXCLAMATION);
+    if (control) SetFocus(GetDlgItem(dialog, control));
+    return false;
+}
+
+// A limit message: its %s holds the limit in the record's unit.
+bool FailLimit(HWND dialog, int message, WORD limit, int unit, int control) {
+    WCHAR format[MESSAGE_TEXT_CHARS + 1] = {}, value[FIXED_TEXT_CHARS], text[MESSAGE_TEXT_CHARS + 1] = {};
+    LoadMessageText(format, message, MESSAGE_TEXT_CHARS + 1);
+    FormatTextW(text, MESSAGE_TEXT_CHARS + 1, format, FormatUnitValue(static_cast<SHORT>(limit), value, unit));
+    WCHAR caption[81] = {};
+    GetWindowTextW(dialog, caption, 81);
+    MessageBoxW(dialog, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(dialog, control));
+    return false;
+}
+
+void GetPaperLimit(int control, const WORD* limits, SHORT* maximum, SHORT* minimum) {
+    const SizeEdit* e = FindSizeEdit(control);
+    *minimum = e ? static_cast<SHORT>(limits[e->MinimumIndex]) : 0;
+    *maximum = e ? static_cast<SHORT>(limits[e->MinimumIndex + 1]) : 0;
+}
+
+// The seven sizes of a paper in a unit other than 0.1 mm and 0.001 inch are
+// taken as dots and brought to 0.1 mm.
+void OpenInKnownUnit(PAPERINFO* paper, const DEVMODEIMAGE* image) {
+    if (paper->Unit == UNIT_MM || paper->Unit == UNIT_INCH) return;
+    int dpi = Density(image);
+    for (const SizeEdit& e : kSizeEdits) paper->*(e.Field) = static_cast<SHORT>(LengthToMM(paper->*(e.Field), UNIT_DOT, dpi));
+    paper->Unit = UNIT_MM;
+}
+
+}  // namespace
+
+void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
+    int d = Density(image);
+    const WORD values[PAPER_LIMIT_COUNT] = {
+        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>((25146 + d / 2) / d), 0, 1180, 0, 2060, 220, 1040, 120, 2000,
+    };
+    std::memcpy(limits, values, sizeof values);
+}
+
+void ConvertPaperLimits(WORD* limits, int direction) {
+    for (int i = 0; i < PAPER_LIMIT_COUNT; ++i) {
+        DWORD v = limits[i];
+        limits[i] = static_cast<WORD>(direction == 0 ? (v * 1000 + 127) / 254 : (v * 254 + 500) / 1000);
+    }
+}
+
+void SetNewPaperDefaults(PAPERINFO* paper) {
+    paper->PaperKind = 0;
+    paper->Thickness = 3;
+    paper->LabelWidth = 1070;
+    paper->LabelHeight = 2000;
+    paper->GapSize = 30;
+    paper->PrintableLeft = 0;
+    paper->PrintableTop = 0;
+    paper->PrintableWidth = 1040;
+    paper->PrintableHeight = 2000;
+    paper->Unit = UNIT_MM;
+    paper->Yoshi = 0;
+}
+
+void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill) {
+    const PAPERINFO& paper = context->EditPaper;
+    if (fill) {
+        WCHAR name[PAPERNAME_CHARS + 1] = {};
+        std::memcpy(name, paper.PaperName, sizeof paper.PaperName);
+        SetDlgItemTextW(dialog, kName, name);
+        FillOptionCombo(dialog, kDensity, DensityLetterTable);
+    }
+    SendDlgItemMessageW(dialog, kDensity, CB_SETCURSEL, FindOptionIndex(DensityLetterTable, paper.PaperKind), 0);
+    if (fill) FillOptionCombo(dialog, kLevel, DensityLevelTable);
+    SendDlgItemMessageW(dialog, kLevel, CB_SETCURSEL, FindOptionIndex(DensityLevelTable, paper.Thickness), 0);
+    for (const SizeEdit& e : kSizeEdits) {
+        SHORT maximum = 0, minimum = 0;
+        GetPaperLimit(e.EditId, context->PaperLimits, &maximum, &minimum);
+        InitSpinEdit(dialog, kDialog, e.SpinId, minimum, maximum, paper.*(e.Field), paper.Unit, fill);
+    }
+    EnableDlgItem(dialog, kLevel, paper.PaperKind != 255);
+    CheckDlgButton(dialog, kMM, paper.Unit == UNIT_MM ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kInch, paper.Unit == UNIT_MM ? BST_UNCHECKED : BST_CHECKED);
+    BOOL compatible = context->Image->dev.ext.Position == 1;
+    for (int control : {kPrintHeight, kTop, kLeft}) EnableDlgItem(dialog, control, compatible);
+    CheckDlgButton(dialog, kYoshi, paper.Yoshi == 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void GetPaperFields(HWND dialog, PAPERINFO* paper) {
+    paper->PaperKind = GetOptionValue(DensityLetterTable, SelectedRow(dialog, kDensity));
+    paper->Thickness = GetOptionValue(DensityLevelTable, SelectedRow(dialog, kLevel));
+    for (const SizeEdit& e : kSizeEdits)
+        paper->*(e.Field) = static_cast<SHORT>(GetEditValue(dialog, kDialog, e.EditId, paper->Unit));
+    paper->Unit = Checked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
+    paper->Yoshi = Checked(dialog, kYoshi) ? 1 : 0;
+}
+
+void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper) {
+    int unit = paper->Unit;
+    paper->PaperKind = GetOptionValue(DensityLetterTable, SelectedRow(dialog, kDensity));
+    paper->Thickness = GetOptionValue(DensityLevelTable, SelectedRow(dialog, kLevel));
+    for (int control : {kWidth, kLength, kGap, kPrintWidth})
+        paper->*(FindSizeEdit(control)->Field) = static_cast<SHORT>(GetEditValue(dialog, kDialog, control, unit));
+    int left = (paper->LabelWidth - paper->PrintableWidth) / 2;
+    paper->PrintableLeft = static_cast<SHORT>(left < 0 ? 0 : left);
+    paper->PrintableTop = 0;
+    bool mm = Checked(dialog, kMM);
+    SHORT height = static_cast<SHORT>(paper->LabelHeight - paper->GapSize);
+    SHORT highest = mm ? 2000 : 7874;
+    paper->PrintableHeight = height > highest ? highest : height;
+    paper->Unit = mm ? UNIT_MM : UNIT_INCH;
+    paper->Yoshi = Checked(dialog, kYoshi) ? 1 : 0;
+}
+
+void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi) {
+    for (const SizeEdit& e : kSizeEdits) ChangeEditUnit(dialog, kDialog, e.EditId, oldUnit, newUnit, dpi);
+}
+
+bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip) {
+    GetDlgItemTextW(dialog, kName, name, kNameChars + 1);
+    if (!HasVisibleText(name)) return Fail(dialog, 2222, kName);
+    std::u16string_view typed(name);
+    if (typed == FreePaperName) return Fail(dialog, 2212, kName);
+    for (int i = 0; i < std::clamp<int>(image->prn.PaperNum, 0, MAX_PAPERS); ++i) {
+        const WCHAR* stored = image->prn.Papers[i].PaperName;
+        std::u16string_view other(stored, std::find(stored, stored + PAPERNAME_CHARS, u'\0') - stored);
+        if (i != skip && other == typed) return Fail(dialog, 2212, kName);
+    }
+    int chars = static_cast<int>(typed.size());
+    if (!IsCodePageText(name, chars)) return Fail(dialog, 2429, kName);
+    char bytes[2 * (kNameChars + 1)];
+    if (WideToCodePage(name, chars, bytes, sizeof bytes) >= kNameBytes) return Fail(dialog, 2428, kName);
+    return true;
+}
+
+bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibility) {
+    const bool mm = unit == UNIT_MM;
+    struct Area {
+        int Control;
+        int Message;
+    };
+    for (Area a : {Area{kLeft, 2225}, Area{kTop, 2227}, Area{kPrintWidth, 2228}, Area{kPrintHeight, 2226}}) {
+        if (a.Control == kTop && compatibility != 1) continue;
+        if (CheckEditRange(dialog, kDialog, a.Control, unit) != 0) return Fail(dialog, a.Message, a.Control);
+    }
+    struct Size {
+        int Control;
+        int Below;
+        int Above;
+        int MinimumIndex;
+    };
+    for (Size s : {Size{kWidth, mm ? 2204 : 2208, mm ? 2206 : 2210, WIDTH_MIN},
+                   Size{kLength, mm ? 2205 : 2209, mm ? 2207 : 2211, LENGTH_MIN},
+                   Size{kGap, mm ? 2219 : 2220, mm ? 2217 : 2218, GAP_MIN}}) {
+        int r = CheckEditRange(dialog, kDialog, s.Control, unit);
+        if (r == 1) return FailLimit(dialog, s.Below, limits[s.MinimumIndex], unit, s.Control);
+        if (r == 2) return FailLimit(dialog, s.Above, limits[s.MinimumIndex + 1], unit, s.Control);
+    }
+    return true;
+}
+
+bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* /*image*/, const PAPERINFO* paper) {
+    if (static_cast<LONG>(paper->LabelWidth) < static_cast<LONG>(paper->PrintableLeft) + paper->PrintableWidth)
+        return Fail(dialog, 2202, 0);
+    if (static_cast<LONG>(paper->LabelHeight) < static_cast<LONG>(paper->PrintableTop) + paper->PrintableHeight)
+        return Fail(dialog, 2203, 0);
+    return true;
+}
+
+namespace {
+
+void ReadFields(HWND dialog, SHEETCONTEXT* context) {
+    if (context->Image->dev.ext.Position == 1) GetPaperFields(dialog, &context->EditPaper);
+    else GetPaperFieldsDerived(dialog, &context->EditPaper);
+}
+
+bool CheckAndRead(HWND dialog, SHEETCONTEXT* context) {
+    return CheckPaperLimits(dialog, context->PaperLimits, context->EditPaper.Unit, context->Image->dev.ext.Position) &&
+           (ReadFields(dialog, context), true) && CheckPrintableArea(dialog, context->Image, &context->EditPaper);
+}
+
+void StartRegistration(HWND dialog, SHEETCONTEXT* context) {
+    DEVMODEIMAGE* image = context->Image;
+    context->WholeView = FALSE;
+    context->Initialising = TRUE;
+    WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
+    LoadStringW(GetDriverInstance(), 2522, text, MESSAGE_TEXT_CHARS + 1);
+    StartDescriptionLine(dialog, context, kDialog, text);
+    SendDlgItemMessageW(dialog, kName, EM_LIMITTEXT, kNameChars, 0);
+    PAPERINFO& paper = context->EditPaper;
+    switch (context->PaperEditMode) {
+        case PAPEREDIT_NEW:
+            if (context->ReferenceFlag) {
+                std::memcpy(&paper, PaperAt(image, context->PaperIndex), sizeof paper);
+                std::memset(paper.PaperName, 0, sizeof paper.PaperName);
+            } else {
+                std::memset(&paper, 0, sizeof paper);
+                SetNewPaperDefaults(&paper);
+            }
+            HideDialogControl(dialog, kReferenceButton);
+            break;
+        case PAPEREDIT_REGISTERED:
+            LoadStringW(GetDriverInstance(), 2101, text, MESSAGE_TEXT_CHARS + 1);
+            SetWindowTextW(dialog, text);
+            std::memcpy(&paper, PaperAt(image, context->PaperIndex), sizeof paper);
+            HideDialogControl(dialog, kReferenceButton);
+            break;
+        default:
+            LoadStringW(GetDriverInstance(), 2100, text, MESSAGE_TEXT_CHARS + 1);
+            SetWindowTextW(dialog, text);
+            EnableDlgItem(dialog, kName, FALSE);
+            std::memcpy(&paper, &image->dev.ext.FreePaper, sizeof paper);
+            std::memset(paper.PaperName, 0, sizeof paper.PaperName);
+            std::memcpy(paper.PaperName, FreePaperName, std::char_traits<char16_t>::length(FreePaperName) * sizeof(WCHAR));
+            break;
+    }
+    OpenInKnownUnit(&paper, image);
+    ComputePaperLimits(context->PaperLimits, image);
+    if (paper.Unit == UNIT_INCH) ConvertPaperLimits(context->PaperLimits, 0);
+    InitPaperRegisterDlg(context, dialog, TRUE);
+    context->PendingSpinClick = FALSE;
+    context->PendingSpinId = 0;
+    context->LastSizeEdit = 0;
+    context->GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
+    DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
+    context->Initialising = FALSE;
+}
+
+bool Store(SHEETCONTEXT* context) {
+    PRINTEREXTRA& prn = context->Image->prn;
+    switch (context->PaperEditMode) {
+        case PAPEREDIT_NEW: {
+            int index = std::max<int>(prn.PaperNum, 0);
+            if (index >= MAX_PAPERS) return false;
+            context->EditPaper.UserDef = 1;
+            std::memcpy(&prn.Papers[index], &context->EditPaper, sizeof(PAPERINFO));
+            prn.PaperNum = static_cast<SHORT>(index + 1);
+            return true;
+        }
+        case PAPEREDIT_REGISTERED:
+            if (!IsRegisteredPaperIndex(context->Image, context->PaperIndex)) return false;
+            std::memcpy(&prn.Papers[context->PaperIndex], &context->EditPaper, sizeof(PAPERINFO));
+            return true;
+        default:
+            std::memcpy(&context->Image->dev.ext.FreePaper, &context->EditPaper, sizeof(PAPERINFO));
+            return true;
+    }
+}
+
+void OnOk(HWND dialog, SHEETCONTEXT* context) {
+    WCHAR name[kNameChars + 1] = {};
+    if (context->PaperEditMode != PAPEREDIT_FREE) {
+        int skip = context->PaperEditMode == PAPEREDIT_REGISTERED ? context->PaperIndex : -1;
+        if (!CheckPaperName(dialog, context->Image, name, skip)) return;
+        std::memset(context->EditPaper.PaperName, 0, sizeof context->EditPaper.PaperName);
+        std::memcpy(context->EditPaper.PaperName, name, sizeof name);
+    }
+    if (!CheckAndRead(dialog, context)) return;
+    EndDialog(dialog, Store(context) ? 1 : 2);
+}
+
+void OnUnit(HWND dialog, SHEETCONTEXT* context) {
+    SHORT unit = Checked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
+    PAPERINFO& paper = context->EditPaper;
+    SHORT old = paper.Unit;
+    if (unit == old) return;
+    ConvertPaperUnit(&paper, context->Image, unit);
+    ConvertPaperLimits(context->PaperLimits, unit == UNIT_MM ? 1 : 0);
+    context->PendingSpinClick = FALSE;
+    context->LastSizeEdit = 0;
+    ChangePaperUnit(dialog, old, unit, Density(context->Image));
+    paper.Unit = unit;
+}
+
+void OnReference(HWND dialog, SHEETCONTEXT* context) {
+    OpenModalDialog(dialog, DLG_REFERENCE_PAPER, context);
+    if (!IsRegisteredPaperIndex(context->Image, context->ReferenceIndex)) return;
+    SHORT unit = context->EditPaper.Unit;
+    std::memcpy(&context->EditPaper, &context->Image->prn.Papers[context->ReferenceIndex], sizeof(PAPERINFO));
+    OpenInKnownUnit(&context->EditPaper, context->Image);
+    // The limits follow the unit of the paper taken over.
+    if (context->EditPaper.Unit != unit) {
+        ComputePaperLimits(context->PaperLimits, context->Image);
+        if (context->EditPaper.Unit == UNIT_INCH) ConvertPaperLimits(context->PaperLimits, 0);
+    }
+    context->Initialising = TRUE;
+    InitPaperRegisterDlg(context, dialog, FALSE);
+    context->Initialising = FALSE;
+}
+
+void Describe(HWND dialog, SHEETCONTEXT* context, int control, bool size) {
+    ShowControlDescription(dialog, context->CurrentDescription, control, IDC_DESCRIPTION_LINE,
+                           size ? context->EditPaper.Unit : UNIT_PLAIN, Density(context->Image));
+}
+
+void OnSizeEdit(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
+    if (context->Initialising) return;
+    switch (code) {
+        case EN_SETFOCUS:
+            Describe(dialog, context, control, true);
+            context->WholeView = FALSE;
+            context->GuideBitmap = static_cast<WORD>(FindGuideBitmap(dialog, kDialog, control));
+            DrawGuideBitmap(dialog, context->GuideBitmap, IDC_REGISTER_PREVIEW);
+            return;
+        case EN_KILLFOCUS:
+            DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
+            [[fallthrough]];
+        case EN_UPDATE:
+            context->LastSizeEdit = control;
+            HandleSizeEditNotify(dialog, code, control, context, context->EditPaper.Unit);
+            return;
+        default: return;
+    }
+}
+
+void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
+    if (FindSizeEdit(control)) {
+        OnSizeEdit(dialog, context, control, code);
+        return;
+    }
+    if (control == kDensity) {
+        if (code == CBN_SETFOCUS) Describe(dialog, context, control, false);
+        EnableDlgItem(dialog, kLevel, GetOptionValue(DensityLetterTable, SelectedRow(dialog, kDensity)) != 255);
+        return;
+    }
+    if (control == kName || control == kLevel) {
+        if (code == EN_SETFOCUS || code == CBN_SETFOCUS) Describe(dialog, context, control, false);
+        return;
+    }
+    if (code != BN_CLICKED) return;
+    if (control != IDOK && control != IDCANCEL) Describe(dialog, context, control, false);
+    switch (control) {
+        case kMM:
+        case kInch: OnUnit(dialog, context); return;
+        case kYoshi: context->EditPaper.Yoshi = Checked(dialog, kYoshi) ? 1 : 0; return;
+        case kReferenceButton: OnReference(dialog, context); return;
+        case kWholeView:
+            if (!CheckAndRead(dialog, context)) return;
+            context->GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
+            context->WholeView = TRUE;
+            DrawPaperPreview(dialog, context, &context->EditPaper, &context->Preview, IDC_REGISTER_PREVIEW, TRUE);
+            return;
+        case IDOK: OnOk(dialog, context); return;
+        case IDCANCEL: EndDialog(dialog, 2); return;
+        default: return;
+    }
+}
+
+void OnDrawItem(HWND dialog, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item) {
+    if (!(item->itemAction & ODA_DRAWENTIRE)) return;
+    if (item->CtlID == IDC_REGISTER_PREVIEW) {
+        DrawGuideBitmap(dialog, context->GuideBitmap ? context->GuideBitmap : BITMAP_PREVIEW_BACKGROUND,
+                        IDC_REGISTER_PREVIEW);
+        if (context->WholeView)
+            DrawPaperPreview(dialog, context, &context->EditPaper, &context->Preview, IDC_REGISTER_PREVIEW, TRUE);
+    }
+    if (item->CtlID == IDC_REGISTER_PREVIEW || item->CtlID == static_cast<UINT>(kFlipPicture))
+        DrawGuideBitmap(dialog, kFlipBitmap, kFlipPicture);
+}
+
+bool IsSizeSpin(UINT_PTR id) { return (id >= 1102 && id <= 1104) || (id >= 1106 && id <= 1109); }
+
+}  // namespace
+
+INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        if (SHEETCONTEXT* context = KeepDialogContext(dialog, lParam)) StartRegistration(dialog, context);
+        return TRUE;
+    }
+    SHEETCONTEXT* context = DialogContext(dialog);
+    if (context == nullptr) return FALSE;
+    switch (msg) {
+        case WM_COMMAND: OnCommand(dialog, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+        case WM_CLOSE: EndDialog(dialog, 2); return TRUE;
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+            if (nm && nm->code == UDN_DELTAPOS && IsSizeSpin(nm->idFrom)) {
+                context->PendingSpinClick = TRUE;
+                context->PendingSpinId = static_cast<LONG>(nm->idFrom);
+                PostMessageW(dialog, WM_PAINT, 0, 0);
+            }
+            return FALSE;
+        }
+        case WM_PAINT:
+            if (context->PendingSpinClick) {
+                SetEditFromSpin(dialog, context->PendingSpinId, context->EditPaper.Unit);
+                context->PendingSpinClick = FALSE;
+            } else if (context->LastSizeEdit) {
+                RefreshEditText(dialog, context->LastSizeEdit, context->EditPaper.Unit);
+            }
+            return FALSE;
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item == nullptr) return FALSE;
+            OnDrawItem(dialog, context, item);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) != kFeedCaption) return FALSE;
+            SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+        default: return FALSE;
+    }
+}
+
+INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SHEETCONTEXT* context = KeepDialogContext(dialog, lParam);
+        if (context == nullptr) return TRUE;
+        context->ReferenceIndex = -1;
+        const PRINTEREXTRA& prn = context->Image->prn;
+        for (int i = 0; i < std::clamp<int>(prn.PaperNum, 0, MAX_PAPERS); ++i) {
+            WCHAR name[kNameChars + 1] = {};
+            std::memcpy(name, prn.Papers[i].PaperName, kNameChars * sizeof(WCHAR));
+            SendDlgItemMessageW(dialog, kReferenceList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+        }
+        SendDlgItemMessageW(dialog, kReferenceList, LB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    SHEETCONTEXT* context = DialogContext(dialog);
+    if (context == nullptr) return FALSE;
+    switch (msg) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                context->ReferenceIndex = static_cast<SHORT>(SendDlgItemMessageW(dialog, kReferenceList, LB_GETCURSEL, 0, 0));
+                EndDialog(dialog, 1);
+            } else if (LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, 2);
+            }
+            return TRUE;
+        case WM_CLOSE:
+            context->ReferenceIndex = -1;
+            EndDialog(dialog, 1);
+            return TRUE;
+        default: return FALSE;
+    }
+}

@@ -1,0 +1,66 @@
+// The paper preview: a label record scaled into a preview control, the stack
+// of labels around the first one, clipped to the control, and the lines of
+// the base-point and offset settings.
+#pragma once
+
+#include "driver/common/devmode.h"
+#include "platform/core/wintypes.h"
+#include "platform/ui/winuser.h"
+
+struct SHEETCONTEXT;
+
+inline constexpr int MAX_PREVIEW_SHAPES = 16;
+inline constexpr int PAPER_LIMIT_COUNT = 16;
+
+// Edit modes of the paper registration dialog.
+inline constexpr SHORT PAPEREDIT_NEW = 0;
+inline constexpr SHORT PAPEREDIT_REGISTERED = 1;
+inline constexpr SHORT PAPEREDIT_FREE = 2;
+
+// Preview controls and pictures.
+inline constexpr int IDC_PAGE_PREVIEW = 1181;      // on the paper page
+inline constexpr int IDC_REGISTER_PREVIEW = 1180;  // in the registration dialog
+inline constexpr int BITMAP_PREVIEW_BACKGROUND = 160;
+inline constexpr int BITMAP_REGISTER_GUIDE = 155;
+
+// A label scaled into a preview control.
+struct PREVIEWGEOMETRY {
+    RECT Area;  // the control's client rectangle
+    LONG CenterX;
+    LONG CenterY;
+    SHORT LabelWidth;
+    SHORT LabelLength;
+    SHORT PrintableLeft;
+    SHORT PrintableTop;
+    SHORT PrintableWidth;
+    SHORT PrintableLength;
+    SHORT Gap;
+    RECT Square;  // the guide square, relative to the printable area's corner
+    float Scale;
+    SHORT Unit;
+};
+
+// One label of the stack, in control coordinates.
+struct PREVIEWSHAPE {
+    RECT Label;
+    RECT Printable;
+    RECT Guide;
+};
+
+SHORT ScalePreviewValue(float scale, SHORT value);
+void ComputePreviewScale(HWND control, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry);
+void ComputePreviewSquare(const PREVIEWGEOMETRY* geometry, RECT* square);
+BOOL ClipPreviewRect(const RECT* area, RECT* label, RECT* printable, RECT* guide);
+void ComputePreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, POINT origin);
+void DrawPreviewLabel(HDC dc, const RECT* area, const RECT* label, const RECT* printable, const RECT* guide,
+                      int bitmapId, BOOL drawPrintable);
+void DrawPreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, POINT origin,
+                       BOOL wholeView, BOOL drawPrintable);
+void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry,
+                      int controlId, BOOL wholeView);
+void DrawBaseLine(HWND dialog, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, int controlId);
+void DrawRegisterGuide(HWND control);
+void DrawFeedDirection(const DRAWITEMSTRUCT* item);
+int FindGuideBitmap(HWND dialog, int dialogId, int controlId);
+// Forgets the geometry and the shapes (a new paper is about to be shown).
+void ClearPreviewState(SHEETCONTEXT* context);

@@ -1,0 +1,162 @@
+#include "platform/sim/version.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/error.h"
+#include "platform/sim/files.h"
+#include "platform/sim/simsystem.h"
+
+namespace qx::sim {
+
+namespace {
+
+constexpr const char* kFileName = "fileversions.json";
+
+// The versions of one machine, keyed by the file's place in the root (in
+// lower case, as names are matched without regard to case).
+struct VersionState {
+    explicit VersionState(SimSystem& sys) : root(sys.Root()), file(sys.Root() / kFileName) {}
+    std::filesystem::path root;
+    std::filesystem::path file;
+    std::mutex mutex;
+
+    std::map<std::string, std::array<WORD, 4>> Load() {
+        std::map<std::string, std::array<WORD, 4>> all;
+        std::ifstream in(file);
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (!j.is_object()) return all;
+        for (auto& [key, v] : j.items()) {
+            if (!v.is_array() || v.size() != 4) continue;
+            std::array<WORD, 4> parts{};
+            bool ok = true;
+            for (size_t i = 0; i < 4; ++i) {
+                if (!v[i].is_number_unsigned() || v[i].get<unsigned>() > 0xFFFF) ok = false;
+                else parts[i] = static_cast<WORD>(v[i].get<unsigned>());
+            }
+            if (ok) all[key] = parts;
+        }
+        return all;
+    }
+
+    void Store(const std::map<std::string, std::array<WORD, 4>>& all) {
+        nlohmann::json j = nlohmann::json::object();
+        for (const auto& [key, parts] : all) j[key] = {parts[0], parts[1], parts[2], parts[3]};
+        std::ofstream(file) << j.dump(1);
+    }
+
+    std::string KeyOf(SimSystem& sys, std::u16string_view winPath) {
+        std::string key = sys.HostPath(winPath).lexically_relative(root).generic_string();
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return key;
+    }
+};
+
+// The version block: a header naming the block, then the fixed part at a
+// four-byte boundary.
+struct VersionBlock {
+    WORD wLength;
+    WORD wValueLength;
+    WORD wType;
+    WCHAR szKey[16];
+    WORD Padding;
+    VS_FIXEDFILEINFO Value;
+};
+static_assert(offsetof(VersionBlock, Value) == 40 && sizeof(VersionBlock) == 92);
+
+// 0: no version; -1: no file.
+int Lookup(std::u16string_view winPath, std::array<WORD, 4>* parts) {
+    SimSystem* sys = SimSystem::Current();
+    if (!sys) return -1;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sys->HostPath(winPath), ec)) return -1;
+    auto& state = sys->State<VersionState>();
+    std::lock_guard lock(state.mutex);
+    auto all = state.Load();
+    auto it = all.find(state.KeyOf(*sys, winPath));
+    if (it == all.end()) return 0;
+    *parts = it->second;
+    return 1;
+}
+
+}  // namespace
+
+void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b, WORD c, WORD d) {
+    auto& state = sys.State<VersionState>();
+    std::lock_guard lock(state.mutex);
+    auto all = state.Load();
+    all[state.KeyOf(sys, winPath)] = {a, b, c, d};
+    state.Store(all);
+}
+
+void ClearFileVersion(SimSystem& sys, std::u16string_view winPath) {
+    auto& state = sys.State<VersionState>();
+    std::lock_guard lock(state.mutex);
+    auto all = state.Load();
+    all.erase(state.KeyOf(sys, winPath));
+    state.Store(all);
+}
+
+}  // namespace qx::sim
+
+namespace {
+
+bool Query(LPCWSTR name, std::array<WORD, 4>* parts) {
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    int found = qx::sim::Lookup(name, parts);
+    if (found < 0) SetLastError(ERROR_FILE_NOT_FOUND);
+    if (found == 0) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return found > 0;
+}
+
+}  // namespace
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
+    if (lpdwHandle) *lpdwHandle = 0;
+    std::array<WORD, 4> parts{};
+    return Query(lptstrFilename, &parts) ? sizeof(qx::sim::VersionBlock) : 0;
+}
+
+BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+    std::array<WORD, 4> parts{};
+    if (!Query(lptstrFilename, &parts)) return FALSE;
+    if (lpData == nullptr || dwLen < sizeof(qx::sim::VersionBlock)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    qx::sim::VersionBlock block{};
+    block.wLength = sizeof block;
+    block.wValueLength = sizeof(VS_FIXEDFILEINFO);
+    const char16_t key[] = u"VS_VERSION_INFO";
+    std::memcpy(block.szKey, key, sizeof key);
+    block.Value.dwSignature = VS_FFI_SIGNATURE;
+    block.Value.dwStrucVersion = VS_FFI_STRUCVERSION;
+    block.Value.dwFileVersionMS = static_cast<DWORD>(parts[0]) << 16 | parts[1];
+    block.Value.dwFileVersionLS = static_cast<DWORD>(parts[2]) << 16 | parts[3];
+    block.Value.dwProductVersionMS = block.Value.dwFileVersionMS;
+    block.Value.dwProductVersionLS = block.Value.dwFileVersionLS;
+    std::memcpy(lpData, &block, sizeof block);
+    return TRUE;
+}
+
+BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) {
+    if (pBlock == nullptr || lpSubBlock == nullptr || lplpBuffer == nullptr) return FALSE;
+    if (std::u16string_view(lpSubBlock) != u"\\") return FALSE;
+    const auto* bytes = static_cast<const BYTE*>(pBlock);
+    DWORD signature = 0;
+    std::memcpy(&signature, bytes + offsetof(qx::sim::VersionBlock, Value), sizeof signature);
+    if (signature != VS_FFI_SIGNATURE) return FALSE;
+    *lplpBuffer = const_cast<BYTE*>(bytes + offsetof(qx::sim::VersionBlock, Value));
+    if (puLen) *puLen = sizeof(VS_FIXEDFILEINFO);
+    return TRUE;
+}
