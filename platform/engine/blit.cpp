@@ -1,22 +1,20 @@
 // Block transfers with raster operations: EngBitBlt, EngCopyBits, EngPaint.
+//
+// A transfer works a destination row at a time. The source row is first
+// brought into the destination's packing (a shifted bit copy when the
+// formats match and the translation changes nothing, else through a table
+// of the source's pixel values), the brush row is built once for each row
+// of its pattern, the mask row is widened to the destination's pixels, and
+// the raster operation then runs over 64-bit words of each clip span.
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/error.h"
 #include "platform/engine/blit.h"
 #include "platform/engine/internal.h"
+#include "platform/engine/rows.h"
 
 namespace qx::engine::detail {
-namespace {
-
-bool Rop3UsesSource(ULONG rop3) { return (((rop3 >> 2) ^ rop3) & 0x33) != 0; }
-bool Rop3UsesPattern(ULONG rop3) { return (((rop3 >> 4) ^ rop3) & 0x0F) != 0; }
-
-ULONG PixelMask(const SURFOBJ* pso) {
-    ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
-    return bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1);
-}
-
-}  // namespace
 
 std::string DescribeXlate(XLATEOBJ* pxlo) {
     if (!pxlo) return "none";
@@ -49,56 +47,277 @@ ULONG BrushSampler::At(LONG x, LONG y) const {
     return brush_ ? brush_->At(x, y, &origin_) : 0;
 }
 
-bool BltCore(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-             const RECTL& dstRect, POINTL srcOrg, POINTL maskOrg, BRUSHOBJ* pbo,
-             const POINTL* brushOrg, ROP4 rop4) {
+bool BrushSampler::Uniform() const {
+    return !pbo_ || pbo_->iSolidColor != 0xFFFFFFFF || (!dither_ && (!brush_ || brush_->pattern.empty()));
+}
+
+LONG BrushSampler::RowPeriod() const {
+    if (!pbo_ || pbo_->iSolidColor != 0xFFFFFFFF || !brush_) return 1;
+    if (dither_) return 8;
+    return brush_->pattern.empty() ? 1 : std::max<LONG>(brush_->patternHeight, 1);
+}
+
+Translator::Translator(XLATEOBJ* pxlo, ULONG dstMask)
+    : pxlo_(pxlo), object_(XlateObject::From(pxlo)), mask_(dstMask) {}
+
+ULONG Translator::operator()(ULONG pixel) const {
+    if (object_) return object_->Translate(pixel) & mask_;
+    if (pxlo_ && (pxlo_->flXlate & XO_TABLE) && pxlo_->pulXlate)
+        return (pixel < pxlo_->cEntries ? pxlo_->pulXlate[pixel] : 0) & mask_;
+    return pixel & mask_;
+}
+
+namespace {
+
+// Where a transfer's rows live: the destination row from byte `base`, with
+// pixel x of the destination at pixel Local(x) of the row buffers.
+struct RowFrame {
+    ULONG bpp = 1;
+    size_t base = 0;     // first destination byte of the area
+    size_t bytes = 0;    // bytes of the area's rows
+    LONG left = 0;       // the area's first pixel
+    LONG lead = 0;       // pixels before it in its first byte
+
+    RowFrame(ULONG bitsPerPixel, LONG x0, LONG x1) : bpp(bitsPerPixel), left(x0) {
+        uint64_t bit0 = uint64_t(x0) * bpp;
+        base = size_t(bit0 / 8);
+        lead = LONG((bit0 & 7) / bpp);
+        bytes = SpanBytes(Local(x0), Local(x1), bpp).count + 8;
+    }
+    LONG Local(LONG x) const { return x - left + lead; }
+};
+
+// The source of a transfer in the destination's packing.
+class SourceRows {
+public:
+    SourceRows(SURFOBJ* src, XLATEOBJ* pxlo, SURFOBJ* dst, const RowFrame& frame)
+        : src_(src), frame_(frame), xlate_(pxlo, PixelMask(dst)) {
+        ULONG sbpp = BitsPerPixel(src->iBitmapFormat);
+        zero_ = xlate_(0);
+        if (sbpp <= 8) {
+            table_.resize(size_t(1) << sbpp);
+            identity_ = sbpp == frame.bpp;
+            for (ULONG i = 0; i < table_.size(); ++i) {
+                table_[i] = xlate_(i);
+                identity_ = identity_ && table_[i] == i;
+            }
+        } else {
+            identity_ = sbpp == frame.bpp && IsIdentity(pxlo);
+        }
+    }
+
+    // Source pixels from (sx, sy) onward for the destination pixels
+    // [x0, x1) into `row`.
+    void Fill(uint8_t* row, LONG x0, LONG x1, int64_t sx, int64_t sy) {
+        LONG a = frame_.Local(x0), n = x1 - x0;
+        if (sy < 0 || sy >= src_->sizlBitmap.cy) return FillPixels(row, frame_.bpp, a, a + n, zero_);
+        // The part of the span that lies inside the source.
+        LONG in0 = LONG(std::clamp<int64_t>(-sx, 0, n));
+        LONG in1 = LONG(std::clamp<int64_t>(src_->sizlBitmap.cx - sx, in0, n));
+        if (in0 > 0) FillPixels(row, frame_.bpp, a, a + in0, zero_);
+        if (in1 < n) FillPixels(row, frame_.bpp, a + in1, a + n, zero_);
+        if (in0 == in1) return;
+        LONG from = LONG(sx + in0), count = in1 - in0;
+        if (identity_) {
+            const uint8_t* srow = RowOf(src_, LONG(sy));
+            CopyBits(srow, size_t(from) * frame_.bpp, row, size_t(a + in0) * frame_.bpp, size_t(count) * frame_.bpp);
+            return;
+        }
+        values_.resize(size_t(count));
+        ReadPixels(src_, from, LONG(sy), count, values_.data());
+        if (!table_.empty()) {
+            for (ULONG& v : values_) v = table_[v];
+        } else {
+            // Wide sources: neighbouring pixels often repeat a colour.
+            ULONG last = 0, lastOut = xlate_(0);
+            for (ULONG& v : values_) {
+                if (v != last) last = v, lastOut = xlate_(v);
+                v = lastOut;
+            }
+        }
+        PackPixels(row, frame_.bpp, a + in0, count, values_.data());
+    }
+
+private:
+    static bool IsIdentity(XLATEOBJ* pxlo) {
+        if (!pxlo) return true;
+        if (XlateObject* x = XlateObject::From(pxlo))
+            return !(x->flXlate & (XO_TABLE | XO_TO_MONO)) && (!x->hasPalettes || (x->flXlate & XO_TRIVIAL));
+        return !((pxlo->flXlate & XO_TABLE) && pxlo->pulXlate);
+    }
+
+    SURFOBJ* src_;
+    const RowFrame& frame_;
+    Translator xlate_;
+    ULONG zero_ = 0;
+    bool identity_ = false;
+    std::vector<ULONG> table_;
+    std::vector<ULONG> values_;
+};
+
+// The mask widened to the destination's pixels: every bit of a pixel set
+// where the mask pixel is not 0.
+class MaskRows {
+public:
+    MaskRows(SURFOBJ* mask, const RowFrame& frame) : mask_(mask), frame_(frame) {}
+
+    void Fill(uint8_t* row, LONG x0, LONG x1, int64_t mx, int64_t my) {
+        LONG a = frame_.Local(x0), n = x1 - x0;
+        FillPixels(row, frame_.bpp, a, a + n, 0);
+        if (my < 0 || my >= mask_->sizlBitmap.cy) return;
+        LONG in0 = LONG(std::clamp<int64_t>(-mx, 0, n));
+        LONG in1 = LONG(std::clamp<int64_t>(mask_->sizlBitmap.cx - mx, in0, n));
+        if (in0 == in1) return;
+        LONG from = LONG(mx + in0), count = in1 - in0;
+        if (frame_.bpp == 1 && mask_->iBitmapFormat == BMF_1BPP) {
+            CopyBits(RowOf(mask_, LONG(my)), size_t(from), row, size_t(a + in0), size_t(count));
+            return;
+        }
+        values_.resize(size_t(count));
+        ReadPixels(mask_, from, LONG(my), count, values_.data());
+        for (ULONG& v : values_) v = v ? 0xFFFFFFFFu : 0u;
+        PackPixels(row, frame_.bpp, a + in0, count, values_.data());
+    }
+
+private:
+    SURFOBJ* mask_;
+    const RowFrame& frame_;
+    std::vector<ULONG> values_;
+};
+
+// The brush's rows over the whole area, each built once per row of its
+// pattern (a solid brush has one row, the engine's dither eight).
+class BrushRows {
+public:
+    BrushRows(BRUSHOBJ* pbo, const POINTL* origin, SURFOBJ* dst, const RowFrame& frame, const RECTL& area)
+        : sampler_(pbo, origin, dst), frame_(frame), area_(area), mask_(PixelMask(dst)),
+          originY_(origin ? origin->y : 0), period_(sampler_.RowPeriod()) {
+        // Patterns too tall to keep are rebuilt for each row.
+        constexpr size_t kMaxCache = 8u << 20;
+        if (size_t(period_) * frame.bytes <= kMaxCache) rows_.resize(size_t(period_));
+        else scratch_.resize(frame.bytes);
+    }
+
+    const uint8_t* Row(LONG y) {
+        if (rows_.empty()) {
+            Build(scratch_.data(), y);
+            return scratch_.data();
+        }
+        int64_t k = ((int64_t(y) - originY_) % period_ + period_) % period_;
+        std::vector<uint8_t>& row = rows_[size_t(k)];
+        if (row.empty()) {
+            row.resize(frame_.bytes);
+            Build(row.data(), y);
+        }
+        return row.data();
+    }
+
+private:
+    void Build(uint8_t* row, LONG y) {
+        LONG a = frame_.Local(area_.left);
+        if (sampler_.Uniform()) {
+            FillPixels(row, frame_.bpp, a, frame_.Local(area_.right), sampler_.At(area_.left, y) & mask_);
+            return;
+        }
+        values_.resize(size_t(area_.right - area_.left));
+        for (LONG x = area_.left; x < area_.right; ++x) values_[size_t(x - area_.left)] = sampler_.At(x, y) & mask_;
+        PackPixels(row, frame_.bpp, a, LONG(values_.size()), values_.data());
+    }
+
+    BrushSampler sampler_;
+    const RowFrame& frame_;
+    RECTL area_;
+    ULONG mask_;
+    LONG originY_;
+    LONG period_;
+    std::vector<std::vector<uint8_t>> rows_;
+    std::vector<uint8_t> scratch_;
+    std::vector<ULONG> values_;
+};
+
+}  // namespace
+
+bool PlanBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, BRUSHOBJ* pbo, const RECTL& dstRect,
+             ROP4 rop4, BltPlan* plan) {
     if (!IsBitmap(dst)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    ULONG fg = rop4 & 0xFF, bg = (rop4 >> 8) & 0xFF;
-    bool useMask = fg != bg && mask && IsBitmap(mask);
-    if (!useMask) bg = fg;
-    bool needSource = Rop3UsesSource(fg) || Rop3UsesSource(bg);
-    bool needPattern = Rop3UsesPattern(fg) || Rop3UsesPattern(bg);
-    if ((needSource && !IsBitmap(src)) || (needPattern && !pbo)) {
+    BltPlan& p = *plan;
+    p.fg = rop4 & 0xFF;
+    p.bg = (rop4 >> 8) & 0xFF;
+    p.useMask = p.fg != p.bg && mask && IsBitmap(mask);
+    if (!p.useMask) p.bg = p.fg;
+    p.needSource = Rop3UsesSource(p.fg) || Rop3UsesSource(p.bg);
+    p.needPattern = Rop3UsesPattern(p.fg) || Rop3UsesPattern(p.bg);
+    if ((p.needSource && !IsBitmap(src)) || (p.needPattern && !pbo)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
     RECTL bounds{0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy};
-    RECTL area;
-    if (!Intersect(dstRect, bounds, &area)) return true;
-    std::vector<RECTL> rects = ClipRects(pco, area);
-    if (rects.empty()) return true;
+    if (Intersect(dstRect, bounds, &p.area)) p.rects = ClipRects(pco, p.area);
+    return true;
+}
 
-    // The translated source of the whole area is read before anything is
-    // written, so a source that overlaps the destination reads its old pixels.
-    LONG w = area.right - area.left, h = area.bottom - area.top;
-    std::vector<ULONG> source;
-    ULONG dmask = PixelMask(dst);
+bool BltCore(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+             const RECTL& dstRect, POINTL srcOrg, POINTL maskOrg, BRUSHOBJ* pbo,
+             const POINTL* brushOrg, ROP4 rop4) {
+    BltPlan plan;
+    if (!PlanBlt(dst, src, mask, pco, pbo, dstRect, rop4, &plan)) return false;
+    if (plan.rects.empty()) return true;
+    auto [fg, bg, useMask, needSource, needPattern, area, rects] = plan;
+
+    RowFrame frame(BitsPerPixel(dst->iBitmapFormat), area.left, area.right);
+    LONG h = area.bottom - area.top;
+    // Source pixel for a destination point (64 bits: offsets may be far out).
+    auto sourceX = [&](LONG x) { return int64_t(srcOrg.x) + (int64_t(x) - dstRect.left); };
+    auto sourceY = [&](LONG y) { return int64_t(srcOrg.y) + (int64_t(y) - dstRect.top); };
+
+    std::vector<uint8_t> sourceRow, maskRow;
+    std::vector<uint8_t> snapshot;  // the whole area's source, when it overlaps the destination
+    std::unique_ptr<SourceRows> source;
     if (needSource) {
-        source.resize(size_t(w) * size_t(h));
-        for (LONG y = 0; y < h; ++y)
-            for (LONG x = 0; x < w; ++x) {
-                LONG sx = srcOrg.x + (area.left + x - dstRect.left);
-                LONG sy = srcOrg.y + (area.top + y - dstRect.top);
-                source[size_t(y) * size_t(w) + size_t(x)] = Xlate(pxlo, GetPixel(src, sx, sy)) & dmask;
-            }
+        source = std::make_unique<SourceRows>(src, pxlo, dst, frame);
+        if (SharesMemory(src, dst)) {
+            // Read before anything is written, so the source keeps its old pixels.
+            snapshot.assign(frame.bytes * size_t(h), 0);
+            for (LONG y = area.top; y < area.bottom; ++y)
+                source->Fill(snapshot.data() + size_t(y - area.top) * frame.bytes, area.left, area.right,
+                             sourceX(area.left), sourceY(y));
+        } else {
+            sourceRow.assign(frame.bytes, 0);
+        }
     }
-    BrushSampler brush(needPattern ? pbo : nullptr, brushOrg, dst);
-    for (const RECTL& r : rects)
-        for (LONG y = r.top; y < r.bottom; ++y)
-            for (LONG x = r.left; x < r.right; ++x) {
-                ULONG rop3 = fg;
-                if (useMask) {
-                    LONG mx = maskOrg.x + (x - dstRect.left), my = maskOrg.y + (y - dstRect.top);
-                    if (!GetPixel(mask, mx, my)) rop3 = bg;
+    std::unique_ptr<MaskRows> masks;
+    if (useMask) {
+        masks = std::make_unique<MaskRows>(mask, frame);
+        maskRow.assign(frame.bytes, 0);
+    }
+    std::unique_ptr<BrushRows> brush;
+    if (needPattern) brush = std::make_unique<BrushRows>(pbo, brushOrg, dst, frame, area);
+
+    for (const RECTL& r : rects) {
+        ByteSpan span = SpanBytes(frame.Local(r.left), frame.Local(r.right), frame.bpp);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const uint8_t* s = nullptr;
+            if (needSource) {
+                if (!snapshot.empty()) {
+                    s = snapshot.data() + size_t(y - area.top) * frame.bytes;
+                } else {
+                    source->Fill(sourceRow.data(), r.left, r.right, sourceX(r.left), sourceY(y));
+                    s = sourceRow.data();
                 }
-                ULONG s = needSource ? source[size_t(y - area.top) * size_t(w) + size_t(x - area.left)] : 0;
-                ULONG p = needPattern ? brush.At(x, y) : 0;
-                ULONG d = GetPixel(dst, x, y);
-                PutPixel(dst, x, y, ApplyRop3(rop3, p, s, d) & dmask);
             }
+            const uint8_t* m = nullptr;
+            if (useMask) {
+                masks->Fill(maskRow.data(), r.left, r.right, int64_t(maskOrg.x) + (int64_t(r.left) - dstRect.left),
+                            int64_t(maskOrg.y) + (int64_t(y) - dstRect.top));
+                m = maskRow.data();
+            }
+            const uint8_t* p = brush ? brush->Row(y) : nullptr;
+            RopSpan(fg, bg, RowOf(dst, y) + frame.base, s, p, m, span);
+        }
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/error.h"
 #include "platform/engine/internal.h"
+#include "platform/engine/rows.h"
 
 namespace qx::engine {
 namespace {
@@ -324,8 +325,8 @@ Bitmap::~Bitmap() {
 }
 
 void Bitmap::Fill(ULONG v) {
-    for (LONG y = 0; y < so_->sizlBitmap.cy; ++y)
-        for (LONG x = 0; x < so_->sizlBitmap.cx; ++x) PutPixel(so_, x, y, v);
+    ULONG bpp = BitsPerPixel(so_->iBitmapFormat);
+    for (LONG y = 0; y < so_->sizlBitmap.cy; ++y) detail::FillPixels(detail::RowOf(so_, y), bpp, 0, so_->sizlBitmap.cx, v);
 }
 
 std::string Bitmap::Picture() const {
@@ -477,8 +478,8 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     RECTL bounds{0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
     RECTL r;
     if (!detail::Intersect(prcl ? detail::Ordered(*prcl) : bounds, bounds, &r)) return TRUE;
-    for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left; x < r.right; ++x) PutPixel(pso, x, y, iColor);
+    ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
+    for (LONG y = r.top; y < r.bottom; ++y) detail::FillPixels(detail::RowOf(pso, y), bpp, r.left, r.right, iColor);
     return TRUE;
 }
 

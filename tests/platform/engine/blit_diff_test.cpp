@@ -1,0 +1,192 @@
+// The row-wise block transfer against the pixel-at-a-time reference: random
+// surfaces of every format, odd sizes and origins, all 256 ROP3 codes,
+// masks, brushes, clip lists and overlapping sources must give the same
+// bits through both.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/engine/blit.h"
+#include "platform/engine/engine.h"
+
+using namespace qx::engine;
+
+namespace {
+
+constexpr ULONG kFormats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
+
+class Rng {
+public:
+    explicit Rng(uint32_t seed) : gen_(seed) {}
+    LONG In(LONG lo, LONG hi) { return std::uniform_int_distribution<LONG>(lo, hi)(gen_); }
+    ULONG Bits() { return gen_(); }
+    bool Chance(int percent) { return In(0, 99) < percent; }
+    ULONG Format() { return kFormats[In(0, 5)]; }
+
+private:
+    std::mt19937 gen_;
+};
+
+void Randomize(Bitmap& bm, Rng& rng) {
+    SURFOBJ* so = bm.Obj();
+    auto* bytes = static_cast<uint8_t*>(so->pvBits);
+    for (ULONG i = 0; i < so->cjBits; ++i) bytes[i] = uint8_t(rng.Bits());
+}
+
+void CopyInto(Bitmap& to, const Bitmap& from) {
+    std::memcpy(to.Obj()->pvBits, from.Obj()->pvBits, from.Obj()->cjBits);
+}
+
+std::string Bytes(const Bitmap& bm) {
+    const SURFOBJ* so = bm.Obj();
+    return std::string(static_cast<const char*>(so->pvBits), so->cjBits);
+}
+
+RECTL RandomRect(Rng& rng, LONG w, LONG h) {
+    LONG l = rng.In(-4, w + 2), t = rng.In(-4, h + 2);
+    return RECTL{l, t, l + rng.In(0, w + 4), t + rng.In(0, h + 4)};
+}
+
+// One random transfer: the operands it uses and a text that names them for
+// a failure message.
+struct Case {
+    std::unique_ptr<Bitmap> dst, src, mask;
+    std::unique_ptr<XlateObject> xlate;
+    XLATEOBJ rawXlate{};
+    std::vector<ULONG> rawTable;
+    XLATEOBJ* pxlo = nullptr;
+    std::unique_ptr<BrushObject> brush;
+    std::unique_ptr<ClipObject> clip;
+    RECTL rect{};
+    POINTL srcOrg{}, maskOrg{}, brushOrg{};
+    ROP4 rop4 = 0;
+    bool overlap = false;
+    std::string what;
+};
+
+void Build(Case& c, Rng& rng, ULONG rop3) {
+    ULONG dfmt = rng.Format();
+    LONG w = rng.In(1, 150), h = rng.In(1, 9);
+    FLONG fl = rng.Chance(50) ? BMF_TOPDOWN : 0;
+    c.dst = std::make_unique<Bitmap>(w, h, dfmt, fl);
+    Randomize(*c.dst, rng);
+    c.what = "dst " + std::to_string(dfmt) + " " + std::to_string(w) + "x" + std::to_string(h);
+
+    ULONG sfmt = rng.Chance(40) ? dfmt : rng.Format();
+    c.overlap = rng.Chance(15);
+    if (!c.overlap) {
+        c.src = std::make_unique<Bitmap>(rng.In(1, 150), rng.In(1, 9), sfmt, rng.Chance(50) ? BMF_TOPDOWN : 0);
+        Randomize(*c.src, rng);
+        c.what += " src " + std::to_string(sfmt);
+    } else {
+        c.what += " src=dst";
+    }
+    ULONG srcFormat = c.overlap ? dfmt : sfmt;
+    switch (rng.In(0, 4)) {
+    case 0: break;
+    case 1: c.xlate = std::make_unique<XlateObject>(); break;
+    case 2:
+        c.xlate = std::make_unique<XlateObject>(Palette::DefaultFor(srcFormat), Palette::DefaultFor(dfmt));
+        break;
+    case 3:
+        c.xlate = XlateObject::ToMono(Palette::DefaultFor(srcFormat), Palette::DefaultFor(dfmt),
+                                      rng.Chance(50) ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        break;
+    default:
+        // A bare table shorter than the source's values (the rest read 0).
+        c.rawTable.resize(size_t(rng.In(1, 20)));
+        for (ULONG& v : c.rawTable) v = rng.Bits();
+        c.rawXlate.flXlate = XO_TABLE;
+        c.rawXlate.cEntries = ULONG(c.rawTable.size());
+        c.rawXlate.pulXlate = c.rawTable.data();
+        c.pxlo = &c.rawXlate;
+        break;
+    }
+    if (c.xlate) c.pxlo = c.xlate.get();
+    c.what += " xlate " + qx::engine::detail::DescribeXlate(c.pxlo);
+
+    ULONG bg = rop3;
+    if (rng.Chance(30)) {
+        c.mask = std::make_unique<Bitmap>(rng.In(1, 150), rng.In(1, 9), rng.Chance(70) ? BMF_1BPP : rng.Format());
+        Randomize(*c.mask, rng);
+        bg = ULONG(rng.In(0, 255));
+        c.what += " mask bg " + std::to_string(bg);
+    }
+    c.rop4 = rop3 | (bg << 8);
+
+    switch (rng.In(0, 3)) {
+    case 0: c.brush = std::make_unique<BrushObject>(rng.Bits(), RGB(1, 2, 3)); break;
+    case 1: c.brush = std::make_unique<BrushObject>(0xFFFFFFFF, rng.Bits() & 0xFFFFFF); break;
+    default: {
+        LONG pw = rng.In(1, 11), ph = rng.In(1, 11);
+        std::vector<ULONG> pattern(size_t(pw * ph));
+        for (ULONG& v : pattern) v = rng.Bits();
+        c.brush = std::make_unique<BrushObject>(pw, ph, std::move(pattern));
+        break;
+    }
+    }
+    c.brushOrg = POINTL{rng.In(-20, 20), rng.In(-20, 20)};
+
+    switch (rng.In(0, 2)) {
+    case 0: break;
+    case 1: c.clip = std::make_unique<ClipObject>(RandomRect(rng, w, h)); break;
+    default: {
+        std::vector<RECTL> rects(size_t(rng.In(2, 5)));
+        for (RECTL& r : rects) r = RandomRect(rng, w, h);
+        c.clip = std::make_unique<ClipObject>(std::move(rects));
+        break;
+    }
+    }
+    c.rect = RandomRect(rng, w, h);
+    c.srcOrg = POINTL{rng.In(-10, 40), rng.In(-3, 8)};
+    c.maskOrg = POINTL{rng.In(-10, 40), rng.In(-3, 8)};
+    c.what += " rect " + FormatRect(&c.rect) + " clip " + FormatClip(c.clip.get()) + " src at " +
+              FormatPoint(&c.srcOrg);
+}
+
+TEST(BlitDifferential, RowWiseMatchesThePixelReferenceBitForBit) {
+    Rng rng(20261214);
+    for (ULONG rop3 = 0; rop3 < 256; ++rop3) {
+        for (int round = 0; round < 10; ++round) {
+            Case c;
+            Build(c, rng, rop3);
+            Bitmap expected(c.dst->Obj()->sizlBitmap.cx, c.dst->Obj()->sizlBitmap.cy, c.dst->Obj()->iBitmapFormat,
+                            c.dst->Obj()->fjBitmap & BMF_TOPDOWN);
+            CopyInto(expected, *c.dst);
+            SURFOBJ* src = c.overlap ? c.dst->Obj() : c.src->Obj();
+            SURFOBJ* refSrc = c.overlap ? expected.Obj() : c.src->Obj();
+            SURFOBJ* mask = c.mask ? c.mask->Obj() : nullptr;
+            bool ok = qx::engine::detail::BltCore(c.dst->Obj(), src, mask, c.clip.get(), c.pxlo, c.rect, c.srcOrg,
+                                                  c.maskOrg, c.brush.get(), &c.brushOrg, c.rop4);
+            bool refOk = qx::engine::detail::BltCoreReference(expected.Obj(), refSrc, mask, c.clip.get(), c.pxlo,
+                                                              c.rect, c.srcOrg, c.maskOrg, c.brush.get(),
+                                                              &c.brushOrg, c.rop4);
+            ASSERT_EQ(ok, refOk) << "rop3 " << rop3 << ": " << c.what;
+            ASSERT_EQ(Bytes(*c.dst), Bytes(expected)) << "rop3 " << rop3 << ": " << c.what;
+        }
+    }
+}
+
+TEST(BlitDifferential, EraseFillsOddSpansOfEveryFormat) {
+    Rng rng(7);
+    for (int round = 0; round < 300; ++round) {
+        ULONG fmt = rng.Format();
+        LONG w = rng.In(1, 150), h = rng.In(1, 5);
+        Bitmap bm(w, h, fmt), expected(w, h, fmt);
+        Randomize(bm, rng);
+        CopyInto(expected, bm);
+        RECTL r = RandomRect(rng, w, h);
+        ULONG color = rng.Bits();
+        ASSERT_TRUE(EngEraseSurface(bm.Obj(), &r, color));
+        for (LONG y = std::max<LONG>(r.top, 0); y < std::min(r.bottom, h); ++y)
+            for (LONG x = std::max<LONG>(r.left, 0); x < std::min(r.right, w); ++x) expected.Put(x, y, color);
+        ASSERT_EQ(Bytes(bm), Bytes(expected)) << "format " << fmt << " rect " << FormatRect(&r);
+    }
+}
+
+}  // namespace
