@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libfreetype-dev fonts-dejavu-core
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
           nlohmann-json3-dev clang libclang-rt-14-dev python3)
 
 missing=()

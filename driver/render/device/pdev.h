@@ -39,6 +39,9 @@ inline constexpr DWORD FONT_FLAGS_DEFAULT = 3;
 
 // CommandFlags: bits 16 to 18 enable the line and box conversion.
 inline constexpr DWORD COMMAND_FLAGS_DEFAULT = 0x70000;
+inline constexpr DWORD COMMANDFLAG_BOXES = 0x10000;  // DrvBitBlt rectangles
+inline constexpr DWORD COMMANDFLAG_LINES = 0x20000;  // DrvLineTo segments
+inline constexpr DWORD COMMANDFLAG_PATHS = 0x40000;  // stroked paths
 
 inline constexpr DWORD OUTPUT_BUFFER_SIZE = 61440;
 inline constexpr DWORD SURFACE_KIND_BAND = 1;        // drawing goes into a band bitmap

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "driver/common/osver.h"
+#include "driver/render/draw/barcode_marker.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
@@ -34,6 +35,9 @@ ULONG ChooseStretchMode(SURFOBJ* psoSrc, XLATEOBJ* pxlo, ULONG iMode) {
     if (IsBlackWhiteSource(psoSrc, pxlo) && iMode != HALFTONE) return iMode;
     return HALFTONE;
 }
+
+// Bitmaps are offered to the barcode marker test while the device asks for it.
+bool MarkerTestOn(const PDEV* pdev) { return (pdev->FontFlags & FONTFLAG_MARKER_TEST) != 0; }
 
 ULONG Rop3Pair(ROP4 rop4) { return rop4 & 0xFFFF; }
 
@@ -123,8 +127,7 @@ BOOL DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     if (!BandIsRaster(pdev)) return TRUE;
     COLORADJUSTMENT* ca = ChooseColorAdjust(pdev, pca);
     const ULONG mode = ChooseStretchMode(psoSrc, pxlo, iMode);
-    // (The barcode marker test belongs here once marked bitmaps are
-    // converted; until then every bitmap is drawn.)
+    if (MarkerTestOn(pdev) && CheckBarcodeMarker(psoDest, psoSrc, prclDest)) return TRUE;
     if (IsBandSuppressed(pdev)) return TRUE;
     return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, ca, pptlHTOrg, prclDest, prclSrc, pptlMask, mode);
 }
@@ -173,8 +176,7 @@ BOOL DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
             src.bottom = psoSrc->sizlBitmap.cy;
         }
     }
-    // (The barcode marker test belongs here once marked bitmaps are
-    // converted.)
+    if (MarkerTestOn(pdev) && CheckBarcodeMarker(psoDest, psoSrc, &dest)) return TRUE;
     if (IsBandSuppressed(pdev)) return TRUE;
     if (IsBlackWhiteSource(psoSrc, pxlo)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
     POINTL origin{0, 0};
@@ -188,7 +190,7 @@ BOOL DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
     PDEV* pdev = DriverPdev(psoTrg);
     if (pdev == nullptr)
         return EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
-    if ((pdev->CommandFlags & 0x10000) && IsPlainRasterBand(pdev) &&
+    if ((pdev->CommandFlags & COMMANDFLAG_BOXES) && IsPlainRasterBand(pdev) &&
         BitBltToBox(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4))
         return TRUE;
     if (IsBandSuppressed(pdev)) return TRUE;

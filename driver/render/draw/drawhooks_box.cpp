@@ -1,8 +1,11 @@
-// Black rectangles as ruled lines: a solid black PATCOPY block transfer whose
-// smaller side is 2 to 100 dots becomes one rule command of the printer
-// instead of raster, while the devmode's LineByCommand is on.
+// Ruled lines and frames as printer commands, while the devmode's
+// LineByCommand is on: a line segment of DrvLineTo and the figures of a
+// stroked path whose sides are all horizontal or vertical become rule and
+// box commands, and a solid black PATCOPY block transfer whose smaller side
+// is 2 to 100 dots becomes one rule, instead of raster.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "driver/render/stream/kvml.h"
 #include "driver/render/device/pdev.h"
@@ -15,11 +18,26 @@ inline constexpr BYTE WHITE_GREY = 255;
 inline constexpr int POLYLINE_OPEN = 1;
 inline constexpr int POLYLINE_CLOSED = 2;
 inline constexpr int KIND_LINE = 18;
+inline constexpr int KIND_FIGURE = 22;
 
 bool SegmentIsRectilinear(const POINTL& p, const POINTL& q) {
     const bool vertical = p.x == q.x;
     const bool horizontal = p.y == q.y;
     return vertical != horizontal;  // one of them, and not an empty segment
+}
+
+// 28.4 fixed point to dots, rounding toward minus infinity.
+POINTL FixToPoint(const POINTFIX& p) { return POINTL{p.x >> 4, p.y >> 4}; }
+
+bool WideCapsAllowed(const LINEATTRS& attrs) {
+    return attrs.iEndCap == ENDCAP_SQUARE || attrs.iEndCap == ENDCAP_BUTT;
+}
+
+// Conversion on, and a pen that is not white.
+bool MayConvert(PDEV* pdev, BRUSHOBJ* pbo) {
+    if (pdev->ImagePtr == nullptr || pdev->ImagePtr->dev.ext.LineByCommand == 0) return false;
+    BYTE grey = 0;
+    return !(GetSolidBrushGray(pdev, nullptr, pbo, &grey) && grey == WHITE_GREY);
 }
 
 }  // namespace
@@ -68,15 +86,13 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out) {
 
 LONG WritePolylineCommands(PDEV* pdev, int, ULONG count, const POINTL* points, const LINEATTRSX& la,
                            BRUSHOBJ* pbo) {
-    if (pdev->ImagePtr == nullptr || pdev->ImagePtr->dev.ext.LineByCommand == 0) return -1;
-    BYTE grey = 0;
-    if (GetSolidBrushGray(pdev, nullptr, pbo, &grey) && grey == WHITE_GREY) return -1;
+    if (!MayConvert(pdev, pbo)) return -1;
     const LONG w = GetLineWidth(la);
     if (!IsRectilinearPolyline(count, points, POLYLINE_OPEN) || w < 1 || w > MAX_RULE_WIDTH ||
         la.Attrs == nullptr)
         return -1;
     if (w != 1) {
-        if (la.Attrs->iEndCap != ENDCAP_SQUARE && la.Attrs->iEndCap != ENDCAP_BUTT) return -1;
+        if (!WideCapsAllowed(*la.Attrs)) return -1;
         if (count > 2 && la.Attrs->iJoin != JOIN_BEVEL) return -1;
     }
     const LONG h = w / 2;
@@ -97,6 +113,15 @@ LONG WritePolylineCommands(PDEV* pdev, int, ULONG count, const POINTL* points, c
         p = q;
     }
     return 1;
+}
+
+LINEATTRS InitLineAttrs(LONG width) {
+    LINEATTRS attrs{};
+    attrs.fl = LA_ALTERNATE;  // cosmetic
+    attrs.iJoin = JOIN_BEVEL;
+    attrs.iEndCap = ENDCAP_BUTT;
+    attrs.elWidth.l = width;
+    return attrs;
 }
 
 LONG RectToLine(const RECTL* rect, POINTL points[2]) {
@@ -124,10 +149,75 @@ BOOL BitBltToBox(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, R
     BYTE grey = 0xFF;
     if (!GetBrushGray(pdev, pbo, &grey) || grey != 0) return FALSE;
     POINTL points[2];
-    LINEATTRS attrs{};
-    attrs.fl = LA_ALTERNATE;  // cosmetic
-    attrs.iJoin = JOIN_BEVEL;
-    attrs.iEndCap = ENDCAP_BUTT;
-    attrs.elWidth.l = RectToLine(prclTrg, points);
+    const LINEATTRS attrs = InitLineAttrs(RectToLine(prclTrg, points));
+    return WritePolylineCommands(pdev, KIND_LINE, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
+}
+
+BOOL IsRectangle(ULONG count, const POINTL* p) {
+    if (count != 4 || p == nullptr) return FALSE;
+    const bool verticalFirst = p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y;
+    const bool horizontalFirst = p[0].y == p[1].y && p[2].y == p[3].y && p[0].x == p[3].x && p[1].x == p[2].x;
+    return verticalFirst || horizontalFirst;
+}
+
+LONG WritePolygonCommands(PDEV* pdev, int, ULONG count, const POINTL* points, const LINEATTRSX& la,
+                          BRUSHOBJ* pbo) {
+    if (!MayConvert(pdev, pbo)) return -1;
+    const LONG w = GetLineWidth(la);
+    if (count < 3 || points == nullptr || w < 1 || w > MAX_RULE_WIDTH || la.Attrs == nullptr) return -1;
+    if (w != 1 && (!WideCapsAllowed(*la.Attrs) || la.Attrs->iJoin != JOIN_BEVEL)) return -1;
+    if (IsRectangle(count, points)) {
+        POINTL a{}, c{};
+        TransformLinePosition(pdev, &points[0], &a);
+        TransformLinePosition(pdev, &points[2], &c);
+        const LONG h = w / 2;
+        // The box's outer edges: the centre line's rectangle grown by the pen.
+        WriteHPosition(pdev, std::min(a.x, c.x) - h);
+        WriteVPosition(pdev, std::min(a.y, c.y) - h);
+        WriteBox(pdev, w, std::abs(c.y - a.y) + w, std::abs(c.x - a.x) + w);
+        return 1;
+    }
+    if (!IsRectilinearPolyline(count, points, POLYLINE_CLOSED)) return -1;
+    // Every side, the closing one included, as a segment of an open line.
+    std::vector<POINTL> ring(points, points + count);
+    ring.push_back(points[0]);
+    return WritePolylineCommands(pdev, KIND_LINE, count + 1, ring.data(), la, pbo);
+}
+
+BOOL PathToCommands(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* plineattrs) {
+    PDEV* pdev = PdevOfSurface(pso);
+    if (!IsValidPdev(pdev) || ppo == nullptr) return FALSE;
+    PATHDATA pd{};
+    bool anyClosed = false;
+    PATHOBJ_vEnumStart(ppo);
+    for (BOOL more = TRUE; more;) {
+        more = PATHOBJ_bEnum(ppo, &pd);
+        if (pd.flags & PD_CLOSEFIGURE) anyClosed = true;
+    }
+    const LINEATTRSX la{plineattrs, pxo};
+    PATHOBJ_vEnumStart(ppo);
+    for (BOOL more = TRUE; more;) {
+        more = PATHOBJ_bEnum(ppo, &pd);
+        if (pd.count == 0 && !more) break;
+        if (pd.pptfx == nullptr) return FALSE;
+        std::vector<POINTL> points(pd.count);
+        std::transform(pd.pptfx, pd.pptfx + pd.count, points.begin(), FixToPoint);
+        if (pd.flags & PD_BEZIERS) return FALSE;
+        const bool begins = (pd.flags & PD_BEGINSUBPATH) != 0;
+        if (begins && (pd.flags & PD_CLOSEFIGURE) &&
+            WritePolygonCommands(pdev, KIND_FIGURE, pd.count, points.data(), la, pbo) == 1)
+            continue;
+        if (begins && !anyClosed && WritePolylineCommands(pdev, KIND_LINE, pd.count, points.data(), la, pbo) == 1)
+            continue;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL LineToCommand(SURFOBJ* pso, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2) {
+    PDEV* pdev = PdevOfSurface(pso);
+    if (!IsValidPdev(pdev)) return FALSE;
+    const LINEATTRS attrs = InitLineAttrs(1);
+    const POINTL points[2] = {{x1, y1}, {x2, y2}};
     return WritePolylineCommands(pdev, KIND_LINE, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
 }

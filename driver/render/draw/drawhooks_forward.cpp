@@ -1,6 +1,8 @@
 // Path, line and text hooks: drawing that reaches the band surface through
-// the engine. The drawing is skipped while the band takes none; otherwise
-// the engine draws it.
+// the engine. Lines and stroked paths are first offered to the line
+// conversion (printer rules and boxes) while the device allows it; then the
+// drawing is skipped while the band takes none, otherwise the engine draws
+// it.
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
@@ -14,10 +16,18 @@ bool Suppressed(SURFOBJ* pso) {
     return IsValidPdev(pdev) && IsBandSuppressed(pdev);
 }
 
+// The line conversion of a call: a plain raster band, and the device's
+// command flag for it.
+bool Convertible(SURFOBJ* pso, DWORD flag) {
+    PDEV* pdev = PdevOfSurface(pso);
+    return IsValidPdev(pdev) && (pdev->CommandFlags & flag) && IsPlainRasterBand(pdev);
+}
+
 }  // namespace
 
 BOOL DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                    LINEATTRS* plineattrs, MIX mix) {
+    if (Convertible(pso, COMMANDFLAG_PATHS) && PathToCommands(pso, ppo, pxo, pbo, plineattrs)) return TRUE;
     if (Suppressed(pso)) return TRUE;
     return EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
 }
@@ -31,6 +41,9 @@ BOOL DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
 BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
                           LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
                           FLONG flOptions) {
+    // A converted outline leaves the fill to the engine.
+    if (Convertible(pso, COMMANDFLAG_PATHS) && PathToCommands(pso, ppo, pxo, pboStroke, plineattrs))
+        return EngFillPath(pso, ppo, pco, pboFill, pptlBrushOrg, mixFill, flOptions);
     if (Suppressed(pso)) return TRUE;
     return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
                                 flOptions);
@@ -38,6 +51,7 @@ BOOL DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
 
 BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2, RECTL* prclBounds,
                MIX mix) {
+    if (Convertible(pso, COMMANDFLAG_LINES) && LineToCommand(pso, pbo, x1, y1, x2, y2)) return TRUE;
     if (Suppressed(pso)) return TRUE;
     return EngLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
 }

@@ -93,3 +93,17 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out);
 // segment, round caps or unbevelled joins on a wide pen).
 LONG WritePolylineCommands(PDEV* pdev, int kind, ULONG count, const POINTL* points, const LINEATTRSX& la,
                            BRUSHOBJ* pbo);
+// A closed figure: a rectangle as one box command, any other rectilinear
+// figure as one rule per side; 1 or -1 as above (a wide pen also needs
+// bevelled corners).
+LONG WritePolygonCommands(PDEV* pdev, int kind, ULONG count, const POINTL* points, const LINEATTRSX& la,
+                          BRUSHOBJ* pbo);
+// Exactly four points whose sides alternate vertical and horizontal.
+BOOL IsRectangle(ULONG count, const POINTL* points);
+// Cosmetic, bevelled, butt-ended attributes of a width.
+LINEATTRS InitLineAttrs(LONG width);
+// A segment of DrvLineTo (width 1) as rule commands; TRUE when written.
+BOOL LineToCommand(SURFOBJ* pso, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2);
+// Every subpath of a stroked path as commands: TRUE when all were written.
+// Subpaths written before a declined one stay in the output.
+BOOL PathToCommands(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* plineattrs);

@@ -1,0 +1,67 @@
+// The barcode marker test of the stretching and copying hooks.
+#include "driver/render/draw/barcode_marker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/render/device/pdev.h"
+
+namespace {
+
+DWORD LoadU32(const BYTE* at) {
+    return static_cast<DWORD>(at[0] | (at[1] << 8) | (at[2] << 16)) | (static_cast<DWORD>(at[3]) << 24);
+}
+
+}  // namespace
+
+POINTL MarkerBarcodeOrigin(WORD rotate, WORD x, WORD y, WORD w, WORD h, WORD a, WORD b) {
+    auto u16 = [](int v) { return static_cast<LONG>(static_cast<WORD>(v)); };
+    switch (rotate) {
+    case 0: return POINTL{u16(x + a), u16(y + b)};
+    case 1: return POINTL{u16(x + b), u16(y + h - a)};
+    case 2: return POINTL{u16(x + w - a), u16(y + h - b)};
+    case 3: return POINTL{u16(x + w - b), u16(y + a)};
+    default: return POINTL{x, y};
+    }
+}
+
+void WriteMarkerBarcode(PDEV* pdev, const BYTE* param, WORD x, WORD y, WORD width, WORD height, WORD offsetX,
+                        WORD offsetY, DWORD length, const BYTE* data) {
+    const POINTL origin =
+        MarkerBarcodeOrigin(BarParamWord(param, barparam::Rotate), x, y, width, height, offsetX, offsetY);
+    WriteBarcode(pdev, param, static_cast<WORD>(origin.x), static_cast<WORD>(origin.y), length, data, nullptr,
+                 BARDATA_BYTES);
+}
+
+BOOL CheckBarcodeMarker(SURFOBJ* psoDest, SURFOBJ* psoSrc, const RECTL* prclDest) {
+    PDEV* pdev = PdevOfSurface(psoDest);
+    if (!IsValidPdev(pdev) || psoSrc == nullptr || prclDest == nullptr) return FALSE;
+    if (pdev->MarkerSkip == 1) {
+        pdev->MarkerSkip = 0;
+        return TRUE;
+    }
+    // Only a bottom-up bitmap (negative stride) can carry the marker at the
+    // start of its bits.
+    const LONGLONG s = -static_cast<LONGLONG>(psoSrc->lDelta) * psoSrc->sizlBitmap.cy;
+    const BYTE* bits = static_cast<const BYTE*>(psoSrc->pvBits);
+    if (bits == nullptr || s <= static_cast<LONGLONG>(BARCODE_MARKER_BYTES)) return FALSE;
+    if (std::memcmp(bits, BARCODE_MARKER, BARCODE_MARKER_BYTES) != 0 || s <= static_cast<LONGLONG>(BARCODEBITMAP_PARAM)) return FALSE;
+    const DWORD p = LoadU32(bits + BARCODEBITMAP_PARAMLENGTH);
+    const DWORD n = LoadU32(bits + BARCODEBITMAP_DATALENGTH);
+    if (s < 44 + static_cast<LONGLONG>(p) + n) return FALSE;
+    if (static_cast<LONGLONG>(LoadU32(bits + BARCODEBITMAP_WIDTH)) != psoSrc->sizlBitmap.cx ||
+        static_cast<LONGLONG>(LoadU32(bits + BARCODEBITMAP_HEIGHT)) != psoSrc->sizlBitmap.cy)
+        return FALSE;
+    // The parameters as a whole record: a shorter block leaves the rest zero.
+    BYTE param[BARCODEPARAM_BYTES] = {};
+    std::memcpy(param, bits + BARCODEBITMAP_PARAM, std::min<size_t>(p, BARCODEPARAM_BYTES));
+    const BYTE* data = bits + BARCODEBITMAP_PARAM + p;
+    const BYTE* offsets = data + n;
+    const WORD offsetX = static_cast<WORD>(offsets[0] | (offsets[1] << 8));
+    const WORD offsetY = static_cast<WORD>(offsets[2] | (offsets[3] << 8));
+    WriteMarkerBarcode(pdev, param, static_cast<WORD>(prclDest->left), static_cast<WORD>(prclDest->top),
+                       static_cast<WORD>(prclDest->right - prclDest->left),
+                       static_cast<WORD>(prclDest->bottom - prclDest->top), offsetX, offsetY, n, data);
+    pdev->MarkerSkip = 1;
+    return TRUE;
+}
