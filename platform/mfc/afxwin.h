@@ -443,6 +443,15 @@ public:
     LPCSTR m_pszRegistryKey = nullptr;
     LPSTR m_lpCmdLine = nullptr;     // the command line after the program name
     HINSTANCE m_hInstance = nullptr;
+    // The program file's full path with the extension ".HLP" in place of
+    // its own (the class library's help-file path).
+    LPCSTR m_pszHelpFilePath = nullptr;
+
+    // The hourglass while work runs: nested, each begin needs its end.
+    void BeginWaitCursor() { DoWaitCursor(1); }
+    void EndWaitCursor() { DoWaitCursor(-1); }
+    // +1 shows it, -1 ends one showing, 0 shows it again if it is on.
+    virtual void DoWaitCursor(int nCode);
 
     virtual BOOL InitInstance();
     virtual int ExitInstance();
@@ -456,9 +465,22 @@ public:
     const AFX_MSGMAP* GetMessageMap() const override;
 
 private:
-    CString m_appName, m_exeName, m_registryKey, m_cmdLine;
+    CString m_appName, m_exeName, m_registryKey, m_cmdLine, m_helpPath;
     friend int AfxWinMain(HINSTANCE, HINSTANCE, LPSTR, int);
     friend int AfxRunApp(int, char**);
+};
+
+namespace qx::mfc {
+// How many wait cursors are showing (tests look at it).
+int WaitCursorDepth();
+}  // namespace qx::mfc
+
+// Shows the wait cursor for its lifetime.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    void Restore();
 };
 
 CWinApp* AfxGetApp();

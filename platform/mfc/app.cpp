@@ -3,12 +3,26 @@
 #include <atomic>
 #include <string>
 
+#include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/wndmap.h"
 
 namespace {
 
 std::atomic<CWinApp*> g_app{nullptr};
+std::atomic<int> g_waitCursors{0};
+
+void SetHelpPath(CWinApp* app, CString& store) {
+    // The program's path with its extension replaced; a dot in a folder name
+    // does not count.
+    std::string path = qx::core::ToAnsi(qx::core::ProgramPath());
+    size_t slash = path.find_last_of('\\');
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
+    store = (path + ".HLP").c_str();
+    app->m_pszHelpFilePath = store;
+}
 
 }  // namespace
 
@@ -40,6 +54,23 @@ int CWinApp::Run() {
     }
     int code = ExitInstance();
     return msg.message == WM_QUIT && code == 0 ? static_cast<int>(msg.wParam) : code;
+}
+
+void CWinApp::DoWaitCursor(int nCode) {
+    if (nCode > 0) ++g_waitCursors;
+    else if (nCode < 0 && g_waitCursors > 0) --g_waitCursors;
+}
+
+int qx::mfc::WaitCursorDepth() { return g_waitCursors.load(); }
+
+CWaitCursor::CWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->BeginWaitCursor();
+}
+CWaitCursor::~CWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->EndWaitCursor();
+}
+void CWaitCursor::Restore() {
+    if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(0);
 }
 
 void CWinApp::SetRegistryKey(LPCSTR key) {
@@ -101,6 +132,7 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
     app->m_lpCmdLine = app->m_cmdLine.GetBuffer();
     if (!app->m_pszExeName) app->m_pszExeName = "";
     if (!app->m_pszAppName) app->m_pszAppName = app->m_pszExeName;
+    SetHelpPath(app, app->m_helpPath);
     return StartApp(app);
 }
 

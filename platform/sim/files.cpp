@@ -802,3 +802,216 @@ BOOL FindClose(HANDLE hFindFile) {
     }
     return TRUE;
 }
+
+// ---------------------------------------------------------------- copying, moving, folders
+
+namespace {
+
+constexpr char16_t kPendingKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char16_t kPendingValue[] = u"PendingFileRenameOperations";
+
+BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfExists) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    if (from.empty() || to.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::filesystem::path src = sys->HostPath(std::u16string_view(from));
+    std::filesystem::path dst = sys->HostPath(std::u16string_view(to));
+    struct stat st {}, dt {};
+    if (::stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        SetLastError(::stat(src.c_str(), &st) != 0 ? MissingError(src) : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (DWORD e = qx::sim::CheckSharing(src, GENERIC_READ, FILE_SHARE_READ)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    const bool exists = ::stat(dst.c_str(), &dt) == 0;
+    if (exists) {
+        if (failIfExists) {
+            SetLastError(ERROR_FILE_EXISTS);
+            return FALSE;
+        }
+        if (!S_ISREG(dt.st_mode) || IsReadOnly(dt)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        if (DWORD e = qx::sim::CheckSharing(dst, GENERIC_WRITE, FILE_SHARE_READ)) {
+            SetLastError(e);
+            return FALSE;
+        }
+        if (st.st_dev == dt.st_dev && st.st_ino == dt.st_ino) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return FALSE;
+        }
+    } else if (std::error_code ec; !std::filesystem::is_directory(dst.parent_path(), ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    // The copy keeps the source's last-write time and read-only attribute.
+    std::error_code ec;
+    if (exists) ::unlink(dst.c_str());
+    if (!std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
+    ::chmod(dst.c_str(), st.st_mode & 07777);
+    return TRUE;
+}
+
+// Registers `name` for deletion at the next restart, as the session manager
+// keeps it: pairs of "\??\" + full path and the new name (empty: delete).
+BOOL DeleteAtRestart(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::u16string full = qx::sim::FullWindowsPath(*sys, name);
+    HKEY key = nullptr;
+    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                                 nullptr);
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(rc));
+        return FALSE;
+    }
+    std::u16string list;
+    DWORD size = 0, type = 0;
+    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+        list.resize(size / 2);
+        RegQueryValueExW(key, kPendingValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(list.data()), &size);
+        list.resize(size / 2);
+        // Drop the list's closing terminator; pairs are appended after the last.
+        if (!list.empty() && list.back() == u'\0') list.pop_back();
+    }
+    list += u"\\??\\" + full;
+    list += u'\0';
+    list += u'\0';  // empty new name: delete
+    list += u'\0';  // end of the list
+    rc = RegSetValueExW(key, kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
+                        static_cast<DWORD>(list.size() * 2));
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(rc));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL MoveOne(const std::u16string& from, LPCWSTR to, DWORD flags) {
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+        if (to) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
+        return DeleteAtRestart(from);
+    }
+    if (!to) return RemoveFile(from);
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::filesystem::path src = sys->HostPath(std::u16string_view(from));
+    std::filesystem::path dst = sys->HostPath(std::u16string_view(std::u16string(to)));
+    struct stat st {}, dt {};
+    if (::lstat(src.c_str(), &st) != 0) {
+        SetLastError(MissingError(src));
+        return FALSE;
+    }
+    if (::lstat(dst.c_str(), &dt) == 0 && !(flags & MOVEFILE_REPLACE_EXISTING)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (DWORD e = qx::sim::CheckSharing(src, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    if (::rename(src.c_str(), dst.c_str()) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveFolder(const std::u16string& name) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    std::filesystem::path host = sys->HostPath(std::u16string_view(name));
+    struct stat st {};
+    if (name.empty() || ::lstat(host.c_str(), &st) != 0) {
+        SetLastError(name.empty() ? ERROR_PATH_NOT_FOUND : MissingError(host));
+        return FALSE;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (::rmdir(host.c_str()) != 0) {
+        SetLastError(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+    return CopyOne(WideArg(lpExistingFileName), WideArg(lpNewFileName), bFailIfExists);
+}
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
+    return CopyOne(AnsiArg(lpExistingFileName), AnsiArg(lpNewFileName), bFailIfExists);
+}
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+    return MoveOne(WideArg(lpExistingFileName), lpNewFileName, dwFlags);
+}
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+    std::u16string to = AnsiArg(lpNewFileName);
+    return MoveOne(AnsiArg(lpExistingFileName), lpNewFileName ? to.c_str() : nullptr, dwFlags);
+}
+BOOL RemoveDirectoryW(LPCWSTR lpPathName) { return RemoveFolder(WideArg(lpPathName)); }
+BOOL RemoveDirectoryA(LPCSTR lpPathName) { return RemoveFolder(AnsiArg(lpPathName)); }
+
+namespace qx::sim {
+
+std::vector<std::u16string> PendingDeletions() {
+    std::vector<std::u16string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    DWORD size = 0;
+    std::u16string list;
+    if (RegQueryValueExW(key, kPendingValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        list.resize(size / 2);
+        RegQueryValueExW(key, kPendingValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(list.data()), &size);
+    }
+    RegCloseKey(key);
+    // Pairs of source and new name; an empty new name is a deletion.
+    size_t at = 0;
+    while (at < list.size() && list[at] != u'\0') {
+        size_t end = list.find(u'\0', at);
+        if (end == std::u16string::npos) break;
+        std::u16string source = list.substr(at, end - at);
+        size_t targetEnd = list.find(u'\0', end + 1);
+        if (targetEnd == std::u16string::npos) break;
+        if (targetEnd == end + 1) {
+            if (source.rfind(u"\\??\\", 0) == 0) source.erase(0, 4);
+            names.push_back(source);
+        }
+        at = targetEnd + 1;
+    }
+    return names;
+}
+
+size_t CarryOutPendingDeletions() {
+    size_t done = 0;
+    for (const auto& name : PendingDeletions()) {
+        SetAttributes(name, 0);
+        if (RemoveFile(name)) ++done;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, kPendingValue);
+        RegCloseKey(key);
+    }
+    return done;
+}
+
+}  // namespace qx::sim

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/handles.h"
 #include "platform/core/wintypes.h"
@@ -186,3 +187,27 @@ DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
+
+inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x00000001;
+inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x00000002;
+inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x00000004;
+
+// Copies a file with its last-write time and read-only attribute. An
+// existing target fails with 80 under bFailIfExists and with 5 when it is
+// read-only; files open without the needed sharing fail with 32.
+BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+// Renames a file; with MOVEFILE_DELAY_UNTIL_REBOOT and no new name, registers
+// its deletion for the next restart (PendingFileRenameOperations).
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// Removes an empty folder (145 when it is not empty).
+BOOL RemoveDirectoryW(LPCWSTR lpPathName);
+BOOL RemoveDirectoryA(LPCSTR lpPathName);
+
+namespace qx::sim {
+// The files registered for deletion at the next restart (full Windows paths).
+std::vector<std::u16string> PendingDeletions();
+// A restart: deletes them and clears the list; answers how many went.
+size_t CarryOutPendingDeletions();
+}  // namespace qx::sim

@@ -6,6 +6,7 @@
 
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -13,7 +14,7 @@ namespace qx::sim {
 namespace {
 
 struct OsVersionState {
-    explicit OsVersionState(SimSystem&) {}
+    explicit OsVersionState(SimSystem& sys) : version(ReadMachineInfo(sys).os) {}
     std::mutex mutex;
     OsVersion version;
 };
@@ -36,6 +37,9 @@ void SetOsVersion(SimSystem& sys, const OsVersion& version) {
     auto& state = sys.State<OsVersionState>();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.version = version;
+    MachineInfo info = ReadMachineInfo(sys);
+    info.os = version;
+    WriteMachineInfo(sys, info);
 }
 
 OsVersion CurrentOsVersion() {
@@ -198,4 +202,33 @@ ULONGLONG VerSetConditionMask(ULONGLONG ConditionMask, DWORD TypeMask, BYTE Cond
         if (TypeMask & (1u << index)) ConditionMask |= static_cast<ULONGLONG>(Condition) << (index * 3);
     }
     return ConditionMask;
+}
+
+BOOL IsWindowsVersionOrGreater(WORD wMajorVersion, WORD wMinorVersion, WORD wServicePackMajor) {
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    info.dwMajorVersion = wMajorVersion;
+    info.dwMinorVersion = wMinorVersion;
+    info.wServicePackMajor = wServicePackMajor;
+    ULONGLONG mask = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    mask = VerSetConditionMask(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
+    mask = VerSetConditionMask(mask, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&info, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, mask);
+}
+
+BOOL IsWindowsServer() {
+    OSVERSIONINFOEXW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    info.wProductType = VER_NT_WORKSTATION;
+    ULONGLONG mask = VerSetConditionMask(0, VER_PRODUCT_TYPE, VER_EQUAL);
+    return !VerifyVersionInfoW(&info, VER_PRODUCT_TYPE, mask);
+}
+
+void GetNativeSystemInfo(LPSYSTEM_INFO lpSystemInfo) {
+    if (!lpSystemInfo) return;
+    *lpSystemInfo = SYSTEM_INFO{};
+    lpSystemInfo->wProcessorArchitecture = qx::sim::CurrentMachineInfo().architecture;
+    lpSystemInfo->dwPageSize = 4096;
+    lpSystemInfo->dwNumberOfProcessors = 1;
+    lpSystemInfo->dwAllocationGranularity = 65536;
 }

@@ -222,7 +222,10 @@ std::u16string FullWindowsPath(const SimSystem& sys, std::u16string_view winPath
 
 void EnsureStandardFolders(const SimSystem& sys) {
     static constexpr const char* kFolders[] = {
-        "C/Windows/System32/spool/drivers/x64",
+        "C/Windows/System32/spool/drivers/x64/3",
+        "C/Windows/System32/DRIVERS",
+        "C/Windows/INF",
+        "C/Windows/Fonts",
         "C/Windows/Temp",
         "C/Program Files",
     };

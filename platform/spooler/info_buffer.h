@@ -29,11 +29,18 @@ public:
         all += u'\0';
         return reinterpret_cast<LPWSTR>(Place(all.data(), all.size() * 2, 2));
     }
+    // The text in code page 932, for the ANSI records.
+    LPSTR Ansi(const std::string& bytes) { return static_cast<LPSTR>(Place(bytes.c_str(), bytes.size() + 1, 1)); }
     void* Blob(const std::vector<BYTE>& bytes) { return bytes.empty() ? nullptr : Place(bytes.data(), bytes.size(), 8); }
 
     template <class T>
     void Finish(const T& record) {
         if (base_) std::memcpy(base_, &record, sizeof record);
+    }
+    // An array of records: the records first, strings after all of them.
+    template <class T>
+    void FinishAt(size_t index, const T& record) {
+        if (base_) std::memcpy(base_ + index * sizeof record, &record, sizeof record);
     }
 
     size_t Size() const { return used_; }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,43 @@ struct JobSetup {
     DWORD pagesPrinted = 0;
     SYSTEMTIME submitted{};
 };
+
+// A port monitor and a port of the spooler. Every machine has the monitor
+// "Local Port" with LPT1:-LPT3:, COM1:-COM4: and FILE:, described in the
+// machine's language; added monitors and their ports live in the registry.
+inline constexpr const char16_t* kLocalPortMonitor = u"Local Port";
+inline constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors";
+
+struct MonitorSetup {
+    std::u16string name;
+    std::u16string dll;
+};
+
+struct PortSetup {
+    std::u16string name;
+    std::u16string monitor;
+    std::u16string description;
+};
+
+// Adds a monitor or a port of an added monitor (no checks).
+bool AddTestMonitor(const MonitorSetup& monitor);
+bool AddTestPort(const PortSetup& port);
+
+// What the spooler holds, each list in the order of the names folded to
+// lower case (the order its enumerations answer in).
+std::vector<PrinterSetup> ListPrinters();
+std::vector<DriverSetup> ListDrivers();
+std::vector<MonitorSetup> ListMonitors();
+std::vector<PortSetup> ListPorts();
+
+// The add-port dialog of a kind of port monitor: a monitor whose DLL file (in
+// the system folder) holds the line `marker` gets its ports from `ui`, which
+// answers FALSE with the last error set when no port was added.
+using PortMonitorUi = std::function<BOOL(HWND parent, const std::u16string& monitor, const std::u16string& dll)>;
+void RegisterPortMonitorUi(const std::string& marker, PortMonitorUi ui);
+// The marker a monitor's DLL holds, empty when it holds none registered.
+std::string PortMonitorKind(const std::u16string& dll);
+PortMonitorUi FindPortMonitorUi(const std::string& marker);
 
 // Adds (or replaces) a printer on the current machine. False when there is
 // no machine or the registry refuses the write.

@@ -2,7 +2,11 @@
 // are registry keys; the rest lives in the machine's SpoolerState.
 #include "platform/spooler/spooler_state.h"
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+
+#include "platform/sim/machine.h"
 
 namespace qx::spooler {
 
@@ -341,6 +345,132 @@ ACCESS_MASK PrinterHandleAccess(HANDLE printer) {
 std::size_t OpenPrinterHandleCount() {
     SpoolerSession s;
     return s.state ? s.state->handles.size() : 0;
+}
+
+namespace {
+
+constexpr const char16_t* kMonitorDriver = u"Driver";
+constexpr const char16_t* kPortsSubkey = u"Ports";
+constexpr const char16_t* kPortDescription = u"Description";
+
+// The names of the sub-keys of a key below HKLM.
+std::vector<std::u16string> SubKeys(const std::u16string& path) {
+    std::vector<std::u16string> names;
+    Key key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS) return names;
+    WCHAR buf[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 256;
+        if (RegEnumKeyExW(key.h, i, buf, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(buf, cch);
+    }
+    return names;
+}
+
+template <class T, class Name>
+void SortByFoldedName(std::vector<T>& items, Name name) {
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const T& a, const T& b) { return FoldName(name(a)) < FoldName(name(b)); });
+}
+
+std::mutex g_uiMutex;
+std::map<std::string, PortMonitorUi>& Uis() {
+    static std::map<std::string, PortMonitorUi> uis;
+    return uis;
+}
+
+}  // namespace
+
+bool AddTestMonitor(const MonitorSetup& m) {
+    if (!sim::SimSystem::Current() || m.name.empty() || m.name.find(u'\\') != std::u16string::npos) return false;
+    Key key;
+    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kMonitorsKey, m.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key.h, nullptr) == ERROR_SUCCESS &&
+           SetString(key.h, kMonitorDriver, m.dll);
+}
+
+bool AddTestPort(const PortSetup& p) {
+    if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos ||
+        p.monitor.empty() || p.monitor.find(u'\\') != std::u16string::npos)
+        return false;
+    Key key;
+    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(Join(Join(kMonitorsKey, p.monitor), kPortsSubkey), p.name).c_str(),
+                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr) == ERROR_SUCCESS &&
+           SetString(key.h, kPortDescription, p.description);
+}
+
+std::vector<PrinterSetup> ListPrinters() {
+    std::vector<PrinterSetup> printers;
+    for (const auto& name : SubKeys(kPrintersKey))
+        if (auto p = ReadPrinter(name)) printers.push_back(std::move(*p));
+    SortByFoldedName(printers, [](const PrinterSetup& p) { return p.name; });
+    return printers;
+}
+
+std::vector<DriverSetup> ListDrivers() {
+    std::vector<DriverSetup> drivers;
+    for (const auto& name : SubKeys(kDriversKey))
+        if (auto d = ReadDriver(name)) drivers.push_back(std::move(*d));
+    SortByFoldedName(drivers, [](const DriverSetup& d) { return d.name; });
+    return drivers;
+}
+
+std::vector<MonitorSetup> ListMonitors() {
+    std::vector<MonitorSetup> monitors{{kLocalPortMonitor, u"localspl.dll"}};
+    for (const auto& name : SubKeys(kMonitorsKey)) {
+        if (FoldName(name) == FoldName(kLocalPortMonitor)) continue;
+        Key key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kMonitorsKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+            continue;
+        monitors.push_back({name, GetString(key.h, kMonitorDriver)});
+    }
+    SortByFoldedName(monitors, [](const MonitorSetup& m) { return m.name; });
+    return monitors;
+}
+
+std::vector<PortSetup> ListPorts() {
+    const bool english = sim::CurrentMachineInfo().uiLanguage == sim::kLanguageEnglish;
+    const std::u16string local = english ? u"Local Port" : u"ローカル ポート";
+    std::vector<PortSetup> ports;
+    for (const char16_t* name : {u"COM1:", u"COM2:", u"COM3:", u"COM4:", u"FILE:", u"LPT1:", u"LPT2:", u"LPT3:"})
+        ports.push_back({name, kLocalPortMonitor, local});
+    for (const auto& monitor : ListMonitors()) {
+        if (monitor.name == kLocalPortMonitor) continue;
+        std::u16string portsKey = Join(Join(kMonitorsKey, monitor.name), kPortsSubkey);
+        for (const auto& name : SubKeys(portsKey)) {
+            Key key;
+            std::u16string description;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(portsKey, name).c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS)
+                description = GetString(key.h, kPortDescription);
+            ports.push_back({name, monitor.name, description});
+        }
+    }
+    SortByFoldedName(ports, [](const PortSetup& p) { return p.name; });
+    return ports;
+}
+
+void RegisterPortMonitorUi(const std::string& marker, PortMonitorUi ui) {
+    std::lock_guard<std::mutex> lock(g_uiMutex);
+    Uis()[marker] = std::move(ui);
+}
+
+std::string PortMonitorKind(const std::u16string& dll) {
+    sim::SimSystem* sys = sim::SimSystem::Current();
+    if (!sys || dll.empty() || dll.find_first_of(u"\\/:") != std::u16string::npos) return {};
+    std::ifstream in(sys->HostPath(std::u16string_view(Join(u"C:\\Windows\\System32", dll))), std::ios::binary);
+    std::string line;
+    std::lock_guard<std::mutex> lock(g_uiMutex);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (Uis().count(line)) return line;
+    }
+    return {};
+}
+
+PortMonitorUi FindPortMonitorUi(const std::string& marker) {
+    std::lock_guard<std::mutex> lock(g_uiMutex);
+    auto it = Uis().find(marker);
+    return it == Uis().end() ? PortMonitorUi{} : it->second;
 }
 
 }  // namespace qx::spooler

@@ -225,3 +225,160 @@ BOOL EndDocPrinter(HANDLE hPrinter);
 BOOL StartPagePrinter(HANDLE hPrinter);
 BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+
+// ---------------------------------------------------------------- ANSI forms
+// The installers speak to the spooler in code page 932. Their records have
+// the layout of the wide ones with byte strings; the calls convert and keep
+// the two-call protocol. A stopped spooler (net stop spooler) fails them
+// with RPC_S_SERVER_UNAVAILABLE.
+inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
+inline constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
+inline constexpr DWORD ERROR_UNKNOWN_PRINT_MONITOR = 3000;
+inline constexpr DWORD ERROR_PRINT_MONITOR_ALREADY_INSTALLED = 3006;
+inline constexpr DWORD ERROR_PRINT_MONITOR_IN_USE = 3008;
+inline constexpr DWORD ERROR_PRINTER_DRIVER_ALREADY_INSTALLED = 1795;
+
+inline constexpr DWORD APD_STRICT_UPGRADE = 0x00000001;
+inline constexpr DWORD APD_STRICT_DOWNGRADE = 0x00000002;
+inline constexpr DWORD APD_COPY_ALL_FILES = 0x00000004;
+inline constexpr DWORD APD_COPY_NEW_FILES = 0x00000008;
+
+inline constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+inline constexpr DWORD PORT_TYPE_READ = 0x0002;
+
+struct PRINTER_INFO_1A {
+    DWORD Flags;
+    LPSTR pDescription;
+    LPSTR pName;
+    LPSTR pComment;
+};
+
+struct PRINTER_INFO_2A {
+    LPSTR pServerName;
+    LPSTR pPrinterName;
+    LPSTR pShareName;
+    LPSTR pPortName;
+    LPSTR pDriverName;
+    LPSTR pComment;
+    LPSTR pLocation;
+    void* pDevMode;  // DEVMODEA; not kept by the ANSI calls
+    LPSTR pSepFile;
+    LPSTR pPrintProcessor;
+    LPSTR pDatatype;
+    LPSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+};
+
+struct PRINTER_INFO_4A {
+    LPSTR pPrinterName;
+    LPSTR pServerName;
+    DWORD Attributes;
+};
+
+struct DRIVER_INFO_3A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+};
+
+struct MONITOR_INFO_1A {
+    LPSTR pName;
+};
+
+struct MONITOR_INFO_2A {
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDLLName;
+};
+
+struct PORT_INFO_1A {
+    LPSTR pName;
+};
+
+struct PORT_INFO_2A {
+    LPSTR pPortName;
+    LPSTR pMonitorName;
+    LPSTR pDescription;
+    DWORD fPortType;
+    DWORD Reserved;
+};
+
+struct JOB_INFO_1A {
+    DWORD JobId;
+    LPSTR pPrinterName;
+    LPSTR pMachineName;
+    LPSTR pUserName;
+    LPSTR pDocument;
+    LPSTR pDatatype;
+    LPSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+};
+
+using PPRINTER_INFO_1A = PRINTER_INFO_1A*;
+using PPRINTER_INFO_2A = PRINTER_INFO_2A*;
+using PPRINTER_INFO_4A = PRINTER_INFO_4A*;
+using PDRIVER_INFO_3A = DRIVER_INFO_3A*;
+using PMONITOR_INFO_1A = MONITOR_INFO_1A*;
+using PMONITOR_INFO_2A = MONITOR_INFO_2A*;
+using PPORT_INFO_2A = PORT_INFO_2A*;
+using PJOB_INFO_1A = JOB_INFO_1A*;
+
+static_assert(sizeof(void*) != 8 || sizeof(PRINTER_INFO_2A) == 136);
+static_assert(sizeof(void*) != 8 || sizeof(DRIVER_INFO_3A) == 80);
+static_assert(sizeof(void*) != 8 || sizeof(PORT_INFO_2A) == 32);
+static_assert(sizeof(void*) != 8 || sizeof(JOB_INFO_1A) == 96);
+
+// Local printers (PRINTER_ENUM_LOCAL, no name) at level 1 or 2, in the order
+// of their names folded to lower case.
+BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                   LPDWORD pcReturned);
+BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 2; only the port is changed (an unknown port fails with 1796).
+BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+// Level 2. A name holding "\" or "," fails with 1801, an existing name (in
+// any case) 1802, an unknown driver 1797, an unknown port 1796. Answers a
+// handle with all access.
+HANDLE AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);
+// Removes the printer and its key with everything below it.
+BOOL DeletePrinter(HANDLE hPrinter);
+// Level 3. With APD_COPY_ALL_FILES the named files are copied from the driver
+// directory into its "3" folder (a missing one fails with 2); an unknown
+// monitor fails with 3000.
+BOOL AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+// 1797 for an unknown driver, 3001 while a printer uses it; files stay.
+BOOL DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName);
+BOOL GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
+                                LPDWORD pcbNeeded);
+// Level 2. The DLL must be in the system folder (126); an existing monitor
+// fails with 3006.
+BOOL AddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors);
+// 3000 for an unknown monitor, 3008 while a printer prints to one of its ports.
+BOOL DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName);
+BOOL EnumMonitorsA(LPSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL EnumPortsA(LPSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+// Asks the monitor to add a port through its own dialog (see
+// RegisterPortMonitorUi); 1223 when the user cancels it.
+BOOL AddPortA(LPSTR pName, HWND hWnd, LPSTR pMonitorName);
+BOOL DeletePortA(LPSTR pName, HWND hWnd, LPSTR pPortName);
+BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+               LPDWORD pcbNeeded, LPDWORD pcReturned);

@@ -53,6 +53,18 @@ std::vector<ControlState> DumpControls(HWND dialog) {
         if (Is(h, u"Button")) c.check = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
         if (Is(h, u"ComboBox")) c.selection = static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));
         else if (Is(h, u"ListBox")) c.selection = static_cast<int>(SendMessageW(h, LB_GETCURSEL, 0, 0));
+        if (Is(h, u"ComboBox") || Is(h, u"ListBox")) {
+            c.hasItems = true;
+            for (const auto& item : qx::ui::Items(h)) c.items.push_back(Utf8(item));
+            const bool combo = Is(h, u"ComboBox");
+            const auto style = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE));
+            if (!combo && (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL))) {
+                for (int i = 0; i < static_cast<int>(c.items.size()); ++i)
+                    if (SendMessageW(h, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0) c.selected.push_back(i);
+            } else if (c.selection >= 0) {
+                c.selected.push_back(c.selection);
+            }
+        }
         else if (Is(h, u"SysTabControl32")) c.selection = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
         else if (Is(h, u"msctls_updown32")) c.selection = static_cast<int>(SendMessageW(h, UDM_GETPOS32, 0, 0));
         else if (Is(h, u"msctls_progress32")) c.selection = static_cast<int>(SendMessageW(h, PBM_GETPOS, 0, 0));
@@ -62,9 +74,14 @@ std::vector<ControlState> DumpControls(HWND dialog) {
 }
 
 nlohmann::json ToJson(const ControlState& c) {
-    return nlohmann::json{{"id", c.id},          {"class", c.className}, {"text", c.text},
-                          {"check", c.check},    {"selection", c.selection},
-                          {"enabled", c.enabled}, {"visible", c.visible}};
+    nlohmann::json j{{"id", c.id},          {"class", c.className}, {"text", c.text},
+                     {"check", c.check},    {"selection", c.selection},
+                     {"enabled", c.enabled}, {"visible", c.visible}};
+    if (c.hasItems) {
+        j["items"] = c.items;
+        j["selected"] = c.selected;
+    }
+    return j;
 }
 
 HWND DialogDriver::Item(int id) const { return GetDlgItem(dlg_, id); }
@@ -92,6 +109,10 @@ void DialogDriver::Select(int id, int index) {
     else if (Is(h, u"SysTabControl32")) qx::ui::ClickTab(h, index);
     else qx::ui::ClickListItem(h, index);
 }
+
+void DialogDriver::CtrlClick(int id, int index) { qx::ui::ClickListItem(Item(id), index, true); }
+
+void DialogDriver::ShiftClick(int id, int index) { qx::ui::ShiftClickListItem(Item(id), index); }
 
 void DialogDriver::SetCheck(int id, bool checked) {
     if ((Check(id) == BST_CHECKED) != checked) Click(id);

@@ -22,6 +22,7 @@ struct Step {
     std::vector<DialogAction> actions;
     std::u16string fragment;
     int answer = 0;
+    bool dump = false;  // a message box step: dump its owner first
     std::optional<std::string> path;
 };
 
@@ -32,6 +33,18 @@ nlohmann::json Describe(const Step& s) {
         case Step::Kind::File: return {{"file", s.path ? nlohmann::json(*s.path) : nlohmann::json()}};
     }
     return {};
+}
+
+const char* ButtonsName(UINT buttons) {
+    switch (buttons) {
+        case MB_OK: return "OK";
+        case MB_OKCANCEL: return "OKCANCEL";
+        case MB_YESNO: return "YESNO";
+        case MB_YESNOCANCEL: return "YESNOCANCEL";
+        case MB_RETRYCANCEL: return "RETRYCANCEL";
+        case MB_ABORTRETRYIGNORE: return "ABORTRETRYIGNORE";
+        default: return "OTHER";
+    }
 }
 
 const char* IconName(UINT icon) {
@@ -194,9 +207,22 @@ struct Session::State {
     int OnMessageBox(const qx::ui::MessageBoxRecord& rec) {
         std::string reason;
         int answer = 0;
+        bool dumpOwner = false;
+        {
+            std::lock_guard lock(mu);
+            dumpOwner = rec.owner && !steps.empty() && steps.front().kind == Step::Kind::MessageBox &&
+                        steps.front().dump && rec.text.find(steps.front().fragment) != std::u16string::npos;
+        }
+        nlohmann::json ownerDump;
+        if (dumpOwner) {
+            nlohmann::json controls = nlohmann::json::array();
+            for (const ControlState& c : DumpControls(rec.owner)) controls.push_back(ToJson(c));
+            ownerDump = {{"event", "dump"}, {"dialog", qx::mfc::TemplateIdOf(rec.owner)}, {"controls", controls}};
+        }
         {
             std::lock_guard lock(mu);
             FlushPending();
+            if (!ownerDump.is_null()) Write(ownerDump);
             if (!steps.empty() && steps.front().kind == Step::Kind::MessageBox &&
                 rec.text.find(steps.front().fragment) != std::u16string::npos) {
                 answer = steps.front().answer;
@@ -208,6 +234,7 @@ struct Session::State {
             Write({{"event", "messagebox"},
                    {"caption", Utf8(rec.caption)},
                    {"text", Utf8(rec.text)},
+                   {"buttons", ButtonsName(rec.Buttons())},
                    {"icon", IconName(rec.Icon())},
                    {"answer", AnswerName(answer)}});
         }
@@ -281,12 +308,13 @@ Session& Session::Dialog(int templateId, std::vector<DialogAction> actions) {
     return *this;
 }
 
-Session& Session::MessageBox(const std::string& fragment, int answer) {
+Session& Session::MessageBox(const std::string& fragment, int answer, bool dumpOwner) {
     std::lock_guard lock(state_->mu);
     Step s;
     s.kind = Step::Kind::MessageBox;
     s.fragment = Utf16(fragment);
     s.answer = answer;
+    s.dump = dumpOwner;
     state_->steps.push_back(std::move(s));
     return *this;
 }

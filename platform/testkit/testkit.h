@@ -29,6 +29,10 @@ struct ControlState {
     int selection = -1; // current item of combo, list and tab controls; position of up-downs and progress bars
     bool enabled = false;
     bool visible = false;
+    // List and combo boxes: their items (UTF-8) and the selected indexes.
+    bool hasItems = false;
+    std::vector<std::string> items;
+    std::vector<int> selected;
 };
 // Every child control of a dialog, in creation order.
 std::vector<ControlState> DumpControls(HWND dialog);
@@ -52,6 +56,8 @@ public:
     // Selects the whole text and types the replacement.
     void Replace(int id, const std::string& text);
     void Select(int id, int index);        // combo box, list box or tab
+    void CtrlClick(int id, int index);     // a list item with Ctrl held
+    void ShiftClick(int id, int index);    // a list item with Shift held
     void SetCheck(int id, bool checked);   // clicks only when the state differs
     void Spin(int id, int delta);          // up-down arrows: +1 up, -1 down
     void Focus(int id);
@@ -100,8 +106,8 @@ public:
     Session& Dialog(int templateId, std::vector<DialogAction> actions);
     Session& Dialog(int templateId, DialogAction action) { return Dialog(templateId, std::vector<DialogAction>{std::move(action)}); }
     // The next message box must contain the fragment (UTF-8); answered with
-    // the given button id.
-    Session& MessageBox(const std::string& fragment, int answer);
+    // the given button id. With dumpOwner, the box's owner is dumped first.
+    Session& MessageBox(const std::string& fragment, int answer, bool dumpOwner = false);
     // The next file dialog answers the path (UTF-8), or nullopt for Cancel.
     Session& File(std::optional<std::string> path);
 

@@ -50,6 +50,19 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
         std::string text = v[1].get<std::string>();
         return [id, text](DialogDriver& d) { d.Type(id, text); };
     }
+    if (key == "replace") {
+        pair("replace");
+        int id = IntOf(v[0], a);
+        if (!v[1].is_string()) Bad("replace takes a text", a);
+        std::string text = v[1].get<std::string>();
+        return [id, text](DialogDriver& d) { d.Replace(id, text); };
+    }
+    if (key == "ctrlclick" || key == "shiftclick") {
+        pair(key.c_str());
+        int id = IntOf(v[0], a), index = IntOf(v[1], a);
+        if (key == "ctrlclick") return [id, index](DialogDriver& d) { d.CtrlClick(id, index); };
+        return [id, index](DialogDriver& d) { d.ShiftClick(id, index); };
+    }
     if (key == "select") {
         pair("select");
         int id = IntOf(v[0], a), index = IntOf(v[1], a);
@@ -103,7 +116,12 @@ void LoadUiScript(Session& session, const nlohmann::json& script) {
         } else if (step.contains("messagebox")) {
             if (!step["messagebox"].is_string()) Bad("\"messagebox\" takes a text fragment", step);
             if (!step.contains("answer")) Bad("a message box step needs an answer", step);
-            session.MessageBox(step["messagebox"].get<std::string>(), AnswerOf(step["answer"], step));
+            bool dump = false;
+            if (step.contains("dump")) {
+                if (!step["dump"].is_boolean()) Bad("\"dump\" takes true or false", step);
+                dump = step["dump"].get<bool>();
+            }
+            session.MessageBox(step["messagebox"].get<std::string>(), AnswerOf(step["answer"], step), dump);
         } else if (step.contains("file")) {
             const nlohmann::json& f = step["file"];
             if (f.is_null()) session.File(std::nullopt);

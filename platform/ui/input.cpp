@@ -64,6 +64,9 @@ void ChooseComboItem(HWND combo, int index) { SendMessageW(combo, kMsgComboChoos
 void ClickListItem(HWND list, int index, bool extend) {
     SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
 }
+void ShiftClickListItem(HWND list, int index) {
+    SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), 2);
+}
 void ClickUpDown(HWND updown, int delta) {
     SendMessageW(updown, kMsgUpDownClick, static_cast<WPARAM>(static_cast<intptr_t>(delta)), 0);
 }

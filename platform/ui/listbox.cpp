@@ -249,6 +249,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (w->style & LBS_MULTIPLESEL) {
                     w->items[static_cast<size_t>(i)].selected = !w->items[static_cast<size_t>(i)].selected;
                 } else if (w->style & LBS_EXTENDEDSEL) {
+                    if (lParam == 2) {
+                        // Shift: the range from the anchor to the item, alone.
+                        int from = std::min(w->anchor, i), to = std::max(w->anchor, i);
+                        for (int k = 0; k < Count(w); ++k)
+                            w->items[static_cast<size_t>(k)].selected = k >= from && k <= to;
+                        w->caret = i;
+                        w->needsPaint = true;
+                        goto notify;
+                    }
                     if (lParam) w->items[static_cast<size_t>(i)].selected = !w->items[static_cast<size_t>(i)].selected;
                     else SelectListOnly(w, i);
                 } else {
@@ -257,6 +266,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 w->caret = w->anchor = i;
                 w->needsPaint = true;
             }
+        notify:
             if (w->style & LBS_NOTIFY) NotifyParent(hwnd, LBN_SELCHANGE);
             return 0;
         }

@@ -124,6 +124,9 @@ void ChooseComboItem(HWND combo, int index);
 // Clicks an item of a list box; extend adds it with Ctrl in a multiple or
 // extended selection list.
 void ClickListItem(HWND list, int index, bool extend = false);
+// Clicks an item with Shift: an extended-selection list selects the range
+// from its anchor to the item and nothing else.
+void ShiftClickListItem(HWND list, int index);
 // Clicks an up-down's arrow: +1 up, -1 down.
 void ClickUpDown(HWND updown, int delta);
 // Clicks a tab of a tab control.

@@ -123,9 +123,56 @@ TEST_F(UiScriptTest, SampleDialogRunsFromScriptAndWritesTranscript) {
     EXPECT_EQ(controls[1]["text"], "印字");
     EXPECT_EQ(controls[2]["selection"], 1);
     EXPECT_EQ(controls[2]["text"], "濃度3");
+    EXPECT_EQ(controls[2]["items"], json({"A", "濃度3"}));
+    EXPECT_EQ(controls[2]["selected"], json({1}));
     EXPECT_EQ(lines[2], json({{"event", "messagebox"}, {"caption", ""}, {"text", "312 枚を保存しました。"},
-                              {"icon", "information"}, {"answer", "IDOK"}}));
+                              {"buttons", "OK"}, {"icon", "information"}, {"answer", "IDOK"}}));
     EXPECT_EQ(lines[3], json({{"event", "end"}, {"unused_steps", 0}}));
+}
+
+// An extended-selection list answers Ctrl and Shift clicks as a mouse
+// would; replace overwrites an edit; a message box step can dump its owner.
+TEST_F(UiScriptTest, ListClicksReplaceAndOwnerDump) {
+    constexpr int kList = 602, kItems = 1010, kName = 1011;
+    qx::ui::DialogTemplate t;
+    t.id = kList;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.rect = RECT{0, 0, 200, 120};
+    t.controls = {Ctl(kItems, u"ListBox", WS_TABSTOP | LBS_EXTENDEDSEL | LBS_NOTIFY), Ctl(kName, u"Edit", WS_TABSTOP),
+                  Ctl(IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON, u"OK")};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+    class ListDlg : public CDialog {
+    public:
+        ListDlg() : CDialog(602) {}
+        BOOL OnInitDialog() override {
+            CDialog::OnInitDialog();
+            SetDlgItemText(1011, "old");
+            for (const char* item : {"a", "b", "c", "d"})
+                SendDlgItemMessage(1010, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            return TRUE;
+        }
+        void OnOK() override {
+            if (MessageBox("sure?", "Q", MB_YESNO) == IDYES) EndDialog(IDOK);
+        }
+    };
+    std::vector<json> lines;
+    qx::testkit::SessionOptions options;
+    options.sink = [&](const json& e) { lines.push_back(e); };
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([
+        {"dialog": 602, "do": [{"select": [1010, 3]}, {"ctrlclick": [1010, 0]}, {"shiftclick": [1010, 1]},
+                               {"replace": [1011, "new"]}, {"click": 1}]},
+        {"messagebox": "sure", "answer": "IDYES", "dump": true}
+    ])"));
+    ListDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    session.Finish();
+    ASSERT_EQ(lines.size(), 4u) << json(lines).dump(1);
+    ASSERT_EQ(lines[1]["event"], "dump");
+    // Shift takes the range from the anchor (item 0, Ctrl-clicked) to item 1.
+    EXPECT_EQ(lines[1]["controls"][0]["selected"], json({0, 1}));
+    EXPECT_EQ(lines[1]["controls"][1]["text"], "new");
+    EXPECT_EQ(lines[2]["buttons"], "YESNO");
 }
 
 TEST_F(UiScriptTest, SomethingUnexpectedIsRecordedAndNeverHangs) {

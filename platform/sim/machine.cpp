@@ -1,0 +1,135 @@
+// The machine record in machine.json: read whole, changed, written whole
+// through a temporary file, so another run never sees half a file.
+#include "platform/sim/machine.h"
+
+#include <fstream>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/text.h"
+#include "platform/sim/simsystem.h"
+
+namespace qx::sim {
+
+namespace {
+
+constexpr const char* kFileName = "machine.json";
+
+std::mutex g_machineMutex;
+
+nlohmann::json ToJson(const MachineInfo& m) {
+    nlohmann::json j;
+    j["os"] = {{"major", m.os.major},
+               {"minor", m.os.minor},
+               {"build", m.os.build},
+               {"platformId", m.os.platformId},
+               {"servicePackMajor", m.os.servicePackMajor},
+               {"productType", m.os.productType},
+               {"suiteMask", m.os.suiteMask}};
+    j["architecture"] = m.architecture;
+    j["uiLanguage"] = m.uiLanguage;
+    j["spoolerRunning"] = m.spoolerRunning;
+    nlohmann::json jobs = nlohmann::json::object();
+    for (const auto& [printer, count] : m.queuedJobs) jobs[core::ToUtf8(printer)] = count;
+    j["queuedJobs"] = jobs;
+    nlohmann::json launches = nlohmann::json::array();
+    for (const auto& l : m.launches)
+        launches.push_back({{"file", core::ToUtf8(core::FromAnsi(l.file))},
+                            {"resolved", core::ToUtf8(core::FromAnsi(l.resolved))},
+                            {"parameters", core::ToUtf8(core::FromAnsi(l.parameters))},
+                            {"exit", l.exitCode}});
+    j["launches"] = launches;
+    return j;
+}
+
+template <class T>
+void Take(const nlohmann::json& j, const char* key, T& out) {
+    auto it = j.find(key);
+    if (it != j.end() && it->is_number_integer()) out = it->get<T>();
+}
+
+MachineInfo FromJson(const nlohmann::json& j) {
+    MachineInfo m;
+    if (auto os = j.find("os"); os != j.end() && os->is_object()) {
+        Take(*os, "major", m.os.major);
+        Take(*os, "minor", m.os.minor);
+        Take(*os, "build", m.os.build);
+        Take(*os, "platformId", m.os.platformId);
+        Take(*os, "servicePackMajor", m.os.servicePackMajor);
+        Take(*os, "productType", m.os.productType);
+        Take(*os, "suiteMask", m.os.suiteMask);
+    }
+    Take(j, "architecture", m.architecture);
+    Take(j, "uiLanguage", m.uiLanguage);
+    if (auto r = j.find("spoolerRunning"); r != j.end() && r->is_boolean()) m.spoolerRunning = r->get<bool>();
+    if (auto jobs = j.find("queuedJobs"); jobs != j.end() && jobs->is_object())
+        for (const auto& [printer, count] : jobs->items())
+            if (count.is_number_unsigned()) m.queuedJobs[core::FromUtf8(printer)] = count.get<DWORD>();
+    if (auto launches = j.find("launches"); launches != j.end() && launches->is_array())
+        for (const auto& l : *launches) {
+            if (!l.is_object()) continue;
+            LaunchRecord r;
+            auto text = [&](const char* key) {
+                auto it = l.find(key);
+                return it != l.end() && it->is_string() ? core::ToAnsi(core::FromUtf8(it->get<std::string>()))
+                                                        : std::string();
+            };
+            r.file = text("file");
+            r.resolved = text("resolved");
+            r.parameters = text("parameters");
+            Take(l, "exit", r.exitCode);
+            m.launches.push_back(std::move(r));
+        }
+    return m;
+}
+
+MachineInfo ReadLocked(const SimSystem& sys) {
+    std::ifstream in(sys.Root() / kFileName, std::ios::binary);
+    if (!in) return {};
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    return j.is_object() ? FromJson(j) : MachineInfo{};
+}
+
+void WriteLocked(const SimSystem& sys, const MachineInfo& info) {
+    auto file = sys.Root() / kFileName;
+    auto temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << ToJson(info).dump(1) << "\n";
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+}
+
+}  // namespace
+
+MachineInfo ReadMachineInfo(const SimSystem& sys) {
+    std::lock_guard<std::mutex> lock(g_machineMutex);
+    return ReadLocked(sys);
+}
+
+void WriteMachineInfo(const SimSystem& sys, const MachineInfo& info) {
+    std::lock_guard<std::mutex> lock(g_machineMutex);
+    WriteLocked(sys, info);
+}
+
+MachineInfo CurrentMachineInfo() {
+    SimSystem* sys = SimSystem::Current();
+    return sys ? ReadMachineInfo(*sys) : MachineInfo{};
+}
+
+void UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context) {
+    SimSystem* sys = SimSystem::Current();
+    if (!sys) return;
+    std::lock_guard<std::mutex> lock(g_machineMutex);
+    MachineInfo info = ReadLocked(*sys);
+    change(info, context);
+    WriteLocked(*sys, info);
+}
+
+}  // namespace qx::sim
+
+LANGID GetUserDefaultUILanguage() { return qx::sim::CurrentMachineInfo().uiLanguage; }
+LANGID GetSystemDefaultUILanguage() { return GetUserDefaultUILanguage(); }

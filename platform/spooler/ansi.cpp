@@ -1,0 +1,446 @@
+// The spooler's ANSI calls for installers: printers, drivers, monitors,
+// ports and jobs, in code page 932. Printers, drivers, monitors and ports
+// live in the registry (spooler_state.cpp); a stopped spooler refuses them.
+#include <cstring>
+
+#include "platform/core/codepage.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/sim/files.h"
+#include "platform/sim/machine.h"
+#include "platform/spooler/info_buffer.h"
+#include "platform/spooler/spooler_state.h"
+
+using namespace qx::spooler;
+using qx::core::FromAnsi;
+using qx::core::ToAnsi;
+
+namespace {
+
+BOOL Fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+bool Running() {
+    if (!qx::sim::SimSystem::Current()) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return false;
+    }
+    if (!qx::sim::CurrentMachineInfo().spoolerRunning) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return false;
+    }
+    return true;
+}
+
+std::u16string Arg(LPCSTR text) { return text ? FromAnsi(text) : std::u16string(); }
+
+bool LocalEnvironment(LPCSTR environment) {
+    return !environment || !*environment || FoldName(FromAnsi(environment)) == FoldName(kEnvironment);
+}
+
+// Lays out an array of records and their strings with the two-call protocol
+// of the enumerations.
+template <class Record, class Item, class Fill>
+BOOL FillArray(const std::vector<Item>& items, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned,
+               Fill&& fill) {
+    if (!pcbNeeded || !pcReturned) return Fail(ERROR_INVALID_PARAMETER);
+    *pcReturned = 0;
+    InfoBuffer measure(nullptr, sizeof(Record) * items.size());
+    for (size_t i = 0; i < items.size(); ++i) fill(measure, i, items[i]);
+    auto needed = static_cast<DWORD>(measure.Size());
+    *pcbNeeded = needed;
+    if (cbBuf < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!buffer && needed) return Fail(ERROR_INVALID_PARAMETER);
+    InfoBuffer out(buffer, sizeof(Record) * items.size());
+    for (size_t i = 0; i < items.size(); ++i) fill(out, i, items[i]);
+    *pcReturned = static_cast<DWORD>(items.size());
+    return TRUE;
+}
+
+void FillPrinter1(InfoBuffer& b, size_t i, const PrinterSetup& p) {
+    PRINTER_INFO_1A info{};
+    info.Flags = PRINTER_ENUM_ICON8;
+    info.pDescription = b.Ansi(ToAnsi(p.name + u"," + p.driverName + u"," + p.location));
+    info.pName = b.Ansi(ToAnsi(p.name));
+    info.pComment = b.Ansi(ToAnsi(p.comment));
+    b.FinishAt(i, info);
+}
+
+DWORD QueuedJobs(const std::u16string& printer) {
+    DWORD count = 0;
+    {
+        SpoolerSession s;
+        if (s.state)
+            for (const auto& job : s.state->jobs)
+                if (FoldName(job.setup.printerName) == FoldName(printer)) ++count;
+    }
+    for (const auto& [name, n] : qx::sim::CurrentMachineInfo().queuedJobs)
+        if (FoldName(name) == FoldName(printer)) count += n;
+    return count;
+}
+
+void FillPrinter2(InfoBuffer& b, size_t i, const PrinterSetup& p) {
+    PRINTER_INFO_2A info{};
+    info.pServerName = nullptr;
+    info.pPrinterName = b.Ansi(ToAnsi(p.name));
+    info.pShareName = b.Ansi(ToAnsi(p.shareName));
+    info.pPortName = b.Ansi(ToAnsi(p.port));
+    info.pDriverName = b.Ansi(ToAnsi(p.driverName));
+    info.pComment = b.Ansi(ToAnsi(p.comment));
+    info.pLocation = b.Ansi(ToAnsi(p.location));
+    info.pDevMode = nullptr;
+    info.pSepFile = b.Ansi("");
+    info.pPrintProcessor = b.Ansi(ToAnsi(p.printProcessor));
+    info.pDatatype = b.Ansi(ToAnsi(p.datatype));
+    info.pParameters = b.Ansi("");
+    info.Attributes = p.attributes;
+    info.Priority = 1;
+    info.Status = p.status;
+    info.cJobs = QueuedJobs(p.name);
+    b.FinishAt(i, info);
+}
+
+std::optional<PrinterSetup> PrinterOfHandle(HANDLE h) {
+    std::u16string name;
+    {
+        SpoolerSession s;
+        PrinterHandle* ph = s.Find(h);
+        if (!ph || ph->printer.empty()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return std::nullopt;
+        }
+        name = ph->printer;
+    }
+    auto p = ReadPrinter(name);
+    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return p;
+}
+
+bool PortKnown(const std::u16string& port) {
+    for (const auto& p : ListPorts())
+        if (FoldName(p.name) == FoldName(port)) return true;
+    return false;
+}
+
+std::optional<MonitorSetup> FindMonitor(const std::u16string& name) {
+    for (const auto& m : ListMonitors())
+        if (FoldName(m.name) == FoldName(name)) return m;
+    return std::nullopt;
+}
+
+// Deletes a key below HKLM with everything below it.
+void DeleteTree(const std::u16string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    std::vector<std::u16string> children;
+    WCHAR buf[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 256;
+        if (RegEnumKeyExW(key, i, buf, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(buf, cch);
+    }
+    RegCloseKey(key);
+    for (const auto& c : children) DeleteTree(path + u"\\" + c);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+}
+
+std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
+
+}  // namespace
+
+BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                   LPDWORD pcReturned) {
+    if (!Running()) return FALSE;
+    if (Level != 1 && Level != 2) return Fail(ERROR_INVALID_LEVEL);
+    std::vector<PrinterSetup> printers;
+    if ((Flags & PRINTER_ENUM_LOCAL) && (!Name || !*Name)) printers = ListPrinters();
+    if (Level == 1)
+        return FillArray<PRINTER_INFO_1A>(printers, pPrinterEnum, cbBuf, pcbNeeded, pcReturned, FillPrinter1);
+    return FillArray<PRINTER_INFO_2A>(printers, pPrinterEnum, cbBuf, pcbNeeded, pcReturned, FillPrinter2);
+}
+
+BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
+    if (!Running()) return FALSE;
+    if (Level != 2 && Level != 4) return Fail(ERROR_INVALID_LEVEL);
+    auto p = PrinterOfHandle(hPrinter);
+    if (!p) return FALSE;
+    if (Level == 2)
+        return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_2A),
+                        [&](InfoBuffer& b) { FillPrinter2(b, 0, *p); });
+    return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_4A), [&](InfoBuffer& b) {
+        PRINTER_INFO_4A info{};
+        info.pPrinterName = b.Ansi(ToAnsi(p->name));
+        info.pServerName = nullptr;
+        info.Attributes = p->attributes;
+        b.Finish(info);
+    });
+}
+
+BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
+    if (!Running()) return FALSE;
+    if (Level != 2 || !pPrinter) return Fail(ERROR_INVALID_LEVEL);
+    auto p = PrinterOfHandle(hPrinter);
+    if (!p) return FALSE;
+    PRINTER_INFO_2A info;
+    std::memcpy(&info, pPrinter, sizeof info);
+    std::u16string port = Arg(info.pPortName);
+    if (!PortKnown(port)) return Fail(ERROR_UNKNOWN_PORT);
+    p->port = port;
+    p->driverDirectory.clear();
+    if (!AddTestPrinter(*p)) return Fail(ERROR_ACCESS_DENIED);
+    return TRUE;
+}
+
+HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
+    if (!Running()) return nullptr;
+    if (Level != 2 || !pPrinter) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    PRINTER_INFO_2A info;
+    std::memcpy(&info, pPrinter, sizeof info);
+    PrinterSetup p;
+    p.name = Arg(info.pPrinterName);
+    if (p.name.empty() || p.name.find_first_of(u"\\,") != std::u16string::npos) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    if (ReadPrinter(p.name)) {
+        SetLastError(ERROR_PRINTER_ALREADY_EXISTS);
+        return nullptr;
+    }
+    p.driverName = Arg(info.pDriverName);
+    if (!ReadDriver(p.driverName)) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return nullptr;
+    }
+    p.port = Arg(info.pPortName);
+    if (!PortKnown(p.port)) {
+        SetLastError(ERROR_UNKNOWN_PORT);
+        return nullptr;
+    }
+    p.attributes = info.Attributes;
+    p.printProcessor = Arg(info.pPrintProcessor);
+    p.datatype = Arg(info.pDatatype);
+    p.shareName = Arg(info.pShareName);
+    p.comment = Arg(info.pComment);
+    p.location = Arg(info.pLocation);
+    if (!AddTestPrinter(p)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    PrinterHandle handle;
+    handle.printer = p.name;
+    handle.access = PRINTER_ALL_ACCESS;
+    SpoolerSession s;
+    return s.state->AddHandle(std::move(handle));
+}
+
+BOOL DeletePrinter(HANDLE hPrinter) {
+    if (!Running()) return FALSE;
+    auto p = PrinterOfHandle(hPrinter);
+    if (!p) return FALSE;
+    DeleteTree(std::u16string(kPrintersKey) + u"\\" + p->name);
+    return TRUE;
+}
+
+BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
+    if (!Running()) return FALSE;
+    if (Level != 3 || !pDriverInfo) return Fail(ERROR_INVALID_LEVEL);
+    DRIVER_INFO_3A info;
+    std::memcpy(&info, pDriverInfo, sizeof info);
+    if (!LocalEnvironment(info.pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    DriverSetup d;
+    d.name = Arg(info.pName);
+    if (d.name.empty() || d.name.find(u'\\') != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
+    d.version = info.cVersion;
+    d.driverPath = Arg(info.pDriverPath);
+    d.dataFile = Arg(info.pDataFile);
+    d.configFile = Arg(info.pConfigFile);
+    d.helpFile = Arg(info.pHelpFile);
+    d.monitorName = Arg(info.pMonitorName);
+    d.defaultDataType = Arg(info.pDefaultDataType);
+    if (const char* at = info.pDependentFiles)
+        while (*at) {
+            d.dependentFiles.push_back(FromAnsi(at));
+            at += std::strlen(at) + 1;
+        }
+    if (!d.monitorName.empty() && !FindMonitor(d.monitorName)) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
+    if (dwFileCopyFlags & APD_COPY_ALL_FILES) {
+        // Bare names come from the driver directory and go to its "3" folder.
+        std::u16string dir = DriverDirectory();
+        std::u16string target = dir + u"\\3";
+        CreateDirectoryW(target.c_str(), nullptr);
+        std::vector<std::u16string> files{d.driverPath, d.dataFile, d.configFile, d.helpFile};
+        files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
+        for (const auto& f : files) {
+            if (f.empty()) continue;
+            if (f.find_first_of(u"\\/:") != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
+            std::u16string from = dir + u"\\" + f, to = target + u"\\" + f;
+            if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+                if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail(ERROR_FILE_NOT_FOUND);
+                return FALSE;
+            }
+        }
+    }
+    if (!AddTestDriver(d)) return Fail(ERROR_ACCESS_DENIED);
+    return TRUE;
+}
+
+BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
+    if (!Running()) return FALSE;
+    if (!LocalEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    auto d = ReadDriver(Arg(pDriverName));
+    if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    for (const auto& p : ListPrinters())
+        if (FoldName(p.driverName) == FoldName(d->name)) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
+    DeleteTree(std::u16string(kDriversKey) + u"\\" + d->name);
+    return TRUE;
+}
+
+BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
+                                LPDWORD pcbNeeded) {
+    if (!Running()) return FALSE;
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+    if (!LocalEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    if (!pcbNeeded) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string dir = DriverDirectory();
+    CreateDirectoryW(dir.c_str(), nullptr);
+    std::string text = ToAnsi(dir);
+    auto needed = static_cast<DWORD>(text.size() + 1);
+    *pcbNeeded = needed;
+    if (cbBuf < needed) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!pDriverDirectory) return Fail(ERROR_INVALID_PARAMETER);
+    std::memcpy(pDriverDirectory, text.c_str(), needed);
+    return TRUE;
+}
+
+BOOL AddMonitorA(LPSTR, DWORD Level, LPBYTE pMonitors) {
+    if (!Running()) return FALSE;
+    if (Level != 2 || !pMonitors) return Fail(ERROR_INVALID_LEVEL);
+    MONITOR_INFO_2A info;
+    std::memcpy(&info, pMonitors, sizeof info);
+    if (!LocalEnvironment(info.pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    MonitorSetup m{Arg(info.pName), Arg(info.pDLLName)};
+    if (m.name.empty() || m.name.find(u'\\') != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
+    if (m.dll.empty() || m.dll.find_first_of(u"\\/:") != std::u16string::npos) return Fail(ERROR_MOD_NOT_FOUND);
+    std::u16string path = SystemFolder() + u"\\" + m.dll;
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail(ERROR_MOD_NOT_FOUND);
+    if (FindMonitor(m.name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    if (!AddTestMonitor(m)) return Fail(ERROR_ACCESS_DENIED);
+    return TRUE;
+}
+
+BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
+    if (!Running()) return FALSE;
+    if (!LocalEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
+    auto m = FindMonitor(Arg(pMonitorName));
+    if (!m || m->name == kLocalPortMonitor) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
+    auto ports = ListPorts();
+    for (const auto& printer : ListPrinters())
+        for (const auto& port : ports)
+            if (port.monitor == m->name && FoldName(port.name) == FoldName(printer.port))
+                return Fail(ERROR_PRINT_MONITOR_IN_USE);
+    DeleteTree(std::u16string(kMonitorsKey) + u"\\" + m->name);
+    return TRUE;
+}
+
+BOOL EnumMonitorsA(LPSTR, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    if (!Running()) return FALSE;
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+    return FillArray<MONITOR_INFO_1A>(ListMonitors(), pMonitors, cbBuf, pcbNeeded, pcReturned,
+                                      [](InfoBuffer& b, size_t i, const MonitorSetup& m) {
+                                          MONITOR_INFO_1A info{b.Ansi(ToAnsi(m.name))};
+                                          b.FinishAt(i, info);
+                                      });
+}
+
+BOOL EnumPortsA(LPSTR, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    if (!Running()) return FALSE;
+    if (Level == 1)
+        return FillArray<PORT_INFO_1A>(ListPorts(), pPorts, cbBuf, pcbNeeded, pcReturned,
+                                       [](InfoBuffer& b, size_t i, const PortSetup& p) {
+                                           PORT_INFO_1A info{b.Ansi(ToAnsi(p.name))};
+                                           b.FinishAt(i, info);
+                                       });
+    if (Level != 2) return Fail(ERROR_INVALID_LEVEL);
+    return FillArray<PORT_INFO_2A>(ListPorts(), pPorts, cbBuf, pcbNeeded, pcReturned,
+                                   [](InfoBuffer& b, size_t i, const PortSetup& p) {
+                                       PORT_INFO_2A info{};
+                                       info.pPortName = b.Ansi(ToAnsi(p.name));
+                                       info.pMonitorName = b.Ansi(ToAnsi(p.monitor));
+                                       info.pDescription = b.Ansi(ToAnsi(p.description));
+                                       info.fPortType = PORT_TYPE_WRITE | PORT_TYPE_READ;
+                                       b.FinishAt(i, info);
+                                   });
+}
+
+BOOL AddPortA(LPSTR, HWND hWnd, LPSTR pMonitorName) {
+    if (!Running()) return FALSE;
+    auto m = FindMonitor(Arg(pMonitorName));
+    if (!m) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
+    PortMonitorUi ui = FindPortMonitorUi(PortMonitorKind(m->dll));
+    if (!ui) return Fail(ERROR_NOT_SUPPORTED);
+    return ui(hWnd, m->name, m->dll);
+}
+
+BOOL DeletePortA(LPSTR, HWND, LPSTR pPortName) {
+    if (!Running()) return FALSE;
+    std::u16string name = Arg(pPortName);
+    for (const auto& p : ListPorts()) {
+        if (FoldName(p.name) != FoldName(name)) continue;
+        if (p.monitor == kLocalPortMonitor) return Fail(ERROR_ACCESS_DENIED);
+        DeleteTree(std::u16string(kMonitorsKey) + u"\\" + p.monitor + u"\\Ports\\" + p.name);
+        return TRUE;
+    }
+    return Fail(ERROR_UNKNOWN_PORT);
+}
+
+BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+               LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    if (!Running()) return FALSE;
+    if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
+    auto p = PrinterOfHandle(hPrinter);
+    if (!p) return FALSE;
+    // The jobs of this run, then the ones queued on the machine.
+    std::vector<Job> jobs;
+    {
+        SpoolerSession s;
+        for (const auto& j : s.state->jobs)
+            if (FoldName(j.setup.printerName) == FoldName(p->name)) jobs.push_back(j);
+    }
+    for (const auto& [name, n] : qx::sim::CurrentMachineInfo().queuedJobs)
+        if (FoldName(name) == FoldName(p->name))
+            for (DWORD k = 0; k < n; ++k) {
+                Job j;
+                j.id = 1000 + static_cast<DWORD>(jobs.size());
+                j.setup.printerName = p->name;
+                j.setup.document = u"Document";
+                jobs.push_back(j);
+            }
+    std::vector<std::pair<DWORD, Job>> chosen;
+    for (DWORD k = FirstJob; k < jobs.size() && chosen.size() < NoJobs; ++k) chosen.emplace_back(k + 1, jobs[k]);
+    return FillArray<JOB_INFO_1A>(chosen, pJob, cbBuf, pcbNeeded, pcReturned,
+                                  [](InfoBuffer& b, size_t i, const std::pair<DWORD, Job>& pj) {
+                                      const Job& job = pj.second;
+                                      JOB_INFO_1A info{};
+                                      info.JobId = job.id;
+                                      info.pPrinterName = b.Ansi(ToAnsi(job.setup.printerName));
+                                      info.pMachineName = b.Ansi(ToAnsi(job.setup.machineName));
+                                      info.pUserName = b.Ansi(ToAnsi(job.setup.userName));
+                                      info.pDocument = b.Ansi(ToAnsi(job.setup.document));
+                                      info.pDatatype = b.Ansi(ToAnsi(job.setup.datatype));
+                                      info.pStatus = nullptr;
+                                      info.Status = job.setup.status;
+                                      info.Priority = job.setup.priority;
+                                      info.Position = pj.first;
+                                      info.TotalPages = job.setup.totalPages;
+                                      info.PagesPrinted = job.setup.pagesPrinted;
+                                      info.Submitted = job.setup.submitted;
+                                      b.FinishAt(i, info);
+                                  });
+}

@@ -1,0 +1,558 @@
+// qxmachine's set-up, dump and listing of a simulated machine.
+#include "tools/qxmachine/machine_json.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/text.h"
+#include "platform/sim/files.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/registry.h"
+#include "platform/spooler/spooler_state.h"
+#include "tools/qxmachine/sha256.h"
+
+namespace qxmachine {
+
+namespace {
+
+using nlohmann::json;
+
+std::u16string PrinterDataKeyOf(const std::u16string& printer) { return qx::spooler::PrinterDataKey(printer); }
+using qx::core::FromUtf8;
+using qx::core::ToUtf8;
+
+std::string Fold(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool Unhex(const std::string& text, std::string& out) {
+    if (text.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        auto nibble = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) ? std::stoi(std::string(1, c), nullptr, 16) : -1; };
+        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out += static_cast<char>(hi << 4 | lo);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- registry
+struct RootName {
+    const char* name;
+    const char* shortName;
+    HKEY key;
+};
+const RootName kRoots[] = {{"HKEY_LOCAL_MACHINE", "HKLM", HKEY_LOCAL_MACHINE},
+                           {"HKEY_USERS", "HKU", HKEY_USERS},
+                           {"HKEY_CURRENT_USER", "HKCU", HKEY_CURRENT_USER}};
+
+bool SplitKey(const std::string& full, HKEY* root, std::u16string* path, std::string* rootName) {
+    std::string head = full.substr(0, full.find('\\'));
+    for (const auto& r : kRoots)
+        if (Fold(head) == Fold(r.name) || Fold(head) == Fold(r.shortName)) {
+            *root = r.key;
+            *rootName = r.name;
+            *path = head.size() < full.size() ? FromUtf8(full.substr(head.size() + 1)) : std::u16string();
+            return true;
+        }
+    return false;
+}
+
+std::string SetValue(HKEY key, const std::string& name, const json& v) {
+    if (!v.is_object() || !v.contains("type") || !v["type"].is_string()) return "value " + name + " needs a type";
+    std::string type = v["type"].get<std::string>();
+    std::u16string wname = FromUtf8(name);
+    std::string bytes;
+    DWORD regType;
+    if (type == "REG_SZ" || type == "REG_EXPAND_SZ") {
+        if (!v.contains("data") || !v["data"].is_string()) return "value " + name + " needs text data";
+        std::u16string text = FromUtf8(v["data"].get<std::string>());
+        bytes.assign(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * 2);
+        regType = type == "REG_SZ" ? REG_SZ : REG_EXPAND_SZ;
+    } else if (type == "REG_DWORD") {
+        if (!v.contains("data") || !v["data"].is_number_integer()) return "value " + name + " needs a number";
+        auto n = static_cast<DWORD>(v["data"].get<int64_t>());
+        bytes.assign(reinterpret_cast<const char*>(&n), 4);
+        regType = REG_DWORD;
+    } else if (type == "REG_MULTI_SZ") {
+        if (!v.contains("data") || !v["data"].is_array()) return "value " + name + " needs a list";
+        std::u16string all;
+        for (const auto& item : v["data"]) {
+            if (!item.is_string()) return "value " + name + " needs texts";
+            all += FromUtf8(item.get<std::string>());
+            all += u'\0';
+        }
+        all += u'\0';
+        bytes.assign(reinterpret_cast<const char*>(all.data()), all.size() * 2);
+        regType = REG_MULTI_SZ;
+    } else if (type == "REG_BINARY") {
+        if (!v.contains("hex") || !v["hex"].is_string() || !Unhex(v["hex"].get<std::string>(), bytes))
+            return "value " + name + " needs hex";
+        regType = REG_BINARY;
+    } else {
+        return "value " + name + " has an unknown type " + type;
+    }
+    if (RegSetValueExW(key, wname.c_str(), 0, regType, reinterpret_cast<const BYTE*>(bytes.data()),
+                       static_cast<DWORD>(bytes.size())) != ERROR_SUCCESS)
+        return "value " + name + " cannot be written";
+    return {};
+}
+
+std::string SetValues(HKEY root, const std::u16string& path, const json& values) {
+    if (!values.is_object()) return "a registry key needs an object of values";
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return "key " + ToUtf8(path) + " cannot be made";
+    std::string error;
+    for (const auto& [name, v] : values.items())
+        if (error.empty()) error = SetValue(key, name, v);
+    RegCloseKey(key);
+    return error;
+}
+
+json ValueJson(DWORD type, const std::string& bytes) {
+    auto text = [&]() {
+        std::u16string t(bytes.size() / 2, u'\0');
+        if (!t.empty()) std::memcpy(t.data(), bytes.data(), t.size() * 2);
+        return t;
+    };
+    switch (type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ: {
+            std::u16string t = text();
+            if (auto end = t.find(u'\0'); end != std::u16string::npos) t.resize(end);
+            return {{"type", type == REG_SZ ? "REG_SZ" : "REG_EXPAND_SZ"}, {"data", ToUtf8(t)}};
+        }
+        case REG_DWORD: {
+            DWORD n = 0;
+            if (bytes.size() >= 4) std::memcpy(&n, bytes.data(), 4);
+            return {{"type", "REG_DWORD"}, {"data", n}};
+        }
+        case REG_MULTI_SZ: {
+            std::u16string t = text();
+            json items = json::array();
+            // Every string up to the list's closing empty one; a list kept as
+            // pairs with empty second entries (pending renames) shows them.
+            size_t at = 0;
+            while (at < t.size()) {
+                size_t end = t.find(u'\0', at);
+                if (end == std::u16string::npos) end = t.size();
+                if (end == at && (end + 1 >= t.size() || t[end + 1] == u'\0') && end + 1 >= t.size()) break;
+                items.push_back(ToUtf8(t.substr(at, end - at)));
+                at = end + 1;
+            }
+            while (!items.empty() && items.back() == "") items.erase(items.end() - 1);
+            return {{"type", "REG_MULTI_SZ"}, {"data", items}};
+        }
+        case REG_BINARY: return {{"type", "REG_BINARY"}, {"hex", Hex(bytes)}};
+        default: return {{"type", "REG_" + std::to_string(type)}, {"hex", Hex(bytes)}};
+    }
+}
+
+void DumpKey(HKEY root, const std::u16string& path, const std::string& name, json& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    json values = json::object();
+    std::vector<std::pair<std::string, json>> collected;
+    for (DWORD i = 0;; ++i) {
+        WCHAR vname[16384];
+        DWORD cch = 16384, type = 0, size = 0;
+        if (RegEnumValueW(key, i, vname, &cch, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::string data(size, '\0');
+        cch = 16384;
+        RegEnumValueW(key, i, vname, &cch, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size);
+        data.resize(size);
+        collected.emplace_back(ToUtf8(std::u16string(vname, cch)), ValueJson(type, data));
+    }
+    std::vector<std::u16string> children;
+    for (DWORD i = 0;; ++i) {
+        WCHAR kname[256];
+        DWORD cch = 256;
+        if (RegEnumKeyExW(key, i, kname, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        children.emplace_back(kname, cch);
+    }
+    RegCloseKey(key);
+    for (auto& [n, v] : collected) values[n] = v;
+    if (!collected.empty()) out[name] = values;
+    std::sort(children.begin(), children.end(),
+              [](const auto& a, const auto& b) { return Fold(ToUtf8(a)) < Fold(ToUtf8(b)); });
+    for (const auto& c : children)
+        DumpKey(root, path.empty() ? c : path + u"\\" + c, name + "\\" + ToUtf8(c), out);
+}
+
+// ---------------------------------------------------------------- files
+std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir) {
+    if (!f.is_object() || !f.contains("path") || !f["path"].is_string()) return "a file needs a path";
+    std::string path = f["path"].get<std::string>();
+    std::u16string wpath = FromUtf8(path);
+    std::string bytes;
+    if (f.contains("text") && f["text"].is_string()) {
+        bytes = qx::core::ToAnsi(FromUtf8(f["text"].get<std::string>()));
+    } else if (f.contains("hex") && f["hex"].is_string()) {
+        if (!Unhex(f["hex"].get<std::string>(), bytes)) return "file " + path + ": bad hex";
+    } else if (f.contains("host") && f["host"].is_string()) {
+        std::ifstream in(baseDir / f["host"].get<std::string>(), std::ios::binary);
+        if (!in) return "file " + path + ": cannot read " + f["host"].get<std::string>();
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Folders first, then the file through the platform, so names keep the
+    // machine's rules.
+    std::u16string folder = wpath.substr(0, wpath.find_last_of(u'\\'));
+    for (size_t at = folder.find(u'\\'); at != std::u16string::npos; at = folder.find(u'\\', at + 1))
+        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SetFileAttributesW(wpath.c_str(), 0);
+    HANDLE h = CreateFileW(wpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "file " + path + " cannot be written";
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    if (!ok) return "file " + path + " cannot be written";
+    if (f.contains("mtime") && f["mtime"].is_string()) {
+        std::tm tm{};
+        std::istringstream in(f["mtime"].get<std::string>());
+        in >> std::get_time(&tm, "%Y-%m-%dT%H:%M:%S");
+        if (in.fail()) return "file " + path + ": bad mtime";
+        struct timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
+        auto host = qx::sim::SimSystem::Current()->HostPath(std::u16string_view(wpath));
+        ::utimensat(AT_FDCWD, host.c_str(), times, 0);
+    }
+    if (f.value("readOnly", false)) SetFileAttributesW(wpath.c_str(), FILE_ATTRIBUTE_READONLY);
+    return {};
+}
+
+void DumpFiles(json& out) {
+    auto* sys = qx::sim::SimSystem::Current();
+    std::vector<std::pair<std::string, json>> files;
+    std::error_code ec;
+    for (const auto& drive : std::filesystem::directory_iterator(sys->Root(), ec)) {
+        std::string letter = drive.path().filename().string();
+        if (letter.size() != 1 || !drive.is_directory()) continue;
+        for (auto it = std::filesystem::recursive_directory_iterator(drive.path(), ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            std::string rel = std::filesystem::relative(it->path(), drive.path()).string();
+            std::replace(rel.begin(), rel.end(), '/', '\\');
+            std::string path = letter + ":\\" + rel;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            struct stat st {};
+            ::stat(it->path().c_str(), &st);
+            files.emplace_back(path, json{{"path", path},
+                                          {"size", bytes.size()},
+                                          {"sha256", Sha256Hex(bytes)},
+                                          {"readOnly", (st.st_mode & S_IWUSR) == 0}});
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
+    json list = json::array();
+    for (auto& [p, j] : files) list.push_back(j);
+    out["files"] = list;
+}
+
+// ---------------------------------------------------------------- spooler
+std::u16string Text(const json& j, const char* key, const char16_t* fallback = u"") {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? FromUtf8(it->get<std::string>()) : std::u16string(fallback);
+}
+
+std::string SetupSpooler(const json& d) {
+    using namespace qx::spooler;
+    for (const auto& m : d.value("monitors", json::array()))
+        if (!AddTestMonitor({Text(m, "name"), Text(m, "dll")})) return "monitor cannot be added";
+    for (const auto& p : d.value("ports", json::array()))
+        if (!AddTestPort({Text(p, "name"), Text(p, "monitor"), Text(p, "description")})) return "port cannot be added";
+    for (const auto& j : d.value("drivers", json::array())) {
+        DriverSetup dr;
+        dr.name = Text(j, "name");
+        dr.driverPath = Text(j, "driverPath");
+        dr.dataFile = Text(j, "dataFile");
+        dr.configFile = Text(j, "configFile");
+        dr.helpFile = Text(j, "helpFile");
+        for (const auto& f : j.value("dependentFiles", json::array()))
+            if (f.is_string()) dr.dependentFiles.push_back(FromUtf8(f.get<std::string>()));
+        dr.monitorName = Text(j, "monitor");
+        dr.defaultDataType = Text(j, "defaultDataType", u"RAW");
+        dr.version = j.value("version", 3u);
+        if (!AddTestDriver(dr)) return "driver cannot be added";
+    }
+    for (const auto& j : d.value("printers", json::array())) {
+        PrinterSetup p;
+        p.name = Text(j, "name");
+        p.driverName = Text(j, "driver");
+        p.port = Text(j, "port", u"LPT1:");
+        p.datatype = Text(j, "datatype", u"RAW");
+        p.printProcessor = Text(j, "printProcessor", u"WinPrint");
+        p.attributes = j.value("attributes", static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
+        if (!AddTestPrinter(p)) return "printer cannot be added";
+        if (auto data = j.find("data"); data != j.end() && data->is_object() && !data->empty())
+            if (auto e = SetValues(HKEY_LOCAL_MACHINE, PrinterDataKeyOf(p.name), *data); !e.empty()) return e;
+        DWORD jobs = j.value("jobs", 0u);
+        qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
+            if (jobs) m.queuedJobs[p.name] = jobs;
+            else m.queuedJobs.erase(p.name);
+        });
+    }
+    return {};
+}
+
+void DumpSpooler(json& out) {
+    using namespace qx::spooler;
+    auto info = qx::sim::CurrentMachineInfo();
+    json drivers = json::array(), printers = json::array(), monitors = json::array(), ports = json::array();
+    for (const auto& dr : ListDrivers()) {
+        json deps = json::array();
+        for (const auto& f : dr.dependentFiles) deps.push_back(ToUtf8(f));
+        drivers.push_back({{"name", ToUtf8(dr.name)},
+                           {"driverPath", ToUtf8(dr.driverPath)},
+                           {"dataFile", ToUtf8(dr.dataFile)},
+                           {"configFile", ToUtf8(dr.configFile)},
+                           {"helpFile", ToUtf8(dr.helpFile)},
+                           {"dependentFiles", deps},
+                           {"monitor", ToUtf8(dr.monitorName)},
+                           {"defaultDataType", ToUtf8(dr.defaultDataType)},
+                           {"version", dr.version}});
+    }
+    for (const auto& p : ListPrinters()) {
+        json data = json::object();
+        json all = json::object();
+        DumpKey(HKEY_LOCAL_MACHINE, PrinterDataKeyOf(p.name), "k", all);
+        if (all.contains("k")) data = all["k"];
+        DWORD jobs = 0;
+        for (const auto& [name, n] : info.queuedJobs)
+            if (Fold(ToUtf8(name)) == Fold(ToUtf8(p.name))) jobs += n;
+        printers.push_back({{"name", ToUtf8(p.name)},
+                            {"driver", ToUtf8(p.driverName)},
+                            {"port", ToUtf8(p.port)},
+                            {"datatype", ToUtf8(p.datatype)},
+                            {"printProcessor", ToUtf8(p.printProcessor)},
+                            {"attributes", p.attributes},
+                            {"priority", 1},
+                            {"jobs", jobs},
+                            {"data", data}});
+    }
+    for (const auto& m : ListMonitors()) monitors.push_back({{"name", ToUtf8(m.name)}, {"dll", ToUtf8(m.dll)}});
+    for (const auto& p : ListPorts())
+        ports.push_back({{"name", ToUtf8(p.name)}, {"monitor", ToUtf8(p.monitor)}, {"description", ToUtf8(p.description)}});
+    out["drivers"] = drivers;
+    out["printers"] = printers;
+    out["monitors"] = monitors;
+    out["ports"] = ports;
+    json launches = json::array();
+    for (const auto& l : info.launches)
+        launches.push_back({{"file", ToUtf8(qx::core::FromAnsi(l.file))},
+                            {"resolved", ToUtf8(qx::core::FromAnsi(l.resolved))},
+                            {"parameters", ToUtf8(qx::core::FromAnsi(l.parameters))},
+                            {"exit", l.exitCode}});
+    out["launches"] = launches;
+    out["spoolerRunning"] = info.spoolerRunning;
+}
+
+}  // namespace
+
+std::string Setup(const json& d, const std::filesystem::path& baseDir) {
+    if (!d.is_object()) return "the description must be an object";
+    qx::sim::MachineInfo info = qx::sim::CurrentMachineInfo();
+    if (auto os = d.find("os"); os != d.end()) {
+        if (!os->is_object()) return "\"os\" must be an object";
+        info.os.major = os->value("major", info.os.major);
+        info.os.minor = os->value("minor", info.os.minor);
+        info.os.build = os->value("build", info.os.build);
+        std::string product = os->value("product", "workstation");
+        if (product != "workstation" && product != "server") return "\"product\" is workstation or server";
+        info.os.productType = product == "workstation" ? VER_NT_WORKSTATION : VER_NT_SERVER;
+        std::string platform = os->value("platform", "nt");
+        if (platform != "nt" && platform != "9x") return "\"platform\" is nt or 9x";
+        info.os.platformId = platform == "nt" ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
+        std::string arch = os->value("arch", "x64");
+        if (arch == "x64") info.architecture = qx::sim::kArchitectureX64;
+        else if (arch == "x86") info.architecture = qx::sim::kArchitectureX86;
+        else if (arch == "ia64") info.architecture = qx::sim::kArchitectureIa64;
+        else return "\"arch\" is x64, x86 or ia64";
+    }
+    if (auto lang = d.find("uiLanguage"); lang != d.end()) {
+        if (*lang == "ja") info.uiLanguage = qx::sim::kLanguageJapanese;
+        else if (*lang == "en") info.uiLanguage = qx::sim::kLanguageEnglish;
+        else return "\"uiLanguage\" is ja or en";
+    }
+    qx::sim::WriteMachineInfo(*qx::sim::SimSystem::Current(), info);
+    qx::sim::SetCurrentOsVersion(info.os);
+    for (const auto& f : d.value("files", json::array()))
+        if (auto e = WriteMachineFile(f, baseDir); !e.empty()) return e;
+    if (auto reg = d.find("registry"); reg != d.end()) {
+        if (!reg->is_object()) return "\"registry\" must be an object";
+        for (const auto& [key, values] : reg->items()) {
+            HKEY root;
+            std::u16string path;
+            std::string rootName;
+            if (!SplitKey(key, &root, &path, &rootName)) return "unknown registry root in " + key;
+            if (auto e = SetValues(root, path, values); !e.empty()) return e;
+        }
+    }
+    return SetupSpooler(d);
+}
+
+json Dump(const std::vector<std::string>& areas) {
+    json all;
+    auto info = qx::sim::CurrentMachineInfo();
+    all["os"] = {{"major", info.os.major},
+                 {"minor", info.os.minor},
+                 {"build", info.os.build},
+                 {"product", info.os.productType == VER_NT_WORKSTATION ? "workstation" : "server"},
+                 {"platform", info.os.platformId == VER_PLATFORM_WIN32_NT ? "nt" : "9x"},
+                 {"arch", info.architecture == qx::sim::kArchitectureX64    ? "x64"
+                          : info.architecture == qx::sim::kArchitectureIa64 ? "ia64"
+                                                                           : "x86"}};
+    all["uiLanguage"] = info.uiLanguage == qx::sim::kLanguageEnglish ? "en" : "ja";
+    DumpFiles(all);
+    json registry = json::object();
+    for (const auto& r : kRoots) DumpKey(r.key, u"", r.name, registry);
+    all["registry"] = registry;
+    DumpSpooler(all);
+    if (areas.empty()) return all;
+    json out = json::object();
+    for (const auto& area : areas) {
+        if (area.rfind("registry:", 0) == 0) {
+            // The key with its root written long or short, and everything below.
+            std::string key = area.substr(9);
+            HKEY root;
+            std::u16string path;
+            std::string rootName;
+            if (!SplitKey(key, &root, &path, &rootName)) continue;
+            std::string wanted = Fold(path.empty() ? rootName : rootName + "\\" + ToUtf8(path));
+            json part = out.value("registry", json::object());
+            for (const auto& [k, v] : registry.items())
+                if (Fold(k) == wanted || Fold(k).rfind(wanted + "\\", 0) == 0) part[k] = v;
+            out["registry"] = part;
+        } else if (area.rfind("files:", 0) == 0) {
+            std::string folder = Fold(area.substr(6));
+            while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+            json part = out.value("files", json::array());
+            for (const auto& f : all["files"])
+                if (Fold(f["path"].get<std::string>()).rfind(folder + "\\", 0) == 0) part.push_back(f);
+            out["files"] = part;
+        } else if (all.contains(area)) {
+            out[area] = all[area];
+        }
+    }
+    return out;
+}
+
+std::string List(const json& d) {
+    std::ostringstream out;
+    if (d.contains("os")) {
+        const auto& os = d["os"];
+        out << "OS " << os["major"] << "." << os["minor"] << " build " << os["build"] << " "
+            << os["product"].get<std::string>() << " " << os["arch"].get<std::string>() << ", language "
+            << d.value("uiLanguage", "") << "\n";
+    }
+    auto table = [&](const char* title, const char* key, std::vector<std::string> fields) {
+        if (!d.contains(key)) return;
+        out << "\n" << title << "\n";
+        for (const auto& row : d[key]) {
+            out << " ";
+            for (const auto& f : fields) {
+                auto v = row.value(f, json());
+                out << " " << (v.is_string() ? v.get<std::string>() : v.dump());
+            }
+            out << "\n";
+        }
+    };
+    table("Files (path, size, read-only)", "files", {"path", "size", "readOnly"});
+    table("Drivers (name, driver, configuration, monitor)", "drivers", {"name", "driverPath", "configFile", "monitor"});
+    table("Printers (name, driver, port, jobs)", "printers", {"name", "driver", "port", "jobs"});
+    table("Monitors (name, DLL)", "monitors", {"name", "dll"});
+    table("Ports (name, monitor, description)", "ports", {"name", "monitor", "description"});
+    table("Launches (file, resolved, parameters, exit)", "launches", {"file", "resolved", "parameters", "exit"});
+    if (d.contains("registry")) {
+        out << "\nRegistry\n";
+        for (const auto& [key, values] : d["registry"].items()) {
+            out << "  " << key << "\n";
+            for (const auto& [name, v] : values.items())
+                out << "    " << (name.empty() ? "(default)" : name) << " = "
+                    << (v.contains("data") ? v["data"].dump() : v.value("hex", "")) << " ("
+                    << v.value("type", "") << ")\n";
+        }
+    }
+    return out.str();
+}
+
+int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const char* usage =
+        "usage: qxmachine --root DIR setup M.json | dump [AREA...] | list [AREA...] | reboot\n"
+        "  AREA: a top-level key, registry:KEY or files:FOLDER\n";
+    std::string root;
+    size_t at = 0;
+    while (at < args.size() && args[at].rfind("--", 0) == 0) {
+        if (args[at] == "--root" && at + 1 < args.size()) {
+            root = args[at + 1];
+            at += 2;
+        } else {
+            err << usage;
+            return 1;
+        }
+    }
+    if (root.empty() || at >= args.size()) {
+        err << usage;
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    qx::sim::SimSystem machine(root);
+    machine.MakeCurrent();
+    const std::string command = args[at];
+    std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
+    if (command == "setup") {
+        if (rest.size() != 1) {
+            err << usage;
+            return 1;
+        }
+        std::ifstream in(rest[0], std::ios::binary);
+        json d = json::parse(in, nullptr, false);
+        if (!in || d.is_discarded()) {
+            err << "qxmachine: " << rest[0] << " is no readable JSON\n";
+            return 1;
+        }
+        std::string e = Setup(d, std::filesystem::path(rest[0]).parent_path());
+        if (!e.empty()) {
+            err << "qxmachine: " << e << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "dump") {
+        out << Dump(rest).dump(1) << "\n";
+        return 0;
+    }
+    if (command == "list") {
+        out << List(Dump(rest));
+        return 0;
+    }
+    if (command == "reboot" && rest.empty()) {
+        out << qx::sim::CarryOutPendingDeletions() << " files deleted at restart\n";
+        return 0;
+    }
+    err << usage;
+    return 1;
+}
+
+}  // namespace qxmachine

@@ -1,0 +1,38 @@
+// The machine description of qxmachine: one JSON form, written by a person
+// to set a machine up and produced by dump to show what a machine holds.
+//   {"os":{"major","minor","build","product":"workstation"|"server",
+//          "platform":"nt"|"9x","arch":"x64"|"x86"|"ia64"},
+//    "uiLanguage":"ja"|"en",
+//    "files":[{"path","text"|"hex"|"host","readOnly","mtime"}],
+//    "registry":{"HKEY_LOCAL_MACHINE\\KEY":{"Name":{"type":"REG_SZ","data":"x"}}},
+//    "drivers":[...], "printers":[...], "monitors":[...], "ports":[...],
+//    "launches":[...]}
+// A dump lists files with size, sha256 and readOnly, only keys that hold
+// values, and every list in folded-name order.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qxmachine {
+
+// Prepares the current machine from a description; answers an error text,
+// empty when everything was set. `baseDir` resolves "host" file sources.
+std::string Setup(const nlohmann::json& description, const std::filesystem::path& baseDir);
+
+// The current machine as a description. `areas` empty: everything; else
+// top-level keys ("printers"), "registry:KEY" (that key and below) or
+// "files:FOLDER" (that folder and below).
+nlohmann::json Dump(const std::vector<std::string>& areas);
+
+// The same as tables for a person.
+std::string List(const nlohmann::json& dump);
+
+// The qxmachine command line without the program name; answers the exit
+// status (0 done, 1 usage or set-up fault).
+int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace qxmachine
