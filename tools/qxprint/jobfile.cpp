@@ -4,13 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 
 namespace qxprint {
 namespace {
 
-// Largest job file and image file read.
-constexpr std::uintmax_t kMaxFileBytes = 64u * 1024u * 1024u;
 // Largest coordinate of a rectangle: far beyond any label, small enough that
 // sizes and sums stay inside 32 bits.
 constexpr int64_t kMaxCoordinate = 1 << 20;
@@ -194,7 +193,56 @@ void ParseJobMember(const json& v, Job* job) {
     }
 }
 
-Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& baseDir) {
+// The job's image files, each checked once however many operations name it.
+class ImageFiles {
+public:
+    explicit ImageFiles(Job* job) : job_(job) {}
+    void StartPage(size_t page) { page_ = page; }
+
+    size_t Add(const std::filesystem::path& file, const std::string& path) {
+        std::error_code ec;
+        std::filesystem::path key = std::filesystem::weakly_canonical(file, ec);
+        if (ec) key = file.lexically_normal();
+        auto [it, added] = index_.try_emplace(key.string(), job_->images.size());
+        if (added) {
+            ImageFile image;
+            image.path = file;
+            image.firstPage = page_;
+            std::string error;
+            if (!ProbePnmFile(file, kMaxFileBytes, &image.info, &error))
+                Fail(path + ".file", "image " + file.string() + ": " + error);
+            job_->images.push_back(std::move(image));
+        }
+        job_->images[it->second].lastPage = page_;
+        return it->second;
+    }
+
+    // The decoded images a page needs at once, from the first page that draws
+    // each to the last, stay within the budget.
+    void CheckBudget() const {
+        std::vector<uint64_t> live(job_->pages.size() + 1, 0);
+        for (const ImageFile& image : job_->images) {
+            live[image.firstPage] += image.info.BitmapBytes();
+            live[image.lastPage + 1] -= image.info.BitmapBytes();
+        }
+        uint64_t sum = 0;
+        for (size_t p = 0; p < job_->pages.size(); ++p) {
+            sum += live[p];
+            if (sum > kImageBudgetBytes)
+                Fail("pages[" + std::to_string(p) + "]", "the images this page needs take " +
+                                                             std::to_string((sum + (1 << 20) - 1) >> 20) +
+                                                             " MiB decoded, more than the " +
+                                                             std::to_string(kImageBudgetBytes >> 20) + " MiB allowed");
+        }
+    }
+
+private:
+    Job* job_;
+    size_t page_ = 0;
+    std::map<std::string, size_t> index_;
+};
+
+Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& baseDir, ImageFiles& images) {
     RequireObject(v, path);
     if (!v.contains("op")) Fail(path, "has no \"op\"");
     std::string op = String(v["op"], path + ".op");
@@ -229,11 +277,7 @@ Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& 
         if (v.contains("clip")) im.clip = Rect(v["clip"], path + ".clip");
         std::filesystem::path file = std::filesystem::path(im.file);
         if (file.is_relative()) file = baseDir / file;
-        std::string bytes = ReadWholeFile(file, path + ".file: image");
-        auto image = std::make_shared<PnmImage>();
-        std::string error;
-        if (!ParsePnm(bytes, image.get(), &error)) Fail(path + ".file", file.string() + ": " + error);
-        im.image = std::move(image);
+        im.image = images.Add(file, path);
         return im;
     }
     if (op == "copies") {
@@ -295,6 +339,7 @@ Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
     RequireObject(root, "job file");
     OnlyMembers(root, "job file", {"printer", "job", "pages"});
     Job job;
+    ImageFiles images(&job);
     if (root.contains("printer")) ParsePrinter(root["printer"], &job);
     if (root.contains("job")) ParseJobMember(root["job"], &job);
     if (!root.contains("pages")) throw JobError("job file: \"pages\" is missing");
@@ -304,10 +349,12 @@ Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
         std::string ppath = "pages[" + std::to_string(p) + "]";
         if (!pages[p].is_array()) Fail(ppath, "must be an array of operations, not " + TypeName(pages[p]));
         std::vector<Op> ops;
+        images.StartPage(p);
         for (size_t i = 0; i < pages[p].size(); ++i)
-            ops.push_back(ParseOp(pages[p][i], ppath + "[" + std::to_string(i) + "]", baseDir));
+            ops.push_back(ParseOp(pages[p][i], ppath + "[" + std::to_string(i) + "]", baseDir, images));
         job.pages.push_back(std::move(ops));
     }
+    images.CheckBudget();
     return job;
 }
 

@@ -35,7 +35,7 @@ struct FillOp {
 
 struct ImageOp {
     std::string file;               // as written in the job file
-    std::shared_ptr<const PnmImage> image;
+    size_t image = 0;               // its entry in Job::images
     RECTL rect{};
     ULONG mode = BLACKONWHITE;      // stretching mode
     ROP4 rop = 0xCCCC;              // SRCCOPY as a ROP4
@@ -58,6 +58,20 @@ struct OsSpec {
     bool server = false;
 };
 
+// Largest job file and image file read.
+inline constexpr uint64_t kMaxFileBytes = 64u * 1024u * 1024u;
+// Most memory the decoded images that one page needs at once may take.
+inline constexpr uint64_t kImageBudgetBytes = 512u * 1024u * 1024u;
+
+// An image file the job names, however many operations draw it: decoded
+// when the first page that draws it prints, freed after the last one.
+struct ImageFile {
+    std::filesystem::path path;
+    PnmInfo info;
+    size_t firstPage = 0;
+    size_t lastPage = 0;
+};
+
 struct Job {
     std::u16string printerName = kDefaultPrinterName;
     std::optional<OsSpec> os;
@@ -67,6 +81,7 @@ struct Job {
     std::optional<DWORD> jobId;
     std::optional<nlohmann::json> jobDevmode;
     std::vector<std::vector<Op>> pages;
+    std::vector<ImageFile> images;
 };
 
 // Reads a job from JSON text; images are read relative to `baseDir`.

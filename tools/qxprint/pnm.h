@@ -1,13 +1,14 @@
 // Reading of portable bitmap, grey map and pixel map files (P1 to P6, maxval
-// up to 255) and turning them into engine bitmaps of 1, 8 or 24 bits per
-// pixel.
+// up to 255) into engine bitmaps of 1, 8 or 24 bits per pixel, a row at a
+// time: the file is read in blocks and each row goes straight into the
+// bitmap, so nothing larger than the bitmap is held.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/engine/engine.h"
 
@@ -17,24 +18,36 @@ namespace qxprint {
 inline constexpr uint32_t kPnmMaxSide = 16384;
 inline constexpr uint64_t kPnmMaxPixels = 16u * 1024u * 1024u;
 
-struct PnmImage {
+struct PnmInfo {
     enum class Kind { Bits, Grey, Rgb };
     Kind kind = Kind::Grey;
     uint32_t width = 0;
     uint32_t height = 0;
-    // One value per pixel (Bits: 1 black, 0 white, as the file has it; Grey:
-    // 0..255 after scaling from maxval) or three (Rgb: R, G, B, scaled).
-    std::vector<uint8_t> samples;
+    // Bytes of the engine bitmap the image becomes.
+    uint64_t BitmapBytes() const;
 };
 
-// Parses a whole file's bytes. False with a reason in `error` for a bad
-// magic number, a malformed or out-of-range header, or missing pixel data.
+// A decoded image: an engine bitmap of BMF_1BPP for a bitmap (index 0 black,
+// 1 white, the engine's default palette; a set file bit is black),
+// BMF_8BPP for a grey map (value = grey level scaled from maxval to 0..255,
+// the default grey ramp) and BMF_24BPP for a pixel map (blue in the lowest
+// byte).
+struct PnmImage {
+    PnmInfo info;
+    std::unique_ptr<qx::engine::Bitmap> bitmap;
+};
+
+// Decodes a whole file's bytes. False with a reason in `error` for a bad
+// magic number, a malformed or out-of-range header, missing or malformed
+// pixel data, or a bitmap the engine cannot make.
 bool ParsePnm(std::string_view bytes, PnmImage* image, std::string* error);
 
-// An engine bitmap of the image: BMF_1BPP for a bitmap (index 0 black,
-// 1 white, the engine's default palette), BMF_8BPP for a grey map (value =
-// grey level, the default grey ramp) and BMF_24BPP for a pixel map (blue in
-// the lowest byte).
-std::unique_ptr<qx::engine::Bitmap> MakeBitmap(const PnmImage& image);
+// Decodes an image file (at most `maxFileBytes` long), reading it in blocks.
+bool ReadPnmFile(const std::filesystem::path& file, uint64_t maxFileBytes, PnmImage* image, std::string* error);
+
+// Checks an image file without keeping its pixels: the header, and that the
+// pixel data is all there and valid (raw files of maxval 255 by their length
+// alone). Fills `info`.
+bool ProbePnmFile(const std::filesystem::path& file, uint64_t maxFileBytes, PnmInfo* info, std::string* error);
 
 }  // namespace qxprint

@@ -117,9 +117,37 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     return image;
 }
 
+// The decoded images of a job: each read when the first page that draws it
+// prints, shared by every operation that names it, and freed after the last
+// page that needs it.
+class ImageStore {
+public:
+    explicit ImageStore(const std::vector<ImageFile>& files) : files_(files), bitmaps_(files.size()) {}
+
+    // The image's bitmap, or null with the reason.
+    Bitmap* Get(size_t index, std::string* error) {
+        if (!bitmaps_[index]) {
+            PnmImage image;
+            if (!ReadPnmFile(files_[index].path, kMaxFileBytes, &image, error)) return nullptr;
+            bitmaps_[index] = std::move(image.bitmap);
+        }
+        return bitmaps_[index].get();
+    }
+
+    void EndPage(size_t page) {
+        for (size_t i = 0; i < files_.size(); ++i)
+            if (files_[i].lastPage <= page) bitmaps_[i].reset();
+    }
+
+private:
+    const std::vector<ImageFile>& files_;
+    std::vector<std::unique_ptr<Bitmap>> bitmaps_;
+};
+
 class JobRunner {
 public:
-    JobRunner(PrintHost& host, PrintDevice& device, RunResult& result) : host_(host), device_(device), result_(result) {
+    JobRunner(PrintHost& host, PrintDevice& device, const Job& job, RunResult& result)
+        : host_(host), device_(device), result_(result), images_(job.images) {
         const GDIINFO& gdi = device.GdiInfo();
         SURFOBJ* so = device.Surface();
         LONG cx = gdi.ulHorzRes ? LONG(gdi.ulHorzRes) : so->sizlBitmap.cx;
@@ -130,6 +158,8 @@ public:
     void Check(BOOL ok, const std::string& what) {
         if (!ok && result_.error.empty()) result_.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
     }
+
+    void EndPage(size_t page) { images_.EndPage(page); }
 
     void Run(const Op& op, size_t page, size_t index) {
         std::string where = "pages[" + std::to_string(page) + "][" + std::to_string(index) + "]";
@@ -155,15 +185,16 @@ private:
     void Image(const ImageOp& im, const std::string& where) {
         std::unique_ptr<ClipObject> clip;
         if (!MakeClip(im.rect, im.clip, page_, &clip)) return;
-        auto bitmap = MakeBitmap(*im.image);
+        std::string error;
+        Bitmap* bitmap = images_.Get(im.image, &error);
         if (!bitmap) {
-            if (result_.error.empty()) result_.error = where + ": the engine could not make the image's bitmap";
+            if (result_.error.empty()) result_.error = where + ": image " + im.file + ": " + error;
             return;
         }
         SURFOBJ* dst = device_.Surface();
         XlateObject xlate(SurfacePalette(bitmap->Obj()), SurfacePalette(dst));
         RECTL rect = im.rect;
-        LONG w = LONG(im.image->width), h = LONG(im.image->height);
+        LONG w = bitmap->Obj()->sizlBitmap.cx, h = bitmap->Obj()->sizlBitmap.cy;
         if (rect.right - rect.left == w && rect.bottom - rect.top == h) {
             auto blt = host_.HookOf<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
             POINTL src{0, 0};
@@ -208,6 +239,7 @@ private:
     PrintHost& host_;
     PrintDevice& device_;
     RunResult& result_;
+    ImageStore images_;
     RECTL page_{};
 };
 
@@ -327,13 +359,14 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
             return SetupFailure("DrvEnableSurface failed (error " + std::to_string(error) + ")");
         }
         result.printed = true;
-        JobRunner runner(host, *device, result);
+        JobRunner runner(host, *device, job, result);
         runner.Check(device->StartDoc(document, jobId), "DrvStartDoc");
         for (size_t p = 0; p < job.pages.size(); ++p) {
             std::string page = "page " + std::to_string(p + 1) + ": ";
             runner.Check(device->StartPage(), page + "DrvStartPage");
             for (size_t i = 0; i < job.pages[p].size(); ++i) runner.Run(job.pages[p][i], p, i);
             runner.Check(device->SendPage(), page + "DrvSendPage");
+            runner.EndPage(p);
         }
         runner.Check(device->EndDoc(0), "DrvEndDoc");
         device->Disable();

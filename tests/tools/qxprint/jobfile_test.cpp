@@ -42,7 +42,9 @@ TEST_F(JobFileTest, ReadsEveryMember) {
     const auto& image = std::get<ImageOp>(job.pages[0][1]);
     EXPECT_EQ(image.mode, ULONG(HALFTONE));
     EXPECT_EQ(image.rop, ROP4_SRCAND);
-    EXPECT_EQ(image.image->samples, (std::vector<uint8_t>{0, 255}));
+    ASSERT_EQ(job.images.size(), 1u);
+    EXPECT_EQ(job.images[image.image].info.kind, PnmInfo::Kind::Grey);
+    EXPECT_EQ(job.images[image.image].info.width, 2u);
     EXPECT_EQ(std::get<CopiesOp>(job.pages[1][0]).n, 3u);
     EXPECT_EQ(std::get<PassthroughOp>(job.pages[1][1]).bytes, (std::vector<BYTE>{0x1B, 0x41}));
     EXPECT_TRUE(job.pages[2].empty());
@@ -127,6 +129,51 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
     }
 }
 
+TEST_F(JobFileTest, AnImageFileIsOneEntryHoweverManyOperationsNameIt) {
+    Write("ramp.pgm", "P2 2 1 255 0 255");
+    std::string ops;
+    for (int i = 0; i < 300; ++i) ops += R"({"op": "image", "file": "ramp.pgm", "rect": [0, 0, 2, 1]},)";
+    Job job = ReadJobFile(Write("job.json", R"({"pages": [[)" + ops + R"({"op": "image", "file": "./ramp.pgm", "rect": [0, 0, 2, 1]}],
+      [], [{"op": "image", "file": ")" + (dir / "ramp.pgm").string() + R"(", "rect": [0, 0, 2, 1]}]]})"));
+    ASSERT_EQ(job.images.size(), 1u);
+    EXPECT_EQ(job.images[0].firstPage, 0u);
+    EXPECT_EQ(job.images[0].lastPage, 2u);
+    EXPECT_EQ(std::get<ImageOp>(job.pages[2][0]).image, 0u);
+}
+
+TEST_F(JobFileTest, DecodedImagesAPageNeedsAtOnceStayWithinTheBudget) {
+    // Twelve 48 MiB pixel maps (sparse files: only the header is written).
+    std::string names[12];
+    for (int i = 0; i < 12; ++i) {
+        names[i] = "big" + std::to_string(i) + ".ppm";
+        const std::string header = "P6 16384 1024 255\n";
+        auto path = Write(names[i], header);
+        std::filesystem::resize_file(path, header.size() + 16384u * 1024u * 3u);
+    }
+    auto page = [&](int from, int to) {
+        std::string ops;
+        for (int i = from; i < to; ++i)
+            ops += std::string(ops.empty() ? "" : ",") + R"({"op": "image", "file": ")" + names[i] +
+                   R"(", "rect": [0, 0, 8, 8]})";
+        return "[" + ops + "]";
+    };
+    // 6 + 6 images on two pages: each set is freed after its page.
+    Job fits = ReadJobFile(Write("fits.json", R"({"pages": [)" + page(0, 6) + "," + page(6, 12) + "]}"));
+    EXPECT_EQ(fits.images.size(), 12u);
+    // The first six are needed again on the third page, so all twelve are
+    // alive on the second: 576 MiB.
+    try {
+        ReadJobFile(Write("over.json",
+                          R"({"pages": [)" + page(0, 6) + "," + page(6, 12) + "," + page(0, 6) + "]}"));
+        FAIL() << "the job was accepted";
+    } catch (const JobError& e) {
+        EXPECT_NE(std::string(e.what()).find("pages[1]: the images this page needs take 576 MiB decoded, more than "
+                                             "the 512 MiB allowed"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(JobFileTest, CommandLineFaults) {
     auto out = dir / "out.kvml";
     struct Case {
@@ -170,7 +217,7 @@ TEST(JobFileParts, TheExampleLabelReads) {
     ASSERT_EQ(job.pages.size(), 1u);
     bool halftonedImage = false, filledBox = false;
     for (const Op& op : job.pages[0]) {
-        if (auto* im = std::get_if<ImageOp>(&op)) halftonedImage = im->mode == HALFTONE && im->image->kind == PnmImage::Kind::Grey;
+        if (auto* im = std::get_if<ImageOp>(&op)) halftonedImage = im->mode == HALFTONE && job.images[im->image].info.kind == PnmInfo::Kind::Grey;
         if (std::holds_alternative<FillOp>(op)) filledBox = true;
     }
     EXPECT_TRUE(halftonedImage);
