@@ -31,19 +31,19 @@ inline constexpr SHORT UNIT_PLAIN = 3;  // a plain number (dialog toolkit)
 // One label (paper): 158 bytes.
 struct PAPERINFO {
     WCHAR PaperName[PAPERNAME_CHARS];
-    SHORT PaperKind;
-    SHORT Thickness;
+    SHORT PaperKind;      // media kind, the density letter A-F as 0-5 (255: the printer's own)
+    SHORT Thickness;      // print density level 1-5
     SHORT LabelWidth;
-    SHORT LabelHeight;
-    SHORT GapSize;
-    SHORT Unit;
+    SHORT LabelHeight;    // label length in the feed direction
+    SHORT GapSize;        // gap between labels
+    SHORT Unit;           // UNIT_* of every size in this record
     SHORT PrintableLeft;
     SHORT PrintableTop;
     SHORT PrintableWidth;
-    SHORT PrintableHeight;
-    SHORT Yoshi;
+    SHORT PrintableHeight;  // printable length
+    SHORT Yoshi;          // non-zero: the label stops at its length (ESC "EP")
     SHORT Reserved[3];
-    SHORT UserDef;
+    SHORT UserDef;        // non-zero: a paper the user registered
 };
 static_assert(sizeof(PAPERINFO) == 158);
 static_assert(offsetof(PAPERINFO, PaperKind) == 128);
@@ -62,38 +62,38 @@ static_assert(offsetof(PAPERINFO, UserDef) == 156);
 
 // The private part of the driver's devmode: 288 bytes after the DEVMODEW.
 struct DRVEXTRA {
-    SHORT PaperID;
+    SHORT PaperID;        // PAPERID_FREE: FreePaper; PAPERID_BASE + n: registered paper n
     PAPERINFO FreePaper;
     SHORT Copies;
-    SHORT VerticalBase;
-    SHORT HorizonBase;
-    SHORT Orient;
-    SHORT Flip;
-    SHORT CutOffset;
-    SHORT PeelOffset;
-    SHORT TearOffset;
-    SHORT PitchOffset;
-    SHORT ControlCut;
-    SHORT EndCut;
-    SHORT CutNum;
-    SHORT Cutting;
-    SHORT Overlay;
-    SHORT SaveKey;
+    SHORT VerticalBase;   // base-point shift, vertical, signed (ESC "A3V")
+    SHORT HorizonBase;    // base-point shift, horizontal, signed
+    SHORT Orient;         // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+    SHORT Flip;           // non-zero: the page is turned by 180 degrees
+    SHORT CutOffset;      // stop offset of the cutter mechanisms (ESC "PO0")
+    SHORT PeelOffset;     // stop offset of the peel mechanism (ESC "PO1")
+    SHORT TearOffset;     // stop offset of tear-off (ESC "PO2")
+    SHORT PitchOffset;    // print-position offset (ESC "PO3")
+    SHORT ControlCut;     // non-zero: no cut command and no job trailer
+    SHORT EndCut;         // non-zero: cut at the end of the job (ESC "YC")
+    SHORT CutNum;         // cut after every CutNum labels
+    SHORT Cutting;        // non-zero: cut by CutNum
+    SHORT Overlay;        // OverlayUse: none, call CallKey, register SaveKey
+    SHORT SaveKey;        // overlay slot a registering job stores into
     WCHAR SaveComment[SAVECOMMENT_CHARS];
-    SHORT CallKey;
-    SHORT PrintMethod;
-    SHORT PrintSpeed;
-    SHORT SensorKind;
-    SHORT MoveMode;
-    SHORT Dither;
-    SHORT ColorText;
+    SHORT CallKey;        // overlay slot every page calls
+    SHORT PrintMethod;    // kept and merged; no command is written for it
+    SHORT PrintSpeed;     // speed table value (255: the printer's own)
+    SHORT SensorKind;     // SensorKind value (255: the printer's own)
+    SHORT MoveMode;       // issue-mode table value of the mechanism (255: the printer's own)
+    SHORT Dither;         // row of the halftone table
+    SHORT ColorText;      // non-zero: the driver fills grey brushes and halftones colour itself
     DWORD Reserved1;
     COLORADJUSTMENT ColorAdjust;
-    SHORT LineByCommand;
-    SHORT SyncPrint;
+    SHORT LineByCommand;  // non-zero: ruled lines and boxes become printer commands
+    SHORT SyncPrint;      // kept; the rendering driver does not act on it
     SHORT Reserved2;
-    SHORT Position;
-    SHORT CompulsorySet;
+    SHORT Position;       // PositionRule of the coordinate transform
+    SHORT CompulsorySet;  // non-zero in the printer default: a job cannot override the private settings
     SHORT Reserved3[5];
     DWORD Signature;
 };
@@ -155,10 +155,10 @@ static_assert(sizeof(OVERLAYINFO) == 34);
 struct PRINTEREXTRA {
     SHORT PaperNum;
     PAPERINFO Papers[MAX_PAPERS];
-    SHORT HeadDensity;
-    SHORT Mecha;
-    SHORT OverlayNum;
-    SHORT OverlayMax;
+    SHORT HeadDensity;    // dots per inch of the head
+    SHORT Mecha;          // Mechanism: continuous, tear-off, cutter, peel, non-separate
+    SHORT OverlayNum;     // valid entries of Overlays
+    SHORT OverlayMax;     // highest overlay slot the printer accepts
     OVERLAYINFO Overlays[MAX_OVERLAYS];
     DEVHTINFO HTInfo;
 };

@@ -1,5 +1,6 @@
 // Records of the device-font module that the per-device block (PDEV)
-// embeds: the text queues, the face records and the module itself. The
+// embeds: the text queues, the face records and the module itself, and the
+// per-device events the module takes. The
 // functions that build and read them are in fonts/fontmodule.h; this header
 // needs only the basic types, so the PDEV can hold the module without
 // pulling in the font tables or the engine interface.
@@ -12,6 +13,17 @@
 struct CREATEFONT;      // driver/common/createfont.h
 struct IFIMETRICS;      // platform/engine/winddi.h
 struct FD_GLYPHSET;
+
+// Per-device events: raised by the per-device block at each step of its
+// life; the paper state and then the font module take them.
+enum PdevEvent : int {
+    PDEVEVENT_ENABLE_PDEV = 1,
+    PDEVEVENT_DISABLE_PDEV = 2,
+    PDEVEVENT_END_DOC = 3,
+    PDEVEVENT_START_PAGE = 4,
+    PDEVEVENT_ENABLE_SURFACE = 5,
+    PDEVEVENT_DISABLE_SURFACE = 6,
+};
 
 // A packed font table: a 16-bit count, the 64-bit size of the allocation, one
 // 64-bit record offset per font, then the records. Reached only through the
@@ -86,7 +98,7 @@ struct FONTMODULE {
     CREATEFONT* DecoFonts;             // only while the tables are built
     CREATEFONT* BarFonts;
     SHORT Resolution;                  // HeadDensity, dots per inch
-    WORD Rotation;                     // 0..3 from Orient and Flip
+    WORD Rotation;                     // PageRotation from Orient and Flip
     WORD FaceCount;
     DWORD CurrentFace;                 // face index of the text being captured
     DWORD VerticalFace;                // 1 while that face begins with "@"

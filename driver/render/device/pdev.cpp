@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "driver/common/devmode_values.h"
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
 #include "driver/common/printerquery.h"
@@ -139,7 +140,7 @@ PVOID GetBuffer(PDEV* pdev, int slot) {
 // ---------------------------------------------------------------------------
 // Events.
 
-void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, int event) {
+void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
     const DRVEXTRA& ext = image->dev.ext;
     PAPERINFO paper;
     GetCurrentPaper(&paper, image);
@@ -149,17 +150,12 @@ void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, int event) {
     ConvertPaperUnit(&pdev->CurrentPaperDots, image, UNIT_DOT);
 
     const LONG density = image->prn.HeadDensity > 0 ? image->prn.HeadDensity : 0;
-    pdev->MaxPrintWidth = static_cast<SHORT>(density * 1040 / 254);
-    pdev->MaxPrintLength = static_cast<SHORT>(density * 2000 / 254);
+    pdev->MaxPrintWidth = static_cast<SHORT>(density * HEAD_WIDTH_TENTH_MM / 254);
+    pdev->MaxPrintLength = static_cast<SHORT>(density * PRINT_LENGTH_MAX_TENTH_MM / 254);
 
-    const bool flip = ext.Flip != 0;
-    if (ext.Orient == DMORIENT_PORTRAIT) {
-        pdev->RotationMode = flip ? 2 : 0;
-    } else {
-        pdev->RotationMode = flip ? 3 : 1;
-    }
-    pdev->OverlayRegister = ext.Overlay == 2 ? 1 : 0;
-    pdev->OverlayCall = ext.Overlay == 1 ? 1 : 0;
+    pdev->RotationMode = RotationOf(ext);
+    pdev->OverlayRegister = ext.Overlay == OVERLAY_REGISTER ? 1 : 0;
+    pdev->OverlayCall = ext.Overlay == OVERLAY_CALL ? 1 : 0;
 
     if (event == PDEVEVENT_ENABLE_PDEV || event == PDEVEVENT_END_DOC) {
         pdev->PacketMode = NPMODE_RASTER;

@@ -28,7 +28,7 @@ inline constexpr DWORD OUTSTATE_PAGE_OPEN = 0x2;   // a page header was sent, no
 inline constexpr DWORD DEVFLAG_COLORTEXT = 0x01;
 inline constexpr DWORD DEVFLAG_PACKETS = 0x02;       // NP packet framing on
 inline constexpr DWORD DEVFLAG_OWN_MODULE = 0x08;    // load the driver's own file (glyph set)
-inline constexpr DWORD DEVFLAG_DRAW_10 = 0x10;       // read by the drawing hooks
+inline constexpr DWORD DEVFLAG_DRAW_10 = 0x10;       // set by default; no drawing hook reads it
 inline constexpr DWORD DEVFLAG_CALLER_COLORADJ = 0x40;  // stretches accept the caller's colour adjustment
 inline constexpr DWORD DEVICE_FLAGS_DEFAULT = 0x5A;
 
@@ -37,24 +37,17 @@ inline constexpr DWORD FONTFLAG_DEVICE_FONTS = 0x1;
 inline constexpr DWORD FONTFLAG_MARKER_TEST = 0x2;
 inline constexpr DWORD FONT_FLAGS_DEFAULT = 3;
 
-// CommandFlags: bits 16 to 18 enable the line and box conversion.
-inline constexpr DWORD COMMAND_FLAGS_DEFAULT = 0x70000;
-inline constexpr DWORD COMMANDFLAG_BOXES = 0x10000;  // DrvBitBlt rectangles
+// CommandFlags: which drawing becomes ruled-line commands instead of raster.
+inline constexpr DWORD COMMANDFLAG_BOXES = 0x10000;  // black rectangles of DrvBitBlt
 inline constexpr DWORD COMMANDFLAG_LINES = 0x20000;  // DrvLineTo segments
 inline constexpr DWORD COMMANDFLAG_PATHS = 0x40000;  // stroked paths
+inline constexpr DWORD COMMAND_FLAGS_DEFAULT = COMMANDFLAG_BOXES | COMMANDFLAG_LINES | COMMANDFLAG_PATHS;
 
 inline constexpr DWORD OUTPUT_BUFFER_SIZE = 61440;
 inline constexpr DWORD SURFACE_KIND_BAND = 1;        // drawing goes into a band bitmap
 inline constexpr DWORD SURFACE_KIND_NO_DRAWING = 2;  // a surface that takes no drawing
 inline constexpr DWORD RASTER_SCRATCH_SIZE = 65536;
 
-// Per-device events (paper state and font module).
-inline constexpr int PDEVEVENT_ENABLE_PDEV = 1;
-inline constexpr int PDEVEVENT_DISABLE_PDEV = 2;
-inline constexpr int PDEVEVENT_END_DOC = 3;
-inline constexpr int PDEVEVENT_START_PAGE = 4;
-inline constexpr int PDEVEVENT_ENABLE_SURFACE = 5;
-inline constexpr int PDEVEVENT_DISABLE_SURFACE = 6;
 
 // The page of the selected paper for one orientation: sizes in 0.1 mm and
 // in dots, and the offset of the printable area in dots.
@@ -83,7 +76,7 @@ struct PDEV {
     DEVMODEIMAGE* ImagePtr;         // the image every writer and event reads
 
     // 3. Staged device settings (fixed after initialisation but CopyCount).
-    LONG Orientation;               // DRVEXTRA Orient: 1 portrait, 2 landscape
+    LONG Orientation;               // DRVEXTRA Orient: DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
     LONG ResolutionX;
     LONG ResolutionY;
     LONG AspectXY;
@@ -162,9 +155,9 @@ struct PDEV {
     // 17. Paper state (UpdatePaperState).
     PAPERINFO CurrentPaper;         // 0.1 mm
     PAPERINFO CurrentPaperDots;     // dots of HeadDensity
-    SHORT RotationMode;             // 0..3
-    DWORD OverlayRegister;          // Overlay 2: this job registers an overlay
-    DWORD OverlayCall;              // Overlay 1: pages call a stored overlay
+    SHORT RotationMode;             // PageRotation from Orient and Flip
+    DWORD OverlayRegister;          // Overlay OVERLAY_REGISTER: this job registers an overlay
+    DWORD OverlayCall;              // Overlay OVERLAY_CALL: pages call a stored overlay
     char PacketMode;                // NP packet mode of the next flush
     DWORD MarkerSkip;               // barcode-marker flag
     DWORD PassThroughCount;         // bytes of an NP packet still to pass unparsed
@@ -229,7 +222,7 @@ void FillDevInfo(PDEV* pdev, ULONG size, DEVINFO* devinfo);
 void FillPatternHandles(ULONG count, HSURF* handles);
 
 // Paper state, kept current at every per-device event.
-void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, int event);
+void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event);
 
 // ---------------------------------------------------------------------------
 // Palette and engine description (palette.cpp).

@@ -77,10 +77,10 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out) {
     const LONG y = paper.PrintableTop + point->y;
     const LONG labelHeight = paper.LabelHeight;
     switch (pdev->RotationMode) {
-    case 1: *out = POINTL{y, labelHeight - x - 1}; break;
-    case 2: *out = POINTL{labelWidth - x - 1, labelHeight - y - 1}; break;
-    case 3: *out = POINTL{labelWidth - y - 1, x}; break;
-    default: *out = POINTL{x, y}; break;
+    case ROTATION_LANDSCAPE: *out = POINTL{y, labelHeight - x - 1}; break;
+    case ROTATION_PORTRAIT_FLIPPED: *out = POINTL{labelWidth - x - 1, labelHeight - y - 1}; break;
+    case ROTATION_LANDSCAPE_FLIPPED: *out = POINTL{labelWidth - y - 1, x}; break;
+    default: *out = POINTL{x, y}; break;  // ROTATION_PORTRAIT
     }
 }
 

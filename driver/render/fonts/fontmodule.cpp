@@ -3,6 +3,7 @@
 #include "driver/render/fonts/fontmodule_internal.h"
 
 #include "driver/common/devmode.h"
+#include "driver/common/devmode_values.h"
 #include "platform/core/memory.h"
 #include "platform/engine/winddi.h"
 
@@ -153,9 +154,7 @@ void ResetTextQueues(FONTMODULE* module) {
 }
 
 void SetFontRotation(FONTMODULE* module, const DEVMODEIMAGE* image) {
-    const bool portrait = image->dev.ext.Orient == 1;
-    const bool flip = image->dev.ext.Flip != 0;
-    module->Rotation = portrait ? (flip ? 2 : 0) : (flip ? 3 : 1);
+    module->Rotation = RotationOf(image->dev.ext);
 }
 
 void SetFontResolution(FONTMODULE* module, const DEVMODEIMAGE* image) {

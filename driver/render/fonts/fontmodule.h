@@ -24,20 +24,13 @@ struct NUMBERINGPARAM;
 struct FONTCODEENTRY;
 struct PDEV;            // driver/render/device/pdev.h
 
-// Font-module events, raised by the per-device block.
-inline constexpr int FONTEVENT_ENABLE_PDEV = 1;
-inline constexpr int FONTEVENT_DISABLE_PDEV = 2;
-inline constexpr int FONTEVENT_END_DOC = 3;
-inline constexpr int FONTEVENT_START_PAGE = 4;
-inline constexpr int FONTEVENT_ENABLE_SURFACE = 5;
-inline constexpr int FONTEVENT_DISABLE_SURFACE = 6;
-
 // ---------------------------------------------------------------------------
 // Life cycle.
 
-// Event 1 opens the module, 2 closes it, 4 resets the text queues; the others
-// succeed and do nothing. Nonzero for success.
-BOOL FontModuleEvent(PDEV* pdev, const DEVMODEIMAGE* image, int event);
+// PDEVEVENT_ENABLE_PDEV opens the module, DISABLE_PDEV closes it, START_PAGE
+// resets the text queues; the others succeed and do nothing. Nonzero for
+// success.
+BOOL FontModuleEvent(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event);
 // Builds everything the module holds from the printer's data; the glyph set
 // comes from `ownModule`, the driver's own file loaded by EngLoadModule.
 // 0 at the first failure; whatever was built is then released.

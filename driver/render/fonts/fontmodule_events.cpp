@@ -2,19 +2,19 @@
 #include "driver/render/fonts/fontmodule.h"
 #include "driver/render/device/pdev.h"
 
-BOOL FontModuleEvent(PDEV* pdev, const DEVMODEIMAGE* image, int event) {
+BOOL FontModuleEvent(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
     if (pdev == nullptr) return FALSE;
     switch (event) {
-    case FONTEVENT_ENABLE_PDEV:
+    case PDEVEVENT_ENABLE_PDEV:
         return OpenFontModule(&pdev->FontModule, pdev->PrinterName, pdev->hPrinter, image, pdev->hOwnModule);
-    case FONTEVENT_DISABLE_PDEV:
+    case PDEVEVENT_DISABLE_PDEV:
         CloseFontModule(&pdev->FontModule);
         return TRUE;
-    case FONTEVENT_START_PAGE:
+    case PDEVEVENT_START_PAGE:
         return ResetFontModule(&pdev->FontModule);
-    case FONTEVENT_END_DOC:
-    case FONTEVENT_ENABLE_SURFACE:
-    case FONTEVENT_DISABLE_SURFACE:
+    case PDEVEVENT_END_DOC:
+    case PDEVEVENT_ENABLE_SURFACE:
+    case PDEVEVENT_DISABLE_SURFACE:
         return TRUE;
     default:
         return FALSE;

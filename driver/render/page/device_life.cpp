@@ -13,7 +13,7 @@
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 
-BOOL RaisePdevEvent(PDEV* pdev, int event) {
+BOOL RaisePdevEvent(PDEV* pdev, PdevEvent event) {
     UpdatePaperState(pdev, pdev->ImagePtr, event);
     if (pdev->DeviceFonts != 1) return TRUE;
     return FontModuleEvent(pdev, pdev->ImagePtr, event);
@@ -60,7 +60,7 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* ph
     UpdatePaperState(pdev, pdev->ImagePtr, PDEVEVENT_ENABLE_PDEV);
     if (pdev->DeviceFonts == 1) {
         // A module that fails to open has released what it had built.
-        if (!FontModuleEvent(pdev, pdev->ImagePtr, FONTEVENT_ENABLE_PDEV)) {
+        if (!FontModuleEvent(pdev, pdev->ImagePtr, PDEVEVENT_ENABLE_PDEV)) {
             ReleasePdevObjects(pdev);
             FreePdevBlock(pdev);
             return nullptr;

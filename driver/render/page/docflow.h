@@ -3,12 +3,13 @@
 // module current. The hooks themselves are declared in device/hooks.h.
 #pragma once
 
+#include "driver/render/device/fontmodule_types.h"
 #include "platform/engine/winddi.h"
 
 struct PDEV;
 
 // The paper-state event and then, with DeviceFonts, the font-module event.
-BOOL RaisePdevEvent(PDEV* pdev, int event);
+BOOL RaisePdevEvent(PDEV* pdev, PdevEvent event);
 
 // The page header, and the page marked open.
 void StartPageOutput(PDEV* pdev);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "driver/common/devmode_values.h"
 #include "platform/core/wintypes.h"
 #include "platform/engine/winddi.h"
 
@@ -71,8 +72,46 @@ void WriteVPosition(PDEV* pdev, LONG row);
 void WriteVLine(PDEV* pdev, LONG width, LONG length);
 void WriteHLine(PDEV* pdev, LONG width, LONG length);
 void WriteBox(PDEV* pdev, LONG width, LONG verticalLength, LONG horizontalLength);
-int FormatHPosition(char* dest, size_t size, LONG column);
-int FormatVPosition(char* dest, size_t size, LONG row);
+
+// ---------------------------------------------------------------------------
+// Command formatters: the bytes of each command from plain arguments. Each
+// writes a terminated text into `dest` (`size` bytes) and answers its
+// length; 0 and an empty text when the command is not sent for these
+// arguments. Every writer above is one of these applied to the device's
+// settings.
+
+struct LABELSIZE;
+
+// Job header. 255 (SETTING_FOLLOW_PRINTER) sends no speed, density, issue
+// mode or sensor command; a negative option value takes the command's first
+// character '0' (speed, density level, issue mode), 'A' (density letter) or
+// '2' (sensor).
+int FormatSpeedCommand(char* dest, size_t size, int printSpeed, int headDensity);       // ESC CS n
+int FormatDensityCommand(char* dest, size_t size, int paperKind, int thickness);        // ESC #E level letter
+int FormatBasePointCommand(char* dest, size_t size, int verticalBase, int horizonBase); // ESC A3V±nnnH±nnn
+int FormatMoveModeCommand(char* dest, size_t size, int moveMode, int mecha);            // ESC PM c
+// ESC PO0/PO1/PO2 (the stop offset of the mechanism, none for continuous)
+// and ESC PO3 (the pitch offset).
+int FormatOffsetCommands(char* dest, size_t size, int mecha, const DRVEXTRA& ext);
+int FormatSensorCommand(char* dest, size_t size, int sensorKind);                       // ESC IG c
+int FormatLabelSizeCommand(char* dest, size_t size, const LABELSIZE& label);            // ESC A1 llll wwww
+int FormatGapCommand(char* dest, size_t size, int gapDots);                             // ESC TG nn
+// Page header and body.
+int FormatJobNameCommand(char* dest, size_t size, const WCHAR* documentName, size_t chars);  // ESC WK name
+int FormatRotationCommand(char* dest, size_t size, PageRotation rotation);              // ESC % n
+int FormatRotationReset(char* dest, size_t size, int orient, int flip);                 // ESC %0 after a turned page
+// Page trailer.
+int FormatOverlayCallCommand(char* dest, size_t size, int callKey);                     // ESC / nn
+int FormatCopiesCommand(char* dest, size_t size, DWORD copyCount);                      // ESC Q n
+int FormatLabelStopCommand(char* dest, size_t size, int yoshi);                         // ESC EP
+int FormatOverlayRegisterCommand(char* dest, size_t size, int saveKey, const WCHAR* comment,
+                                 size_t chars);                                         // ESC & nn comment
+// Positions and rules.
+int FormatHPosition(char* dest, size_t size, LONG column);                              // ESC H n (column + 1)
+int FormatVPosition(char* dest, size_t size, LONG row);                                 // ESC V n (row + 1)
+int FormatVLine(char* dest, size_t size, LONG width, LONG length);                      // ESC FW ww V llll
+int FormatHLine(char* dest, size_t size, LONG width, LONG length);                      // ESC FW ww H llll
+int FormatBox(char* dest, size_t size, LONG width, LONG verticalLength, LONG horizontalLength);
 
 // ---------------------------------------------------------------------------
 // Helpers the writers share (pure, so they can be checked on their own).

@@ -57,7 +57,7 @@ void WritePageTrailer(PDEV* pdev) {
     if (!pdev->OverlayRegister) {
         if (pdev->OverlayCall) WriteOverlayCallCommand(pdev);
         WriteCopiesCommand(pdev);
-        if (pdev->ImagePtr->prn.Mecha != 4) WriteCutCommand(pdev);
+        if (pdev->ImagePtr->prn.Mecha != MECHA_NONSEPARATE) WriteCutCommand(pdev);
         WriteLabelStopCommand(pdev);
     } else {
         WriteOverlayRegisterCommand(pdev);

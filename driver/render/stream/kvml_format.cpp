@@ -1,10 +1,145 @@
-// Parameter rules of the KVML commands that do not depend on a device:
-// positions, the name cut, the label-size clamp and the cut decision.
+// The bytes of every KVML command with parameters, each from plain
+// arguments (no device), in the order of the job: job header, page header
+// and body, page trailer, then positions and rules. Each formatter writes a
+// terminated text into `dest` and answers its length; 0 with an empty text
+// when the command is not sent for these arguments.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
+#include "driver/common/options.h"
 #include "driver/common/textconv.h"
 #include "driver/render/stream/kvml.h"
+
+namespace {
+
+char Sign(int v) { return v < 0 ? '-' : '+'; }
+int Magnitude(int v) { return std::abs(v); }
+
+// The command characters of a table row for `value`, or `fallback` alone for
+// a negative value (GetOptionCommand copies nothing then).
+void OptionCommand(const OPTIONENTRY* table, int value, char* dest, char fallback) {
+    std::memset(dest, 0, OPTION_COMMAND_BYTES + 1);
+    dest[0] = fallback;
+    GetOptionCommand(table, value, dest);
+}
+
+int Nothing(char* dest, size_t size) {
+    if (size) dest[0] = 0;
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Job header.
+
+int FormatSpeedCommand(char* dest, size_t size, int printSpeed, int headDensity) {
+    if (printSpeed == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
+    char cmd[OPTION_COMMAND_BYTES + 1];
+    OptionCommand(GetSpeedTable(headDensity), printSpeed, cmd, '0');
+    // Speeds from 10 up have a two-character command starting with '1'.
+    if (cmd[0] == '1') return FormatStringA(dest, size, "\x1B" "CS%c%c", cmd[0], cmd[1]);
+    return FormatStringA(dest, size, "\x1B" "CS%c", cmd[0]);
+}
+
+int FormatDensityCommand(char* dest, size_t size, int paperKind, int thickness) {
+    if (paperKind == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
+    char level[OPTION_COMMAND_BYTES + 1];
+    char letter[OPTION_COMMAND_BYTES + 1];
+    OptionCommand(DensityLevelTable, thickness, level, '0');
+    OptionCommand(DensityLetterTable, paperKind, letter, 'A');
+    return FormatStringA(dest, size, "\x1B#E%c%c", level[0], letter[0]);
+}
+
+int FormatBasePointCommand(char* dest, size_t size, int verticalBase, int horizonBase) {
+    return FormatStringA(dest, size, "\x1B" "A3V%c%03dH%c%03d", Sign(verticalBase), Magnitude(verticalBase),
+                         Sign(horizonBase), Magnitude(horizonBase));
+}
+
+int FormatMoveModeCommand(char* dest, size_t size, int moveMode, int mecha) {
+    if (moveMode == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
+    char cmd[OPTION_COMMAND_BYTES + 1] = {'0', 0};
+    if (mecha >= 0 && mecha < MECHA_COUNT && moveMode >= 0) OptionCommand(MoveModeTables[mecha], moveMode, cmd, '0');
+    return FormatStringA(dest, size, "\x1BPM%c", cmd[0]);
+}
+
+int FormatOffsetCommands(char* dest, size_t size, int mecha, const DRVEXTRA& ext) {
+    int n = 0;
+    // The stop offset of the mechanism: PO0 cut, PO1 peel, PO2 tear-off.
+    switch (mecha) {
+    case MECHA_TEAROFF:
+        n = FormatStringA(dest, size, "\x1BPO2%c%02d", Sign(ext.TearOffset), Magnitude(ext.TearOffset));
+        break;
+    case MECHA_CUTTER:
+    case MECHA_NONSEPARATE:
+        n = FormatStringA(dest, size, "\x1BPO0%c%02d", Sign(ext.CutOffset), Magnitude(ext.CutOffset));
+        break;
+    case MECHA_PEEL:
+        n = FormatStringA(dest, size, "\x1BPO1%c%02d", Sign(ext.PeelOffset), Magnitude(ext.PeelOffset));
+        break;
+    default:
+        break;
+    }
+    // The print-position (pitch) offset, always.
+    return n + FormatStringA(dest + n, size - n, "\x1BPO3%c%02d", Sign(ext.PitchOffset), Magnitude(ext.PitchOffset));
+}
+
+int FormatSensorCommand(char* dest, size_t size, int sensorKind) {
+    if (sensorKind == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
+    char cmd[OPTION_COMMAND_BYTES + 1];
+    OptionCommand(SensorTable, sensorKind, cmd, '2');
+    return FormatStringA(dest, size, "\x1BIG%c", cmd[0]);
+}
+
+int FormatLabelSizeCommand(char* dest, size_t size, const LABELSIZE& label) {
+    return FormatStringA(dest, size, "\x1B" "A1%04d%04d", label.Length, label.Width);
+}
+
+int FormatGapCommand(char* dest, size_t size, int gapDots) { return FormatStringA(dest, size, "\x1BTG%02d", gapDots); }
+
+// ---------------------------------------------------------------------------
+// Page header and body.
+
+int FormatJobNameCommand(char* dest, size_t size, const WCHAR* documentName, size_t chars) {
+    char name[KVML_NAME_BYTES + 1];
+    CutNameForPrinter(documentName, chars, name);
+    return FormatStringA(dest, size, "\x1BWK%s", name);
+}
+
+int FormatRotationCommand(char* dest, size_t size, PageRotation rotation) {
+    return FormatStringA(dest, size, "\x1B%%%c", static_cast<char>('0' + rotation));
+}
+
+int FormatRotationReset(char* dest, size_t size, int orient, int flip) {
+    if (orient != DMORIENT_LANDSCAPE && flip == 0) return Nothing(dest, size);
+    return FormatStringA(dest, size, "\x1B%%0");
+}
+
+// ---------------------------------------------------------------------------
+// Page trailer.
+
+int FormatOverlayCallCommand(char* dest, size_t size, int callKey) {
+    return FormatStringA(dest, size, "\x1B/%02d", callKey);
+}
+
+int FormatCopiesCommand(char* dest, size_t size, DWORD copyCount) {
+    return FormatStringA(dest, size, "\x1BQ%u", copyCount);
+}
+
+int FormatLabelStopCommand(char* dest, size_t size, int yoshi) {
+    if (yoshi == 0) return Nothing(dest, size);
+    return FormatStringA(dest, size, "\x1B" "EP");
+}
+
+int FormatOverlayRegisterCommand(char* dest, size_t size, int saveKey, const WCHAR* comment, size_t chars) {
+    char cut[KVML_NAME_BYTES + 1];
+    CutNameForPrinter(comment, chars, cut);
+    return FormatStringA(dest, size, "\x1B&%02d%s", saveKey, cut);
+}
+
+// ---------------------------------------------------------------------------
+// Positions and rules.
 
 int FormatHPosition(char* dest, size_t size, LONG column) {
     return FormatStringA(dest, size, "\x1BH%d", std::max<LONG>(column, 0) + 1);
@@ -43,6 +178,21 @@ LABELSIZE ClampLabelSize(LONG pageWidthDots, LONG pageHeightDots, int orient, in
     length = std::clamp<LONG>(length, minimum, std::max(minimum, LABEL_LENGTH_MAX));
     return {length, width};
 }
+
+int FormatVLine(char* dest, size_t size, LONG width, LONG length) {
+    return FormatStringA(dest, size, "\x1B" "FW%02dV%04d", width, length);
+}
+
+int FormatHLine(char* dest, size_t size, LONG width, LONG length) {
+    return FormatStringA(dest, size, "\x1B" "FW%02dH%04d", width, length);
+}
+
+int FormatBox(char* dest, size_t size, LONG width, LONG verticalLength, LONG horizontalLength) {
+    return FormatStringA(dest, size, "\x1B" "FW%02d%02dV%04dH%04d", width, width, verticalLength, horizontalLength);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter rules.
 
 int FormatCutCommand(char* dest, size_t size, int controlCut, int cutting, int cutNum, DWORD copyCount,
                      DWORD jobPageCount) {

@@ -25,8 +25,8 @@ void TransformPoint(const TRANSFORMINPUT& in, LONG* px, LONG* py) {
     const LONG y = *py;
     LONG X = x, Y = y;
     LONG reference = in.LabelWidth;
-    const bool byArea = in.Position == 0;
-    if (in.Position == 1) {
+    const bool byArea = in.Position == POSITION_PRINTABLE_AREA;
+    if (in.Position == POSITION_LABEL) {
         LONG ox = in.PrintableLeft;
         if (in.LabelWidth > in.MaxPrintWidth) {
             ox = std::max<LONG>(in.PrintableLeft - in.LabelWidth + WideLabelMargin(in.HeadDensity) + in.MaxPrintWidth,
@@ -40,21 +40,21 @@ void TransformPoint(const TRANSFORMINPUT& in, LONG* px, LONG* py) {
         Y = in.PrintableTop + y;
     }
 
-    const bool gapForReflective = byArea && in.SensorKind == 0;
-    const bool gapForTransmissive = byArea && in.SensorKind == 1;
+    const bool gapForReflective = byArea && in.SensorKind == SENSOR_REFLECTIVE;
+    const bool gapForTransmissive = byArea && in.SensorKind == SENSOR_TRANSMISSIVE;
     const LONG mirrorWidth = in.PrintableWidth + 2 * in.PrintableLeft;
     LONG outX = X, outY = Y;
     switch (in.RotationMode) {
-    case 1:
+    case ROTATION_LANDSCAPE:
         outX = Y;
         outY = gapForReflective ? in.LabelHeight + in.GapSize - X - 1 : in.LabelHeight - X - 1;
         break;
-    case 2:
+    case ROTATION_PORTRAIT_FLIPPED:
         outX = byArea ? mirrorWidth - X - 1 : reference - X - 1;
         outY = gapForTransmissive ? std::max<LONG>(in.LabelHeight - in.GapSize - Y - 1, 0) : in.LabelHeight - Y - 1;
         if (outX == kMirrorEdge) outX = kMirrorEdge - 1;
         break;
-    case 3:
+    case ROTATION_LANDSCAPE_FLIPPED:
         if (byArea) {
             outX = mirrorWidth - Y - 1;
             outY = gapForTransmissive ? std::max<LONG>(X - in.GapSize, 0) : X;
@@ -63,7 +63,7 @@ void TransformPoint(const TRANSFORMINPUT& in, LONG* px, LONG* py) {
             outY = X;
         }
         break;
-    default:
+    default:  // ROTATION_PORTRAIT
         outX = X;
         outY = gapForReflective ? Y + in.GapSize : Y;
         break;

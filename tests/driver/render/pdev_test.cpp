@@ -212,9 +212,10 @@ TEST_F(PdevTest, PaperStateEventsResetThePacketModeOnlyAtEnableAndEndOfDocument)
     PDEV* pdev = EnablePdev();
     ASSERT_NE(pdev, nullptr);
     const struct {
-        int event;
+        PdevEvent event;
         char mode;
-    } cases[] = {{2, '0'}, {4, '0'}, {5, '0'}, {6, '0'}, {1, 'P'}, {3, 'P'}};
+    } cases[] = {{PDEVEVENT_DISABLE_PDEV, '0'}, {PDEVEVENT_START_PAGE, '0'}, {PDEVEVENT_ENABLE_SURFACE, '0'},
+                 {PDEVEVENT_DISABLE_SURFACE, '0'}, {PDEVEVENT_ENABLE_PDEV, 'P'}, {PDEVEVENT_END_DOC, 'P'}};
     for (const auto& c : cases) {
         pdev->PacketMode = '0';
         pdev->MarkerSkip = 1;
