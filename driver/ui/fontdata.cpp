@@ -3,9 +3,10 @@
 // when the sheet opened is ever written back, so a sheet that did not read a
 // table never replaces the stored one.
 #include <cstring>
+#include <vector>
 
 #include "driver/common/printerdata.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/createfonts.h"
 #include "platform/core/memory.h"
 
 namespace {
@@ -26,23 +27,83 @@ void ReadName(SHEETCONTEXT* context, const WCHAR* value, WCHAR* dest) {
 
 }  // namespace
 
+// Trims the two counts by the create-font page's rule: barcode fonts first, up
+// to 70, then decorated fonts up to what is left of 70. Loading and writing
+// use the same rule, so every page writes the same lists.
+void TrimCreateFontCounts(int* decoCount, int* barCount) {
+    int bar = *barCount < 0 ? 0 : *barCount > MAX_CREATE_FONTS ? MAX_CREATE_FONTS : *barCount;
+    int deco = *decoCount < 0 ? 0 : *decoCount;
+    if (deco > MAX_CREATE_FONTS - bar) deco = MAX_CREATE_FONTS - bar;
+    *decoCount = deco;
+    *barCount = bar;
+}
+
+namespace {
+
+// The records of "CreateFont Data" that "CreateFont Number" announces and the
+// value really holds. A count of another version, of 0 or below, gives none
+// (true); a value that cannot be read, or holds more than announced, fails.
+bool ReadStoredCreateFonts(HANDLE hPrinter, const WCHAR* printerName, std::vector<CREATEFONT>* records) {
+    records->clear();
+    if (!CheckCreateFontVersion(hPrinter)) return true;
+    int count = ReadCreateFontCount(hPrinter, printerName);
+    if (count <= 0) return true;
+    records->resize(static_cast<size_t>(count));
+    std::memset(records->data(), 0, records->size() * sizeof(CREATEFONT));
+    DWORD needed = 0;
+    if (!GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, records->data(),
+                             static_cast<DWORD>(records->size() * sizeof(CREATEFONT)), &needed)) {
+        records->clear();
+        return false;
+    }
+    // A count naming records the value does not hold invents none.
+    records->resize(needed / sizeof(CREATEFONT));
+    return true;
+}
+
+}  // namespace
+
+BOOL CountCreateFontKinds(HANDLE hPrinter, const WCHAR* printerName, int* decoCount, int* barCount) {
+    *decoCount = *barCount = 0;
+    std::vector<CREATEFONT> records;
+    if (!ReadStoredCreateFonts(hPrinter, printerName, &records)) return FALSE;
+    for (const CREATEFONT& r : records) {
+        if (r.FontKind == CREATEFONT_KIND_DECORATED) ++*decoCount;
+        else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++*barCount;
+    }
+    return TRUE;
+}
+
+int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction) {
+    if (direction == 0) return ReadCreateFontCount(hPrinter, printerName);
+    CREATEFONTCOUNT record{static_cast<SHORT>(count), DRIVER_VERSION, 0};
+    return SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &record, sizeof record) ? count : -1;
+}
+
 void LoadSheetFontData(SHEETCONTEXT* context) {
     if (!LoadsFonts(context)) return;
     constexpr size_t kListBytes = sizeof(CREATEFONT) * MAX_CREATE_FONTS;
     context->DecoFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heap, HEAP_ZERO_MEMORY, kListBytes));
     context->BarFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heap, HEAP_ZERO_MEMORY, kListBytes));
     if (context->DecoFonts != nullptr && context->BarFonts != nullptr) {
+        std::vector<CREATEFONT> records;
         int deco = 0, bar = 0;
-        if (!CountCreateFonts(context->hPrinter, context->PrinterName, &deco, &bar)) deco = bar = 0;
-        if (deco > MAX_CREATE_FONTS) deco = MAX_CREATE_FONTS;
-        if (bar > MAX_CREATE_FONTS) bar = MAX_CREATE_FONTS;
-        if (deco > 0 || bar > 0) {
-            int read = ReadCreateFonts(context->hPrinter, context->PrinterName, deco, bar, context->DecoFonts,
-                                       context->BarFonts);
-            if (read != deco + bar) deco = bar = 0;
+        if (ReadStoredCreateFonts(context->hPrinter, context->PrinterName, &records)) {
+            for (const CREATEFONT& r : records) {
+                if (r.FontKind == CREATEFONT_KIND_DECORATED) ++deco;
+                else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++bar;
+            }
         }
-        context->DecoFontCount = deco;
-        context->BarFontCount = bar;
+        TrimCreateFontCounts(&deco, &bar);
+        int takenDeco = 0, takenBar = 0;
+        for (const CREATEFONT& r : records) {
+            if (r.FontKind == CREATEFONT_KIND_DECORATED && takenDeco < deco)
+                std::memcpy(&context->DecoFonts[takenDeco++], &r, sizeof r);
+            else if (r.FontKind == CREATEFONT_KIND_BARCODE && takenBar < bar)
+                std::memcpy(&context->BarFonts[takenBar++], &r, sizeof r);
+        }
+        context->DecoFontCount = takenDeco;
+        context->BarFontCount = takenBar;
         context->CreateFontsLoaded = TRUE;
     }
     ReadName(context, kBackupReadName, context->BackupReadName);
@@ -59,30 +120,27 @@ void FreeSheetFontData(SHEETCONTEXT* context) {
     context->CreateFontsLoaded = FALSE;
 }
 
-BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* /*printerName*/, int decoCount, int barCount,
+BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
                          const CREATEFONT* decoFonts, const CREATEFONT* barFonts) {
-    if (decoCount < 0) decoCount = 0;
-    if (barCount < 0) barCount = 0;
-    if (decoCount > MAX_CREATE_FONTS) decoCount = MAX_CREATE_FONTS;
-    if (barCount > MAX_CREATE_FONTS - decoCount) barCount = MAX_CREATE_FONTS - decoCount;
+    TrimCreateFontCounts(&decoCount, &barCount);
     int total = decoCount + barCount;
     HGLOBAL mem = GlobalAlloc(GPTR, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
     if (mem == nullptr) {
         if (total != 0) return FALSE;
+        if (!SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_DATA, nullptr, 0)) return FALSE;
         SHORT zero = 0;
-        SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &zero, sizeof zero);
-        SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_DATA, nullptr, 0);
-        return TRUE;
+        return SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &zero, sizeof zero);
     }
     auto* records = static_cast<CREATEFONT*>(mem);
     if (decoCount > 0) std::memcpy(records, decoFonts, sizeof(CREATEFONT) * static_cast<size_t>(decoCount));
     if (barCount > 0)
         std::memcpy(records + decoCount, barFonts, sizeof(CREATEFONT) * static_cast<size_t>(barCount));
-    CREATEFONTCOUNT count{static_cast<SHORT>(total), DRIVER_VERSION, 0};
-    SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &count, sizeof count);
-    SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_DATA, records, sizeof(CREATEFONT) * static_cast<DWORD>(total));
+    // The data first: a count is stored only for records that were stored.
+    BOOL ok = SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_DATA, records,
+                                  sizeof(CREATEFONT) * static_cast<DWORD>(total));
+    if (ok) ok = TransferCreateFontCount(hPrinter, printerName, total, 1) == total;
     GlobalFree(mem);
-    return TRUE;
+    return ok;
 }
 
 void WriteSheetCreateFonts(SHEETCONTEXT* context) {
@@ -98,6 +156,9 @@ void WriteSheetAgfaTable(SHEETCONTEXT* context) {
 
 void WriteSheetBarcodeTTTable(SHEETCONTEXT* context) {
     if (!context->BarcodeTTTableLoaded) return;
-    SetPrinterDataValue(context->hPrinter, VALUE_BARCODE_TT_TABLE, context->BarcodeTTFontTable,
-                        BARCODE_TT_TABLE_BYTES);
+    WriteBarTrueTypeTable(context->hPrinter, context->PrinterName, context->BarcodeTTFontTable);
+}
+
+BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* /*printerName*/, const CREATEFONT* table) {
+    return SetPrinterDataValue(hPrinter, VALUE_BARCODE_TT_TABLE, table, BARCODE_TT_TABLE_BYTES);
 }

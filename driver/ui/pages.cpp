@@ -98,8 +98,6 @@ INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, L
     }
 }
 
-constexpr PageTraits kCreateFont{DLG_CREATEFONT_PAGE, DLG_CREATEFONT_PAGE, Apply::FontsThenResult, false};
-constexpr PageTraits kTrueType{DLG_TRUETYPE_PAGE, DLG_TRUETYPE_PAGE, Apply::TrueTypeTables, true};
 constexpr PageTraits kEmpty{DLG_EMPTY_PAGE, 0, Apply::ResultOnly, false};
 
 }  // namespace
@@ -193,6 +191,4 @@ INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC pro
     return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, proc, parameter);
 }
 
-INT_PTR CreateFontPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kCreateFont, p, m, w, l); }
-INT_PTR TrueTypePageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kTrueType, p, m, w, l); }
 INT_PTR EmptyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kEmpty, p, m, w, l); }

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/ui/dlgtemplates.h"
 #include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
@@ -10,67 +11,7 @@
 
 namespace {
 
-using qx::ui::ControlTemplate;
-using qx::ui::DialogTemplate;
-
-constexpr DWORD kPageStyle = WS_CHILD | WS_CAPTION | DS_CONTROL | DS_SETFONT;
-constexpr DWORD kVisible = WS_CHILD | WS_VISIBLE;
-constexpr DWORD kHidden = WS_CHILD | WS_DISABLED;
-
-ControlTemplate Ctl(int id, const char16_t* cls, const char16_t* text, DWORD style, RECT r) {
-    return ControlTemplate{id, cls, text, style, r, 0};
-}
-ControlTemplate Radio(int id, const char16_t* text, bool first, RECT r) {
-    return Ctl(id, u"Button", text, kVisible | WS_TABSTOP | BS_AUTORADIOBUTTON | (first ? WS_GROUP : 0), r);
-}
-ControlTemplate Check(int id, const char16_t* text, RECT r, DWORD show = kVisible) {
-    return Ctl(id, u"Button", text, show | WS_TABSTOP | BS_AUTOCHECKBOX, r);
-}
-ControlTemplate Push(int id, const char16_t* text, RECT r, DWORD show = kVisible) {
-    return Ctl(id, u"Button", text, show | WS_TABSTOP | BS_PUSHBUTTON, r);
-}
-ControlTemplate DropList(int id, RECT r, DWORD show = kVisible) {
-    return Ctl(id, u"ComboBox", u"", show | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, r);
-}
-ControlTemplate List(int id, RECT r) {
-    return Ctl(id, u"ListBox", u"", kVisible | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | WS_BORDER, r);
-}
-ControlTemplate Edit(int id, RECT r) {
-    return Ctl(id, u"Edit", u"", kVisible | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, r);
-}
-ControlTemplate Spin(int id, RECT r) {
-    return Ctl(id, UPDOWN_CLASSW, u"", kVisible | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_SETBUDDYINT, r);
-}
-// An up-down whose dialog writes the buddy's text itself (lengths with decimals).
-ControlTemplate SizeSpin(int id, RECT r) {
-    return Ctl(id, UPDOWN_CLASSW, u"", kVisible | UDS_ALIGNRIGHT | UDS_ARROWKEYS, r);
-}
-ControlTemplate Text(int id, const char16_t* text, RECT r, DWORD show = kVisible) {
-    return Ctl(id, u"Static", text, show | SS_LEFT, r);
-}
-ControlTemplate OwnerDraw(int id, RECT r) { return Ctl(id, u"Button", u"", kVisible | BS_OWNERDRAW, r); }
-ControlTemplate Line(const char16_t* text, RECT r = RECT{7, 190, 236, 24}) {
-    return Ctl(IDC_DESCRIPTION_LINE, u"Static", text, kVisible | SS_LEFT, r);
-}
-
-DialogTemplate Page(int id, const char16_t* title, std::vector<ControlTemplate> controls,
-                    RECT rect = RECT{0, 0, 250, 220}) {
-    DialogTemplate t;
-    t.id = id;
-    t.title = title;
-    t.style = kPageStyle;
-    t.rect = rect;
-    t.fontName = u"MS UI Gothic";
-    t.fontPoints = 9;
-    t.controls = std::move(controls);
-    return t;
-}
-
-DialogTemplate Modal(int id, const char16_t* title, RECT rect, std::vector<ControlTemplate> controls) {
-    DialogTemplate t = Page(id, title, std::move(controls), rect);
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    return t;
-}
+using namespace drvui;
 
 constexpr char16_t kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
@@ -254,6 +195,7 @@ std::vector<DialogTemplate> Templates() {
                            Line(u""),
                        }));
     all.push_back(Page(DLG_EMPTY_PAGE, u"", {}));
+    for (DialogTemplate& t : FontDialogTemplates()) all.push_back(std::move(t));
     return all;
 }
 
@@ -417,4 +359,5 @@ void RegisterDriverResources(HINSTANCE instance) {
     for (DialogTemplate& t : Templates()) qx::ui::RegisterDialogTemplate(instance, std::move(t));
     qx::ui::RegisterStrings(instance, Strings());
     for (const PictureSpec& p : kPictures) qx::ui::RegisterBitmap(instance, p.Id, p.Width, p.Height, Picture(p));
+    qx::ui::RegisterStrings(instance, FontDialogStrings());
 }

@@ -151,6 +151,9 @@ struct SHEETCONTEXT {
     CREATEFONT* BarFonts;
     BOOL DecoReference;
     BOOL BarReference;
+    BOOL EditFontCopied;  // the page copied a list entry into EditFont for reference
+    SHORT DecoDlgBusy;    // the decorated-font dialog is rewriting its own controls
+    WCHAR BarcodeLibPath[MAX_PATH];
     // settings file names
     WCHAR BackupReadName[BACKUP_NAME_CHARS];
     WCHAR BackupWriteName[BACKUP_NAME_CHARS];
@@ -292,6 +295,17 @@ INT_PTR EmptyPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 // (document and printing-preferences sheets only) and frees them.
 void LoadSheetFontData(SHEETCONTEXT* context);
 void FreeSheetFontData(SHEETCONTEXT* context);
+// Barcode fonts first, at most 70; decorated fonts at most what is left of 70.
+void TrimCreateFontCounts(int* decoCount, int* barCount);
+// The stored decorated and barcode records; failure when "CreateFont Data"
+// cannot be read.
+BOOL CountCreateFontKinds(HANDLE hPrinter, const WCHAR* printerName, int* decoCount, int* barCount);
+// Direction 0 reads the count of "CreateFont Number" (0 unless 6 bytes);
+// direction 1 stores {count, DRIVER_VERSION, 0} and answers the count, or -1
+// when the write failed.
+int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction);
+// Stores the lists, trimmed as above: "CreateFont Data" first, then
+// "CreateFont Number" only when the data was stored; answers whether both were.
 BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
                          const CREATEFONT* decoFonts, const CREATEFONT* barFonts);
 // Writes what the sheet loaded: the create fonts, "Agfa TrueType Font" and,

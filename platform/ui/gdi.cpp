@@ -106,7 +106,14 @@ LOGFONTW FontOf(const std::shared_ptr<Dc>& dc) {
 int CellHeight(const LOGFONTW& f) { return f.lfHeight == 0 ? 12 : std::abs(f.lfHeight); }
 int AverageWidth(const LOGFONTW& f) { return f.lfWidth > 0 ? f.lfWidth : std::max(1, (CellHeight(f) + 1) / 2); }
 bool FullWidth(char16_t c) { return c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F); }
-int CharWidth(const LOGFONTW& f, char16_t c) { return FullWidth(c) ? 2 * AverageWidth(f) : AverageWidth(f); }
+// A proportional font draws its narrow characters at half the average width.
+bool Proportional(const LOGFONTW& f) { return (f.lfPitchAndFamily & 3) == VARIABLE_PITCH; }
+bool Narrow(char16_t c) { return std::u16string_view(u"ijlI.,:;!|'").find(c) != std::u16string_view::npos; }
+int CharWidth(const LOGFONTW& f, char16_t c) {
+    if (FullWidth(c)) return 2 * AverageWidth(f);
+    if (Proportional(f) && Narrow(c)) return std::max(1, AverageWidth(f) / 2);
+    return AverageWidth(f);
+}
 int TextWidth(const LOGFONTW& f, std::u16string_view s) {
     int w = 0;
     for (char16_t c : s) w += CharWidth(f, c);

@@ -105,6 +105,10 @@ inline constexpr LONG FW_BOLD = 700;
 inline constexpr BYTE SHIFTJIS_CHARSET = 128;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr DWORD TRUETYPE_FONTTYPE = 4;
 
 inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
@@ -173,7 +177,21 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
+// ---------------------------------------------------------------- font families
+using FONTENUMPROCW = int (*)(const LOGFONTW* lpelfe, const TEXTMETRICW* lpntme, DWORD FontType, LPARAM lParam);
+// Calls `proc` once for each installed font family (only the family named by
+// the record's face name, when it has one) until it answers 0; answers the
+// last answer, or 1 when nothing was enumerated. The families are the window
+// system's own faces (qx::ui::StandInFaces) followed by those of the WIN.INI
+// [fonts] section (each key up to " (TrueType)").
+int EnumFontFamiliesExW(HDC hdc, LOGFONTW* lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD dwFlags);
+
 namespace qx::ui {
+
+// The faces every simulated machine has: the dialog face, a fixed-pitch face
+// and its proportional variant, and two more.
+inline constexpr const char16_t* StandInFaces[] = {u"QX UI Gothic", u"QX Gothic", u"QX PGothic", u"QX Mincho",
+                                                   u"QX Sans"};
 
 // A module's bitmap resource: width x height pixels, row by row from the
 // top, as COLORREF values.

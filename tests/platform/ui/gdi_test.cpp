@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/ui/gdi.h"
+#include "platform/sim/profile.h"
 #include "ui_fixture.h"
 
 using namespace uitest;
@@ -111,6 +112,65 @@ TEST_F(UiTest, FontMetricsAreDeterministic) {
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
     EXPECT_EQ(qx::ui::GdiObjectCounts().live, 0u);
+}
+
+TEST_F(UiTest, ProportionalFontsDrawNarrowCharactersAtHalfWidth) {
+    HDC dc = GetDC(nullptr);
+    struct Case {
+        BYTE pitch;
+        const char16_t* text;
+        LONG width;
+    };
+    // Average width 10 (height 20); "i", "j", "l", "I" and the narrow marks
+    // are 5 in a proportional font, never below 1 (average width 1: 1).
+    for (const Case& c : {Case{FIXED_PITCH, u"ijlI.,:;!|'", 110}, Case{VARIABLE_PITCH, u"ijlI.,:;!|'", 55},
+                          Case{VARIABLE_PITCH, u"Wi漢", 35}, Case{DEFAULT_PITCH, u"ij", 20}}) {
+        HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, c.pitch, u"QX Gothic");
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32W(dc, c.text, static_cast<int>(std::u16string(c.text).size()), &size));
+        EXPECT_EQ(size.cx, c.width) << int(c.pitch);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    HFONT tiny = CreateFontW(-2, 1, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, VARIABLE_PITCH, u"QX PGothic");
+    HGDIOBJ old = SelectObject(dc, tiny);
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"i", 1, &size));
+    EXPECT_EQ(size.cx, 1);
+    SelectObject(dc, old);
+    DeleteObject(tiny);
+    ReleaseDC(nullptr, dc);
+}
+
+namespace {
+int CollectFamily(const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM lParam) {
+    EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+    auto* names = reinterpret_cast<std::vector<std::u16string>*>(lParam);
+    names->push_back(lf->lfFaceName);
+    return names->size() < 100 ? 1 : 0;
+}
+}  // namespace
+
+TEST_F(UiTest, FontFamiliesAreTheStandInFacesAndTheRegisteredFonts) {
+    ASSERT_TRUE(WriteProfileStringW(u"fonts", u"Label Sans (TrueType)", u"labelsans.ttf"));
+    ASSERT_TRUE(WriteProfileStringW(u"fonts", u"Label Sans Bold (TrueType)", u"labelsansb.ttf"));
+    ASSERT_TRUE(WriteProfileStringW(u"fonts", u"Old Bitmap", u"oldbmp.fon"));
+    ASSERT_TRUE(WriteProfileStringW(u"fonts", u"QX Gothic (TrueType)", u"again.ttf"));
+    HDC dc = GetDC(nullptr);
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    std::vector<std::u16string> names;
+    EXPECT_EQ(EnumFontFamiliesExW(dc, &all, CollectFamily, reinterpret_cast<LPARAM>(&names), 0), 1);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"QX UI Gothic", u"QX Gothic", u"QX PGothic", u"QX Mincho",
+                                                  u"QX Sans", u"Label Sans", u"Label Sans Bold", u"Old Bitmap"}));
+    // A face name asks for that family only.
+    LOGFONTW one{};
+    std::u16string(u"Label Sans").copy(one.lfFaceName, 10);
+    names.clear();
+    EnumFontFamiliesExW(dc, &one, CollectFamily, reinterpret_cast<LPARAM>(&names), 0);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"Label Sans"});
+    ReleaseDC(nullptr, dc);
 }
 
 TEST_F(UiTest, StretchBltCopiesAResourceBitmap) {

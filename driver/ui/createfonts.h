@@ -1,0 +1,119 @@
+// Create fonts in the driver user interface: the create-font page (129), the
+// decorated-font dialog (125), the barcode-font dialog (127) with the
+// barcode-parameter library, the TrueType page (157), their tables and the
+// name rules both font dialogs apply.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/common/createfont.h"
+#include "driver/ui/sheet.h"
+
+// Dialogs opened by the create-font and TrueType pages.
+inline constexpr int DLG_DECOFONT = 125;
+inline constexpr int DLG_BARFONT = 127;
+
+// What the description line of the font pages and dialogs says at first.
+inline constexpr WCHAR FONT_START_TEXT[] = u"ここにﾏｳｽｶｰｿﾙのある 入力項目についての説明が表示されます。";
+
+// FontDialogMode values.
+inline constexpr LONG FONTDIALOG_NEW = 0;
+inline constexpr LONG FONTDIALOG_CHANGE = 1;
+inline constexpr LONG FONTDIALOG_TRUETYPE = 3;
+// EditIndex while a new font is made.
+inline constexpr LONG EDITINDEX_NEW = 65535;
+
+// ---------------------------------------------------------------- resident fonts and sizes
+// One resident font as a template for a decorated font (a whole DECOFONT
+// body with an empty DecoFontName).
+struct RESIDENTFONT {
+    const WCHAR* Name;
+    SHORT Size;  // size code
+    SHORT SizeX;
+    SHORT SizeY;
+    SHORT Pitch;      // 0 fixed pitch only
+    SHORT Smoothing;  // 0 none, 1 always, 3 when both expansions are at least 3
+    SHORT Bold;       // 0 none, 5 when both expansions are at most 5
+};
+inline constexpr int RESIDENT_FONT_COUNT = 23;
+extern const RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1];  // ended by an empty name
+
+// One character cell of a size code, in dots, and its text.
+struct SIZECODE {
+    SHORT Code;
+    SHORT Width;
+    SHORT Height;
+    const WCHAR* Text;
+};
+extern const SIZECODE SizeCodeTable[];  // ended by code 0
+inline constexpr SHORT SIZECODE_KANJI_SET = 1984;  // 64 + 128 + 256 + 512 + 1024
+
+int GetResidentFontCount();
+// The row's name, at most 31 characters, into `name` (32 characters).
+void GetResidentFontName(int index, WCHAR* name);
+// The row whose name equals the record's ResiFontName; -1 when none does.
+int GetResidentFontIndex(const CREATEFONT* record);
+// The row as a DECOFONT template.
+void CopyResidentFont(int index, DECOFONT* templ);
+// The size codes offered for a template's Size: the kanji set's five codes, or
+// the code itself. Answers how many were written (at most 5).
+int GetSizeCodes(SHORT templateSize, SHORT* codes);
+const SIZECODE* FindSizeCode(SHORT code);
+
+// Conversion of a decorated font's SizeX / SizeY between its units (UNIT_MM
+// 0.1 mm, UNIT_INCH 0.001 inch, UNIT_DOT dots of `dpi`).
+SHORT ConvertFontSizeUnit(SHORT value, int from, int to, int dpi);
+
+// ---------------------------------------------------------------- barcode kinds
+struct BARDLLENTRY {
+    const char* Suffix;  // of GetBarName, Init and ShowDlg; empty ends the table
+    WORD Kind;
+    DWORD OneDimensional;
+};
+inline constexpr int BAR_DLL_ROWS = 23;
+extern const BARDLLENTRY BarDllTable[BAR_DLL_ROWS + 1];
+int FindBarDllRow(int kind);  // -1 for a kind without a row
+
+// ---------------------------------------------------------------- names
+// The name rules of a new or changed create-font name. `index` is the list
+// index of the font being changed (skipped in its own list) or a value outside
+// the lists for a new one; `fromBarDialog` says which list that is. Shows the
+// failing rule's message; answers whether the name is accepted.
+BOOL CheckCreateFontName(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG index, BOOL fromBarDialog);
+BOOL IsDecoFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG skip);
+BOOL IsBarFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG skip);
+BOOL IsDownloadFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name);
+
+// ---------------------------------------------------------------- pages and dialogs
+INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context);
+void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context);
+void FillDecoFontList(HWND page, SHEETCONTEXT* context);
+void FillBarFontList(HWND page, SHEETCONTEXT* context);
+
+// The messages both font dialogs handle alike: the context kept at
+// WM_INITDIALOG, commands, the owner-drawn preview, closing with 2.
+struct FONTDIALOGHANDLERS {
+    void (*Init)(HWND dialog, SHEETCONTEXT* context);
+    void (*Command)(HWND dialog, SHEETCONTEXT* context, int control, WORD code);
+    void (*Draw)(HWND dialog, SHEETCONTEXT* context);  // WM_DRAWITEM of IDC_FONT_PREVIEW; may be null
+};
+inline constexpr int IDC_FONT_PREVIEW = 1180;
+INT_PTR HandleFontDialogMessage(const FONTDIALOGHANDLERS& handlers, HWND dialog, UINT msg, WPARAM wParam,
+                                LPARAM lParam);
+
+INT_PTR DecoFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+void DrawCharPreview(HWND dialog, SHEETCONTEXT* context);
+// The two faces of the preview: the fixed-pitch face and its proportional
+// variant.
+inline constexpr WCHAR PREVIEW_FIXED_FACE[] = u"QX Gothic";
+inline constexpr WCHAR PREVIEW_PROPORTIONAL_FACE[] = u"QX PGothic";
+
+INT_PTR BarFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+void SetBarFontDefaults(CREATEFONT* record);
+// The barcode-parameter library's path: the driver directory, "\3\QXBAR.DLL".
+const WCHAR* GetBarcodeLibPath(SHEETCONTEXT* context);
+void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context);
+int ShowBarcodeDetailDlg(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context, BOOL callInit);
+void FillBarcodeKindCombo(HWND dialog, SHEETCONTEXT* context);
+
+BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* printerName, const CREATEFONT* table);
