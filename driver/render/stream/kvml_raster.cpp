@@ -4,6 +4,7 @@
 // eight rows at its own position. Blank rows are skipped.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "driver/common/textconv.h"
 #include "driver/render/stream/kvml.h"
@@ -42,6 +43,37 @@ DWORD FormatRasterBlock(BYTE* dest, const RASTERSOURCE& src, DWORD column, DWORD
 
 }  // namespace
 
+namespace {
+
+uint64_t LoadWord(const BYTE* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool RowIsBlank(const BYTE* row, DWORD length) {
+    DWORD i = 0;
+    for (; i + 8 <= length; i += 8)
+        if (LoadWord(row + i)) return false;
+    for (; i < length; ++i)
+        if (row[i]) return false;
+    return true;
+}
+
+// The first non-zero byte of `bytes` at or after `from`, or `length`.
+DWORD NextFilled(const BYTE* bytes, DWORD from, DWORD length) {
+    DWORD c = from;
+    while (c < length && (c & 7)) {
+        if (bytes[c]) return c;
+        ++c;
+    }
+    while (c + 8 <= length && LoadWord(bytes + c) == 0) c += 8;
+    while (c < length && !bytes[c]) ++c;
+    return c;
+}
+
+}  // namespace
+
 void EncodeRaster(const RASTERSOURCE& src, BYTE* scratch, DWORD scratchSize,
                   const std::function<void(LONG*, LONG*)>& transform,
                   const std::function<void(const BYTE*, DWORD)>& send) {
@@ -65,33 +97,44 @@ void EncodeRaster(const RASTERSOURCE& src, BYTE* scratch, DWORD scratchSize,
         }
     };
 
+    // The columns of a group of rows that hold a dot: its rows or-ed together,
+    // a word at a time.
+    std::vector<BYTE> filled(bytesPerRow + 8);
     DWORD r = 0;
     while (r < src.Height) {
         const BYTE* rowBits = src.Bits + static_cast<size_t>(r) * src.RowBytes;
-        if (TrimTrailingZeros(rowBits, bytesPerRow) == 0) {
+        if (RowIsBlank(rowBits, bytesPerRow)) {
             sendBuffered();
             ++r;
             continue;
         }
         const DWORD rows = std::min<DWORD>(RASTER_GROUP_ROWS, src.Height - r);
-        auto filled = [&](DWORD c) {
-            for (DWORD k = 0; k < rows; ++k)
-                if (src.Bits[static_cast<size_t>(r + k) * src.RowBytes + c]) return true;
-            return false;
-        };
-        bool inRun = false;
-        DWORD start = 0, last = 0;
-        for (DWORD c = 0; c < bytesPerRow; ++c) {
-            if (filled(c)) {
-                if (!inRun) start = c;
-                inRun = true;
-                last = c;
-            } else if (inRun && c - last >= RASTER_GAP_COLUMNS) {
-                addBlock(start, last - start + 1, r, rows);
-                inRun = false;
+        std::memcpy(filled.data(), rowBits, bytesPerRow);
+        for (DWORD k = 1; k < rows; ++k) {
+            const BYTE* next = rowBits + static_cast<size_t>(k) * src.RowBytes;
+            DWORD c = 0;
+            for (; c + 8 <= bytesPerRow; c += 8) {
+                uint64_t v = LoadWord(filled.data() + c) | LoadWord(next + c);
+                std::memcpy(filled.data() + c, &v, sizeof v);
             }
+            for (; c < bytesPerRow; ++c) filled[c] = static_cast<BYTE>(filled[c] | next[c]);
         }
-        if (inRun) addBlock(start, last - start + 1, r, rows);
+        // Runs: filled columns with fewer than RASTER_GAP_COLUMNS empty ones
+        // between them.
+        DWORD c = NextFilled(filled.data(), 0, bytesPerRow);
+        while (c < bytesPerRow) {
+            const DWORD start = c;
+            DWORD last = c;
+            for (;;) {
+                DWORD next = NextFilled(filled.data(), last + 1, bytesPerRow);
+                if (next >= bytesPerRow || next - last > static_cast<DWORD>(RASTER_GAP_COLUMNS)) {
+                    c = next;
+                    break;
+                }
+                last = next;
+            }
+            addBlock(start, last - start + 1, r, rows);
+        }
         r += rows;
     }
     sendBuffered();

@@ -1,6 +1,7 @@
 // Raster encoding of small hand-made bitmaps (1 = printed dot).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,67 @@ TEST(RasterImage, FullScratchIsSentBeforeTheNextBlock) {
 TEST(RasterImage, BlankBitmapSendsNothing) {
     Image image(64, 24);
     EXPECT_TRUE(Encode(image).empty());
+}
+
+// The scan stated byte by byte: a group of eight rows starts at each row
+// that holds a dot, and its runs are the filled columns with at most seven
+// empty ones between them.
+std::string ByteWiseScan(const Image& image) {
+    const DWORD bytesPerRow = std::min<DWORD>((image.width + 7) / 8, image.rowBytes);
+    auto at = [&](DWORD row, DWORD column) { return image.bits[row * image.rowBytes + column]; };
+    std::string out;
+    for (DWORD r = 0; r < image.height;) {
+        bool blank = true;
+        for (DWORD c = 0; c < bytesPerRow; ++c) blank = blank && !at(r, c);
+        if (blank) {
+            ++r;
+            continue;
+        }
+        const DWORD rows = std::min<DWORD>(8, image.height - r);
+        auto filled = [&](DWORD c) {
+            for (DWORD k = 0; k < rows; ++k)
+                if (at(r + k, c)) return true;
+            return false;
+        };
+        auto emit = [&](DWORD start, DWORD last) {
+            std::vector<std::string> bytes(rows);
+            for (DWORD k = 0; k < rows; ++k)
+                for (DWORD c = start; c <= last; ++c) bytes[k] += char(at(r + k, c));
+            out += Block(LONG(8 * start), LONG(r), bytes);
+        };
+        DWORD start = 0, last = 0;
+        bool inRun = false;
+        for (DWORD c = 0; c < bytesPerRow; ++c) {
+            if (filled(c)) {
+                if (!inRun) start = c;
+                inRun = true;
+                last = c;
+            } else if (inRun && c - last >= 8) {
+                emit(start, last);
+                inRun = false;
+            }
+        }
+        if (inRun) emit(start, last);
+        r += rows;
+    }
+    return out;
+}
+
+TEST(RasterImage, WordScanMatchesTheByteScanOnRandomBitmaps) {
+    std::mt19937 gen(99);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+    for (int round = 0; round < 150; ++round) {
+        Image image(DWORD(in(1, 900)), DWORD(in(1, 40)));
+        // Dots in clusters with gaps of every size around the run limit.
+        for (DWORD row = 0; row < image.height; ++row) {
+            if (in(0, 3) == 0) continue;
+            for (DWORD c = DWORD(in(0, 20)); c < (image.width + 7) / 8; c += DWORD(in(1, 12)))
+                image.Set(row, c, BYTE(in(1, 255)));
+        }
+        std::string joined;
+        for (const std::string& s : Encode(image)) joined += s;
+        ASSERT_EQ(joined, ByteWiseScan(image)) << image.width << "x" << image.height;
+    }
 }
 
 }  // namespace
