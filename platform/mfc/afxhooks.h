@@ -27,4 +27,7 @@ void SetDialogObserver(DialogObserver observer);
 // any other window.
 int TemplateIdOf(HWND hwnd);
 
+// Worker threads of AfxBeginThread that have not ended yet.
+int RunningWorkerCount();
+
 }  // namespace qx::mfc

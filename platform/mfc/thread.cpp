@@ -1,13 +1,21 @@
 // Worker threads of the class library: AfxBeginThread and CWinThread.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/mfc/afxhooks.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/wndmap.h"
 
 namespace qx::mfc {
+
+namespace {
+std::atomic<int> g_runningWorkers{0};
+}  // namespace
+
+int RunningWorkerCount() { return g_runningWorkers.load(); }
 
 DWORD CurrentUiThreadId() {
     // The window system numbers threads as they first use it; a short-lived
@@ -89,6 +97,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
         std::lock_guard lock(g_implMu);
         g_impls[thread] = impl;
     }
+    ++qx::mfc::g_runningWorkers;
     std::thread([impl, thread, proc, param] {
         DWORD id = qx::mfc::CurrentUiThreadId();
         {
@@ -107,10 +116,13 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
             Forget(thread);
             delete thread;
         }
-        std::lock_guard lock(impl->mu);
-        impl->exitCode = code;
-        impl->finished = true;
-        impl->cv.notify_all();
+        {
+            std::lock_guard lock(impl->mu);
+            impl->exitCode = code;
+            impl->finished = true;
+            impl->cv.notify_all();
+        }
+        --qx::mfc::g_runningWorkers;
     }).detach();
     // The id is known before the caller can post to the thread.
     std::unique_lock lock(impl->mu);

@@ -101,7 +101,17 @@ void DialogDriver::Type(int id, const std::string& text) {
     qx::ui::TypeText(h, Utf16(text));
 }
 
-void DialogDriver::Replace(int id, const std::string& text) { qx::ui::ReplaceText(Item(id), Utf16(text)); }
+void DialogDriver::Replace(int id, const std::string& text) {
+    HWND h = Item(id);
+    if (Is(h, u"ComboBox")) {
+        // The edit of a combo box is emptied key by key, then typed into.
+        qx::ui::FocusControl(h);
+        for (size_t n = qx::ui::Text(h).size(); n > 0; --n) SendMessageW(h, WM_CHAR, 0x08, 1);
+        qx::ui::TypeText(h, Utf16(text));
+        return;
+    }
+    qx::ui::ReplaceText(h, Utf16(text));
+}
 
 void DialogDriver::Select(int id, int index) {
     HWND h = Item(id);

@@ -94,6 +94,22 @@ struct Session::State {
     // it sets) unless something else happens first.
     std::optional<std::pair<HWND, nlohmann::json>> pendingDialog;
     bool finished = false;
+    // Texts of the message boxes shown, and how many "await" has passed.
+    std::vector<std::u16string> boxTexts;
+    size_t boxCursor = 0;
+
+    // Whether a dialog with nothing it can do has waited too long. Time
+    // counts only while no worker thread of the class library runs: a
+    // worker that talks to a device ends with a message to the dialog.
+    bool Stalled(DialogRun& run) {
+        auto now = std::chrono::steady_clock::now();
+        if (qx::mfc::RunningWorkerCount() > 0 || !run.idle) {
+            run.idle = true;
+            run.idleSince = now;
+            return false;
+        }
+        return now - run.idleSince >= std::chrono::milliseconds(options.stallMs);
+    }
 
     void FlushPending() {
         if (!pendingDialog) return;
@@ -177,21 +193,14 @@ struct Session::State {
             } else if (it->second.dismiss) {
                 EndDialog(active, -1);
                 return true;
-            } else if (it->second.next < it->second.actions.size()) {
-                action = it->second.actions[it->second.next++];
-                it->second.idle = false;
+            } else if (it->second.next < it->second.actions.size() && IsWindowEnabled(active)) {
+                // Actions wait while their dialog is disabled (an exchange runs).
+                action = it->second.actions[it->second.next];
+            } else if (!Stalled(it->second)) {
+                return false;
             } else {
-                auto now = std::chrono::steady_clock::now();
-                DialogRun& run = it->second;
-                if (!run.idle) {
-                    run.idle = true;
-                    run.idleSince = now;
-                    return false;
-                }
-                if (now - run.idleSince < std::chrono::milliseconds(options.stallMs)) return false;
-                run.dismiss = true;
-                reason = "dialog " + std::to_string(qx::mfc::TemplateIdOf(active)) + " \"" +
-                         Utf8(qx::ui::Text(active)) + "\" is still open after its script's actions";
+                it->second.dismiss = true;
+                reason = StallReason(active, it->second);
             }
         }
         if (!reason.empty()) {
@@ -201,7 +210,30 @@ struct Session::State {
         }
         DialogDriver driver(active);
         action(driver);
+        {
+            std::lock_guard lock(mu);
+            auto it = dialogs.find(active);
+            if (it == dialogs.end()) return true;
+            if (!driver.Held()) {
+                ++it->second.next;
+                it->second.idle = false;
+                return true;
+            }
+            if (!Stalled(it->second)) return false;
+            it->second.dismiss = true;
+            reason = StallReason(active, it->second);
+        }
+        Unexpected(reason);
+        EndDialog(active, -1);
         return true;
+    }
+
+    static std::string StallReason(HWND dialog, const DialogRun& run) {
+        std::string what = "dialog " + std::to_string(qx::mfc::TemplateIdOf(dialog)) + " \"" +
+                           Utf8(qx::ui::Text(dialog)) + "\"";
+        if (run.next >= run.actions.size()) return what + " is still open after its script's actions";
+        return what + (IsWindowEnabled(dialog) ? " still waits at action " : " stays disabled before action ") +
+               std::to_string(run.next + 1);
     }
 
     int OnMessageBox(const qx::ui::MessageBoxRecord& rec) {
@@ -217,12 +249,16 @@ struct Session::State {
         if (dumpOwner) {
             nlohmann::json controls = nlohmann::json::array();
             for (const ControlState& c : DumpControls(rec.owner)) controls.push_back(ToJson(c));
-            ownerDump = {{"event", "dump"}, {"dialog", qx::mfc::TemplateIdOf(rec.owner)}, {"controls", controls}};
+            ownerDump = {{"event", "dump"},
+                         {"dialog", qx::mfc::TemplateIdOf(rec.owner)},
+                         {"title", Utf8(qx::ui::Text(rec.owner))},
+                         {"controls", controls}};
         }
         {
             std::lock_guard lock(mu);
             FlushPending();
             if (!ownerDump.is_null()) Write(ownerDump);
+            boxTexts.push_back(rec.text);
             if (!steps.empty() && steps.front().kind == Step::Kind::MessageBox &&
                 rec.text.find(steps.front().fragment) != std::u16string::npos) {
                 answer = steps.front().answer;
@@ -333,7 +369,21 @@ void Session::Dump(HWND dialog) {
     for (const ControlState& c : DumpControls(dialog)) controls.push_back(ToJson(c));
     std::lock_guard lock(state_->mu);
     state_->FlushPending();
-    state_->Write({{"event", "dump"}, {"dialog", qx::mfc::TemplateIdOf(dialog)}, {"controls", controls}});
+    state_->Write({{"event", "dump"},
+                   {"dialog", qx::mfc::TemplateIdOf(dialog)},
+                   {"title", Utf8(qx::ui::Text(dialog))},
+                   {"controls", controls}});
+}
+
+bool Session::TakeMessageBox(const std::string& fragment) {
+    std::u16string f = Utf16(fragment);
+    std::lock_guard lock(state_->mu);
+    for (size_t i = state_->boxCursor; i < state_->boxTexts.size(); ++i) {
+        if (state_->boxTexts[i].find(f) == std::u16string::npos) continue;
+        state_->boxCursor = i + 1;
+        return true;
+    }
+    return false;
 }
 
 std::vector<nlohmann::json> Session::Transcript() const {

@@ -70,8 +70,14 @@ public:
     bool Enabled(int id) const;
     bool Visible(int id) const;
 
+    // Called by an action that cannot be done yet (a control still
+    // disabled, a message box not come): the action is tried again later.
+    void Hold() { held_ = true; }
+    bool Held() const { return held_; }
+
 private:
     HWND dlg_;
+    bool held_ = false;
 };
 
 // Virtual key of a name ("ENTER", "ESC", "TAB", "SPACE", "UP", ...); 0 when
@@ -111,8 +117,12 @@ public:
     // The next file dialog answers the path (UTF-8), or nullopt for Cancel.
     Session& File(std::optional<std::string> path);
 
-    // Writes a "dump" entry with the state of every control of a dialog.
+    // Writes a "dump" entry with the title and the state of every control
+    // of a dialog.
     void Dump(HWND dialog);
+    // Whether a message box containing the fragment came since the last one
+    // taken this way; takes it when it did.
+    bool TakeMessageBox(const std::string& fragment);
 
     std::vector<nlohmann::json> Transcript() const;
     std::vector<std::string> Unexpected() const;

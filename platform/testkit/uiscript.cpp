@@ -93,6 +93,21 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
         if (!vk) Bad("an unknown key", a);
         return [vk](DialogDriver& d) { d.Key(vk); };
     }
+    if (key == "wait") {
+        // Until the control is enabled.
+        int id = IntOf(v, a);
+        return [id](DialogDriver& d) {
+            if (!d.Enabled(id)) d.Hold();
+        };
+    }
+    if (key == "await") {
+        // Until a message box with the fragment has come.
+        if (!v.is_string()) Bad("await takes a text fragment", a);
+        std::string fragment = v.get<std::string>();
+        return [&session, fragment](DialogDriver& d) {
+            if (!session.TakeMessageBox(fragment)) d.Hold();
+        };
+    }
     if (key == "dump") {
         return [&session](DialogDriver& d) { session.Dump(d.hwnd()); };
     }

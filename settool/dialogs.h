@@ -1,0 +1,104 @@
+// The small dialogs of the tool: the progress window, the printer
+// information (version) dialog, the about box and the PC-side port dialogs.
+#pragma once
+
+#include "platform/mfc/afxcmn.h"
+#include "platform/mfc/afxwin.h"
+#include "settool/channel.h"
+
+// The modeless progress window "通信中" shown while a worker talks to the
+// printer.
+class CGetDataDlg : public CDialog {
+public:
+    CGetDataDlg() = default;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnTimer(UINT_PTR id);
+    void ShowCentered();
+
+    CProgressCtrl m_Progress;
+    CStatic m_Text;
+    CButton m_Cancel;
+    CStatic m_Detail;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg() : CDialog(100) {}
+    explicit CAboutDlg(UINT id) : CDialog(id) {}
+    BOOL OnInitDialog() override;
+
+protected:
+    HICON m_hIcon = nullptr;
+    DECLARE_MESSAGE_MAP()
+};
+
+// "プリンタ情報": the printer's firmware and font versions.
+class CprtVersionDlg : public CAboutDlg {
+public:
+    CprtVersionDlg() : CAboutDlg(137) {}
+    void OnBnClickedGetInfo();
+    void OnTimer(UINT_PTR id);
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+inline constexpr BYTE kVersionQuery[3] = {0x01, 0x53, 0x42};
+inline constexpr size_t kVersionReplyLength = 52;
+
+// The PC-side port dialogs: each edits a working copy of one block and ends
+// with IDOK when its values are accepted.
+class CpcComDlg : public CDialog {
+public:
+    CpcComDlg(CWnd* parent, const ComSettings* block);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnDefaults();
+    void OnHelpFocus(UINT id);
+    void OnHelpLeave(UINT id);
+    ComSettings m_Copy;
+
+protected:
+    void Show();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CpcLptDlg : public CDialog {
+public:
+    CpcLptDlg(CWnd* parent, const LptSettings* block);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnDefaults();
+    void OnHelpFocus(UINT id);
+    void OnHelpLeave(UINT id);
+    LptSettings m_Copy;
+
+protected:
+    void Show();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CpcLanDlg : public CDialog {
+public:
+    CpcLanDlg(CWnd* parent, const LanSettings* block);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnHelpFocus(UINT id);
+    void OnStatus3();
+    void OnStatus4();
+    int CheckAddress();
+    int CheckSearchTime();
+    int CheckTimeout();
+    LanSettings m_Copy;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// The address text of the LAN dialog as four octets: 7 to 15 characters,
+// digits and dots, four numbers of at most 255.
+bool ParseDottedAddress(const char* text, uint8_t out[4]);
