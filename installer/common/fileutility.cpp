@@ -1,0 +1,179 @@
+#include "installer/common/fileutility.h"
+
+#include <cstring>
+
+#include "installer/common/description.h"
+#include "platform/core/error.h"
+#include "platform/core/mbstring.h"
+#include "platform/mfc/afxfile.h"
+#include "platform/sim/files.h"
+#include "platform/spooler/winspool.h"
+
+int FileUtility::GetModuleFolder(CWinApp* app, char* folder) {
+    char dir[_MAX_DIR] = {};
+    _splitpath(app && app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "", nullptr, dir, nullptr, nullptr);
+    std::strncpy(folder, dir, 256);
+    folder[256] = 0;
+    size_t n = std::strlen(folder);
+    if (n > 0 && folder[n - 1] == '\\') folder[n - 1] = 0;
+    return 1;
+}
+
+CString FileUtility::GetModuleDrive(CWinApp* app) {
+    char drive[_MAX_DRIVE] = {};
+    _splitpath(app && app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "", drive, nullptr, nullptr, nullptr);
+    return CString(drive);
+}
+
+int FileUtility::FileExists(LPCSTR path) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileExA(path, FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    FindClose(h);
+    return 1;
+}
+
+int FileUtility::ClearReadOnly(LPCSTR path) {
+    CFileStatus status;
+    if (!CFile::GetStatus(path, status)) return 0;
+    status.m_attribute &= static_cast<BYTE>(~CFile::readOnly);
+    try {
+        CFile::SetStatus(path, status);
+    } catch (CFileException* e) {
+        e->Delete();
+        return 0;
+    }
+    return 1;
+}
+
+int FileUtility::DeleteFileForced(LPCSTR path) {
+    if (!FileExists(path)) return 1;
+    // A status that cannot be read says nothing about the file being gone.
+    CFileStatus status;
+    if (!CFile::GetStatus(path, status)) return 0;
+    if (!ClearReadOnly(path)) return 0;
+    return DeleteFileA(path) ? 1 : 0;
+}
+
+CString FileUtility::SystemFolder() {
+    char buffer[260] = {};
+    GetSystemDirectoryA(buffer, sizeof buffer);
+    return CString(buffer);
+}
+
+CString FileUtility::DriverFolder() {
+    char buffer[260] = {};
+    DWORD needed = 0;
+    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(buffer), sizeof buffer, &needed);
+    return CString(buffer);
+}
+
+int FileUtility::DeleteDriverFile(LPCSTR name) {
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return DeleteFileForced(DriverFolder() + "\\" + name);
+}
+
+int FileUtility::DeleteDriverFileV3(LPCSTR name) {
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return DeleteFileForced(DriverFolder() + "\\3\\" + name);
+}
+
+int FileUtility::DeleteSystemFile(LPCSTR name) {
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return DeleteFileForced(SystemFolder() + "\\" + name);
+}
+
+int FileUtility::DeleteAtReboot(const CString& path) {
+    if (!FileExists(path)) return 1;
+    return MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? 1 : 0;
+}
+
+int FileUtility::DeleteDriverFileV3AtReboot(LPCSTR name) {
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return DeleteAtReboot(DriverFolder() + "\\3\\" + name);
+}
+
+int FileUtility::DeleteSystemFileAtReboot(LPCSTR name) {
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    return DeleteAtReboot(SystemFolder() + "\\" + name);
+}
+
+int FileUtility::CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,
+                                       int* unused) {
+    if (unused) *unused = 0;
+    if (!qx::installer::IsSafeFileName(sourceName) || !qx::installer::IsSafeFileName(targetName)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    CString source = CString(sourceFolder) + "\\" + sourceName;
+    CString target = CString(targetFolder) + "\\" + targetName;
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ClearReadOnly(target);
+    if (FileExists(target)) return 1;
+    if (!CopyFileA(source, target, FALSE)) return 0;
+    CFileStatus status;
+    if (!CFile::GetStatus(target, status)) return 0;
+    ClearReadOnly(target);
+    return 1;
+}
+
+int FileUtility::CopyToSystemFolder(LPCSTR name, LPCSTR sourceFolder) {
+    int unused = 0;
+    CString source = GetModuleDrive(AfxGetApp()) + sourceFolder;
+    return CopyFileClearReadOnly(name, name, source, SystemFolder(), &unused);
+}
+
+int FileUtility::CopyToDriverFolder(LPCSTR name, LPCSTR sourceFolder, int* unused) {
+    if (unused) *unused = 0;
+    if (!qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    CString source = GetModuleDrive(AfxGetApp()) + sourceFolder + "\\" + name;
+    char temp[260] = {};
+    GetTempPathA(sizeof temp, temp);
+    CString staged = CString(temp) + name;
+    // A leftover of an earlier run never stands in for the source: the
+    // staged copy is made afresh.
+    DWORD stagedAttributes = GetFileAttributesA(staged);
+    if (stagedAttributes != INVALID_FILE_ATTRIBUTES) {
+        if (stagedAttributes & FILE_ATTRIBUTE_READONLY) ClearReadOnly(staged);
+        DeleteFileA(staged);
+    }
+    if (!CopyFileA(source, staged, FALSE)) return 0;
+    CFileStatus status;
+    if (!CFile::GetStatus(staged, status)) return 0;
+    ClearReadOnly(staged);
+    CString target = DriverFolder() + "\\" + name;
+    if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) {
+        CFileStatus targetStatus;
+        if (CFile::GetStatus(target, targetStatus)) {
+            targetStatus.m_attribute = CFile::normal;
+            try {
+                CFile::SetStatus(target, targetStatus);
+            } catch (CFileException* e) {
+                e->Delete();
+            }
+        }
+    }
+    BOOL copied = CopyFileA(staged, target, FALSE);
+    DWORD error = GetLastError();
+    DeleteFileA(staged);
+    SetLastError(error);
+    return copied ? 1 : 0;
+}

@@ -1,0 +1,43 @@
+// The installers' file toolbox: the program's folder, finding files, copies
+// from the installation media into the system and printer-driver
+// directories, and deletions at once or at the next restart. Operations
+// answer 1 or 0; after a failed copy or deletion the last error is that of
+// the Windows call that failed.
+#pragma once
+
+#include "platform/mfc/afxwin.h"
+
+class FileUtility {
+public:
+    // The program's folder without drive letter and without final backslash
+    // (the root of a drive gives the empty string); `folder` holds 257 bytes.
+    int GetModuleFolder(CWinApp* app, char* folder);
+    // The drive of the program's path ("D:"), empty when it has none.
+    static CString GetModuleDrive(CWinApp* app);
+    int FileExists(LPCSTR path);
+    // 1 when the file is gone (or never was); 0 when its attributes or the
+    // deletion failed. A file whose status cannot be read is not taken for
+    // gone: 0 with the error of that read.
+    int DeleteFileForced(LPCSTR path);
+    int DeleteDriverFile(LPCSTR name);
+    int DeleteDriverFileV3(LPCSTR name);
+    int DeleteSystemFile(LPCSTR name);
+    int DeleteDriverFileV3AtReboot(LPCSTR name);
+    int DeleteSystemFileAtReboot(LPCSTR name);
+    // Copies unless the target exists (an existing target counts as done and
+    // is never replaced); clears the copy's read-only attribute.
+    int CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,
+                              int* unused);
+    // From the program's drive and the given folder into the system directory.
+    int CopyToSystemFolder(LPCSTR name, LPCSTR sourceFolder);
+    // From the program's drive and the given folder into the printer-driver
+    // directory, staged through the temporary folder; replaces the target.
+    int CopyToDriverFolder(LPCSTR name, LPCSTR sourceFolder, int* unused);
+
+private:
+    static CString SystemFolder();
+    static CString DriverFolder();
+    int DeleteAtReboot(const CString& path);
+    // Clears the read-only attribute keeping the times; 0 when it failed.
+    int ClearReadOnly(LPCSTR path);
+};

@@ -1,0 +1,63 @@
+#include "installer/common/uninstall_entry.h"
+
+#include <cstring>
+
+namespace qx::installer {
+
+int IsUninstallEntryPresent(LPCSTR keyPath) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS || !key) return 0;
+    RegCloseKey(key);
+    return 1;
+}
+
+LONG WriteUninstallEntry(const UninstallEntry& entry) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, entry.keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                              nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    const std::pair<const char*, const CString*> values[] = {{"DisplayName", &entry.displayName},
+                                                             {"UninstallString", &entry.programPath},
+                                                             {"HelpLink", &entry.helpLink},
+                                                             {"DisplayVersion", &entry.version},
+                                                             {"Publisher", &entry.publisher}};
+    for (const auto& [name, text] : values) {
+        rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(*text)),
+                            static_cast<DWORD>(text->GetLength() + 1));
+        if (rc != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) DeleteUninstallEntry(entry.keyPath);
+    return rc;
+}
+
+LONG DeleteUninstallEntry(LPCSTR keyPath) { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath); }
+
+LONG DeleteRegistryTree(HKEY root, LPCSTR path) {
+    constexpr LONG kBadKey = 1010;
+    if (!path || !*path) return kBadKey;
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(root, path, 0, DELETE | KEY_ENUMERATE_SUB_KEYS, &key);
+    if (rc != ERROR_SUCCESS) return rc;
+    for (;;) {
+        char name[256];
+        DWORD cch = sizeof name;
+        LONG e = RegEnumKeyExA(key, 0, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (e == ERROR_NO_MORE_ITEMS) {
+            rc = RegDeleteKeyA(root, path);
+            break;
+        }
+        if (e != ERROR_SUCCESS) {
+            rc = e;
+            break;
+        }
+        rc = DeleteRegistryTree(key, name);
+        if (rc != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(key);
+    return rc;
+}
+
+CString QuotedProgramPath(LPCSTR path) { return CString("\"") + path + "\""; }
+
+}  // namespace qx::installer

@@ -1,0 +1,35 @@
+// The Add-Remove-Programs entry of an installer: one key below
+// HKEY_LOCAL_MACHINE with DisplayName, UninstallString, HelpLink,
+// DisplayVersion and Publisher, and the recursive deletion of a key.
+#pragma once
+
+#include "platform/mfc/afxwin.h"
+#include "platform/sim/registry.h"
+
+namespace qx::installer {
+
+struct UninstallEntry {
+    CString keyPath;       // below HKEY_LOCAL_MACHINE
+    CString displayName;
+    CString programPath;   // the installer's program file
+    CString helpLink;
+    CString version;
+    CString publisher;
+};
+
+// 1 when the key opens for reading.
+int IsUninstallEntryPresent(LPCSTR keyPath);
+// Writes the key and its five values in order; a value that fails deletes
+// the key again. 0 or the first failing registry call's code.
+LONG WriteUninstallEntry(const UninstallEntry& entry);
+// Deletes the key (without sub-keys); the registry's code.
+LONG DeleteUninstallEntry(LPCSTR keyPath);
+// Deletes root\path with everything below it, deepest keys first; 1010 for
+// an empty path, else 0 or the first failing call's code.
+LONG DeleteRegistryTree(HKEY root, LPCSTR path);
+
+// The UninstallString of a program: its path in double quotes, so a path
+// with blanks names the program and not a program and its arguments.
+CString QuotedProgramPath(LPCSTR path);
+
+}  // namespace qx::installer

@@ -1,0 +1,37 @@
+// denvik on Linux: the common program host (machine, program path, current
+// folder, clock, UI script), then the installer's start-up. It runs only
+// from a UI script: without one nobody could answer its dialogs.
+#include <cstdio>
+#include <cstdlib>
+
+#include "installer/driver/app.h"
+#include "installer/driver/resources.h"
+#include "platform/core/module.h"
+#include "platform/core/text.h"
+#include "platform/host/programhost.h"
+#include "platform/sim/machine.h"
+
+CDenvikApp theApp;
+
+int main(int argc, char** argv) {
+    qx::host::ProgramSpec spec;
+    spec.name = "denvik";
+    spec.defaultExe = u"D:\\Setup\\Denvik.exe";
+    spec.usage = "  WORDS            the installer's command line: I, U or N and a model index\n";
+    return qx::host::RunProgram(argc, argv, spec, [](qx::host::ProgramContext& context) {
+        const char* script = std::getenv("QX_UI_SCRIPT");
+        if (!script || !*script) {
+            std::fprintf(stderr, "denvik: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");
+            return 1;
+        }
+        qx::installer::RegisterDenvikResources(GetUserDefaultUILanguage());
+        // The program's name is that of its file, without extension.
+        static CString exeName;
+        std::string path = qx::core::ToAnsi(qx::core::ProgramPath());
+        std::string name = path.substr(path.find_last_of('\\') + 1);
+        exeName = name.substr(0, name.find_last_of('.')).c_str();
+        theApp.m_pszExeName = exeName;
+        std::string line = context.commandLine;
+        return AfxWinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
+    });
+}

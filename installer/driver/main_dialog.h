@@ -1,0 +1,108 @@
+// The driver installer's main dialog: in install mode the drivers of the
+// model's install description and the new printer's name, in uninstall mode
+// the installed printers of those drivers. It holds the description in
+// memory for the install and uninstall steps, and the about box.
+#pragma once
+
+#include "installer/common/description.h"
+#include "platform/mfc/afxcmn.h"
+#include "platform/mfc/afxwin.h"
+
+// One barcode TrueType font of the description's font section.
+struct BarcodeFontEntry {
+    char szFile[260];
+    char szFace[32];
+};
+
+// The built-in face table: face name and font number, ended by number -1.
+struct BarcodeFace {
+    const char* face;  // code page 932
+    short number;
+};
+extern const BarcodeFace g_BarcodeFaceTable[5];
+
+// Globals the dialog and the sequences share.
+extern int g_bInstallLanguageMonitor;
+extern int g_bUsbInterface;
+extern char g_szUsbHardwareIds[3][30];
+
+class CDenvikDlg : public CDialog {
+public:
+    explicit CDenvikDlg(CWnd* parent = nullptr);
+    ~CDenvikDlg() override;
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // Shows a string of the table (formatted with `number` when it is not 0)
+    // with the installer's caption, the exclamation icon and OK.
+    void ShowMessage(UINT id, int number);
+    void ShowHelpText(UINT id);
+    void EnablePrivilege(LPCSTR privilege);
+
+    // The install description (install or uninstall file of the model row).
+    int ReadInstallDescription();
+    // One driver's section and the font section; always 1.
+    int ReadDriverSection(CString section);
+    void BuildPortList();
+
+    // The model's Add-Remove-Programs entry.
+    int IsUninstallEntryPresent();
+    LONG WriteUninstallEntry();
+    LONG DeleteUninstallEntry();
+    LONG DeleteRegistryTree(HKEY root, LPCSTR path);
+
+    // Handlers.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnLbnSelchangeDriverList();
+    void OnLbnSetfocusDriverList();
+    void OnKillfocusShowDefaultHelp();
+    void OnEnSetfocusPrinterName();
+    void OnBnClickedSpecial();
+    void OnBnClickedCancel();
+
+    CProgressCtrl m_ctlProgress;
+    CButton m_btnOK;
+    CButton m_btnCancel;
+    CStatic m_ctlStatus;
+    CListBox m_lstDrivers;
+    CString* m_strPortList = nullptr;
+    DWORD m_nPortCount = 0;
+    HICON m_hIcon = nullptr;
+    CString m_strPrinterName;
+
+    // The install description.
+    CString m_strDescriptionPath;
+    CString m_strDriverName[20];
+    CString m_strDriverSection[20];
+    int m_nDriverCount = 0;
+    CString m_strSourceFolder;
+    // The section of the driver read last.
+    CString m_strDriverFile, m_strConfigFile, m_strHelpFile, m_strDefaultDataType;
+    CString m_strLanguageMonitor, m_strLanguageMonitorDll;
+    CString m_strPortMonitor[10], m_strPortMonitorDll[10], m_strPortMonitorBase[10];
+    CString m_strCopyFiles[30], m_strCopySysFiles[30], m_strOldFiles[15];
+    CString m_strWdmSys[10], m_strWdmInf[10], m_strWdmFolder[10];
+    BarcodeFontEntry m_BarcodeFonts[16];
+    int m_nBarcodeFontCount = 0;
+    int m_bNoBarcodeFonts = 0;
+
+    int m_bPartialUninstall = 0;
+    int m_nDriverIndex = -1;
+    std::vector<CString> m_strPrinterDeviceIds;
+    std::vector<CString> m_strPrintQueueDeviceIds;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    CStatic m_ctlIcon;
+};
