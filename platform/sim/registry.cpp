@@ -383,8 +383,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     bool creating = firstMissing < loc.path.size();
     if (creating) {
         if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        if (s.state->WriteDenied(Location{loc.root, {loc.path.begin(), loc.path.begin() + firstMissing + 1}}))
-            return ERROR_ACCESS_DENIED;
+        // Every key made lies on the way to the deepest one.
+        if (s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
         for (size_t i = firstMissing; i < loc.path.size(); ++i) {
             auto child = std::make_unique<Key>();
             child->name = originals[i];

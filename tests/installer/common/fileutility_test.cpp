@@ -1,0 +1,113 @@
+// FileUtility on a machine: the program folder, forced deletion, copies into
+// the system and printer-driver directories, restart deletions.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "installer/common/fileutility.h"
+#include "platform/core/error.h"
+#include "platform/sim/files.h"
+#include "platform/sim/simsystem.h"
+
+namespace {
+
+class FileUtilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app_.m_pszHelpFilePath = "D:\\Disk1\\Setup\\Denvik.HLP";
+        std::filesystem::create_directories(machine_->HostPath(std::string_view("D:\\Disk1\\Setup\\Drv")));
+    }
+    void Write(const char* path, const std::string& text) {
+        std::ofstream(machine_->HostPath(std::string_view(path)), std::ios::binary) << text;
+    }
+    std::string Read(const char* path) {
+        std::ifstream in(machine_->HostPath(std::string_view(path)), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    void SetTime(const char* path, time_t t) {
+        struct timespec times[2] = {{t, 0}, {t, 0}};
+        ::utimensat(AT_FDCWD, machine_->HostPath(std::string_view(path)).c_str(), times, 0);
+    }
+    bool Exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+    qx::sim::TempSimSystem machine_;
+    CWinApp app_;
+    FileUtility files_;
+};
+
+}  // namespace
+
+TEST_F(FileUtilityTest, ModuleFolderHasNoDriveNorFinalBackslash) {
+    char folder[257];
+    files_.GetModuleFolder(&app_, folder);
+    EXPECT_STREQ(folder, "\\Disk1\\Setup");
+    EXPECT_EQ(std::string(FileUtility::GetModuleDrive(&app_)), "D:");
+    app_.m_pszHelpFilePath = "D:\\Denvik.HLP";
+    files_.GetModuleFolder(&app_, folder);
+    EXPECT_STREQ(folder, "");
+}
+
+TEST_F(FileUtilityTest, ForcedDeletion) {
+    Write("C:\\ro.dll", "x");
+    SetFileAttributesA("C:\\ro.dll", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(files_.DeleteFileForced("C:\\ro.dll"), 1);
+    EXPECT_FALSE(Exists("C:\\ro.dll"));
+    EXPECT_EQ(files_.DeleteFileForced("C:\\never.dll"), 1);
+    EXPECT_EQ(files_.DeleteSystemFile("absent.dll"), 1);
+
+    // Held open without delete sharing: refused with the sharing violation.
+    Write("C:\\held.dll", "x");
+    HANDLE h = CreateFileA("C:\\held.dll", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(files_.DeleteFileForced("C:\\held.dll"), 0);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    EXPECT_TRUE(Exists("C:\\held.dll"));
+}
+
+TEST_F(FileUtilityTest, SystemCopyNeverReplaces) {
+    Write("D:\\Disk1\\Setup\\Drv\\A.DLL", "new");
+    Write("C:\\Windows\\System32\\A.DLL", "old");
+    EXPECT_EQ(files_.CopyToSystemFolder("A.DLL", "\\Disk1\\Setup\\Drv"), 1);
+    EXPECT_EQ(Read("C:\\Windows\\System32\\A.DLL"), "old");
+    // A read-only source gives a writable copy.
+    Write("D:\\Disk1\\Setup\\Drv\\B.DLL", "b");
+    SetFileAttributesA("D:\\Disk1\\Setup\\Drv\\B.DLL", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(files_.CopyToSystemFolder("B.DLL", "\\Disk1\\Setup\\Drv"), 1);
+    EXPECT_EQ(GetFileAttributesA("C:\\Windows\\System32\\B.DLL") & FILE_ATTRIBUTE_READONLY, 0u);
+    int unused = 7;
+    EXPECT_EQ(files_.CopyFileClearReadOnly("MISSING.DLL", "MISSING.DLL", "D:\\Disk1", "C:\\Windows", &unused), 0);
+    EXPECT_EQ(unused, 0);
+    // A description name with a folder never reaches a path.
+    EXPECT_EQ(files_.CopyToSystemFolder("..\\..\\Windows\\win.ini", "\\Disk1\\Setup\\Drv"), 0);
+}
+
+TEST_F(FileUtilityTest, DriverCopyReplacesAndStagesAfresh) {
+    const char* target = "C:\\Windows\\System32\\spool\\drivers\\x64\\QXDRV.DLL";
+    Write("D:\\Disk1\\Setup\\Drv\\QXDRV.DLL", "fresh");
+    SetTime("D:\\Disk1\\Setup\\Drv\\QXDRV.DLL", 1400000000);
+    Write(target, "old");
+    SetFileAttributesA(target, FILE_ATTRIBUTE_READONLY);
+    // A leftover staged copy of another run, even with the source's time.
+    Write("C:\\Windows\\Temp\\QXDRV.DLL", "stale");
+    SetTime("C:\\Windows\\Temp\\QXDRV.DLL", 1400000000);
+    int unused = 0;
+    EXPECT_EQ(files_.CopyToDriverFolder("QXDRV.DLL", "\\Disk1\\Setup\\Drv", &unused), 1);
+    EXPECT_EQ(Read(target), "fresh");
+    EXPECT_FALSE(Exists("C:\\Windows\\Temp\\QXDRV.DLL"));
+    EXPECT_EQ(files_.CopyToDriverFolder("NONE.DLL", "\\Disk1\\Setup\\Drv", &unused), 0);
+}
+
+TEST_F(FileUtilityTest, RestartDeletionsRegisterOnlyExistingFiles) {
+    Write("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL", "x");
+    EXPECT_EQ(files_.DeleteDriverFileV3AtReboot("QXDRV.DLL"), 1);
+    EXPECT_EQ(files_.DeleteSystemFileAtReboot("absent.dll"), 1);
+    auto pending = qx::sim::PendingDeletions();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0], u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL");
+    EXPECT_EQ(qx::sim::CarryOutPendingDeletions(), 1u);
+    EXPECT_FALSE(Exists("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL"));
+}

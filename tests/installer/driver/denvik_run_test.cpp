@@ -1,0 +1,131 @@
+// denvik run as a program on machines made by qxmachine: it settles its mode,
+// shows the main dialog's two modes with their lists, and changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::json;
+
+namespace {
+
+class DenvikRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("denvik-run-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    int Run(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
+    void Machine(const char* example) {
+        ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " setup " +
+                      QX_SOURCE_DIR + "/examples/media/" + example),
+                  0);
+    }
+    std::string Dump() {
+        std::string out = (dir_ / "dump.json").string();
+        Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " dump > " + out);
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+    // Runs denvik with a script; answers the exit status and fills the transcript.
+    int Denvik(const json& script, const std::string& words, std::vector<json>& transcript) {
+        std::ofstream(dir_ / "script.json") << script.dump();
+        std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
+                              " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
+                              "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
+        int status = Run(command);
+        std::ifstream in(dir_ / "t.jsonl");
+        for (std::string line; std::getline(in, line);) transcript.push_back(json::parse(line));
+        return status;
+    }
+    static const json* Control(const json& dump, int id) {
+        for (const json& c : dump["controls"])
+            if (c["id"] == id) return &c;
+        return nullptr;
+    }
+    std::filesystem::path dir_;
+};
+
+}  // namespace
+
+TEST_F(DenvikRunTest, StartDialogThenInstallModeListsTheDescriptionsDrivers) {
+    Machine("windows7.json");
+    const std::string before = Dump();
+    std::vector<json> t;
+    // OK with no driver chosen asks for one and keeps the dialog open; a
+    // Shift click over two drivers leaves only the clicked one.
+    json script = json::parse(R"([
+        {"dialog": 132, "do": [{"click": 1}]},
+        {"dialog": 102, "do": [{"click": 1}, {"ctrlclick": [1007, 0]}, {"shiftclick": [1007, 1]}, {"dump": true},
+                               {"click": 2}]},
+        {"messagebox": "プリンタが選択されていません", "answer": "IDOK"}
+    ])");
+    EXPECT_EQ(Denvik(script, "", t), 0);
+    ASSERT_GE(t.size(), 5u);
+    EXPECT_EQ(t[0]["title"], "PLAXEN インストール");
+    EXPECT_EQ(t[1]["title"], "Windows7用プリンタドライバのインストールを行います。");
+    EXPECT_EQ(t[2]["event"], "messagebox");
+    EXPECT_EQ(t[2]["text"], "プリンタが選択されていません。");
+    EXPECT_EQ(t[2]["caption"], "ＺＥＰＡプリンタインストールツール");
+    ASSERT_EQ(t[3]["event"], "dump");
+    const json* list = Control(t[3], 1007);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ((*list)["items"], json({"ZEPA PLAXEN 305dpi", "ZEPA PLAXEN 203dpi"}));
+    EXPECT_EQ((*list)["selected"], json({1}));  // install mode keeps one driver
+    EXPECT_EQ((*Control(t[3], 1008))["text"], "ZEPA PLAXEN 203dpi");
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DenvikRunTest, UninstallModeListsTheMakersPrintersInEnglish) {
+    Machine("windows8-installed.json");
+    const std::string before = Dump();
+    std::vector<json> t;
+    json script = json::parse(R"([
+        {"dialog": 102, "do": [{"dump": true}, {"menu": 16}, {"click": 2}]},
+        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+        {"dialog": 100, "do": [{"click": 1}]}
+    ])");
+    EXPECT_EQ(Denvik(script, "U9", t), 0);
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[1]["buttons"], "YESNO");
+    EXPECT_EQ(t[1]["caption"], "Caution");
+    ASSERT_EQ(t[2]["event"], "dump");
+    EXPECT_EQ((*Control(t[2], 1007))["items"], json({"Label A", "Label B"}));
+    EXPECT_EQ((*Control(t[2], 1706))["text"], "The below-mentioned all printer is deleted.");
+    EXPECT_EQ(t[3]["id"], 100);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DenvikRunTest, AnswerNoToTheWarningEndsTheProgram) {
+    Machine("windows8-installed.json");
+    std::vector<json> t;
+    json script = json::parse(R"([
+        {"dialog": 102, "do": []},
+        {"messagebox": "Is driver setting information saved?", "answer": "IDNO"},
+        {"messagebox": "After retaining", "answer": "IDOK"}
+    ])");
+    EXPECT_EQ(Denvik(script, "U9", t), 0);
+    EXPECT_EQ(t.back()["event"], "end");
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+}
+
+TEST_F(DenvikRunTest, ModeLettersAndRefusals) {
+    Machine("windows7.json");
+    std::vector<json> t;
+    EXPECT_EQ(Denvik(json::array(), "X7", t), 0);  // any other letter: nothing shown
+    EXPECT_EQ(t.back()["event"], "end");
+    // Start dialog cancelled: no main dialog.
+    t.clear();
+    EXPECT_EQ(Denvik(json::parse(R"([{"dialog": 132, "do": [{"click": 2}]}])"), "N9", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    // Without a script the program does not start.
+    EXPECT_EQ(Run(std::string(QX_BIN_DIR) + "/denvik --root " + (dir_ / "m").string() + " 2>/dev/null"), 1);
+}

@@ -1,0 +1,176 @@
+// The spooler's ANSI calls for installers: the two-call protocol, printers,
+// drivers, monitors and ports with their refusals, and a stopped spooler.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/sim/files.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+class SpoolerAnsiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qx::spooler::DriverSetup d;
+        d.name = u"ZEPA PLAXEN";
+        d.driverPath = u"QXDRV.DLL";
+        ASSERT_TRUE(qx::spooler::AddTestDriver(d));
+    }
+    void File(const char* path, const char* text) {
+        std::ofstream(machine_->HostPath(std::string_view(path))) << text;
+    }
+    HANDLE Add(const char* name, const char* driver = "ZEPA PLAXEN", const char* port = "LPT1:") {
+        PRINTER_INFO_2A info{};
+        info.pPrinterName = const_cast<LPSTR>(name);
+        info.pDriverName = const_cast<LPSTR>(driver);
+        info.pPortName = const_cast<LPSTR>(port);
+        char processor[] = "WinPrint", raw[] = "RAW";
+        info.pPrintProcessor = processor;
+        info.pDatatype = raw;
+        info.Attributes = 0x1A40;
+        return AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    }
+    qx::sim::TempSimSystem machine_;
+};
+
+}  // namespace
+
+TEST_F(SpoolerAnsiTest, EnumerationsUseTheTwoCallProtocol) {
+    HANDLE a = Add("b-printer"), b = Add("A-printer");
+    ASSERT_TRUE(a && b);
+    ClosePrinter(a);
+    ClosePrinter(b);
+    DWORD needed = 0, returned = 7;
+    EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(returned, 0u);
+    ASSERT_GT(needed, 2 * sizeof(PRINTER_INFO_2A));
+    std::vector<BYTE> buffer(needed);
+    EXPECT_FALSE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed - 1, &needed, &returned));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 2u);
+    auto* printers = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+    EXPECT_STREQ(printers[0].pPrinterName, "A-printer");  // folded-name order
+    EXPECT_STREQ(printers[1].pPrinterName, "b-printer");
+    EXPECT_EQ(printers[0].Attributes, 0x1A40u);
+    EXPECT_STREQ(printers[0].pPortName, "LPT1:");
+}
+
+TEST_F(SpoolerAnsiTest, AddPrinterRefusals) {
+    HANDLE h = Add("Label");
+    ASSERT_NE(h, nullptr);
+    ClosePrinter(h);
+    struct Case {
+        const char* name;
+        const char* driver;
+        const char* port;
+        DWORD error;
+    };
+    const Case cases[] = {{"a\\b", "ZEPA PLAXEN", "LPT1:", 1801}, {"a,b", "ZEPA PLAXEN", "LPT1:", 1801},
+                          {"LABEL", "ZEPA PLAXEN", "LPT1:", 1802}, {"New", "Nobody", "LPT1:", 1797},
+                          {"New", "ZEPA PLAXEN", "NUL9:", 1796}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Add(c.name, c.driver, c.port), nullptr) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    // A key the spooler did not make is no printer.
+    HKEY key = nullptr;
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Ghost", 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCloseKey(key);
+    EXPECT_EQ(qx::spooler::ListPrinters().size(), 1u);
+}
+
+TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
+    char name[] = "ZEPA PLAXEN";
+    HANDLE h = Add("Label");
+    EXPECT_FALSE(DeletePrinterDriverA(nullptr, nullptr, name));
+    EXPECT_EQ(GetLastError(), ERROR_PRINTER_DRIVER_IN_USE);
+    EXPECT_TRUE(DeletePrinter(h));
+    ClosePrinter(h);
+    EXPECT_TRUE(DeletePrinterDriverA(nullptr, nullptr, name));
+    EXPECT_FALSE(DeletePrinterDriverA(nullptr, nullptr, name));
+    EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINTER_DRIVER);
+
+    // A driver's files come from the driver directory into its "3" folder.
+    DRIVER_INFO_3A info{};
+    char drv[] = "QXDRV.DLL", ui[] = "QXDRV1.DLL", deps[] = "QXDRV.DLL\0QXBAR.DLL\0", mon[] = "ZEPA LM";
+    info.cVersion = 3;
+    info.pName = name;
+    info.pDriverPath = drv;
+    info.pDataFile = drv;
+    info.pConfigFile = ui;
+    info.pDependentFiles = deps;
+    File("C:\\Windows\\System32\\spool\\drivers\\x64\\QXDRV.DLL", "d");
+    File("C:\\Windows\\System32\\spool\\drivers\\x64\\QXDRV1.DLL", "u");
+    EXPECT_FALSE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);  // QXBAR.DLL is missing
+    File("C:\\Windows\\System32\\spool\\drivers\\x64\\QXBAR.DLL", "b");
+    info.pMonitorName = mon;
+    EXPECT_FALSE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES));
+    EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINT_MONITOR);
+
+    MONITOR_INFO_2A monitor{mon, nullptr, const_cast<LPSTR>("QXLMNT.DLL")};
+    EXPECT_FALSE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    File("C:\\Windows\\System32\\QXLMNT.DLL", "QX fake language monitor\n");
+    EXPECT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    EXPECT_FALSE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    EXPECT_EQ(GetLastError(), ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    EXPECT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES));
+    EXPECT_NE(GetFileAttributesA("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXBAR.DLL"), INVALID_FILE_ATTRIBUTES);
+
+    // Ports of an added monitor; a printer on one keeps the monitor in use.
+    ASSERT_TRUE(qx::spooler::AddTestPort({u"QXLM_001:", u"ZEPA LM", u"ZEPA LM"}));
+    HANDLE p = Add("On port", "ZEPA PLAXEN", "QXLM_001:");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, mon));
+    EXPECT_EQ(GetLastError(), ERROR_PRINT_MONITOR_IN_USE);
+    DeletePrinter(p);
+    ClosePrinter(p);
+    EXPECT_TRUE(DeleteMonitorA(nullptr, nullptr, mon));
+    EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, mon));
+    EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINT_MONITOR);
+}
+
+TEST_F(SpoolerAnsiTest, LocalPortsSpeakTheMachinesLanguage) {
+    DWORD needed = 0, returned = 0;
+    EnumPortsA(nullptr, 2, nullptr, 0, &needed, &returned);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumPortsA(nullptr, 2, buffer.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 8u);
+    auto* ports = reinterpret_cast<PORT_INFO_2A*>(buffer.data());
+    EXPECT_STREQ(ports[0].pPortName, "COM1:");
+    EXPECT_STREQ(ports[5].pPortName, "LPT1:");
+    EXPECT_STREQ(ports[5].pMonitorName, "Local Port");
+    EXPECT_EQ(std::string(ports[5].pDescription), "\x83\x8d\x81\x5b\x83\x4a\x83\x8b \x83\x7c\x81\x5b\x83\x67");
+    qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.uiLanguage = qx::sim::kLanguageEnglish; });
+    ASSERT_TRUE(EnumPortsA(nullptr, 2, buffer.data(), needed, &needed, &returned));
+    EXPECT_STREQ(ports[5].pDescription, "Local Port");
+}
+
+TEST_F(SpoolerAnsiTest, StoppedSpoolerRefusesAndJobsCount) {
+    HANDLE h = Add("Label");
+    qx::spooler::JobSetup job;
+    job.printerName = u"Label";
+    qx::spooler::AddTestJob(job);
+    qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.queuedJobs[u"label"] = 2; });
+    DWORD needed = 0, returned = 0;
+    EnumJobsA(h, 0, 10, 1, nullptr, 0, &needed, &returned);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumJobsA(h, 0, 10, 1, buffer.data(), needed, &needed, &returned));
+    EXPECT_EQ(returned, 3u);
+    EXPECT_FALSE(EnumJobsA(h, 0, 10, 1, buffer.data(), 10, &needed, &returned));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.spoolerRunning = false; });
+    EXPECT_FALSE(EnumJobsA(h, 0, 10, 1, buffer.data(), needed, &needed, &returned));
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+    ClosePrinter(h);
+}

@@ -1,0 +1,76 @@
+// qxmachine: a machine set up from a description dumps as the same
+// description, areas pick parts of it, and a restart carries out deletions.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/sim/files.h"
+#include "platform/sim/simsystem.h"
+#include "tools/qxmachine/machine_json.h"
+#include "tools/qxmachine/sha256.h"
+
+using nlohmann::json;
+
+TEST(Sha256Test, KnownDigests) {
+    EXPECT_EQ(qxmachine::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(qxmachine::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(qxmachine::Sha256Hex(std::string(1000, 'a')),
+              "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+}
+
+TEST(QxmachineTest, SetupDumpsAsGiven) {
+    qx::sim::TempSimSystem machine;
+    json d = json::parse(R"({
+      "os": {"major": 6, "minor": 2, "build": 9200, "product": "server", "platform": "nt", "arch": "x64"},
+      "uiLanguage": "en",
+      "files": [{"path": "D:\\Setup\\Denvik.ini", "text": "[Printer]\r\nMaxCount=31\r\n"},
+                {"path": "C:\\Windows\\INF\\oem1.inf", "hex": "5b535d", "readOnly": true}],
+      "registry": {"HKLM\\SOFTWARE\\ZEPA": {"S": {"type": "REG_SZ", "data": "ラベル"},
+                                            "D": {"type": "REG_DWORD", "data": 7},
+                                            "M": {"type": "REG_MULTI_SZ", "data": ["a", "b"]},
+                                            "B": {"type": "REG_BINARY", "hex": "00ff"}}},
+      "drivers": [{"name": "ZEPA PLAXEN", "driverPath": "QXDRV.DLL", "configFile": "QXDRV1.DLL"}],
+      "printers": [{"name": "Label", "driver": "ZEPA PLAXEN", "port": "LPT1:", "jobs": 2,
+                    "data": {"SyncPrint": {"type": "REG_DWORD", "data": 0}}}],
+      "monitors": [{"name": "ZEPA QX LAN", "dll": "QXPMLAN.DLL"}],
+      "ports": [{"name": "QXLAN_001:", "monitor": "ZEPA QX LAN", "description": "ZEPA QX LAN"}]
+    })");
+    ASSERT_EQ(qxmachine::Setup(d, "."), "");
+    json dump = qxmachine::Dump({});
+    EXPECT_EQ(dump["os"], d["os"]);
+    EXPECT_EQ(dump["uiLanguage"], "en");
+    ASSERT_EQ(dump["files"].size(), 2u);
+    EXPECT_EQ(dump["files"][0], json({{"path", "C:\\Windows\\INF\\oem1.inf"},
+                                      {"size", 3},
+                                      {"sha256", qxmachine::Sha256Hex("[S]")},
+                                      {"readOnly", true}}));
+    EXPECT_EQ(dump["files"][1]["size"], 24);
+    EXPECT_EQ(dump["registry"]["HKEY_LOCAL_MACHINE\\SOFTWARE\\ZEPA"], d["registry"]["HKLM\\SOFTWARE\\ZEPA"]);
+    EXPECT_EQ(dump["printers"][0]["jobs"], 2);
+    EXPECT_EQ(dump["printers"][0]["data"], d["printers"][0]["data"]);
+    EXPECT_EQ(dump["monitors"].size(), 2u);  // with Local Port
+    EXPECT_EQ(dump["ports"].back()["name"], "QXLAN_001:");
+
+    json part = qxmachine::Dump({"printers", "registry:HKLM\\SOFTWARE\\ZEPA", "files:D:\\Setup"});
+    EXPECT_EQ(part.size(), 3u);
+    EXPECT_EQ(part["registry"].size(), 1u);
+    EXPECT_EQ(part["files"].size(), 1u);
+    // A dump sets up the same machine again.
+    qx::sim::TempSimSystem second;
+    EXPECT_EQ(qxmachine::Setup(json{{"registry", dump["registry"]}}, "."), "");
+    EXPECT_EQ(qxmachine::Dump({"registry"})["registry"], dump["registry"]);
+}
+
+TEST(QxmachineTest, BadDescriptionsAndRestart) {
+    qx::sim::TempSimSystem machine;
+    EXPECT_NE(qxmachine::Setup(json::parse(R"({"uiLanguage": "fr"})"), "."), "");
+    EXPECT_NE(qxmachine::Setup(json::parse(R"({"registry": {"HKXX\\A": {}}})"), "."), "");
+    EXPECT_NE(qxmachine::Setup(json::parse(R"({"registry": {"HKLM\\A": {"V": {"type": "REG_DWORD"}}}})"), "."), "");
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\Windows\\old.dll", "text": "x"}]})"), "."), "");
+    ASSERT_TRUE(MoveFileExA("C:\\Windows\\old.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    std::ostringstream out, err;
+    EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), "reboot"}, out, err), 0);
+    machine->MakeCurrent();
+    EXPECT_EQ(qxmachine::Dump({"files"})["files"].size(), 0u);
+    EXPECT_EQ(qxmachine::QxmachineMain({"dump"}, out, err), 1);
+}
