@@ -85,6 +85,7 @@ public:
     PrintDevice& operator=(const PrintDevice&) = delete;
 
     DHPDEV Dhpdev() const { return dhpdev_; }
+    PrintHost& Host() const { return host_; }
     HDEV Hdev() const { return hdev_; }
     const GDIINFO& GdiInfo() const { return gdi_; }
     const DEVINFO& DevInfo() const { return devinfo_; }

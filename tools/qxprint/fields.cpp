@@ -1,6 +1,7 @@
 // Field tables of the settings records and the data-driven assignment of a
 // job file's values to them.
 #include "tools/qxprint/fields.h"
+#include "tools/qxprint/jsonread.h"
 
 #include <cstddef>
 #include <cstring>
@@ -200,17 +201,6 @@ constexpr bool FieldsFit(const RecordDesc& r) {
 }
 static_assert(FieldsFit(kImage));
 static_assert(kPublicEnd == 220 && kDevmodeEnd == 508);
-
-std::string TypeName(const nlohmann::json& v) {
-    if (v.is_null()) return "null";
-    if (v.is_boolean()) return "a boolean";
-    if (v.is_number()) return "a number";
-    if (v.is_string()) return "a string";
-    if (v.is_array()) return "an array";
-    return "an object";
-}
-
-[[noreturn]] void Fail(const std::string& path, const std::string& what) { throw JobError(path + ": " + what); }
 
 void StoreInteger(const FieldDesc& f, const nlohmann::json& v, BYTE* at, const std::string& path) {
     if (!v.is_number_integer()) Fail(path, "must be an integer, not " + TypeName(v));

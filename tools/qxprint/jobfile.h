@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/winddi.h"
+#include "tools/qxprint/drawops.h"
 #include "tools/qxprint/fields.h"
 #include "tools/qxprint/pnm.h"
 
@@ -50,7 +51,7 @@ struct PassthroughOp {
     std::vector<BYTE> bytes;        // without the count word
 };
 
-using Op = std::variant<FillOp, ImageOp, CopiesOp, PassthroughOp>;
+using Op = std::variant<FillOp, ImageOp, CopiesOp, PassthroughOp, LineOp, PathOp, TextOp, BarcodeOp>;
 
 struct OsSpec {
     DWORD major = 10;

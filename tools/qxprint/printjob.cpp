@@ -1,6 +1,8 @@
 // Running a job through the driver on a simulated machine.
 #include "tools/qxprint/printjob.h"
 
+#include "tools/qxprint/drawops.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -32,16 +34,6 @@ using PFN_StretchBltROP = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* p
                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
 
-// The colour adjustment a new device context starts with.
-COLORADJUSTMENT DefaultDcColorAdjustment() {
-    COLORADJUSTMENT ca{};
-    ca.caSize = sizeof(COLORADJUSTMENT);
-    ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 10000;
-    ca.caReferenceBlack = 0;
-    ca.caReferenceWhite = 10000;
-    return ca;
-}
-
 std::string Narrow(const std::u16string& s) {
     std::string out;
     for (char16_t c : s) out += (c < 0x80) ? char(c) : '?';
@@ -59,10 +51,17 @@ bool Inside(const RECTL& r, const RECTL& bounds) {
     return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right && r.bottom <= bounds.bottom;
 }
 
-// The clip the engine hands with a drawing call: none when the rectangle
-// lies within the page and no clip was asked for, else the asked clip (or
-// the page) cut to the page. Null result: nothing would be drawn, and the
-// engine would not call the driver.
+}  // namespace
+
+COLORADJUSTMENT DefaultDcColorAdjustment() {
+    COLORADJUSTMENT ca{};
+    ca.caSize = sizeof(COLORADJUSTMENT);
+    ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 10000;
+    ca.caReferenceBlack = 0;
+    ca.caReferenceWhite = 10000;
+    return ca;
+}
+
 bool MakeClip(const RECTL& rect, const std::optional<RECTL>& clip, const RECTL& page,
               std::unique_ptr<ClipObject>* out) {
     if (!clip && Inside(rect, page)) {
@@ -74,6 +73,8 @@ bool MakeClip(const RECTL& rect, const std::optional<RECTL>& clip, const RECTL& 
     *out = std::make_unique<ClipObject>(region);
     return true;
 }
+
+namespace {
 
 // Holds the machine for the run: one chosen by root, or a temporary one.
 class Machine {
@@ -153,7 +154,10 @@ public:
         LONG cx = gdi.ulHorzRes ? LONG(gdi.ulHorzRes) : so->sizlBitmap.cx;
         LONG cy = gdi.ulVertRes ? LONG(gdi.ulVertRes) : so->sizlBitmap.cy;
         page_ = RECTL{0, 0, cx, cy};
+        target_.page = page_;
     }
+
+    DrawTarget& Target() { return target_; }
 
     void Check(BOOL ok, const std::string& what) {
         if (!ok && result_.error.empty()) result_.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
@@ -167,6 +171,10 @@ public:
         else if (auto* im = std::get_if<ImageOp>(&op)) Image(*im, where);
         else if (auto* c = std::get_if<CopiesOp>(&op)) Copies(*c, where);
         else if (auto* p = std::get_if<PassthroughOp>(&op)) Passthrough(*p, where);
+        else if (auto* l = std::get_if<LineOp>(&op)) RunLine(Target(), *l, where);
+        else if (auto* pa = std::get_if<PathOp>(&op)) RunPath(Target(), *pa, where);
+        else if (auto* t = std::get_if<TextOp>(&op)) RunText(Target(), *t, where);
+        else if (auto* b = std::get_if<BarcodeOp>(&op)) RunBarcode(Target(), *b, where);
     }
 
 private:
@@ -241,6 +249,7 @@ private:
     RunResult& result_;
     ImageStore images_;
     RECTL page_{};
+    DrawTarget target_{host_, device_, RECTL{}, result_.error};
 };
 
 RunResult SetupFailure(std::string why) {

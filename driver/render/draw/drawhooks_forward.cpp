@@ -1,11 +1,13 @@
 // Path, line and text hooks: drawing that reaches the band surface through
-// the engine. Lines and stroked paths are first offered to the line
+// the engine. Text in device fonts is captured for the page's text
+// commands; lines and stroked paths are first offered to the line
 // conversion (printer rules and boxes) while the device allows it; then the
 // drawing is skipped while the band takes none, otherwise the engine draws
 // it.
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
+#include "driver/render/fonts/textcapture.h"
 
 namespace {
 
@@ -58,6 +60,10 @@ BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
 
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+    // Text in a device font (or a face the printer's tables replace) is
+    // captured for the page's text commands.
+    PDEV* pdev = PdevOfSurface(pso);
+    if (IsValidPdev(pdev) && pdev->DeviceFonts == 1 && DeviceTextOut(pso, pstro, pfo, pco) != 0) return TRUE;
     if (Suppressed(pso)) return TRUE;
     return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace barparam;
 
-constexpr DWORD kFilePathBytesMax = 510;   // without the terminator
 constexpr int kAngles[] = {0, 900, 1800, 2700};
 
 // The count in front of the data, by the record's count form.
@@ -49,20 +48,7 @@ void WriteBarcodeData(PDEV* pdev, const NPFILEHEADER& record, const BYTE* data, 
 }
 
 void WriteBarcodeFileData(PDEV* pdev, NPFILEHEADER record, const BYTE* path, DWORD pathBytes) {
-    if (!HasCommand(record)) return;
-    const DWORD cut = std::min(pathBytes, kFilePathBytesMax) & ~DWORD{1};
-    record.PathBytes = static_cast<WORD>(cut + 2);
-    BYTE packet[NPFILEHEADER_SIZE + kFilePathBytesMax + 2] = {};
-    StoreFileHeader(packet, record);
-    std::memcpy(packet + NPFILEHEADER_SIZE, path, cut);
-    char header[NP_HEADER_MAX + 1];
-    const int headerLength = FormatFilePacketHeader(header, record.PathBytes + NPFILEHEADER_SIZE);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_RASTER;
-    WriteOutput(pdev, header, static_cast<DWORD>(headerLength));
-    WriteOutput(pdev, packet, static_cast<DWORD>(NPFILEHEADER_SIZE) + record.PathBytes);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_DATA;
+    if (HasCommand(record)) WriteFilePacket(pdev, record, path, pathBytes);
 }
 
 void Write2D33Data(PDEV* pdev, const BYTE* param) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "driver/render/stream/kvml.h"
+#include "driver/render/stream/textout.h"
 #include "driver/render/stream/output.h"
 #include "driver/render/device/pdev.h"
 
@@ -40,9 +41,8 @@ void WritePageHeader(PDEV* pdev) {
 }
 
 void WritePageBody(PDEV* pdev) {
-    // Queued device-font text and barcodes come first; the text capture
-    // that fills the queues is not part of this driver yet, so they are
-    // empty.
+    // Queued device-font text and barcodes come first.
+    WriteQueuedText(pdev);
     InvertBitmap(pdev);
     WriteRotationCommand(pdev);
     FlushOutput(pdev);

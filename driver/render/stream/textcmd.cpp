@@ -7,6 +7,7 @@
 
 #include "driver/common/textconv.h"
 #include "driver/render/fonts/devfont_tables.h"
+#include "driver/render/fonts/textcapture.h"
 #include "driver/render/stream/kvml.h"
 #include "driver/render/stream/output.h"
 #include "driver/render/device/pdev.h"
@@ -88,15 +89,6 @@ void WriteSequenceCommand(PDEV* pdev, const NUMBERINGPARAM& numbering) {
 
 void WriteCmdParen(PDEV* pdev, int length, int height) { Write(pdev, "\x1B(%d,%d", length, height); }
 
-void AdvancePosition(LONG* x, LONG* y, LONG distance, int direction) {
-    switch (direction) {
-    case 900: *y -= distance; break;
-    case 1800: *x -= distance; break;
-    case 2700: *y += distance; break;
-    default: *x += distance; break;
-    }
-}
-
 void WriteItemPosition(PDEV* pdev, LONG x, LONG y, int angle, int, int cellHeight, int rotate, WORD kind,
                        int doubleByte) {
     const WORD sideways = FONTKIND_DOWNLOAD | FONTKIND_DLWORD72_NONZERO;
@@ -161,6 +153,23 @@ int WriteLargeData(PDEV* pdev, const void* data, DWORD length) {
     FlushOutput(pdev);
     pdev->PacketMode = NPMODE_DATA;
     return 1;
+}
+
+void WriteFilePacket(PDEV* pdev, NPFILEHEADER record, const BYTE* path, DWORD pathBytes) {
+    constexpr DWORD kPathBytesMax = 510;   // without the terminator
+    const DWORD cut = std::min(pathBytes, kPathBytesMax) & ~DWORD{1};
+    record.PathBytes = static_cast<WORD>(cut + 2);
+    BYTE packet[NPFILEHEADER_SIZE + kPathBytesMax + 2] = {};
+    StoreFileHeader(packet, record);
+    std::memcpy(packet + NPFILEHEADER_SIZE, path, cut);
+    char header[NP_HEADER_MAX + 1];
+    const int headerLength = FormatFilePacketHeader(header, record.PathBytes + NPFILEHEADER_SIZE);
+    FlushOutput(pdev);
+    pdev->PacketMode = NPMODE_RASTER;
+    WriteOutput(pdev, header, static_cast<DWORD>(headerLength));
+    WriteOutput(pdev, packet, static_cast<DWORD>(NPFILEHEADER_SIZE) + record.PathBytes);
+    FlushOutput(pdev);
+    pdev->PacketMode = NPMODE_DATA;
 }
 
 void BlankEscapes(BYTE* text, DWORD length) {

@@ -47,9 +47,6 @@ void WriteCmdParen(PDEV* pdev, int length, int height);
 // and rotate corrections, the page rotation, then the three commands.
 void WriteItemPosition(PDEV* pdev, LONG x, LONG y, int angle, int cellWidth, int cellHeight, int rotate, WORD kind,
                        int doubleByte);
-// Moves a position by a distance along a direction.
-void AdvancePosition(LONG* x, LONG* y, LONG distance, int direction);
-
 // Font selection: ESC, the font code (at most 7 characters), the code's
 // suffixes, then the text bytes. `simulation` and `height` are read for
 // outline codes ("RD"), the text length for download codes ("RF").
@@ -69,6 +66,12 @@ void WriteFontSelect(PDEV* pdev, const FONTSELECT& select, const BYTE* text, DWO
 // Writes a block of any size: through the output buffer below 32768 bytes,
 // else as one data packet of its own. Answers 1.
 int WriteLargeData(PDEV* pdev, const void* data, DWORD length);
+
+// A file packet (written without the automatic packet header) whose path,
+// UTF-16LE bytes cut to 510 and terminated, the spool writer replaces by
+// the record's command, count and the file's bytes.
+struct NPFILEHEADER;
+void WriteFilePacket(PDEV* pdev, NPFILEHEADER record, const BYTE* path, DWORD pathBytes);
 
 // Text that a following command ends carries no ESC: each becomes a space.
 void BlankEscapes(BYTE* text, DWORD length);

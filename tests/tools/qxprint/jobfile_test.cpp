@@ -82,7 +82,7 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"pages": {}})", "pages: must be an array of pages"},
         {R"({"pages": [{}]})", "pages[0]: must be an array of operations"},
         {R"({"pages": [[{"rect": [0,0,1,1]}]]})", "pages[0][0]: has no \"op\""},
-        {R"({"pages": [[{"op": "line"}]]})", "pages[0][0].op: unknown operation \"line\""},
+        {R"({"pages": [[{"op": "circle"}]]})", "pages[0][0].op: unknown operation \"circle\""},
         {R"({"pages": [[{"op": "fill"}]]})", "fill needs \"rect\""},
         {R"({"pages": [[{"op": "fill", "rect": [0,0,1]}]]})", "pages[0][0].rect: must be an array of four integers"},
         {R"({"pages": [[{"op": "fill", "rect": [5,0,1,1]}]]})", "must have left < right"},

@@ -20,20 +20,9 @@
 
 namespace {
 
-std::string Esc(const std::string& command) { return "\x1b" + command; }
-
-// An NP data-type packet: ESC "NP", the digit count of the length, the mode,
-// the length, the payload.
-std::string Packet(char mode, const std::string& payload) {
-    std::string length = std::to_string(payload.size());
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%03zu", length.size());
-    return Esc("NP") + digits + mode + length + payload;
-}
-
-// The job header of the default settings.
-const std::string kJobHeader = Esc("A") + Esc("CS4") + Esc("#E3A") + Esc("A3V+000H+000") + Esc("PM0") +
-                               Esc("PO3+00") + Esc("IG0") + Esc("A106960756") + Esc("TG36") + Esc("Z");
+using qxtest::Esc;
+using qxtest::kJobHeader;
+using qxtest::Packet;
 
 // A black fill of [8, 16, 24, 20): byte columns 1 and 2 of rows 16 to 19,
 // one raster block of 2 bytes x 8 rows at H9 V17 (rows 20 to 23 empty).

@@ -1,0 +1,50 @@
+// Text capture: text drawn in a device font, or in a TrueType face that the
+// barcode or outline table replaces, becomes text items in the font
+// module's text queues, where pieces that continue one another are joined.
+// The page output writes the queued items as printer commands.
+#pragma once
+
+#include "driver/render/fonts/fontmodule.h"
+#include "platform/engine/winddi.h"
+
+struct PDEV;
+
+// Where characters may lie: the band, or the clip rectangle of a DC_RECT clip.
+struct CAPTURESTATE {
+    int Angle;
+    RECTL Clip;
+};
+
+// Flags of ClassifyCharPosition.
+inline constexpr int CHARPOS_BEFORE_ACROSS = 0x1;    // before the area across the direction
+inline constexpr int CHARPOS_AFTER_ACROSS = 0x10;    // past it across the direction
+inline constexpr int CHARPOS_BEFORE_START = 0x100;   // before its start along the direction
+inline constexpr int CHARPOS_PAST_END = 0x1000;      // past its end along the direction
+
+// The device-font path of DrvTextOut: nonzero when the text was captured
+// (or is to be dropped: -1 for a font without metrics), 0 when it is no
+// device text and goes to the band.
+int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
+
+// One run of n glyphs with their positions and characters; 0 when it could
+// not be captured.
+int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
+                   const CAPTURESTATE& state, const WCHAR* chars, WORD fontId);
+
+// Stores the font's transform in the current face record and answers the
+// em height in dots, -1 without transform or metrics.
+LONG GetFontHeightDots(PDEV* pdev, FONTOBJ* pfo);
+
+// Places an item in the queues, joined with the items it continues or that
+// continue it. 1 when it is queued, 0 when there is no room for it.
+int QueueTextItem(FONTMODULE* module, TEXTITEM* item);
+// Appends a piece to an item, whole characters only.
+void AddTextToItem(TEXTITEM* item, const TEXTITEM& piece);
+
+int ClassifyCharPosition(const RECTL& clip, LONG x, LONG y, LONG width, LONG height, int direction);
+
+// Moves a position a distance along a direction (tenths of a degree,
+// counter-clockwise, y down).
+void AdvancePosition(LONG* x, LONG* y, LONG distance, int direction);
+// The distance from one position to the next along a direction.
+LONG DistanceAlong(LONG x, LONG y, LONG nextX, LONG nextY, int direction);

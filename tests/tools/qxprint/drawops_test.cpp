@@ -1,0 +1,169 @@
+// qxprint's line, path, text and barcode operations end to end: the page
+// packet of a one-page job on the default label (305 dpi, a surface point
+// (x, y) printed at (x, y)) compared with the commands worked out for it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/printjob.h"
+
+namespace {
+
+using qxtest::Esc;
+using qxtest::kJobHeader;
+using qxtest::Packet;
+
+class DrawOps : public qxtest::QxprintFixture {
+protected:
+    void SetUp() override {
+        QxprintFixture::SetUp();
+        driver = QX_DRIVER_FILE;
+        if (!std::filesystem::exists(driver)) GTEST_SKIP() << "the driver module is not built: " << driver;
+    }
+    // The whole stream of a one-page job.
+    qxprint::RunResult Print(const std::string& printer, const std::string& ops) {
+        qxprint::RunOptions options;
+        options.driverFile = driver;
+        const std::string job = R"({"printer": )" + printer + R"(, "pages": [[)" + ops + "]]}";
+        return qxprint::RunJob(qxprint::ParseJob(job, dir), options);
+    }
+    std::string Stream(const qxprint::RunResult& r) { return std::string(r.bytes.begin(), r.bytes.end()); }
+    // The stream of a page whose body holds only commands (no raster).
+    static std::string CommandsOnly(const std::string& body) {
+        return Packet('0', kJobHeader) + Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + body + Esc("%0")) +
+               Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z"));
+    }
+    std::filesystem::path driver;
+};
+
+// "ZEPA X21" at 305 dpi: a fixed 17 x 17 cell whose ascent is 13 dots, and
+// an advance of 17 at an em of 17 pixels.
+const std::string kX21 = R"("op": "text", "face": "ZEPA X21", "height": 17)";
+const std::string kX21Setup = Esc("L0101") + Esc("PR");
+
+TEST_F(DrawOps, DeviceTextBecomesTextCommands) {
+    struct Case {
+        const char* name;
+        std::string ops;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"one run", "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC"})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,ABC")},
+        // Two pieces that continue one another join, in either order.
+        {"joined", "{" + kX21 + R"(, "origin": [100, 200], "text": "AB"}, {)" + kX21 +
+                       R"(, "origin": [134, 200], "text": "CD"})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,ABCD")},
+        {"joined backwards", "{" + kX21 + R"(, "origin": [134, 200], "text": "CD"}, {)" + kX21 +
+                                 R"(, "origin": [100, 200], "text": "AB"})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,ABCD")},
+        // A wider advance opens a new segment with its own pitch.
+        {"wider advance", "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC", "advances": [17, 20, 17]})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,AB") + Esc("%0") +
+             Esc("H138") + Esc("V188") + Esc("P0") + Esc("X21,C")},
+        // Up the page: the cell lies 13 dots left of the baseline, the
+        // characters advance upwards.
+        {"quarter turn", "{" + kX21 + R"(, "origin": [100, 200], "text": "AB", "escapement": 900})",
+         kX21Setup + Esc("%1") + Esc("H88") + Esc("V201") + Esc("P0") + Esc("X21,AB")},
+        // Enumerated one glyph at a time, the pieces join again.
+        {"runs of one", "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC", "runs": 1})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,ABC")},
+        // Text that would end the command carries no ESC.
+        {"escape in text", "{" + kX21 + R"(, "origin": [100, 200], "text": "A\u001bQ"})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,A Q")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Print("{}", c.ops);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(Stream(r), CommandsOnly(c.body));
+    }
+}
+
+TEST_F(DrawOps, TextInAFaceNoTableNamesIsDrawn) {
+    auto r = Print("{}", R"({"op": "text", "face": "DejaVu Sans", "height": 40, "origin": [100, 200], "text": "H"})");
+    if (r.error.find("no font face") != std::string::npos) GTEST_SKIP() << r.error;
+    EXPECT_EQ(r.error, "");
+    const std::string s = Stream(r);
+    EXPECT_NE(s.find(Esc("GB")), std::string::npos);     // raster
+    EXPECT_EQ(s.find(Esc("PR")), std::string::npos);     // no text commands
+
+    auto missing = Print("{}", R"({"op": "text", "face": "No Such Face 9", "height": 40, "origin": [1, 1], "text": "H"})");
+    EXPECT_NE(missing.error.find("no font face \"No Such Face 9\""), std::string::npos) << missing.error;
+}
+
+TEST_F(DrawOps, BarcodeMarkerBecomesABarcode) {
+    // UPC-A, 10 mm high at 305 dpi: 120 dots; at most 11 data bytes.
+    const std::string upc = R"("param": {"BarcodeID": 100, "Unit": 0, "Height": 100, "Expand": 3)";
+    struct Case {
+        const char* name;
+        std::string op;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"upright", R"({"op": "barcode", "rect": [100, 300, 300, 400], "size": [400, 100], "OffsetX": 10, )" + upc +
+                        R"(}, "data": "012345678905"})",
+         Esc("%0") + Esc("H111") + Esc("V301") + Esc("BH03120") + "01234567890"},
+        // Turned a quarter: the origin is (x + OffsetY, y + height - OffsetX).
+        {"quarter turn", R"({"op": "barcode", "rect": [100, 300, 300, 400], "size": [400, 100], "OffsetX": 10, )" +
+                             upc + R"(, "Rotate": 1}, "data": "012345678905"})",
+         Esc("%1") + Esc("H101") + Esc("V391") + Esc("BH03120") + "01234567890"},
+        // A QR code counts its data.
+        {"qr", R"({"op": "barcode", "rect": [0, 0, 400, 100], "param": {"BarcodeID": 1500, "Unit": 2, "CellSize": 5,
+                  "ErrCollectLebel": 1}, "data": "HELLO WORLD"})",
+         Esc("%0") + Esc("H1") + Esc("V1") + Esc("2D30,M,05,0,0") + Esc("DN") + "0011,HELLO WORLD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Print("{}", c.op);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(Stream(r), CommandsOnly(c.body));
+    }
+    // A bitmap too small for its record is an image like any other.
+    auto drawn = Print("{}", R"({"op": "barcode", "rect": [100, 300, 300, 400], )" + upc + R"(}, "data": "1"})");
+    EXPECT_NE(Stream(drawn).find(Esc("GB")), std::string::npos);
+    EXPECT_EQ(Stream(drawn).find(Esc("BH")), std::string::npos);
+}
+
+TEST_F(DrawOps, RulesAndBoxesWhileLineByCommandIsOn) {
+    const std::string on = R"({"devmode": {"LineByCommand": 1}})";
+    struct Case {
+        const char* name;
+        std::string op;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"line", R"({"op": "line", "from": [10, 20], "to": [110, 20]})",
+         Esc("H11") + Esc("V21") + Esc("FW01H0100")},
+        {"3-dot stroke", R"({"op": "path", "figures": [{"points": [[10, 20], [110, 20]]}],
+                             "stroke": {"width": 3, "cap": "butt", "join": "bevel"}})",
+         Esc("H11") + Esc("V20") + Esc("FW03H0100")},
+        // The box's outer size: 100 + 2 wide, 50 + 2 high.
+        {"box", R"({"op": "path", "figures": [{"points": [[10, 10], [110, 10], [110, 60], [10, 60]], "closed": true}],
+                    "stroke": {"width": 2, "cap": "butt", "join": "bevel"}})",
+         Esc("H10") + Esc("V10") + Esc("FW0202V0052H0102")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Print(on, c.op);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(Stream(r), CommandsOnly(c.body));
+    }
+    // Round caps on a wide pen, or the switch off: raster.
+    auto round = Print(on, R"({"op": "path", "figures": [{"points": [[10, 20], [110, 20]]}], "stroke": {"width": 3}})");
+    EXPECT_EQ(Stream(round).find(Esc("FW")), std::string::npos);
+    EXPECT_NE(Stream(round).find(Esc("GB")), std::string::npos);
+    auto off = Print("{}", R"({"op": "line", "from": [10, 20], "to": [110, 20]})");
+    EXPECT_EQ(Stream(off).find(Esc("FW")), std::string::npos);
+    EXPECT_NE(Stream(off).find(Esc("GB")), std::string::npos);
+    // A converted outline still has its fill drawn.
+    auto filled = Print(on, R"({"op": "path", "figures": [{"points": [[10, 10], [110, 10], [110, 60], [10, 60]],
+                                 "closed": true}], "stroke": {"width": 2, "cap": "butt", "join": "bevel"},
+                                 "fill": {"color": "#000000"}})");
+    EXPECT_NE(Stream(filled).find(Esc("FW0202V0052H0102")), std::string::npos);
+    EXPECT_NE(Stream(filled).find(Esc("GB")), std::string::npos);
+}
+
+}  // namespace
