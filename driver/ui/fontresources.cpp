@@ -22,6 +22,13 @@ ControlTemplate GroupDropList(int id, RECT r) {
     c.style |= WS_GROUP;
     return c;
 }
+// Up-downs of integers written without thousands separators, which the
+// integer check of their edits would refuse.
+ControlTemplate NumberSpin(int id, RECT r) {
+    ControlTemplate c = Spin(id, r);
+    c.style |= UDS_NOTHOUSANDS;
+    return c;
+}
 ControlTemplate OkButton(int x, int y) {
     return Ctl(IDOK, u"Button", u"OK", kVisible | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{x, y, 50, 14});
 }
@@ -42,10 +49,10 @@ DialogTemplate DecoFontTemplate() {
                       Radio(1003, u"無効", false, RECT{262, 17, 50, 10}),
                       Label(-1, u"幅倍率", RECT{7, 45, 40, 10}),
                       GroupEdit(1157, RECT{50, 43, 24, 12}),
-                      Spin(1158, RECT{74, 43, 10, 12}),
+                      NumberSpin(1158, RECT{74, 43, 10, 12}),
                       Label(-1, u"高さ倍率", RECT{92, 45, 40, 10}),
                       GroupEdit(1159, RECT{135, 43, 24, 12}),
-                      Spin(1160, RECT{159, 43, 10, 12}),
+                      NumberSpin(1160, RECT{159, 43, 10, 12}),
                       Label(-1, u"ｻｲｽﾞ", RECT{7, 63, 40, 10}),
                       GroupDropList(1139, RECT{50, 61, 60, 100}),
                       Label(-1, u"幅", RECT{118, 63, 12, 10}),
@@ -96,16 +103,16 @@ DialogTemplate DecoFontTemplate() {
                       Radio(1146, u"１０進モード", false, RECT{184, 211, 64, 10}),
                       Label(-1, u"同一発行枚数", RECT{14, 229, 50, 10}),
                       GroupEdit(1149, RECT{66, 227, 28, 12}),
-                      Spin(1150, RECT{94, 227, 10, 12}),
+                      NumberSpin(1150, RECT{94, 227, 10, 12}),
                       Label(-1, u"増減値", RECT{108, 229, 30, 10}),
                       GroupEdit(1151, RECT{140, 227, 30, 12}),
-                      Spin(1152, RECT{170, 227, 10, 12}),
+                      NumberSpin(1152, RECT{170, 227, 10, 12}),
                       Label(-1, u"連番有効桁数", RECT{184, 229, 50, 10}),
                       GroupEdit(1153, RECT{236, 227, 20, 12}),
-                      Spin(1154, RECT{256, 227, 10, 12}),
+                      NumberSpin(1154, RECT{256, 227, 10, 12}),
                       Label(-1, u"下位無効桁数", RECT{14, 239, 50, 10}),
                       GroupEdit(1155, RECT{66, 237, 20, 12}),
-                      Spin(1156, RECT{86, 237, 10, 12}),
+                      NumberSpin(1156, RECT{86, 237, 10, 12}),
                       DialogLine(254, 326),
                       OkButton(222, 278),
                       CancelButton(283, 278),
@@ -131,16 +138,16 @@ DialogTemplate BarFontTemplate() {
                       Radio(1032, u"10進モード", false, RECT{184, 84, 64, 10}),
                       Label(1210, u"同一発行枚数", RECT{14, 104, 60, 10}),
                       GroupEdit(1103, RECT{80, 102, 30, 12}),
-                      Spin(1163, RECT{110, 102, 10, 12}),
+                      NumberSpin(1163, RECT{110, 102, 10, 12}),
                       Label(1211, u"増減値", RECT{130, 104, 50, 10}),
                       GroupEdit(1105, RECT{190, 102, 30, 12}),
-                      Spin(1164, RECT{220, 102, 10, 12}),
+                      NumberSpin(1164, RECT{220, 102, 10, 12}),
                       Label(1212, u"連番有効桁数", RECT{14, 124, 60, 10}),
                       GroupEdit(1111, RECT{80, 122, 20, 12}),
-                      Spin(1112, RECT{100, 122, 10, 12}),
+                      NumberSpin(1112, RECT{100, 122, 10, 12}),
                       Label(1213, u"下位無効桁数", RECT{130, 124, 50, 10}),
                       GroupEdit(1113, RECT{190, 122, 20, 12}),
-                      Spin(1114, RECT{210, 122, 10, 12}),
+                      NumberSpin(1114, RECT{210, 122, 10, 12}),
                       DialogLine(168, 266),
                       OkButton(162, 198),
                       CancelButton(223, 198),

@@ -157,14 +157,16 @@ void Install(const nlohmann::json& script, const std::u16string& windowsPath, co
         std::lock_guard<std::mutex> guard(s.lock);
         s.path = windowsPath;
         s.logPath = logPath;
-        for (const auto& [suffix, name] : script.value("names", nlohmann::json::object()).items())
+        const nlohmann::json names = script.value("names", nlohmann::json::object());
+        for (const auto& [suffix, name] : names.items())
             s.names[suffix] = core::ToAnsi(core::FromUtf8(name.get<std::string>()));
-        for (const auto& [suffix, hex] : script.value("defaults", nlohmann::json::object()).items())
-            s.defaults[suffix] = Hex(hex.get<std::string>());
+        const nlohmann::json defaults = script.value("defaults", nlohmann::json::object());
+        for (const auto& [suffix, hex] : defaults.items()) s.defaults[suffix] = Hex(hex.get<std::string>());
         for (const auto& d : script.value("dialogs", nlohmann::json::array())) {
             Dialog dialog;
             dialog.answer = d.value("answer", 2);
-            for (const auto& [offset, hex] : d.value("set", nlohmann::json::object()).items())
+            const nlohmann::json writes = d.value("set", nlohmann::json::object());
+            for (const auto& [offset, hex] : writes.items())
                 dialog.writes.emplace_back(std::stoul(offset), Hex(hex.get<std::string>()));
             s.dialogs.push_back(std::move(dialog));
         }
@@ -175,7 +177,8 @@ void Install(const nlohmann::json& script, const std::u16string& windowsPath, co
     }
     core::SymbolTable table;
     AddExports(table, std::make_integer_sequence<int, kKindCount>{});
-    for (const auto& name : script.value("missing", nlohmann::json::array())) table.erase(name.get<std::string>());
+    const nlohmann::json missing = script.value("missing", nlohmann::json::array());
+    for (const auto& name : missing) table.erase(name.get<std::string>());
     core::RegisterModule(u"QXBAR.DLL", std::move(table), windowsPath);
 }
 
