@@ -1,4 +1,5 @@
 // Driving one dialog and reading its controls.
+#include <algorithm>
 #include <string>
 
 #include "platform/core/codepage.h"
@@ -28,8 +29,8 @@ std::u16string Utf16(const std::string& s) {
 
 namespace {
 
-bool Is(HWND h, const char16_t* cls) {
-    std::u16string a = qx::ui::ClassName(h), b = cls;
+bool Is(const std::u16string& a, const char16_t* cls) {
+    std::u16string b = cls;
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         char16_t x = a[i] >= u'A' && a[i] <= u'Z' ? a[i] + 32 : a[i];
@@ -37,6 +38,14 @@ bool Is(HWND h, const char16_t* cls) {
         if (x != y) return false;
     }
     return true;
+}
+
+bool Is(HWND h, const char16_t* cls) { return Is(qx::ui::ClassName(h), cls); }
+
+void Press(HWND dialog, int id) {
+    HWND button = GetDlgItem(dialog, id);
+    if (button && IsWindowEnabled(button)) qx::ui::Click(button);
+    else PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
 }
 
 }  // namespace
@@ -84,13 +93,32 @@ nlohmann::json ToJson(const ControlState& c) {
     return j;
 }
 
-HWND DialogDriver::Item(int id) const { return GetDlgItem(dlg_, id); }
+HWND DialogDriver::Controls() const {
+    HWND page = qx::ui::SheetCurrentPage(dlg_);
+    return page ? page : dlg_;
+}
+
+HWND DialogDriver::Item(int id) const { return GetDlgItem(Controls(), id); }
 
 int DialogDriver::TemplateId() const { return qx::mfc::TemplateIdOf(dlg_); }
 
 std::string DialogDriver::Title() const { return Utf8(qx::ui::Text(dlg_)); }
 
-void DialogDriver::Click(int id) { qx::ui::ClickItem(dlg_, id); }
+void DialogDriver::Click(int id) { qx::ui::ClickItem(Controls(), id); }
+
+void DialogDriver::Ok() { Press(dlg_, IDOK); }
+
+void DialogDriver::Cancel() { Press(dlg_, IDCANCEL); }
+
+bool DialogDriver::SelectPage(int templateId) {
+    std::vector<int> pages = qx::ui::SheetPageTemplates(dlg_);
+    auto it = std::find(pages.begin(), pages.end(), templateId);
+    if (it == pages.end()) return false;
+    auto tab = reinterpret_cast<HWND>(SendMessageW(dlg_, PSM_GETTABCONTROL, 0, 0));
+    int index = static_cast<int>(it - pages.begin());
+    qx::ui::ClickTab(tab, index);
+    return SendMessageW(tab, TCM_GETCURSEL, 0, 0) == index;
+}
 
 void DialogDriver::Type(int id, const std::string& text) {
     HWND h = Item(id);
@@ -151,7 +179,7 @@ std::string DialogDriver::Text(int id) const { return Utf8(qx::ui::Text(Item(id)
 int DialogDriver::Check(int id) const { return static_cast<int>(SendMessageW(Item(id), BM_GETCHECK, 0, 0)); }
 
 int DialogDriver::Selection(int id) const {
-    for (const ControlState& c : DumpControls(dlg_))
+    for (const ControlState& c : DumpControls(Controls()))
         if (c.id == id) return c.selection;
     return -1;
 }

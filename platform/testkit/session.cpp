@@ -9,6 +9,7 @@
 #include "platform/mfc/afxhooks.h"
 #include "platform/testkit/testkit.h"
 #include "platform/testkit/text.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
 
 namespace qx::testkit {
@@ -16,7 +17,7 @@ namespace qx::testkit {
 namespace {
 
 struct Step {
-    enum class Kind { Dialog, MessageBox, File };
+    enum class Kind { Dialog, Sheet, MessageBox, File };
     Kind kind = Kind::Dialog;
     int id = 0;
     std::vector<DialogAction> actions;
@@ -29,6 +30,7 @@ struct Step {
 nlohmann::json Describe(const Step& s) {
     switch (s.kind) {
         case Step::Kind::Dialog: return {{"dialog", s.id}};
+        case Step::Kind::Sheet: return {{"sheet", true}};
         case Step::Kind::MessageBox: return {{"messagebox", Utf8(s.fragment)}};
         case Step::Kind::File: return {{"file", s.path ? nlohmann::json(*s.path) : nlohmann::json()}};
     }
@@ -141,8 +143,8 @@ struct Session::State {
         return steps.empty() ? std::string("the script had no steps left") : "the script expected " + Describe(steps.front()).dump();
     }
 
-    void OnDialog(const qx::mfc::DialogEvent& e) {
-        using Phase = qx::mfc::DialogEvent::Phase;
+    void OnDialog(const qx::ui::DialogEvent& e) {
+        using Phase = qx::ui::DialogEvent::Phase;
         if (e.phase == Phase::InitEnd) {
             std::lock_guard lock(mu);
             if (pendingDialog && pendingDialog->first == e.hwnd) FlushPending();
@@ -158,18 +160,26 @@ struct Session::State {
         {
             std::lock_guard lock(mu);
             FlushPending();
-            pendingDialog = std::make_pair(e.hwnd, nlohmann::json{{"event", "dialog"},
-                                                                  {"id", e.templateId},
-                                                                  {"title", Utf8(qx::ui::Text(e.hwnd))},
-                                                                  {"modal", e.modal}});
+            const bool sheet = e.phase == Phase::Sheet;
+            if (sheet) {
+                Write({{"event", "sheet"}, {"title", Utf8(qx::ui::Text(e.hwnd))}, {"pages", e.pages}});
+            } else {
+                pendingDialog = std::make_pair(e.hwnd, nlohmann::json{{"event", "dialog"},
+                                                                      {"id", e.templateId},
+                                                                      {"title", Utf8(qx::ui::Text(e.hwnd))},
+                                                                      {"modal", e.modal}});
+            }
             if (!e.modal) return;  // modeless windows are recorded, not scripted
             DialogRun run;
-            if (!steps.empty() && steps.front().kind == Step::Kind::Dialog && steps.front().id == e.templateId) {
+            const Step* next = steps.empty() ? nullptr : &steps.front();
+            if (next && (sheet ? next->kind == Step::Kind::Sheet
+                               : next->kind == Step::Kind::Dialog && next->id == e.templateId)) {
                 run.actions = std::move(steps.front().actions);
                 steps.pop_front();
             } else {
                 run.dismiss = true;
-                reason = "dialog " + std::to_string(e.templateId) + " came up; " + Expected();
+                reason = (sheet ? std::string("a property sheet") : "dialog " + std::to_string(e.templateId)) +
+                         " came up; " + Expected();
             }
             dialogs[e.hwnd] = std::move(run);
         }
@@ -304,7 +314,7 @@ struct Session::State {
 Session::Session(SessionOptions options) : state_(std::make_shared<State>()) {
     state_->options = std::move(options);
     std::weak_ptr<State> weak = state_;
-    qx::mfc::SetDialogObserver([weak](const qx::mfc::DialogEvent& e) {
+    qx::ui::SetDialogObserver([weak](const qx::ui::DialogEvent& e) {
         if (auto s = weak.lock()) s->OnDialog(e);
     });
     qx::ui::SetIdleHandler([weak](HWND active) {
@@ -326,7 +336,7 @@ Session::Session(SessionOptions options) : state_(std::make_shared<State>()) {
 }
 
 Session::~Session() {
-    qx::mfc::SetDialogObserver(nullptr);
+    qx::ui::SetDialogObserver(nullptr);
     qx::ui::SetIdleHandler(nullptr);
     qx::ui::SetMessageBoxHandler(nullptr);
     qx::ui::SetFileDialogHandler(nullptr);
@@ -339,6 +349,15 @@ Session& Session::Dialog(int templateId, std::vector<DialogAction> actions) {
     Step s;
     s.kind = Step::Kind::Dialog;
     s.id = templateId;
+    s.actions = std::move(actions);
+    state_->steps.push_back(std::move(s));
+    return *this;
+}
+
+Session& Session::Sheet(std::vector<DialogAction> actions) {
+    std::lock_guard lock(state_->mu);
+    Step s;
+    s.kind = Step::Kind::Sheet;
     s.actions = std::move(actions);
     state_->steps.push_back(std::move(s));
     return *this;
@@ -365,13 +384,14 @@ Session& Session::File(std::optional<std::string> path) {
 }
 
 void Session::Dump(HWND dialog) {
+    HWND window = DialogDriver(dialog).Controls();
     nlohmann::json controls = nlohmann::json::array();
-    for (const ControlState& c : DumpControls(dialog)) controls.push_back(ToJson(c));
+    for (const ControlState& c : DumpControls(window)) controls.push_back(ToJson(c));
     std::lock_guard lock(state_->mu);
     state_->FlushPending();
     state_->Write({{"event", "dump"},
-                   {"dialog", qx::mfc::TemplateIdOf(dialog)},
-                   {"title", Utf8(qx::ui::Text(dialog))},
+                   {"dialog", qx::mfc::TemplateIdOf(window)},
+                   {"title", Utf8(qx::ui::Text(window))},
                    {"controls", controls}});
 }
 
@@ -384,6 +404,41 @@ bool Session::TakeMessageBox(const std::string& fragment) {
         return true;
     }
     return false;
+}
+
+void Session::Page(DialogDriver& driver, int templateId) {
+    bool shown = driver.SelectPage(templateId);
+    std::lock_guard lock(state_->mu);
+    state_->FlushPending();
+    nlohmann::json entry{{"event", "page"}, {"id", templateId}};
+    if (!shown) entry["refused"] = true;
+    state_->Write(entry);
+}
+
+void Session::DrawLog(DialogDriver& driver, int control) {
+    HWND item = driver.Item(control);
+    RECT client{};
+    GetClientRect(item, &client);
+    nlohmann::json calls = nlohmann::json::array();
+    for (const qx::ui::GdiCall& c : qx::ui::DrawLog(item)) {
+        nlohmann::json call{{"name", c.name}, {"args", c.args}};
+        if (!c.text.empty()) call["text"] = Utf8(c.text);
+        calls.push_back(call);
+    }
+    if (item) qx::ui::ClearDrawLog(item);
+    std::lock_guard lock(state_->mu);
+    state_->FlushPending();
+    state_->Write({{"event", "drawlog"},
+                   {"dialog", qx::mfc::TemplateIdOf(driver.Controls())},
+                   {"control", control},
+                   {"size", {client.right - client.left, client.bottom - client.top}},
+                   {"calls", calls}});
+}
+
+void Session::Png(DialogDriver& driver, int control, const std::string& hostPath) {
+    HWND window = control == 0 ? driver.hwnd() : driver.Item(control);
+    if (!qx::ui::SaveWindowPng(window, hostPath))
+        state_->Unexpected("the picture of control " + std::to_string(control) + " could not be written to " + hostPath);
 }
 
 std::vector<nlohmann::json> Session::Transcript() const {

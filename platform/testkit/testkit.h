@@ -45,6 +45,9 @@ class DialogDriver {
 public:
     explicit DialogDriver(HWND dialog) : dlg_(dialog) {}
     HWND hwnd() const { return dlg_; }
+    // Where the controls are: the page shown of a property sheet, else the
+    // dialog itself.
+    HWND Controls() const;
     HWND Item(int id) const;
     // The template id (of a class-library dialog), -1 when unknown.
     int TemplateId() const;
@@ -63,6 +66,11 @@ public:
     void Focus(int id);
     void Key(UINT vk);                     // posted; the dialog's loop handles it
     void Menu(int command);                // a menu or system-menu command
+    void Ok();                             // the sheet's or dialog's OK (IDOK)
+    void Cancel();                         // Cancel (IDCANCEL)
+    // Shows the sheet's page made from a template, as a click on its tab;
+    // false when the page shown refused to be left (or there is no such page).
+    bool SelectPage(int templateId);
 
     std::string Text(int id) const;
     int Check(int id) const;
@@ -111,6 +119,9 @@ public:
     // at a time whenever the dialog's loop has nothing else to do.
     Session& Dialog(int templateId, std::vector<DialogAction> actions);
     Session& Dialog(int templateId, DialogAction action) { return Dialog(templateId, std::vector<DialogAction>{std::move(action)}); }
+    // A sheet step serves the next property sheet; its actions act on the
+    // page shown.
+    Session& Sheet(std::vector<DialogAction> actions);
     // The next message box must contain the fragment (UTF-8); answered with
     // the given button id. With dumpOwner, the box's owner is dumped first.
     Session& MessageBox(const std::string& fragment, int answer, bool dumpOwner = false);
@@ -118,11 +129,20 @@ public:
     Session& File(std::optional<std::string> path);
 
     // Writes a "dump" entry with the title and the state of every control
-    // of a dialog.
+    // of a dialog (of the page shown, for a sheet).
     void Dump(HWND dialog);
     // Whether a message box containing the fragment came since the last one
     // taken this way; takes it when it did.
     bool TakeMessageBox(const std::string& fragment);
+    // Shows a sheet's page and writes a "page" entry ("refused" when the page
+    // shown would not be left).
+    void Page(DialogDriver& driver, int templateId);
+    // Writes a "drawlog" entry with the drawing calls made through device
+    // contexts of a control since its last one, and forgets them.
+    void DrawLog(DialogDriver& driver, int control);
+    // Writes the picture of a control (0: the whole dialog or sheet) to a
+    // host path as PNG; a picture that cannot be written is unexpected.
+    void Png(DialogDriver& driver, int control, const std::string& hostPath);
 
     std::vector<nlohmann::json> Transcript() const;
     std::vector<std::string> Unexpected() const;

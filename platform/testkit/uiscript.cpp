@@ -111,6 +111,26 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
     if (key == "dump") {
         return [&session](DialogDriver& d) { session.Dump(d.hwnd()); };
     }
+    if (key == "ok" || key == "cancel") {
+        if (!v.is_boolean() || !v.get<bool>()) Bad(key + " takes true", a);
+        if (key == "ok") return [](DialogDriver& d) { d.Ok(); };
+        return [](DialogDriver& d) { d.Cancel(); };
+    }
+    if (key == "page") {
+        int id = IntOf(v, a);
+        return [&session, id](DialogDriver& d) { session.Page(d, id); };
+    }
+    if (key == "drawlog") {
+        int id = IntOf(v, a);
+        return [&session, id](DialogDriver& d) { session.DrawLog(d, id); };
+    }
+    if (key == "png") {
+        pair("png");
+        int id = IntOf(v[0], a);
+        if (!v[1].is_string()) Bad("png takes a file name", a);
+        std::string path = v[1].get<std::string>();
+        return [&session, id, path](DialogDriver& d) { session.Png(d, id, path); };
+    }
     Bad("an unknown action \"" + key + "\"", a);
 }
 
@@ -120,14 +140,18 @@ void LoadUiScript(Session& session, const nlohmann::json& script) {
     if (!script.is_array()) Bad("the script must be a list of steps", script);
     for (const nlohmann::json& step : script) {
         if (!step.is_object()) Bad("a step must be an object", step);
-        if (step.contains("dialog")) {
-            int id = IntOf(step["dialog"], step);
+        if (step.contains("dialog") || step.contains("sheet")) {
             std::vector<DialogAction> actions;
             if (step.contains("do")) {
                 if (!step["do"].is_array()) Bad("\"do\" must be a list", step);
                 for (const nlohmann::json& a : step["do"]) actions.push_back(ActionOf(session, a));
             }
-            session.Dialog(id, std::move(actions));
+            if (step.contains("dialog")) {
+                session.Dialog(IntOf(step["dialog"], step), std::move(actions));
+            } else {
+                if (step["sheet"] != true) Bad("\"sheet\" takes true", step);
+                session.Sheet(std::move(actions));
+            }
         } else if (step.contains("messagebox")) {
             if (!step["messagebox"].is_string()) Bad("\"messagebox\" takes a text fragment", step);
             if (!step.contains("answer")) Bad("a message box step needs an answer", step);

@@ -39,6 +39,9 @@ HWND FirstTabStop(HWND dlg) {
     return nullptr;
 }
 
+// Set while DialogBoxParam makes its dialog, so the observer hears it is modal.
+thread_local bool g_nextDialogModal = false;
+
 // Focus that a dialog manager gives: edits get their whole text selected.
 void DialogFocus(HWND control) {
     if (!control) return;
@@ -86,8 +89,12 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
     HWND first = FirstTabStop(dlg);
+    const bool observed = !(t.style & WS_CHILD);
+    using Phase = qx::ui::DialogEvent::Phase;
+    if (observed) NotifyDialogObserver({Phase::InitBegin, dlg, t.id, g_nextDialogModal, {}});
     LRESULT init = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dlg)) return nullptr;
+    if (observed) NotifyDialogObserver({Phase::InitEnd, dlg, t.id, g_nextDialogModal, {}});
     if (init) DialogFocus(FirstTabStop(dlg));
     if (t.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
     return dlg;
@@ -102,7 +109,9 @@ HWND CreateDialogInternal(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC pro
 INT_PTR DialogBoxInternal(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param, bool ansi) {
     HWND owner = parent ? TopLevelOf(parent) : nullptr;
     HWND previousFocus = GetFocus();
+    g_nextDialogModal = true;
     HWND dlg = CreateDialogInternal(inst, name, owner, proc, param, ansi);
+    g_nextDialogModal = false;
     if (!dlg) return -1;
     {
         auto w = Get(dlg);

@@ -13,6 +13,11 @@ void SetIdleHandler(IdleHandler handler) {
     S().idle = std::move(handler);
 }
 
+void SetDialogObserver(DialogObserver observer) {
+    auto lock = Locked();
+    S().dialogObserver = std::move(observer);
+}
+
 void SetFailureHandler(FailureHandler handler) {
     auto lock = Locked();
     S().failure = std::move(handler);
@@ -155,6 +160,7 @@ void Reset() {
             q->active = nullptr;
         }
         S().idle = nullptr;
+        S().dialogObserver = nullptr;
         S().failure = nullptr;
         S().stallMs = 10000;
         S().msgBoxAnswers.clear();
@@ -169,3 +175,18 @@ void Reset() {
 }
 
 }  // namespace qx::ui
+
+namespace qx::ui::detail {
+
+void NotifyDialogObserver(const DialogEvent& event) {
+    DialogObserver observer;
+    {
+        auto lock = Locked();
+        observer = S().dialogObserver;
+        if (auto w = S().windows.count(event.hwnd) ? S().windows[event.hwnd] : nullptr)
+            w->observed = event.phase != DialogEvent::Phase::Destroyed;
+    }
+    if (observer) observer(event);
+}
+
+}  // namespace qx::ui::detail

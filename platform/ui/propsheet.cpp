@@ -295,6 +295,7 @@ INT_PTR RunPropertySheet(const SheetOptions& o) {
         disabledOwner = true;
     }
     ShowWindow(sheet, SW_SHOWNORMAL);
+    NotifyDialogObserver({qx::ui::DialogEvent::Phase::Sheet, sheet, -1, true, qx::ui::SheetPageTemplates(sheet)});
     RunModalLoop(sheet);
     INT_PTR result = -1;
     if (auto w = Get(sheet)) {
@@ -313,6 +314,26 @@ INT_PTR RunPropertySheet(const SheetOptions& o) {
 }
 
 }  // namespace qx::ui::detail
+
+namespace qx::ui {
+
+HWND SheetCurrentPage(HWND hwnd) {
+    auto s = SheetOf(hwnd);
+    if (!s || s->current < 0) return nullptr;
+    return s->pages[static_cast<size_t>(s->current)]->hwnd;
+}
+
+std::vector<int> SheetPageTemplates(HWND hwnd) {
+    std::vector<int> ids;
+    if (auto s = SheetOf(hwnd))
+        for (Page* p : s->pages) {
+            LPCWSTR t = p->psp()->pszTemplate;
+            ids.push_back(IS_INTRESOURCE(t) ? static_cast<int>(reinterpret_cast<ULONG_PTR>(t)) : -1);
+        }
+    return ids;
+}
+
+}  // namespace qx::ui
 
 HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
     if (!psp || psp->dwSize < kMinPageSize) {

@@ -56,6 +56,7 @@ struct Window {
     bool ended = false;
     INT_PTR endResult = 0;
     int defId = 0;  // 0: the first BS_DEFPUSHBUTTON
+    bool observed = false;  // the dialog observer was told of it; it hears of its end too
     HWND lastFocus = nullptr;
 
     // Buttons.
@@ -154,6 +155,7 @@ struct State {
 
     // Hooks.
     IdleHandler idle;
+    DialogObserver dialogObserver;
     FailureHandler failure;
     DWORD stallMs = 10000;
     std::deque<int> msgBoxAnswers;
@@ -190,6 +192,9 @@ std::string Utf8(const std::u16string& s);
 // units copied without the terminator.
 int CopyOut(const std::u16string& text, LPWSTR buffer, int cch);
 int CopyOutA(const std::string& text, LPSTR buffer, int cch);
+
+// Tells the dialog observer (outside the lock) and marks the window observed.
+void NotifyDialogObserver(const DialogEvent& event);
 
 // Sends WM_COMMAND with a control's id and notification code to its parent.
 void NotifyParent(HWND control, WORD code);

@@ -72,6 +72,27 @@ void SetFailureHandler(FailureHandler handler);
 // message before it fails. Default 10000.
 void SetStallTimeout(DWORD ms);
 
+// ---------------------------------------------------------------- observing dialogs
+// Told when a top-level dialog made from a template starts and ends its
+// initialisation and when it goes, and when a property sheet is about to run
+// (after its first page is shown). Called on the dialog's thread, outside
+// the window system's lock; one observer at a time, null removes it.
+struct DialogEvent {
+    enum class Phase { InitBegin, InitEnd, Destroyed, Sheet };
+    Phase phase;
+    HWND hwnd;
+    int templateId;          // -1 for a sheet
+    bool modal;              // DialogBoxParam and sheets
+    std::vector<int> pages;  // a sheet's page templates, in tab order
+};
+using DialogObserver = std::function<void(const DialogEvent&)>;
+void SetDialogObserver(DialogObserver observer);
+
+// Property sheets: the page shown, null when the window is not a sheet; the
+// template ids of its pages in tab order (-1 for a page without one).
+HWND SheetCurrentPage(HWND sheet);
+std::vector<int> SheetPageTemplates(HWND sheet);
+
 // ---------------------------------------------------------------- message boxes
 struct MessageBoxRecord {
     HWND owner = nullptr;

@@ -137,6 +137,12 @@ void DestroyTree(HWND hwnd) {
         }
     }
     for (HWND o : owned) DestroyTree(o);
+    bool observed;
+    {
+        auto lock = Locked();
+        observed = w->observed;
+    }
+    if (observed) NotifyDialogObserver({qx::ui::DialogEvent::Phase::Destroyed, hwnd, w->templateId, w->modal, {}});
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> children;
     {

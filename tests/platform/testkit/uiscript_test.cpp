@@ -10,6 +10,8 @@
 #include "platform/core/codepage.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/testkit/testkit.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
 
 using nlohmann::json;
@@ -319,3 +321,109 @@ TEST(UiScriptEnvironmentTest, NothingHappensWithoutScript) {
 }
 
 }  // namespace
+
+// A property sheet of two raw pages, the second opening a raw modal dialog
+// made by DialogBoxParamW, all served by one script.
+namespace raw {
+
+constexpr int kFirstPage = 701, kSecondPage = 702, kChooser = 703;
+constexpr int kName = 1001, kOpen = 1002, kChoice = 1003, kCanvas = 1004;
+int g_choice = -1;
+
+INT_PTR ChooserProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowTextW(dlg, u"選択");
+        for (const char16_t* item : {u"一", u"二"})
+            SendDlgItemMessageW(dlg, kChoice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        return TRUE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        g_choice = static_cast<int>(SendDlgItemMessageW(dlg, kChoice, CB_GETCURSEL, 0, 0));
+        EndDialog(dlg, IDOK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR FirstPageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
+    // The page cannot be left while its name is empty.
+    if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == PSN_KILLACTIVE) {
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, GetWindowTextLengthW(GetDlgItem(page, kName)) == 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR SecondPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_COMMAND && LOWORD(wParam) == kOpen) {
+        HDC dc = GetDC(GetDlgItem(page, kCanvas));
+        Rectangle(dc, 1, 2, 30, 40);
+        ReleaseDC(GetDlgItem(page, kCanvas), dc);
+        DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kChooser), page, ChooserProc, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void Register() {
+    qx::ui::DialogTemplate t;
+    t.style = WS_CHILD | WS_CAPTION;
+    t.rect = RECT{0, 0, 200, 120};
+    t.id = kFirstPage;
+    t.title = u"一頁";
+    t.controls = {Ctl(kName, u"Edit", WS_TABSTOP)};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+    t.id = kSecondPage;
+    t.title = u"二頁";
+    t.controls = {Ctl(kOpen, u"Button", WS_TABSTOP, u"開く"), Ctl(kCanvas, u"Button", BS_OWNERDRAW)};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+    t.id = kChooser;
+    t.title = u"before";
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    t.controls = {Ctl(kChoice, u"ComboBox", WS_TABSTOP | CBS_DROPDOWNLIST), Ctl(IDOK, u"Button", WS_TABSTOP, u"OK")};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+}
+
+}  // namespace raw
+
+TEST_F(UiScriptTest, SheetsAndRawDialogsFromScript) {
+    raw::Register();
+    Session session;
+    qx::testkit::LoadUiScript(session, json::parse(R"([
+        {"sheet": true, "do": [{"page": 702}, {"replace": [1001, "x"]}, {"page": 702}, {"click": 1002},
+                               {"drawlog": 1004}, {"ok": true}]},
+        {"dialog": 703, "do": [{"dump": true}, {"select": [1003, 1]}, {"ok": true}]}
+    ])"));
+    PROPSHEETPAGEW pages[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+        pages[i].pszTemplate = MAKEINTRESOURCEW(i == 0 ? raw::kFirstPage : raw::kSecondPage);
+        pages[i].pfnDlgProc = i == 0 ? raw::FirstPageProc : raw::SecondPageProc;
+    }
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE;
+    header.pszCaption = u"設定";
+    header.nPages = 2;
+    header.ppsp = pages;
+    EXPECT_EQ(PropertySheetW(&header), 1);
+    session.Finish();
+    EXPECT_EQ(raw::g_choice, 1);
+
+    std::vector<json> t = session.Transcript();
+    ASSERT_EQ(t.size(), 7u) << json(t).dump(1);
+    EXPECT_EQ(t[0], json({{"event", "sheet"}, {"title", "設定"}, {"pages", {701, 702}}}));
+    EXPECT_EQ(t[1], json({{"event", "page"}, {"id", 702}, {"refused", true}}));
+    EXPECT_EQ(t[2], json({{"event", "page"}, {"id", 702}}));
+    // The dialog's entry carries the title it set at start.
+    EXPECT_EQ(t[3], json({{"event", "dialog"}, {"id", 703}, {"title", "選択"}, {"modal", true}}));
+    EXPECT_EQ(t[4]["dialog"], 703);
+    EXPECT_EQ(t[4]["controls"][0]["items"], json({"一", "二"}));
+    EXPECT_EQ(t[5]["event"], "drawlog");
+    EXPECT_EQ(t[5]["dialog"], 702);
+    EXPECT_EQ(t[5]["size"], json({120, 18}));
+    bool drawn = false;
+    for (const json& call : t[5]["calls"]) drawn |= call == json({{"name", "Rectangle"}, {"args", {1, 2, 30, 40}}});
+    EXPECT_TRUE(drawn) << t[5].dump();
+    EXPECT_EQ(t[6], json({{"event", "end"}, {"unused_steps", 0}}));
+}
