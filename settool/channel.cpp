@@ -188,18 +188,26 @@ DWORD CLAN::ReceiveOnRecvSocket(BYTE* buffer, DWORD length) { return ReceiveOn(m
 
 // ---------------------------------------------------------------- the channel
 
+namespace {
+// The program has one channel; the blocks live while any channel does.
+int g_channels = 0;
+}  // namespace
+
 CCommunication::CCommunication() {
     m_Com.m_hPort = nullptr;
     m_Usb.m_nDeviceCount = 0;
-    g_pComSettings = new ComSettings{};
-    g_pLptSettings = new LptSettings{};
-    g_pLanSettings = new LanSettings{};
-    g_pUsbSettings = new UsbSettings{};
+    if (g_channels++ == 0) {
+        g_pComSettings = new ComSettings{};
+        g_pLptSettings = new LptSettings{};
+        g_pLanSettings = new LanSettings{};
+        g_pUsbSettings = new UsbSettings{};
+    }
     g_nInterface = 0;
     g_bRawReceive = 0;
 }
 
 CCommunication::~CCommunication() {
+    if (--g_channels > 0) return;
     delete g_pComSettings;
     delete g_pLptSettings;
     delete g_pLanSettings;

@@ -154,8 +154,9 @@ BOOL ReadPort(SimDevice& dev, void* buffer, DWORD n, DWORD* done) {
             continue;
         }
         if (r < 0 && errno == EINTR) continue;
-        if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            // The other end hung up (a pty whose master is gone reads EIO).
+        // A raw line with nothing to read answers 0 or EAGAIN; poll tells a
+        // hang-up apart (a pty whose other end is gone reads EIO).
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
             *done = got;
             SetLastError(ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;
@@ -166,7 +167,8 @@ BOOL ReadPort(SimDevice& dev, void* buffer, DWORD n, DWORD* done) {
         int k = ::poll(&p, 1, span);
         if (k < 0 && errno != EINTR) break;
         if (k == 0) break;
-        if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) {
+        // Everything readable was read above: a hang-up now ends the read.
+        if (p.revents & (POLLHUP | POLLERR)) {
             *done = got;
             SetLastError(ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;

@@ -1,0 +1,203 @@
+// The main dialog driven as a person would: its start, help texts, label
+// sizes and base points, reading and checking the controls, and showing a
+// record from outside with the list of replaced fields.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/sim/simsystem.h"
+#include "platform/testkit/testkit.h"
+#include "platform/ui/uitest.h"
+#include "settool/maindlg.h"
+#include "settool/resource.h"
+
+using qx::testkit::DialogDriver;
+
+namespace {
+
+std::string U8(const std::u16string& s) { return qx::core::ToUtf8(s); }
+
+// A sign goes only into an empty base-point edit: it is emptied first.
+void Enter(DialogDriver& d, int id, const std::string& text) {
+    d.Replace(id, "");
+    d.Type(id, text);
+}
+
+class MainDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qx::ui::Reset();
+        RegisterSettoolResources();
+        qx::ui::ClearMessageBoxLog();
+    }
+    void TearDown() override { qx::ui::Reset(); }
+
+    // Runs the dialog; `body` acts on it once it is up, then it is closed.
+    void Run(const std::function<void(CMorcleDlg&, DialogDriver&)>& body) {
+        qx::testkit::SessionOptions options;
+        options.stallMs = 2000;
+        qx::testkit::Session session(options);
+        CMorcleDlg dlg;
+        session.Dialog(IDD_MAIN, std::vector<qx::testkit::DialogAction>{
+                                     [&](DialogDriver& d) { body(dlg, d); },
+                                     [](DialogDriver& d) { d.Click(IDCANCEL); }});
+        // Message boxes are answered as they come and read from the log.
+        qx::ui::SetMessageBoxHandler([](const qx::ui::MessageBoxRecord&) { return IDOK; });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(session.Unexpected().empty()) << session.Unexpected().front();
+    }
+    // The texts of the message boxes shown so far, UTF-8, and forgets them.
+    std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& r : qx::ui::MessageBoxLog()) out.push_back(U8(r.text));
+        qx::ui::ClearMessageBoxLog();
+        return out;
+    }
+    qx::sim::TempSimSystem sys;
+    qx::core::ScopedClock clock{std::make_shared<qx::core::ManualClock>()};
+};
+
+TEST_F(MainDialog, StartsOnLanWithTheDefaults) {
+    Run([&](CMorcleDlg& dlg, DialogDriver& d) {
+        EXPECT_EQ(d.Check(IDC_RADIO_LAN), BST_CHECKED);
+        EXPECT_EQ(d.Text(IDC_INTERFACE_CAPTION), "IP：192,168,0,1  プロトコル：ステータス4（ドライバ専用） タイムアウト：100");
+        EXPECT_FALSE(d.Enabled(IDC_RADIO_USB));
+        d.Click(IDC_RADIO_USB);
+        EXPECT_EQ(dlg.m_nInterface, kInterfaceLan);
+        EXPECT_EQ(d.Text(IDC_LABELV_EDIT), "200.0");
+        EXPECT_EQ(d.Text(IDC_LABELH_EDIT), "104.0");
+        EXPECT_EQ(d.Text(IDC_BASEV_EDIT), "0");
+        EXPECT_EQ(d.Text(1013), "濃度3　普通");
+        EXPECT_EQ(d.Text(1025), "音量3");
+        BYTE wire[kExecuteLength], defaults[kExecuteLength];
+        BuildExecuteCommand(dlg.m_Settings, wire);
+        BuildExecuteCommand(PrinterSettingsDefaults, defaults);
+        EXPECT_EQ(0, std::memcmp(wire, defaults, kExecuteLength));
+        d.Click(IDC_RADIO_RS232C);
+        EXPECT_EQ(d.Text(IDC_INTERFACE_CAPTION),
+                  "ポート：COM1  ボーレート：19200  パリティ：NONE  データビット：8  ストップビット：1  タイムアウト：500");
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "設定ツールとプリンタとの接続インタフェースを選択します。現在「RS-232C」が選択されています。");
+        d.Click(IDC_RADIO_IEEE1284);
+        EXPECT_EQ(d.Text(IDC_INTERFACE_CAPTION), "ポート：LPT1  タイムアウト：2000");
+    });
+}
+
+TEST_F(MainDialog, FocusShowsTheHelpOfTheControl) {
+    const std::string note = "\nプリンタドライバを使用するお客様は、プリンタドライバ側で指定した内容が有効になります。";
+    Run([&](CMorcleDlg&, DialogDriver& d) {
+        d.Focus(1012);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "印字濃度を選択します。通常は、「A」となります。" + note);
+        d.Focus(1013);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "印字濃度指定に対しての印字濃度レベルを選択します。通常は、「濃度3　普通」となります。" + note);
+        d.Focus(1083);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "印字方式を選択します。");
+        d.Focus(IDC_LABELV_EDIT);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "のり付ラベルの場合はラベルサイズで設定します。\n用紙長さサイズを設定します。指定範囲は、「0.1」mmから「200.0」mmです。" + note);
+        d.Focus(IDC_BASEH_EDIT);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA).find("範囲は、「-792」dotから「792」dotです。") != std::string::npos, true);
+        d.Focus(IDC_TESTPRINT);
+        EXPECT_EQ(d.Text(IDC_HELP_AREA), "ここにマウスカーソルのある入力項目についての説明が表示されます。");
+    });
+}
+
+TEST_F(MainDialog, LabelSizesAndBasePointsFollowTheEdits) {
+    Run([&](CMorcleDlg& dlg, DialogDriver& d) {
+        d.Replace(IDC_LABELV_EDIT, "83.3");
+        EXPECT_EQ(dlg.m_Settings.LabelV, 1000);
+        d.Replace(IDC_LABELV_EDIT, "0");
+        EXPECT_EQ(dlg.m_Settings.LabelV, 1000);  // outside the range: kept
+        // A letter rewrites the text from the up-down at once.
+        d.Replace(IDC_LABELH_EDIT, "1a");
+        EXPECT_EQ(d.Text(IDC_LABELH_EDIT), "1.0");
+        // At the upper end the up arrow changes nothing.
+        d.Replace(IDC_LABELH_EDIT, "104.0");
+        d.Spin(IDC_LABELH_SPIN, 1);
+        EXPECT_EQ(d.Text(IDC_LABELH_EDIT), "104.0");
+        d.Spin(IDC_LABELH_SPIN, -1);
+        EXPECT_EQ(d.Text(IDC_LABELH_EDIT), "103.9");
+        EXPECT_EQ(dlg.m_Settings.LabelH, DotsFromTenths(1039));
+        // Base points: a sign only into an empty edit.
+        d.Replace(IDC_BASEV_EDIT, "12");
+        d.Type(IDC_BASEV_EDIT, "-x");
+        EXPECT_EQ(d.Text(IDC_BASEV_EDIT), "12");
+        EXPECT_EQ(dlg.m_Settings.BaseV, 12);
+        Enter(d, IDC_BASEV_EDIT, "-5");
+        EXPECT_EQ(dlg.m_Settings.BaseV, -5);
+    });
+}
+
+TEST_F(MainDialog, ReadingTheControlsStopsAtTheFirstInvalidOne) {
+    struct Case {
+        int edit;
+        const char* text;
+        int ok;
+    };
+    const Case cases[] = {
+        {IDC_BASEV_EDIT, "-792", 1}, {IDC_BASEV_EDIT, "792", 1}, {IDC_BASEV_EDIT, "793", 0},
+        {IDC_BASEV_EDIT, "-", 0},    {IDC_BASEV_EDIT, "", 0},    {IDC_LABELV_EDIT, "200.0", 1},
+        {IDC_LABELV_EDIT, "200.1", 0}, {IDC_LABELV_EDIT, "0", 0}, {IDC_LABELV_EDIT, "5458", 0},
+    };
+    Run([&](CMorcleDlg& dlg, DialogDriver& d) {
+        for (const Case& c : cases) {
+            d.Replace(IDC_LABELV_EDIT, "100.0");
+            d.Replace(IDC_BASEV_EDIT, "0");
+            Enter(d, c.edit, c.text);
+            Boxes();
+            EXPECT_EQ(dlg.ReadSettingsControls(), c.ok) << c.text;
+            std::vector<std::string> boxes = Boxes();
+            if (c.ok) {
+                EXPECT_TRUE(boxes.empty()) << c.text;
+            } else {
+                ASSERT_EQ(boxes.size(), 1u) << c.text;
+                EXPECT_EQ(boxes[0], c.edit == IDC_BASEV_EDIT ? "縦印字基点補正値の設定が不正です。"
+                                                             : "縦ラベルサイズの設定が不正です。")
+                    << c.text;
+                EXPECT_EQ(GetFocus(), ::GetDlgItem(dlg.m_hWnd, c.edit)) << c.text;
+            }
+        }
+        // 12.34 mm is read as 12.3 mm: 148 dots.
+        d.Replace(IDC_LABELV_EDIT, "12.34");
+        d.Replace(IDC_BASEV_EDIT, "0");
+        dlg.m_Settings.Reserved = 9;
+        ASSERT_EQ(dlg.ReadSettingsControls(), 1);
+        EXPECT_EQ(dlg.m_Settings.LabelV, 148);
+        EXPECT_EQ(dlg.m_Settings.Reserved, 0);
+        // A combo of the second group without a selection is named by its item.
+        dlg.SendDlgItemMessage(1110, CB_SETCURSEL, static_cast<WPARAM>(-1));
+        EXPECT_EQ(dlg.ReadSettingsControls(), 0);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"カレンダリアルタイム発行指定の設定が不正です。"});
+    });
+}
+
+TEST_F(MainDialog, ARecordFromOutsideIsShownWithItsReplacedFieldsListed) {
+    Run([&](CMorcleDlg& dlg, DialogDriver& d) {
+        dlg.m_Settings.PrintType = 7;
+        dlg.m_Settings.SpeedIndex = 9;
+        dlg.m_Settings.Buzzer = 200;
+        dlg.m_Settings.Density = 'C';
+        dlg.m_Settings.LabelV = 2400;
+        dlg.m_Settings.LabelH = 0x04E0;
+        dlg.m_Settings.BaseH = -20;
+        dlg.CheckSettingsRanges();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"範囲外のデータがありました。\n初期値に戻します。\n[印字方式,印字速度,ブザー音設定]"});
+        EXPECT_EQ(d.Text(1012), "C");
+        EXPECT_EQ(d.Text(IDC_LABELV_EDIT), "200.0");
+        EXPECT_EQ(d.Text(IDC_LABELH_EDIT), "104.0");
+        EXPECT_EQ(d.Text(IDC_BASEH_EDIT), "-20");
+        EXPECT_EQ(dlg.m_Settings.BaseH, -20);
+        dlg.m_Settings.LabelV = 0;
+        dlg.CheckSettingsRanges();
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"範囲外のデータがありました。\n初期値に戻します。\n[縦サイズ]"});
+        EXPECT_EQ(dlg.m_Settings.LabelV, 2400);
+        // 3 dots show as 0.3 mm and come back as 4.
+        dlg.m_Settings.LabelV = 3;
+        dlg.CheckSettingsRanges();
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(d.Text(IDC_LABELV_EDIT), "0.3");
+        EXPECT_EQ(dlg.m_Settings.LabelV, 4);
+    });
+}
+
+}  // namespace
