@@ -69,24 +69,6 @@ ULONG Translator::operator()(ULONG pixel) const {
 
 namespace {
 
-// Where a transfer's rows live: the destination row from byte `base`, with
-// pixel x of the destination at pixel Local(x) of the row buffers.
-struct RowFrame {
-    ULONG bpp = 1;
-    size_t base = 0;     // first destination byte of the area
-    size_t bytes = 0;    // bytes of the area's rows
-    LONG left = 0;       // the area's first pixel
-    LONG lead = 0;       // pixels before it in its first byte
-
-    RowFrame(ULONG bitsPerPixel, LONG x0, LONG x1) : bpp(bitsPerPixel), left(x0) {
-        uint64_t bit0 = uint64_t(x0) * bpp;
-        base = size_t(bit0 / 8);
-        lead = LONG((bit0 & 7) / bpp);
-        bytes = SpanBytes(Local(x0), Local(x1), bpp).count + 8;
-    }
-    LONG Local(LONG x) const { return x - left + lead; }
-};
-
 // The source of a transfer in the destination's packing.
 class SourceRows {
 public:

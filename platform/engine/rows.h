@@ -49,6 +49,24 @@ void PackPixels(uint8_t* row, ULONG bpp, LONG x, LONG n, const ULONG* values);
 void RopSpan(ULONG rop3, ULONG rop3Background, uint8_t* d, const uint8_t* s, const uint8_t* p,
              const uint8_t* m, const ByteSpan& span);
 
+// Where a drawing call's rows live: the destination row from byte `base`,
+// with pixel x of the destination at pixel Local(x) of the row buffers.
+struct RowFrame {
+    ULONG bpp = 1;
+    size_t base = 0;     // first destination byte of the area
+    size_t bytes = 0;    // bytes of the area's rows
+    LONG left = 0;       // the area's first pixel
+    LONG lead = 0;       // pixels before it in its first byte
+
+    RowFrame(ULONG bitsPerPixel, LONG x0, LONG x1) : bpp(bitsPerPixel), left(x0) {
+        uint64_t bit0 = uint64_t(x0) * bpp;
+        base = size_t(bit0 / 8);
+        lead = LONG((bit0 & 7) / bpp);
+        bytes = SpanBytes(Local(x0), Local(x1), bpp).count + 8;
+    }
+    LONG Local(LONG x) const { return x - left + lead; }
+};
+
 // The pointer to row y of a surface.
 inline uint8_t* RowOf(const SURFOBJ* pso, LONG y) {
     return static_cast<uint8_t*>(pso->pvScan0) + intptr_t(y) * pso->lDelta;

@@ -17,53 +17,11 @@
 #include "platform/core/error.h"
 #include "platform/engine/blit.h"
 #include "platform/engine/internal.h"
+#include "platform/engine/rows.h"
+#include "platform/engine/stretch.h"
 
 namespace qx::engine::detail {
 namespace {
-
-// Maps destination offsets to source spans along one axis.
-struct Axis {
-    LONG dstStart = 0, dstLen = 1, srcStart = 0, srcLen = 1;
-    bool flip = false;
-
-    static Axis Make(LONG d0, LONG d1, LONG s0, LONG s1) {
-        Axis a;
-        a.flip = (d0 > d1) != (s0 > s1);
-        a.dstStart = std::min(d0, d1);
-        a.dstLen = std::abs(d1 - d0);
-        a.srcStart = std::min(s0, s1);
-        a.srcLen = std::abs(s1 - s0);
-        return a;
-    }
-    LONG Rel(LONG d) const {
-        LONG rel = d - dstStart;
-        return flip ? dstLen - 1 - rel : rel;
-    }
-    // Source coordinate sampled for a destination coordinate (pixel centres).
-    LONG Sample(LONG d) const {
-        int64_t rel = Rel(d);
-        return srcStart + LONG(((2 * rel + 1) * int64_t(srcLen)) / (2 * int64_t(dstLen)));
-    }
-    // Source span [first, last) covered by a destination coordinate.
-    void Span(LONG d, LONG* first, LONG* last) const {
-        int64_t rel = Rel(d);
-        LONG a = srcStart + LONG(rel * srcLen / dstLen);
-        LONG b = srcStart + LONG((rel + 1) * srcLen / dstLen);
-        *first = a;
-        *last = std::max(b, a + 1);
-    }
-};
-
-ULONG AverageRgb(const SURFOBJ* src, const Palette& pal, LONG x0, LONG x1, LONG y0, LONG y1) {
-    uint64_t r = 0, g = 0, b = 0, n = 0;
-    for (LONG y = y0; y < y1; ++y)
-        for (LONG x = x0; x < x1; ++x) {
-            ULONG rgb = pal.ToRgb(GetPixel(src, x, y));
-            r += RedOf(rgb), g += GreenOf(rgb), b += BlueOf(rgb), ++n;
-        }
-    if (!n) return 0;
-    return RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);
-}
 
 std::string ModeName(ULONG mode) {
     switch (mode) {
@@ -93,70 +51,239 @@ ULONG HalftonePixel(ULONG rgb, const SURFOBJ* dst, const Palette& dstPal,
     return dstPal.FromRgb(rgb);
 }
 
-bool StretchCore(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                 const COLORADJUSTMENT* pca, POINTL htOrg, const RECTL& D, const RECTL& S,
-                 POINTL maskOrg, ULONG mode) {
+namespace {
+
+// The values a stretch reads from one source row: each pixel as the colour
+// (halftone) or the translated value (other modes), for the columns
+// [from, from + count) of the source; columns outside it read as pixel 0.
+class SourceReader {
+public:
+    SourceReader(const SURFOBJ* src, bool asRgb, const Palette& srcPal, const Translator& xlate)
+        : src_(src), asRgb_(asRgb), palette_(srcPal), xlate_(xlate) {
+        ULONG bpp = BitsPerPixel(src->iBitmapFormat);
+        if (bpp <= 8) {
+            table_.resize(size_t(1) << bpp);
+            for (ULONG i = 0; i < table_.size(); ++i) table_[i] = Convert(i);
+        }
+        zero_ = Convert(0);
+        count_ = src->sizlBitmap.cx;
+    }
+
+    ULONG Zero() const { return zero_; }
+    bool Inside(LONG x) const { return x >= 0 && x < count_; }
+    bool RowInside(LONG y) const { return y >= 0 && y < src_->sizlBitmap.cy; }
+
+    // Reads source row y, columns [x0, x1) clamped to the source.
+    const std::vector<ULONG>& Row(LONG y, LONG x0, LONG x1) {
+        first_ = std::clamp<LONG>(x0, 0, count_);
+        LONG last = std::clamp<LONG>(x1, first_, count_);
+        values_.resize(size_t(last - first_));
+        ReadPixels(src_, first_, y, last - first_, values_.data());
+        if (!table_.empty()) {
+            for (ULONG& v : values_) v = table_[v];
+        } else {
+            ULONG lastIn = 0, lastOut = zero_;
+            for (ULONG& v : values_) {
+                if (v != lastIn) lastIn = v, lastOut = Convert(v);
+                v = lastOut;
+            }
+        }
+        return values_;
+    }
+    // The converted value of column x of the row last read.
+    ULONG At(LONG x) const { return Inside(x) ? values_[size_t(x - first_)] : zero_; }
+    LONG First() const { return first_; }
+
+private:
+    ULONG Convert(ULONG pixel) const { return asRgb_ ? palette_.ToRgb(pixel) : xlate_(pixel); }
+
+    const SURFOBJ* src_;
+    bool asRgb_;
+    const Palette& palette_;
+    const Translator& xlate_;
+    std::vector<ULONG> table_;
+    std::vector<ULONG> values_;
+    ULONG zero_ = 0;
+    LONG count_ = 0, first_ = 0;
+};
+
+}  // namespace
+
+bool PlanStretch(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo, const RECTL& D,
+                 const RECTL& S, ULONG mode, StretchPlan* plan) {
     if (!IsBitmap(dst) || !IsBitmap(src) || mode < BLACKONWHITE || mode > HALFTONE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    Axis ax = Axis::Make(D.left, D.right, S.left, S.right);
-    Axis ay = Axis::Make(D.top, D.bottom, S.top, S.bottom);
-    if (!ax.dstLen || !ay.dstLen || !ax.srcLen || !ay.srcLen) return true;
+    StretchPlan& p = *plan;
+    p.ax = Axis::Make(D.left, D.right, S.left, S.right);
+    p.ay = Axis::Make(D.top, D.bottom, S.top, S.bottom);
+    if (!p.ax.dstLen || !p.ay.dstLen || !p.ax.srcLen || !p.ay.srcLen) return true;
     RECTL bounds{0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy};
-    RECTL area;
-    if (!Intersect(Ordered(D), bounds, &area)) return true;
-    std::vector<RECTL> rects = ClipRects(pco, area);
-    Palette srcPal = SourcePalette(pxlo, src);
-    Palette dstPal = DestPalette(pxlo, dst);
-    bool useMask = mask && IsBitmap(mask);
-    ULONG bpp = BitsPerPixel(dst->iBitmapFormat);
-    ULONG dmask = bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1);
+    if (!Intersect(Ordered(D), bounds, &p.area)) return true;
+    p.rects = ClipRects(pco, p.area);
+    if (p.rects.empty()) return true;
+    p.srcPal = SourcePalette(pxlo, src);
+    p.dstPal = DestPalette(pxlo, dst);
+    p.useMask = mask && IsBitmap(mask);
+    p.dmask = PixelMask(dst);
     // A source that overlaps the destination would be read after writing;
     // take a copy of it first.
-    std::unique_ptr<Bitmap> copy;
-    SURFOBJ* from = src;
+    p.from = src;
     if (src == dst) {
-        copy = std::make_unique<Bitmap>(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
+        p.copy = std::make_unique<Bitmap>(src->sizlBitmap.cx, src->sizlBitmap.cy, src->iBitmapFormat);
         RECTL all{0, 0, src->sizlBitmap.cx, src->sizlBitmap.cy};
-        BltCore(copy->Obj(), src, nullptr, nullptr, nullptr, all, POINTL{0, 0}, POINTL{0, 0}, nullptr,
-                nullptr, ROP4_SRCCOPY);
-        from = copy->Obj();
+        BltCore(p.copy->Obj(), src, nullptr, nullptr, nullptr, all, POINTL{0, 0}, POINTL{0, 0}, nullptr, nullptr,
+                ROP4_SRCCOPY);
+        p.from = p.copy->Obj();
     }
-    for (const RECTL& r : rects)
-        for (LONG y = r.top; y < r.bottom; ++y)
-            for (LONG x = r.left; x < r.right; ++x) {
-                LONG sx = ax.Sample(x), sy = ay.Sample(y);
-                if (useMask &&
-                    !GetPixel(mask, maskOrg.x + (sx - ax.srcStart), maskOrg.y + (sy - ay.srcStart)))
-                    continue;
-                ULONG out;
-                if (mode == HALFTONE) {
-                    LONG x0, x1, y0, y1;
-                    ax.Span(x, &x0, &x1);
-                    ay.Span(y, &y0, &y1);
-                    out = HalftonePixel(AverageRgb(from, srcPal, x0, x1, y0, y1), dst, dstPal, pca, x, y,
-                                        &htOrg);
-                } else if (mode == COLORONCOLOR) {
-                    out = Xlate(pxlo, GetPixel(from, sx, sy));
-                } else {
-                    LONG x0, x1, y0, y1;
-                    ax.Span(x, &x0, &x1);
-                    ay.Span(y, &y0, &y1);
-                    bool first = true;
-                    out = 0;
-                    for (LONG yy = y0; yy < y1; ++yy)
-                        for (LONG xx = x0; xx < x1; ++xx) {
-                            ULONG v = Xlate(pxlo, GetPixel(from, xx, yy));
-                            if (first) out = v, first = false;
-                            else out = mode == BLACKONWHITE ? (out & v) : (out | v);
-                        }
-                }
-                PutPixel(dst, x, y, out & dmask);
-            }
     return true;
 }
 
+bool StretchCore(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                 const COLORADJUSTMENT* pca, POINTL htOrg, const RECTL& D, const RECTL& S,
+                 POINTL maskOrg, ULONG mode) {
+    StretchPlan plan;
+    if (!PlanStretch(dst, src, mask, pco, pxlo, D, S, mode, &plan)) return false;
+    if (plan.rects.empty()) return true;
+    const auto& [ax, ay, area, rects, srcPal, dstPal, useMask, dmask, copy, from] = plan;
+
+    // The source columns of every destination column, once.
+    LONG w = area.right - area.left;
+    const size_t width = static_cast<size_t>(w);
+    std::vector<LONG> sampleX(width), spanX0(width), spanX1(width);
+    for (LONG x = area.left; x < area.right; ++x) {
+        size_t i = size_t(x - area.left);
+        sampleX[i] = ax.Sample(x);
+        ax.Span(x, &spanX0[i], &spanX1[i]);
+    }
+    Translator xlate(pxlo, dmask);
+    SourceReader reader(from, mode == HALFTONE, srcPal, xlate);
+    RowFrame frame(BitsPerPixel(dst->iBitmapFormat), area.left, area.right);
+    std::vector<uint8_t> outRow(frame.bytes), maskRow(frame.bytes);
+    std::vector<ULONG> values(width), maskValues(useMask ? width : 0);
+    std::vector<uint64_t> sums;                 // halftone: red, green, blue per column
+    ULONG white = dstPal.FromRgb(RGB(255, 255, 255)) & dmask, black = dstPal.FromRgb(RGB(0, 0, 0)) & dmask;
+    ULONG lastRgb = 0, lastNearest = dstPal.FromRgb(0) & dmask;
+
+    for (const RECTL& r : rects) {
+        ByteSpan span = SpanBytes(frame.Local(r.left), frame.Local(r.right), frame.bpp);
+        size_t i0 = size_t(r.left - area.left), i1 = size_t(r.right - area.left);
+        // What the previous row of this rectangle read: its source rows.
+        LONG keyY0 = 0, keyY1 = -1, maskKey = 0;
+        bool maskValid = false;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            LONG sy = ay.Sample(y), y0 = sy, y1 = sy + 1;
+            if (mode != COLORONCOLOR) ay.Span(y, &y0, &y1);
+            bool same = y0 == keyY0 && y1 == keyY1;
+            if (!same) {
+                keyY0 = y0, keyY1 = y1;
+                // The source columns this row's span reads.
+                LONG cLo = INT32_MAX, cHi = INT32_MIN;
+                for (size_t i = i0; i < i1; ++i) {
+                    LONG a = mode == COLORONCOLOR ? sampleX[i] : spanX0[i];
+                    LONG b = mode == COLORONCOLOR ? sampleX[i] + 1 : spanX1[i];
+                    cLo = std::min(cLo, a), cHi = std::max(cHi, b);
+                }
+                if (mode == COLORONCOLOR) {
+                    if (reader.RowInside(sy)) reader.Row(sy, cLo, cHi);
+                    for (size_t i = i0; i < i1; ++i)
+                        values[i] = reader.RowInside(sy) ? reader.At(sampleX[i]) : reader.Zero();
+                } else if (mode == HALFTONE) {
+                    // Sums of the colours each destination pixel covers, then
+                    // their rounded mean.
+                    sums.assign(3 * width, 0);
+                    std::vector<uint64_t> prefix;
+                    LONG in0 = std::clamp<LONG>(y0, 0, from->sizlBitmap.cy);
+                    LONG in1 = std::clamp<LONG>(y1, in0, from->sizlBitmap.cy);
+                    uint64_t outRows = uint64_t(y1 - y0) - uint64_t(in1 - in0);
+                    for (LONG yy = in0; yy < in1; ++yy) {
+                        const std::vector<ULONG>& row = reader.Row(yy, cLo, cHi);
+                        // Running sums of the row, so any span adds in one step.
+                        prefix.assign(3 * (row.size() + 1), 0);
+                        for (size_t k = 0; k < row.size(); ++k) {
+                            prefix[3 * (k + 1)] = prefix[3 * k] + RedOf(row[k]);
+                            prefix[3 * (k + 1) + 1] = prefix[3 * k + 1] + GreenOf(row[k]);
+                            prefix[3 * (k + 1) + 2] = prefix[3 * k + 2] + BlueOf(row[k]);
+                        }
+                        LONG first = reader.First(), end = first + LONG(row.size());
+                        ULONG zero = reader.Zero();
+                        for (size_t i = i0; i < i1; ++i) {
+                            LONG a = std::clamp(spanX0[i], first, end), b = std::clamp(spanX1[i], a, end);
+                            uint64_t outside = uint64_t(spanX1[i] - spanX0[i]) - uint64_t(b - a);
+                            size_t pa = 3 * size_t(a - first), pb = 3 * size_t(b - first);
+                            sums[3 * i] += prefix[pb] - prefix[pa] + outside * RedOf(zero);
+                            sums[3 * i + 1] += prefix[pb + 1] - prefix[pa + 1] + outside * GreenOf(zero);
+                            sums[3 * i + 2] += prefix[pb + 2] - prefix[pa + 2] + outside * BlueOf(zero);
+                        }
+                    }
+                    ULONG zero = reader.Zero();
+                    for (size_t i = i0; i < i1; ++i) {
+                        uint64_t cols = uint64_t(spanX1[i] - spanX0[i]);
+                        uint64_t n = cols * uint64_t(y1 - y0);
+                        uint64_t red = sums[3 * i] + outRows * cols * RedOf(zero);
+                        uint64_t green = sums[3 * i + 1] + outRows * cols * GreenOf(zero);
+                        uint64_t blue = sums[3 * i + 2] + outRows * cols * BlueOf(zero);
+                        ULONG rgb = RGB((red + n / 2) / n, (green + n / 2) / n, (blue + n / 2) / n);
+                        if (frame.bpp == 1) {
+                            values[i] = AdjustGrey(GreyOf(rgb), pca);
+                        } else {
+                            if (rgb != lastRgb) lastRgb = rgb, lastNearest = dstPal.FromRgb(rgb) & dmask;
+                            values[i] = lastNearest;
+                        }
+                    }
+                } else {
+                    // Every covered value and-ed (black on white) or or-ed.
+                    bool andMode = mode == BLACKONWHITE;
+                    for (size_t i = i0; i < i1; ++i) values[i] = andMode ? 0xFFFFFFFFu : 0u;
+                    LONG in0 = std::clamp<LONG>(y0, 0, from->sizlBitmap.cy);
+                    LONG in1 = std::clamp<LONG>(y1, in0, from->sizlBitmap.cy);
+                    bool anyOutside = in1 - in0 < y1 - y0;
+                    for (LONG yy = in0; yy < in1; ++yy) {
+                        reader.Row(yy, cLo, cHi);
+                        for (size_t i = i0; i < i1; ++i) {
+                            ULONG v = values[i];
+                            for (LONG xx = spanX0[i]; xx < spanX1[i]; ++xx) {
+                                ULONG s = reader.At(xx);
+                                v = andMode ? (v & s) : (v | s);
+                            }
+                            values[i] = v;
+                        }
+                    }
+                    if (anyOutside)
+                        for (size_t i = i0; i < i1; ++i)
+                            values[i] = andMode ? (values[i] & reader.Zero()) : (values[i] | reader.Zero());
+                    for (size_t i = i0; i < i1; ++i) values[i] &= dmask;
+                }
+                if (!(mode == HALFTONE && frame.bpp == 1))
+                    PackPixels(outRow.data(), frame.bpp, frame.Local(r.left), r.right - r.left, values.data() + i0);
+            }
+            if (mode == HALFTONE && frame.bpp == 1) {
+                // The dither matrix's row for this destination row.
+                LONG a = frame.Local(r.left);
+                for (size_t i = i0; i < i1; ++i) {
+                    LONG x = area.left + LONG(i);
+                    size_t at = size_t(a) + (i - i0);
+                    uint8_t bit = uint8_t(0x80 >> (at & 7));
+                    bool on = (HalftoneWhite(values[i], x, y, &htOrg) ? white : black) & 1;
+                    outRow[at >> 3] = on ? uint8_t(outRow[at >> 3] | bit) : uint8_t(outRow[at >> 3] & ~bit);
+                }
+            }
+            if (useMask && (!maskValid || sy != maskKey)) {
+                // Drawn where the mask pixel of the sampled source point is set.
+                maskValid = true;
+                maskKey = sy;
+                LONG my = maskOrg.y + (sy - ay.srcStart);
+                for (size_t i = i0; i < i1; ++i)
+                    maskValues[i] = GetPixel(mask, maskOrg.x + (sampleX[i] - ax.srcStart), my) ? 0xFFFFFFFFu : 0u;
+                PackPixels(maskRow.data(), frame.bpp, frame.Local(r.left), r.right - r.left, maskValues.data() + i0);
+            }
+            RopSpan(0xCC, useMask ? 0xAA : 0xCC, RowOf(dst, y) + frame.base, outRow.data(), nullptr,
+                    useMask ? maskRow.data() : nullptr, span);
+        }
+    }
+    return true;
+}
 }  // namespace qx::engine::detail
 
 using namespace qx::engine;
@@ -208,31 +335,35 @@ BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
                            maskOrg, iMode)
                    ? TRUE
                    : FALSE;
-    // Any other ROP: stretch the source (and the mask) to the destination's
-    // size and format, then combine them with the destination and the brush.
+    // Any other ROP: stretch the source (and the mask) onto the visible part
+    // of the destination, in its format, then combine that with the
+    // destination and the brush. Only the visible part is made, so cost and
+    // memory follow it, not the destination rectangle.
     RECTL D = Ordered(*prclDest);
-    LONG w = D.right - D.left, h = D.bottom - D.top;
-    if (w <= 0 || h <= 0) return TRUE;
+    if (D.right <= D.left || D.bottom <= D.top) return TRUE;
+    RECTL visible{0, 0, psoDest->sizlBitmap.cx, psoDest->sizlBitmap.cy};
+    if (pco && pco->iDComplexity != DC_TRIVIAL && !Intersect(visible, pco->rclBounds, &visible)) return TRUE;
+    if (!Intersect(D, visible, &visible)) return TRUE;
+    LONG w = visible.right - visible.left, h = visible.bottom - visible.top;
     Bitmap temp(w, h, psoDest->iBitmapFormat);
     if (!temp.Obj()) return FALSE;
     SetSurfacePalette(temp.Handle(), DestPalette(pxlo, psoDest));
-    RECTL T{0, 0, w, h};
-    if (prclDest->left > prclDest->right) std::swap(T.left, T.right);
-    if (prclDest->top > prclDest->bottom) std::swap(T.top, T.bottom);
-    POINTL tempOrg{org.x - D.left, org.y - D.top};
-    if (!StretchCore(temp.Obj(), psoSrc, nullptr, nullptr, pxlo, pca, tempOrg, T, *prclSrc,
-                     POINTL{0, 0}, iMode))
+    // The destination rectangle as the temporary bitmap sees it.
+    RECTL T{prclDest->left - visible.left, prclDest->top - visible.top, prclDest->right - visible.left,
+            prclDest->bottom - visible.top};
+    POINTL tempOrg{org.x - visible.left, org.y - visible.top};
+    if (!StretchCore(temp.Obj(), psoSrc, nullptr, nullptr, pxlo, pca, tempOrg, T, *prclSrc, POINTL{0, 0}, iMode))
         return FALSE;
     std::unique_ptr<Bitmap> tempMask;
     if (psoMask && IsBitmap(psoMask)) {
         tempMask = std::make_unique<Bitmap>(w, h, BMF_1BPP);
         RECTL M{maskOrg.x, maskOrg.y, maskOrg.x + std::abs(prclSrc->right - prclSrc->left),
                 maskOrg.y + std::abs(prclSrc->bottom - prclSrc->top)};
-        StretchCore(tempMask->Obj(), psoMask, nullptr, nullptr, nullptr, nullptr, POINTL{0, 0}, T, M,
-                    POINTL{0, 0}, COLORONCOLOR);
+        StretchCore(tempMask->Obj(), psoMask, nullptr, nullptr, nullptr, nullptr, POINTL{0, 0}, T, M, POINTL{0, 0},
+                    COLORONCOLOR);
     }
-    return BltCore(psoDest, temp.Obj(), tempMask ? tempMask->Obj() : nullptr, pco, nullptr, D,
-                   POINTL{0, 0}, POINTL{0, 0}, pbo, pptlHTOrg, rop4)
+    return BltCore(psoDest, temp.Obj(), tempMask ? tempMask->Obj() : nullptr, pco, nullptr, visible, POINTL{0, 0},
+                   POINTL{0, 0}, pbo, pptlHTOrg, rop4)
                ? TRUE
                : FALSE;
 }

@@ -1,7 +1,7 @@
-// The row-wise block transfer against the pixel-at-a-time reference: random
-// surfaces of every format, odd sizes and origins, all 256 ROP3 codes,
-// masks, brushes, clip lists and overlapping sources must give the same
-// bits through both.
+// The row-wise block transfer and stretch against their pixel-at-a-time
+// references: random surfaces of every format, odd sizes and origins, all
+// 256 ROP3 codes, every stretching mode, flips, masks, brushes, clip lists
+// and overlapping sources must give the same bits through both.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "platform/core/error.h"
 #include "platform/engine/blit.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/stretch.h"
 
 using namespace qx::engine;
 
@@ -31,6 +32,15 @@ public:
 private:
     std::mt19937 gen_;
 };
+
+// The default palette of a format, or for an indexed one now and then
+// random colours (so pixel 0 need not be black).
+Palette SomePalette(Rng& rng, ULONG format) {
+    Palette p = Palette::DefaultFor(format);
+    if (p.mode == PAL_INDEXED && rng.Chance(40))
+        for (ULONG& c : p.colors) c = rng.Bits() & 0xFFFFFF;
+    return p;
+}
 
 void Randomize(Bitmap& bm, Rng& rng) {
     SURFOBJ* so = bm.Obj();
@@ -91,7 +101,7 @@ void Build(Case& c, Rng& rng, ULONG rop3) {
     case 0: break;
     case 1: c.xlate = std::make_unique<XlateObject>(); break;
     case 2:
-        c.xlate = std::make_unique<XlateObject>(Palette::DefaultFor(srcFormat), Palette::DefaultFor(dfmt));
+        c.xlate = std::make_unique<XlateObject>(SomePalette(rng, srcFormat), SomePalette(rng, dfmt));
         break;
     case 3:
         c.xlate = XlateObject::ToMono(Palette::DefaultFor(srcFormat), Palette::DefaultFor(dfmt),
@@ -169,6 +179,71 @@ TEST(BlitDifferential, RowWiseMatchesThePixelReferenceBitForBit) {
             ASSERT_EQ(ok, refOk) << "rop3 " << rop3 << ": " << c.what;
             ASSERT_EQ(Bytes(*c.dst), Bytes(expected)) << "rop3 " << rop3 << ": " << c.what;
         }
+    }
+}
+
+RECTL MaybeFlipped(Rng& rng, RECTL r) {
+    if (rng.Chance(25)) std::swap(r.left, r.right);
+    if (rng.Chance(25)) std::swap(r.top, r.bottom);
+    return r;
+}
+
+TEST(StretchDifferential, RowWiseMatchesThePixelReferenceBitForBit) {
+    Rng rng(4242);
+    for (int round = 0; round < 1500; ++round) {
+        ULONG dfmt = rng.Chance(50) ? BMF_1BPP : rng.Format();
+        LONG w = rng.In(1, 70), h = rng.In(1, 12);
+        Bitmap dst(w, h, dfmt, rng.Chance(50) ? BMF_TOPDOWN : 0), expected(w, h, dfmt, dst.Obj()->fjBitmap & BMF_TOPDOWN);
+        Randomize(dst, rng);
+        CopyInto(expected, dst);
+        bool overlap = rng.Chance(10);
+        ULONG sfmt = rng.Format();
+        Bitmap srcBitmap(rng.In(1, 40), rng.In(1, 12), sfmt);
+        Randomize(srcBitmap, rng);
+        SetSurfacePalette(srcBitmap.Handle(), SomePalette(rng, sfmt));
+        SURFOBJ* src = overlap ? dst.Obj() : srcBitmap.Obj();
+        SURFOBJ* refSrc = overlap ? expected.Obj() : srcBitmap.Obj();
+        ULONG srcFormat = src->iBitmapFormat;
+        std::unique_ptr<XlateObject> xlate;
+        switch (rng.In(0, 3)) {
+        case 0: break;
+        case 1: xlate = std::make_unique<XlateObject>(SomePalette(rng, srcFormat), SomePalette(rng, dfmt)); break;
+        case 2: xlate = XlateObject::ToMono(Palette::DefaultFor(srcFormat), Palette::DefaultFor(dfmt), RGB(255, 255, 255)); break;
+        default: xlate = std::make_unique<XlateObject>(); break;
+        }
+        std::unique_ptr<Bitmap> mask;
+        if (rng.Chance(25)) {
+            mask = std::make_unique<Bitmap>(rng.In(1, 40), rng.In(1, 12), BMF_1BPP);
+            Randomize(*mask, rng);
+        }
+        std::unique_ptr<ClipObject> clip;
+        if (rng.Chance(40)) {
+            std::vector<RECTL> rects(size_t(rng.In(1, 3)));
+            for (RECTL& r : rects) r = RandomRect(rng, w, h);
+            clip = std::make_unique<ClipObject>(std::move(rects));
+        }
+        COLORADJUSTMENT ca{};
+        ca.caContrast = SHORT(rng.In(-120, 120));
+        ca.caBrightness = SHORT(rng.In(-120, 120));
+        ca.caFlags = rng.Chance(30) ? CA_NEGATIVE : 0;
+        const COLORADJUSTMENT* pca = rng.Chance(50) ? &ca : nullptr;
+        RECTL D = MaybeFlipped(rng, RandomRect(rng, w, h));
+        LONG sw = src->sizlBitmap.cx, sh = src->sizlBitmap.cy;
+        RECTL S = MaybeFlipped(rng, RECTL{rng.In(-3, sw), rng.In(-3, sh), 0, 0});
+        S.right = S.left + rng.In(0, sw + 6);
+        S.bottom = S.top + rng.In(0, sh + 6);
+        POINTL htOrg{rng.In(-9, 9), rng.In(-9, 9)}, maskOrg{rng.In(-5, 5), rng.In(-5, 5)};
+        ULONG mode = ULONG(rng.In(BLACKONWHITE, HALFTONE));
+        SURFOBJ* m = mask ? mask->Obj() : nullptr;
+        bool ok = qx::engine::detail::StretchCore(dst.Obj(), src, m, clip.get(), xlate.get(), pca, htOrg, D, S,
+                                                  maskOrg, mode);
+        bool refOk = qx::engine::detail::StretchCoreReference(expected.Obj(), refSrc, m, clip.get(), xlate.get(),
+                                                              pca, htOrg, D, S, maskOrg, mode);
+        std::string what = "round " + std::to_string(round) + " mode " + std::to_string(mode) + " dst " +
+                           std::to_string(dfmt) + " src " + std::to_string(srcFormat) + " D " + FormatRect(&D) +
+                           " S " + FormatRect(&S) + (m ? " mask" : "") + (overlap ? " overlap" : "");
+        ASSERT_EQ(ok, refOk) << what;
+        ASSERT_EQ(Bytes(dst), Bytes(expected)) << what;
     }
 }
 

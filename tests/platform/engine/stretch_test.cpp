@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "platform/engine/engine.h"
 
@@ -110,6 +112,43 @@ TEST(EngStretchBltROP, CombinesTheStretchedSourceWithTheDestination) {
     ASSERT_TRUE(EngStretchBltROP(dst.Obj(), src.Obj(), nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s, nullptr,
                                  COLORONCOLOR, nullptr, ROP4_SRCCOPY));
     EXPECT_EQ(dst.Picture(), "0011");
+}
+
+TEST(EngStretchBltROP, OnlyTheVisiblePartOfAHugeDestinationIsMade) {
+    // Destinations far wider than any bitmap the engine makes: the part on
+    // the surface (and inside the clip) is drawn, anchored where the whole
+    // rectangle lies; the halftone stays anchored at its origin.
+    struct Case {
+        const char* what;
+        bool halftone;
+        RECTL dest;
+        std::vector<RECTL> clip;
+        POINTL htOrg;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"split at the middle of 200010 columns", false, Rect(-100000, 0, 100010, 1), {}, {0, 0},
+         "00000111111111111111"},
+        {"mirrored", false, Rect(100010, 0, -100000, 1), {}, {0, 0}, "11111000000000000000"},
+        {"clipped", false, Rect(-100000, 0, 100010, 1), {Rect(2, 0, 8, 1)}, {0, 0}, "00000111000000000000"},
+        {"halftone grey 128", true, Rect(-70000, -3, 70000, 5), {Rect(3, 0, 16, 2)}, {1, 0},
+         "0001010101010101\n0000101010101010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bitmap bits(2, 1, BMF_1BPP), grey(1, 1, BMF_8BPP);
+        bits.Draw({"01"});
+        grey.Put(0, 0, 128);
+        Bitmap dst(c.halftone ? 16 : 20, c.halftone ? 2 : 1, BMF_1BPP);
+        std::unique_ptr<ClipObject> clip;
+        if (!c.clip.empty()) clip = std::make_unique<ClipObject>(c.clip);
+        RECTL d = c.dest, s = Rect(0, 0, c.halftone ? 1 : 2, 1);
+        POINTL org = c.htOrg;
+        ASSERT_TRUE(EngStretchBltROP(dst.Obj(), c.halftone ? grey.Obj() : bits.Obj(), nullptr, clip.get(), nullptr,
+                                     nullptr, &org, &d, &s, nullptr, c.halftone ? HALFTONE : COLORONCOLOR, nullptr,
+                                     ROP4_SRCINVERT));
+        EXPECT_EQ(dst.Picture(), c.expected);
+    }
 }
 
 TEST(EngPlgBlt, ParallelogramMapsTheSourceCorners) {
