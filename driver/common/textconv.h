@@ -39,7 +39,8 @@ bool IsDbcsLeadByte(BYTE b);
 // %c %s %x %X %%, with the '0' and '-' flags and a width; %ld reads a 32-bit
 // value. FormatStringW's %s and %c take UTF-16. Both answer the length
 // written.
-int FormatStringA(char* dest, size_t destSize, const char* format, ...);
+// The compiler checks FormatStringA's arguments against its format.
+int FormatStringA(char* dest, size_t destSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int FormatStringW(WCHAR* dest, size_t destSize, const WCHAR* format, ...);
 
 // Length of a UTF-16 string, never looking past `max` characters.

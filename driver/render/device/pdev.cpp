@@ -86,7 +86,7 @@ BOOL InitPdev(PDEV* pdev, const DEVMODEIMAGE* image, HANDLE hPrinter, const WCHA
     pdev->BandParams.BandOptions |= BANDOPT_ROUND_WIDTH;
     SetDefaultLogFonts(pdev->DefaultFonts, pdev->ResolutionX);
 
-    pdev->hPrinter = hPrinter;
+    pdev->Output.Printer = hPrinter;
     pdev->hdev = nullptr;
     pdev->hPalette = nullptr;
     pdev->hSurface = nullptr;
@@ -158,7 +158,7 @@ void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
     pdev->OverlayCall = ext.Overlay == OVERLAY_CALL ? 1 : 0;
 
     if (event == PDEVEVENT_ENABLE_PDEV || event == PDEVEVENT_END_DOC) {
-        pdev->PacketMode = NPMODE_RASTER;
+        ResetPacketMode(pdev->Output);
         pdev->MarkerSkip = 0;
     }
 }

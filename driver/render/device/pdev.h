@@ -11,6 +11,7 @@
 
 #include "driver/common/devmode.h"
 #include "driver/render/device/fontmodule_types.h"
+#include "driver/render/device/output_types.h"
 #include "driver/render/device/surface_types.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/wintypes.h"
@@ -19,8 +20,7 @@
 inline constexpr WORD PDEV_GUARD = 0x0310;
 inline constexpr int PDEV_NAME_CHARS = 260;
 
-// Bits of OutputState (bit 8, a failed spool write, is OUTPUT_SPOOL_FAILED
-// in output.h).
+// Bits of OutputState: where the job's blocks stand.
 inline constexpr DWORD OUTSTATE_JOB_HEADER = 0x1;  // the job header was sent
 inline constexpr DWORD OUTSTATE_PAGE_OPEN = 0x2;   // a page header was sent, no trailer yet
 
@@ -109,8 +109,7 @@ struct PDEV {
     DWORD FontCount;
     DWORD FontCountFlags;
 
-    // 9. Handles.
-    HANDLE hPrinter;
+    // 9. Handles (the printer's is Output.Printer).
     HDEV hdev;
     HPALETTE hPalette;
     HSURF hSurface;                 // the band surface
@@ -131,10 +130,10 @@ struct PDEV {
     // 11. Work buffers (slot 9 packet-header scratch, slot 10 output buffer).
     WORKBUFFERS WorkBuffers;
 
-    // 12. Output state.
-    DWORD OutputCapacity;
-    DWORD OutputLength;
-    DWORD OutputState;              // OUTSTATE_*, OUTPUT_SPOOL_FAILED
+    // 12. Output: the buffer, packet framing and printer handle, and where
+    //     the job's blocks stand.
+    OUTPUT Output;
+    DWORD OutputState;              // OUTSTATE_*
 
     // 13. Extra buffers, the band bitmap and the active halftone.
     EXTRABUFFERS ExtraBuffers;
@@ -158,9 +157,7 @@ struct PDEV {
     SHORT RotationMode;             // PageRotation from Orient and Flip
     DWORD OverlayRegister;          // Overlay OVERLAY_REGISTER: this job registers an overlay
     DWORD OverlayCall;              // Overlay OVERLAY_CALL: pages call a stored overlay
-    char PacketMode;                // NP packet mode of the next flush
     DWORD MarkerSkip;               // barcode-marker flag
-    DWORD PassThroughCount;         // bytes of an NP packet still to pass unparsed
     LONG MaxPrintWidth;             // dots
     LONG MaxPrintLength;
 

@@ -91,8 +91,10 @@ BOOL AllocWorkMemory(PDEV* pdev) {
         wb.Slots[WB_DITHERCELLS + i].Size = sizes[i];
         at += sizes[i];
     }
-    pdev->OutputCapacity = pdev->OutputBufferSize;
-    pdev->OutputLength = 0;
+    // The output buffer is slot 10 behind its headroom.
+    pdev->Output.Data = static_cast<BYTE*>(wb.Slots[WB_OUTPUT].Buffer) + OUTPUT_HEADROOM;
+    pdev->Output.Capacity = pdev->OutputBufferSize;
+    pdev->Output.Length = 0;
     BuildDitherCells(pdev);
     return TRUE;
 }
@@ -101,8 +103,9 @@ void FreeWorkMemory(PDEV* pdev) {
     WORKBUFFERS& wb = pdev->WorkBuffers;
     if (wb.Block != nullptr) GlobalFree(wb.Block);
     wb = WORKBUFFERS{};
-    pdev->OutputCapacity = 0;
-    pdev->OutputLength = 0;
+    pdev->Output.Data = nullptr;
+    pdev->Output.Capacity = 0;
+    pdev->Output.Length = 0;
 }
 
 BOOL AllocExtraBuffers(PDEV* pdev) {

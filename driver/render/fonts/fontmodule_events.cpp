@@ -6,7 +6,7 @@ BOOL FontModuleEvent(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
     if (pdev == nullptr) return FALSE;
     switch (event) {
     case PDEVEVENT_ENABLE_PDEV:
-        return OpenFontModule(&pdev->FontModule, pdev->PrinterName, pdev->hPrinter, image, pdev->hOwnModule);
+        return OpenFontModule(&pdev->FontModule, pdev->PrinterName, pdev->Output.Printer, image, pdev->hOwnModule);
     case PDEVEVENT_DISABLE_PDEV:
         CloseFontModule(&pdev->FontModule);
         return TRUE;

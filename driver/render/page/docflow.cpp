@@ -81,7 +81,7 @@ BOOL DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         // That system hands the engine a generic name; the spooler knows the
         // document's own. A failed query keeps the name there was.
         WCHAR name[DOCUMENT_NAME_CHARS];
-        if (GetJobDocumentName(pdev->hPrinter, pdev->PrinterName, dwJobId, name))
+        if (GetJobDocumentName(pdev->Output.Printer, pdev->PrinterName, dwJobId, name))
             CopyBounded(pdev->DocumentName, PDEV_NAME_CHARS - 1, name, DOCUMENT_NAME_CHARS);
     }
     FlushOutput(pdev);
@@ -111,7 +111,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     if (pdev->DeviceFonts) FlushOutput(pdev);
     EndPageOutput(pdev);
     // A page whose output could not be spooled is not printed.
-    return !OutputFailed(pdev->OutputState);
+    return !OutputFailed(pdev);
 }
 
 BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
@@ -125,6 +125,7 @@ BOOL DrvEndDoc(SURFOBJ* pso, FLONG) {
     pdev->DocPageCount = 0;
     pdev->JobPageCount = 0;
     pdev->OutputState = 0;
+    ClearOutputFailure(pdev);
     RaisePdevEvent(pdev, PDEVEVENT_END_DOC);
     return TRUE;
 }

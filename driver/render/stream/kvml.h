@@ -159,7 +159,8 @@ void TransformPosition(PDEV* pdev, LONG* x, LONG* y);
 // Inverts every bit of the band bitmap (black is 0 in the band and 1 for the
 // printer).
 void InvertBitmap(PDEV* pdev);
-// Writes the band bitmap as raster blocks in '0' packets (PacketMode 'P').
+// Writes the band bitmap as raster blocks in '0' packets it frames itself
+// (inside RawPackets).
 void WriteRasterImage(PDEV* pdev);
 
 // Length of a row without its trailing zero bytes.

@@ -1,8 +1,9 @@
 // The five KVML blocks of a job and the raster image of a page. Each block
 // opens with ESC A and closes with ESC Z; the page header's block stays open
-// until the page trailer closes it. The packet mode decides how the next
-// flush frames the bytes: '3' once for the page header, '4' once for the job
-// end, 'P' while the raster writer frames its own packets.
+// until the page trailer closes it. Each block says how its bytes are
+// framed: data packets for the job header, one page-header packet ('3') for
+// the page header, one job-end packet ('4') for the job end, and raw
+// packets the raster writer frames itself for the page image.
 #include <algorithm>
 #include <cstring>
 
@@ -19,7 +20,7 @@ const DRVEXTRA& Extra(const PDEV* pdev) { return pdev->ImagePtr->dev.ext; }
 
 void WriteJobHeader(PDEV* pdev) {
     if (pdev->OverlayRegister) return;
-    pdev->PacketMode = NPMODE_DATA;
+    UseDataPackets(pdev);
     WriteBlockStart(pdev);
     WriteSpeedCommand(pdev);
     WriteDensityCommand(pdev);
@@ -34,7 +35,7 @@ void WriteJobHeader(PDEV* pdev) {
 }
 
 void WritePageHeader(PDEV* pdev) {
-    pdev->PacketMode = NPMODE_PAGE;
+    SendNextBlockAs(pdev, NPMODE_PAGE);
     WriteBlockStart(pdev);
     WriteJobNameCommand(pdev);
     WriteKC1Command(pdev);
@@ -45,11 +46,10 @@ void WritePageBody(PDEV* pdev) {
     WriteQueuedText(pdev);
     InvertBitmap(pdev);
     WriteRotationCommand(pdev);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_RASTER;
-    WriteRasterImage(pdev);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_DATA;
+    {
+        RawPackets raw(pdev);
+        WriteRasterImage(pdev);
+    }
     WriteRotationReset(pdev);
 }
 
@@ -77,7 +77,7 @@ bool JobTrailerApplies(const PDEV* pdev) {
 
 void WriteJobTrailer(PDEV* pdev) {
     if (!JobTrailerApplies(pdev)) return;
-    pdev->PacketMode = NPMODE_JOBEND;
+    SendNextBlockAs(pdev, NPMODE_JOBEND);
     WriteBlockStart(pdev);
     WriteEndCutCommand(pdev);
     WriteBlockEnd(pdev);
@@ -86,7 +86,7 @@ void WriteJobTrailer(PDEV* pdev) {
 
 void FlushJobTrailer(PDEV* pdev) {
     if (!JobTrailerApplies(pdev)) return;
-    pdev->PacketMode = NPMODE_JOBEND;
+    SendNextBlockAs(pdev, NPMODE_JOBEND);
     FlushOutput(pdev);
 }
 

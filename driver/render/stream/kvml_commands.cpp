@@ -88,14 +88,11 @@ void WriteOverlayMessage(PDEV* pdev) {
         bytes[2 * i] = static_cast<BYTE>(text[i]);
         bytes[2 * i + 1] = static_cast<BYTE>(text[i] >> 8);
     }
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_RASTER;
     char header[NP_HEADER_MAX + 1];
     const int n = FormatMessagePacketHeader(header, 2 * chars);
+    RawPackets raw(pdev);
     WriteOutput(pdev, header, static_cast<DWORD>(n));
     WriteOutput(pdev, bytes, 2 * chars);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_DATA;
 }
 
 // Positions and rules.

@@ -2,8 +2,9 @@
 // in the output buffer (work-buffer slot 10, after 1024 bytes of headroom in
 // which the packet header is built, so header and data leave in one
 // WritePrinter call); a write larger than the buffer leaves directly. A
-// failed spool write latches OUTPUT_SPOOL_FAILED: nothing more reaches the
-// spooler until the document ends.
+// failed spool write latches Output.Failed: nothing more reaches the
+// spooler until the document ends. Everything here works on the device's
+// OUTPUT record (device/output_types.h).
 #include "driver/render/stream/output.h"
 
 #include <algorithm>
@@ -18,25 +19,20 @@
 
 namespace {
 
-void SetFailed(PDEV* pdev) { pdev->OutputState |= OUTPUT_SPOOL_FAILED; }
-
-BYTE* OutputData(PDEV* pdev) {
-    auto* buffer = static_cast<BYTE*>(GetBuffer(pdev, WB_OUTPUT));
-    return buffer ? buffer + OUTPUT_HEADROOM : nullptr;
-}
+void SetFailed(PDEV* pdev) { pdev->Output.Failed = 1; }
 
 // Hands a whole block to the spooler: the first call goes through the spool
 // writer, which may read the block's packet header; after a partial write
 // the rest of the block follows as it is. A call that fails or makes no
 // progress latches the failure.
 bool SpoolBlock(PDEV* pdev, const BYTE* block, DWORD length) {
-    if (OutputFailed(pdev->OutputState)) return false;
+    if (OutputFailed(pdev)) return false;
     DWORD done = 0;
     bool first = true;
     while (done < length) {
         DWORD written = 0;
         BOOL ok = first ? WriteSpool(pdev, block + done, length - done, &written)
-                        : WritePrinter(pdev->hPrinter, const_cast<BYTE*>(block + done), length - done, &written);
+                        : WritePrinter(pdev->Output.Printer, const_cast<BYTE*>(block + done), length - done, &written);
         first = false;
         if (!ok || written == 0) {
             SetFailed(pdev);
@@ -152,7 +148,7 @@ BOOL SendFilePacket(PDEV* pdev, const BYTE* packet, DWORD declared) {
     BOOL ok = FALSE;
     if (readOk) {
         DWORD written = 0;
-        ok = WritePrinter(pdev->hPrinter, out, total, &written) && written == total;
+        ok = WritePrinter(pdev->Output.Printer, out, total, &written) && written == total;
     }
     GlobalFree(out);
     return ok;
@@ -196,42 +192,67 @@ int FormatFilePacketHeader(char* dest, DWORD byteCount) {
     return FormatHeaderWithCount(dest, byteCount, NPMODE_FILE);
 }
 
-DWORD BuildPacketHeader(PDEV* pdev, const BYTE*, DWORD length, char* dest, DWORD size) {
-    const char mode = pdev->PacketMode;
+// ---------------------------------------------------------------------------
+// Packet framing.
+
+void UseDataPackets(PDEV* pdev) { pdev->Output.PacketMode = NPMODE_DATA; }
+
+void SendNextBlockAs(PDEV* pdev, char mode) { pdev->Output.PacketMode = mode; }
+
+RawPackets::RawPackets(PDEV* pdev) : pdev_(pdev) {
+    FlushOutput(pdev_);
+    pdev_->Output.PacketMode = NPMODE_RASTER;
+}
+
+RawPackets::~RawPackets() {
+    FlushOutput(pdev_);
+    UseDataPackets(pdev_);
+}
+
+DWORD TakeBlockHeader(PDEV* pdev, DWORD length, char* dest, DWORD size) {
+    const char mode = pdev->Output.PacketMode;
     if (mode == NPMODE_RASTER) return 0;
     char header[NP_HEADER_MAX + 1];
     const int n = FormatPacketHeader(header, length, mode);
-    if (mode == NPMODE_PAGE || mode == NPMODE_JOBEND) pdev->PacketMode = NPMODE_DATA;
+    // A page header or job end is one block; data packets follow it.
+    if (mode == NPMODE_PAGE || mode == NPMODE_JOBEND) UseDataPackets(pdev);
     if (static_cast<DWORD>(n) >= size) return 0;
     std::memcpy(dest, header, n + 1);
     return static_cast<DWORD>(n);
 }
 
+bool OutputFailed(const PDEV* pdev) { return pdev->Output.Failed != 0; }
+
+void ClearOutputFailure(PDEV* pdev) { pdev->Output.Failed = 0; }
+
+// ---------------------------------------------------------------------------
+// Writing.
+
 BOOL FlushOutput(PDEV* pdev) {
-    if (pdev->OutputLength == 0) return !OutputFailed(pdev->OutputState);
-    const DWORD length = std::min(pdev->OutputLength, pdev->OutputCapacity);
-    pdev->OutputLength = 0;
-    BYTE* data = OutputData(pdev);
-    if (!data) return !OutputFailed(pdev->OutputState);
+    OUTPUT& out = pdev->Output;
+    if (out.Length == 0) return !OutputFailed(pdev);
+    const DWORD length = std::min(out.Length, out.Capacity);
+    out.Length = 0;
+    BYTE* data = out.Data;
+    if (!data) return !OutputFailed(pdev);
     char header[NP_HEADER_MAX + 1];
-    const DWORD headerLength = BuildPacketHeader(pdev, data, length, header, sizeof header);
+    const DWORD headerLength = TakeBlockHeader(pdev, length, header, sizeof header);
     BYTE* block = data - headerLength;
     std::memcpy(block, header, headerLength);
     SpoolBlock(pdev, block, headerLength + length);
-    return !OutputFailed(pdev->OutputState);
+    return !OutputFailed(pdev);
 }
-
-BOOL FlushPageOutput(PDEV* pdev) { return FlushOutput(pdev); }
 
 BOOL WriteOutput(PDEV* pdev, const void* bytes, DWORD length) {
     if (length == 0) return TRUE;
+    OUTPUT& out = pdev->Output;
     const auto* in = static_cast<const BYTE*>(bytes);
-    BYTE* data = OutputData(pdev);
-    if (!data || length > pdev->OutputCapacity) {
+    BYTE* data = out.Data;
+    if (!data || length > out.Capacity) {
         FlushOutput(pdev);
-        if (pdev->PacketMode != NPMODE_RASTER) {
+        if (out.PacketMode != NPMODE_RASTER) {
             char header[NP_HEADER_MAX + 1];
-            const DWORD headerLength = BuildPacketHeader(pdev, in, length, header, sizeof header);
+            const DWORD headerLength = TakeBlockHeader(pdev, length, header, sizeof header);
             if (headerLength && !SpoolBlock(pdev, reinterpret_cast<const BYTE*>(header), headerLength))
                 return FALSE;
         }
@@ -239,9 +260,9 @@ BOOL WriteOutput(PDEV* pdev, const void* bytes, DWORD length) {
         // spool writer passes them unread), or raw in mode 'P'.
         return SpoolBlock(pdev, in, length);
     }
-    if (pdev->OutputLength + length >= pdev->OutputCapacity) FlushOutput(pdev);
-    std::memcpy(data + pdev->OutputLength, in, length);
-    pdev->OutputLength += length;
+    if (out.Length + length >= out.Capacity) FlushOutput(pdev);
+    std::memcpy(data + out.Length, in, length);
+    out.Length += length;
     return TRUE;
 }
 
@@ -258,26 +279,27 @@ BOOL WriteDataPacket(PDEV* pdev, const void* bytes, DWORD length) {
 
 BOOL WritePassThroughData(PDEV* pdev, const void* bytes, DWORD length) {
     if (length == 0) return TRUE;
-    if (pdev->PacketMode != NPMODE_RASTER) return WriteOutput(pdev, bytes, length);
+    if (pdev->Output.PacketMode != NPMODE_RASTER) return WriteOutput(pdev, bytes, length);
     // Unframed: the data must leave in blocks of its own that the spool
     // writer passes unread, whatever bytes they begin with.
     FlushOutput(pdev);
-    if (OutputFailed(pdev->OutputState)) return TRUE;
-    pdev->PassThroughCount = length;
+    if (OutputFailed(pdev)) return TRUE;
+    pdev->Output.PassThroughCount = length;
     WriteOutput(pdev, bytes, length);
     FlushOutput(pdev);
-    pdev->PassThroughCount = 0;
+    pdev->Output.PassThroughCount = 0;
     return TRUE;
 }
 
 BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
     *written = 0;
-    HANDLE printer = pdev->hPrinter;
+    HANDLE printer = pdev->Output.Printer;
+    DWORD& passThrough = pdev->Output.PassThroughCount;
     auto passOn = [&](const BYTE* bytes, DWORD count) {
         return WritePrinter(printer, const_cast<BYTE*>(bytes), count, written);
     };
-    if (pdev->PassThroughCount != 0) {
-        pdev->PassThroughCount -= std::min(pdev->PassThroughCount, length);
+    if (passThrough != 0) {
+        passThrough -= std::min(passThrough, length);
         return passOn(block, length);
     }
     DWORD count = 0;
@@ -290,7 +312,7 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
         if (count >= 1 && count <= NP_LENGTH_DIGITS_MAX && 7 + count <= length &&
             ParseDigits(block + 7, count, &payload)) {
             const uint64_t packet = 7ull + count + payload;
-            pdev->PassThroughCount = packet > length ? static_cast<DWORD>(std::min<uint64_t>(packet - length, 0xFFFFFFFF)) : 0;
+            passThrough = packet > length ? static_cast<DWORD>(std::min<uint64_t>(packet - length, 0xFFFFFFFF)) : 0;
         }
         return passOn(block, length);
     }
@@ -314,4 +336,4 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
     }
 }
 
-void ResetPassThrough(PDEV* pdev) { pdev->PassThroughCount = 0; }
+void ResetPassThrough(PDEV* pdev) { pdev->Output.PassThroughCount = 0; }

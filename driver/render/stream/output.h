@@ -19,10 +19,6 @@
 
 struct PDEV;
 
-// Bit of the device's output state: a spool write failed; nothing more of
-// the document reaches the spooler until the document ends.
-inline constexpr DWORD OUTPUT_SPOOL_FAILED = 0x8;
-
 inline constexpr DWORD NP_HEADER_MAX = 17;            // ESC NP ddd m + ten length digits
 inline constexpr DWORD NP_LENGTH_DIGITS_MAX = 10;
 inline constexpr DWORD NP_FILE_PATH_MAX = 512;         // bytes, terminator included
@@ -56,10 +52,37 @@ int FormatDataPacketHeader(char* dest, DWORD payloadLength);
 int FormatMessagePacketHeader(char* dest, DWORD byteCount);
 int FormatFilePacketHeader(char* dest, DWORD byteCount);
 
-// The header the current PacketMode puts in front of `length` bytes: modes
-// '3' and '4' give one packet of their mode and fall back to '0', 'P' gives
-// none (0), any other mode a header of that mode. `bytes` is not read.
-DWORD BuildPacketHeader(PDEV* pdev, const BYTE* bytes, DWORD length, char* dest, DWORD size);
+// ---------------------------------------------------------------------------
+// Packet framing. The packet mode says how the next block leaves; it is
+// changed only through these transitions.
+
+// From now on every flushed block is one data packet ('0').
+void UseDataPackets(PDEV* pdev);
+// The next block leaves as one packet of `mode` (NPMODE_PAGE for the page
+// header, NPMODE_JOBEND for the job end); data packets follow it.
+void SendNextBlockAs(PDEV* pdev, char mode);
+// A scope in which the output frames nothing: what is buffered leaves first
+// (in the current mode), the bytes written inside leave as they are (their
+// writer frames its own packets), and at the end of the scope they are
+// flushed and data packets follow.
+class RawPackets {
+public:
+    explicit RawPackets(PDEV* pdev);
+    ~RawPackets();
+    RawPackets(const RawPackets&) = delete;
+    RawPackets& operator=(const RawPackets&) = delete;
+
+private:
+    PDEV* pdev_;
+};
+
+// The header the packet mode puts in front of a block of `length` bytes
+// (0 in raw mode 'P'); a one-block mode ('3', '4') is used up by it and
+// data packets follow.
+DWORD TakeBlockHeader(PDEV* pdev, DWORD length, char* dest, DWORD size);
+
+// ---------------------------------------------------------------------------
+// Writing.
 
 // Appends bytes to the output buffer (a write larger than the buffer leaves
 // at once, framed by a header of the current mode). True unless a spool
@@ -68,10 +91,9 @@ BOOL WriteOutput(PDEV* pdev, const void* bytes, DWORD length);
 BOOL WriteOutput(PDEV* pdev, const char* text);   // a terminated text
 // Sends what is buffered as one block, with the current mode's header.
 BOOL FlushOutput(PDEV* pdev);
-BOOL FlushPageOutput(PDEV* pdev);
 
 // A '0' header for `length`, then the bytes (for writers that frame their
-// own packets while PacketMode is 'P').
+// own packets inside RawPackets).
 BOOL WriteDataPacket(PDEV* pdev, const void* bytes, DWORD length);
 
 // Application data (the pass-through escape): appended like WriteOutput,
@@ -88,5 +110,7 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written);
 // Forgets the rest of a packet still to pass unparsed (every page start).
 void ResetPassThrough(PDEV* pdev);
 
-// True while no spool write of the document has failed.
-inline bool OutputFailed(DWORD outputState) { return (outputState & OUTPUT_SPOOL_FAILED) != 0; }
+// True once a spool write of the document has failed.
+bool OutputFailed(const PDEV* pdev);
+// At the end of a document: the output may reach the spooler again.
+void ClearOutputFailure(PDEV* pdev);

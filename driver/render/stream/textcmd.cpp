@@ -147,11 +147,8 @@ int WriteLargeData(PDEV* pdev, const void* data, DWORD length) {
         WriteOutput(pdev, data, length);
         return 1;
     }
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_RASTER;
+    RawPackets raw(pdev);
     WriteDataPacket(pdev, data, length);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_DATA;
     return 1;
 }
 
@@ -164,12 +161,9 @@ void WriteFilePacket(PDEV* pdev, NPFILEHEADER record, const BYTE* path, DWORD pa
     std::memcpy(packet + NPFILEHEADER_SIZE, path, cut);
     char header[NP_HEADER_MAX + 1];
     const int headerLength = FormatFilePacketHeader(header, record.PathBytes + NPFILEHEADER_SIZE);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_RASTER;
+    RawPackets raw(pdev);
     WriteOutput(pdev, header, static_cast<DWORD>(headerLength));
     WriteOutput(pdev, packet, static_cast<DWORD>(NPFILEHEADER_SIZE) + record.PathBytes);
-    FlushOutput(pdev);
-    pdev->PacketMode = NPMODE_DATA;
 }
 
 void BlankEscapes(BYTE* text, DWORD length) {

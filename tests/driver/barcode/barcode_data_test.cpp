@@ -39,7 +39,7 @@ class BarcodeData : public StreamFixture {
 protected:
     void SetUp() override {
         StreamFixture::SetUp();
-        if (pdev) pdev->PacketMode = NPMODE_DATA;
+        if (pdev) pdev->Output.PacketMode = NPMODE_DATA;
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(BarcodeData, LargeDataLeavesAsAPacketOfItsOwn) {
     WriteBarcodeData(pdev, Compose(code39), Bytes(data), static_cast<DWORD>(data.size()));
     const std::string piece = E + "P0" + E + "B102080" + data;
     EXPECT_EQ(Calls(), (Blocks{Packet('0', "X"), Packet('0', piece)}));
-    EXPECT_EQ(pdev->PacketMode, NPMODE_DATA);
+    EXPECT_EQ(pdev->Output.PacketMode, NPMODE_DATA);
 }
 
 TEST_F(BarcodeData, KeyedKindSendsItsPlainTextAfterTheData) {
@@ -110,7 +110,7 @@ TEST_F(BarcodeData, FileDataBecomesAFilePacket) {
     WriteOutput(pdev, "X", 1);
     WriteBarcodeFileData(pdev, Compose(qr), Bytes(path), static_cast<DWORD>(path.size()));
     EXPECT_EQ(Calls(), (Blocks{Packet('0', "X"), Packet('0', E + "2D30,M,05,0,0" + E + "DN" + "0008,FROMFILE")}));
-    EXPECT_EQ(pdev->PacketMode, NPMODE_DATA);
+    EXPECT_EQ(pdev->Output.PacketMode, NPMODE_DATA);
 }
 
 TEST(BarcodePlacement, MarkerOriginByRotation) {

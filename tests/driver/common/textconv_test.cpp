@@ -85,8 +85,13 @@ TEST(MultiByteToWide, ConvertsAtMost32BytesWithoutSplitting) {
 
 TEST(FormatString, ConversionsAndBounds) {
     char a[64];
+    // %ld takes a 32-bit value here, unlike the C library's printf, which
+    // the compiler's format check follows.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
     EXPECT_EQ(FormatStringA(a, sizeof(a), "%d|%u|%ld|%c|%s|%03d", -5, 7u, static_cast<LONG>(-70000), 'x', "str", 7),
               21);
+#pragma GCC diagnostic pop
     EXPECT_STREQ(a, "-5|7|-70000|x|str|007");
     char small[5];
     EXPECT_EQ(FormatStringA(small, sizeof(small), "%s", "abcdefgh"), 4);

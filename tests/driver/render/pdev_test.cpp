@@ -114,7 +114,7 @@ TEST_F(PdevTest, StagedSettingsAndFixedBandParameters) {
     EXPECT_EQ(b.BandOptions, 2);
     EXPECT_EQ(b.BandPassFlags | b.PassCount | b.RepeatLimit | b.SecondRepeatLimit, 0);
 
-    EXPECT_EQ(pdev->PacketMode, 'P');
+    EXPECT_EQ(pdev->Output.PacketMode, 'P');
     EXPECT_EQ(pdev->MaxPrintWidth, 1248);
     EXPECT_EQ(pdev->MaxPrintLength, 2401);
     EXPECT_EQ(std::u16string(pdev->PrinterName), qxtest::kRenderPrinter);
@@ -217,10 +217,10 @@ TEST_F(PdevTest, PaperStateEventsResetThePacketModeOnlyAtEnableAndEndOfDocument)
     } cases[] = {{PDEVEVENT_DISABLE_PDEV, '0'}, {PDEVEVENT_START_PAGE, '0'}, {PDEVEVENT_ENABLE_SURFACE, '0'},
                  {PDEVEVENT_DISABLE_SURFACE, '0'}, {PDEVEVENT_ENABLE_PDEV, 'P'}, {PDEVEVENT_END_DOC, 'P'}};
     for (const auto& c : cases) {
-        pdev->PacketMode = '0';
+        pdev->Output.PacketMode = '0';
         pdev->MarkerSkip = 1;
         UpdatePaperState(pdev, pdev->ImagePtr, c.event);
-        EXPECT_EQ(pdev->PacketMode, c.mode) << c.event;
+        EXPECT_EQ(pdev->Output.PacketMode, c.mode) << c.event;
         EXPECT_EQ(pdev->MarkerSkip, c.mode == 'P' ? 0u : 1u) << c.event;
     }
 }

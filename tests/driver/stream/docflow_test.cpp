@@ -54,7 +54,8 @@ TEST_F(DocFlow, PagesCarryHeadersCopiesCutsAndTheJobTrailer) {
                                PageHeader("Doc"), Trailer("\x1BQ1\x1B~0001")}));
     EXPECT_EQ(pdev->JobPageCount, 0u);
     EXPECT_EQ(pdev->OutputState, 0u);
-    EXPECT_EQ(pdev->PacketMode, 'P');
+    EXPECT_EQ(pdev->Output.Failed, 0u);
+    EXPECT_EQ(pdev->Output.PacketMode, 'P');
 
     // A second document starts again with the job header; one page does not
     // end with a cut, so the job trailer follows.

@@ -237,7 +237,7 @@ TEST_F(KvmlCommands, WriteTheirBytesFromTheSettings) {
 }
 
 TEST_F(KvmlCommands, PageTrailerFollowsOverlayMechanismAndLabelStop) {
-    pdev->PacketMode = '0';
+    pdev->Output.PacketMode = '0';
     Ext().Overlay = 1;
     pdev->OverlayCall = 1;
     Ext().CallKey = 4;
@@ -280,7 +280,7 @@ TEST_F(KvmlCommands, JobTrailerOnlyWhenTheLastPageLeftACutOwing) {
         Ext().CutNum = static_cast<SHORT>(c.cutNum);
         pdev->CopyCount = c.copies;
         pdev->JobPageCount = c.pages;
-        pdev->PacketMode = '0';
+        pdev->Output.PacketMode = '0';
         WriteJobTrailer(pdev);
         // At a reset only the packet mode changes: what is buffered leaves
         // as the job-end packet.

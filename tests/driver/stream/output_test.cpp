@@ -15,7 +15,7 @@ using Blocks = std::vector<std::string>;
 class OutputTest : public StreamFixture {
 protected:
     BOOL Write(const std::string& s) { return WriteOutput(pdev, s.data(), static_cast<DWORD>(s.size())); }
-    bool Failed() const { return (pdev->OutputState & OUTPUT_SPOOL_FAILED) != 0; }
+    bool Failed() const { return pdev->Output.Failed != 0; }
 };
 
 struct FramingCase {
@@ -42,7 +42,7 @@ TEST_F(OutputTest, FramesBlocksByPacketMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qx::spooler::ClearPrinterOutput(kRenderPrinter);
-        pdev->PacketMode = c.mode;
+        pdev->Output.PacketMode = c.mode;
         for (const auto& round : c.rounds) {
             for (const auto& w : round) EXPECT_TRUE(Write(w));
             EXPECT_TRUE(FlushOutput(pdev));
@@ -54,7 +54,7 @@ TEST_F(OutputTest, FramesBlocksByPacketMode) {
 
 TEST_F(OutputTest, FailedWriteStopsOutputUntilCleared) {
     qx::spooler::FailWritePrinterCall(kRenderPrinter, 1, ERROR_WRITE_FAULT);
-    pdev->PacketMode = '0';
+    pdev->Output.PacketMode = '0';
     EXPECT_TRUE(Write("abc"));
     EXPECT_FALSE(FlushOutput(pdev));
     EXPECT_TRUE(Failed());
@@ -62,14 +62,14 @@ TEST_F(OutputTest, FailedWriteStopsOutputUntilCleared) {
     // send nothing.
     EXPECT_TRUE(Write("def"));
     EXPECT_FALSE(FlushOutput(pdev));
-    EXPECT_EQ(pdev->OutputLength, 0u);
+    EXPECT_EQ(pdev->Output.Length, 0u);
     EXPECT_FALSE(Write(std::string(70000, 'x')));
     EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(OutputTest, PartialWriteSendsTheRestUnparsed) {
     qx::spooler::AcceptPartOfWritePrinterCall(kRenderPrinter, 1, 3);
-    pdev->PacketMode = 'P';
+    pdev->Output.PacketMode = 'P';
     // After the first 3 bytes the rest starts like a message packet; it is
     // still the same block and goes out as it is.
     Write("abc\x1BNP004Awxyz");
@@ -79,14 +79,14 @@ TEST_F(OutputTest, PartialWriteSendsTheRestUnparsed) {
 
 TEST_F(OutputTest, WriteWithoutProgressFails) {
     qx::spooler::AcceptPartOfWritePrinterCall(kRenderPrinter, 1, 0);
-    pdev->PacketMode = '0';
+    pdev->Output.PacketMode = '0';
     Write("abc");
     EXPECT_FALSE(FlushOutput(pdev));
     EXPECT_TRUE(Failed());
 }
 
 TEST_F(OutputTest, MessagePacketsAreDropped) {
-    pdev->PacketMode = 'P';
+    pdev->Output.PacketMode = 'P';
     Write("\x1BNP004Awxyz");
     EXPECT_TRUE(FlushOutput(pdev));
     EXPECT_TRUE(Calls().empty());
@@ -94,20 +94,20 @@ TEST_F(OutputTest, MessagePacketsAreDropped) {
 }
 
 TEST_F(OutputTest, RestOfALongPacketPassesUnparsed) {
-    pdev->PacketMode = 'P';
+    pdev->Output.PacketMode = 'P';
     const std::string first = "\x1BNP003" "0100" + std::string(50, 'a');
     const std::string rest = "\x1BNP004Awxyz" + std::string(39, 'b');
     Write(first);
     FlushOutput(pdev);
-    EXPECT_EQ(pdev->PassThroughCount, 50u);
+    EXPECT_EQ(pdev->Output.PassThroughCount, 50u);
     Write(rest);
     FlushOutput(pdev);
     EXPECT_EQ(Calls(), (Blocks{first, rest}));
-    EXPECT_EQ(pdev->PassThroughCount, 0u);
+    EXPECT_EQ(pdev->Output.PassThroughCount, 0u);
 }
 
 TEST_F(OutputTest, MalformedHeadersPassUnchanged) {
-    pdev->PacketMode = 'P';
+    pdev->Output.PacketMode = 'P';
     const Blocks blocks = {
         "\x1BNPx010abc",                         // digits that are not digits
         "\x1BNP0110123456789012",                // more than 10 length digits
@@ -117,13 +117,13 @@ TEST_F(OutputTest, MalformedHeadersPassUnchanged) {
     for (const auto& b : blocks) {
         Write(b);
         FlushOutput(pdev);
-        EXPECT_EQ(pdev->PassThroughCount, 0u) << b.substr(1);
+        EXPECT_EQ(pdev->Output.PassThroughCount, 0u) << b.substr(1);
     }
     EXPECT_EQ(Calls(), blocks);
 }
 
 TEST_F(OutputTest, PassThroughDataIsNeverReadAsPackets) {
-    pdev->PacketMode = 'P';
+    pdev->Output.PacketMode = 'P';
     Write("abc");
     const std::string forged = "\x1BNP004Awxyz";
     EXPECT_TRUE(WritePassThroughData(pdev, forged.data(), static_cast<DWORD>(forged.size())));
@@ -131,11 +131,11 @@ TEST_F(OutputTest, PassThroughDataIsNeverReadAsPackets) {
     Write("\x1BNP004Aqqqq");
     FlushOutput(pdev);
     EXPECT_EQ(Calls(), (Blocks{"abc", forged}));
-    EXPECT_EQ(pdev->PassThroughCount, 0u);
+    EXPECT_EQ(pdev->Output.PassThroughCount, 0u);
 
     // Framed modes carry it inside their own packet.
     qx::spooler::ClearPrinterOutput(kRenderPrinter);
-    pdev->PacketMode = '0';
+    pdev->Output.PacketMode = '0';
     WritePassThroughData(pdev, forged.data(), static_cast<DWORD>(forged.size()));
     FlushOutput(pdev);
     EXPECT_EQ(Calls(), (Blocks{Packet('0', forged)}));
@@ -184,7 +184,7 @@ protected:
         std::filesystem::create_directories(sys->HostPath(u"C:\\data"));
         std::ofstream(sys->HostPath(u"C:\\data\\bar.txt"), std::ios::binary) << contents;
         std::ofstream(sys->HostPath(u"C:\\data\\big.txt"), std::ios::binary) << std::string(120, 'b');
-        pdev->PacketMode = 'P';
+        pdev->Output.PacketMode = 'P';
     }
     BOOL Send(const FileSpec& f) {
         Write(FilePacket(f));
@@ -260,7 +260,7 @@ TEST_F(FilePacketTest, UnusablePacketFailsTheJob) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qx::spooler::ClearPrinterOutput(kRenderPrinter);
-        pdev->OutputState = 0;
+        pdev->Output.Failed = 0;
         EXPECT_FALSE(Send(c.spec));
         EXPECT_TRUE(Failed());
         EXPECT_TRUE(Calls().empty());

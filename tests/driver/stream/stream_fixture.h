@@ -49,8 +49,8 @@ protected:
     // What the output buffer holds; the buffer is emptied.
     std::string TakeBuffered() {
         auto* buffer = static_cast<const char*>(GetBuffer(pdev, WB_OUTPUT));
-        std::string s(buffer + OUTPUT_HEADROOM, pdev->OutputLength);
-        pdev->OutputLength = 0;
+        std::string s(buffer + OUTPUT_HEADROOM, pdev->Output.Length);
+        pdev->Output.Length = 0;
         return s;
     }
 

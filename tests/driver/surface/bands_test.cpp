@@ -69,8 +69,8 @@ TEST_F(SurfaceTest, MemoryCarvedFromOneBlock) {
         at += sizes[i];
     }
     for (int i = 0; i < 7; ++i) EXPECT_EQ(wb.Slots[i].Buffer, nullptr);
-    EXPECT_EQ(pdev->OutputCapacity, 61440u);
-    EXPECT_EQ(pdev->OutputLength, 0u);
+    EXPECT_EQ(pdev->Output.Capacity, 61440u);
+    EXPECT_EQ(pdev->Output.Length, 0u);
     EXPECT_EQ(GetScratchBufferSize(pdev.get()), 65536u);
     EXPECT_NE(GetScratchBuffer(pdev.get()), nullptr);
     EXPECT_EQ(pdev->ExtraBuffers.Slots[0].Size, 39u * 1830u * 8u);
@@ -91,7 +91,7 @@ TEST_F(SurfaceTest, DeleteLeavesNothingAndIsHarmlessTwice) {
     EXPECT_EQ(pdev->hSurface, nullptr);
     EXPECT_EQ(pdev->WorkBuffers.Block, nullptr);
     EXPECT_EQ(pdev->WorkBuffers.Slots[10].Buffer, nullptr);
-    EXPECT_EQ(pdev->OutputCapacity, 0u);
+    EXPECT_EQ(pdev->Output.Capacity, 0u);
     EXPECT_EQ(pdev->ExtraBuffers.Slots[1].Buffer, nullptr);
     EXPECT_EQ(GetScratchBuffer(pdev.get()), nullptr);
     EXPECT_TRUE(DeleteSurfaceObjects(pdev.get()));

@@ -349,7 +349,7 @@ class BoxConversion : public DrawHooks {
 protected:
     std::string Output() const {
         const auto* data = static_cast<const char*>(pdev->WorkBuffers.Slots[WB_OUTPUT].Buffer) + OUTPUT_HEADROOM;
-        return std::string(data, pdev->OutputLength);
+        return std::string(data, pdev->Output.Length);
     }
 };
 
@@ -376,7 +376,7 @@ TEST_F(BoxConversion, BlackPatCopyBecomesOneRule) {
         {rect, black.get(), 1, &trivial}};
     for (auto& c : raster) {
         pdev->Image.dev.ext.LineByCommand = c.lineByCommand;
-        pdev->OutputLength = 0;
+        pdev->Output.Length = 0;
         ASSERT_TRUE(DrvBitBlt(surface, nullptr, nullptr, c.clip, nullptr, &c.r, nullptr, nullptr, c.brush, nullptr,
                               ROP4_PATCOPY));
         EXPECT_EQ(Output(), "");

@@ -40,8 +40,8 @@ protected:
     }
     std::string TakeOutput() {
         const auto* data = static_cast<const char*>(pdev->WorkBuffers.Slots[WB_OUTPUT].Buffer) + OUTPUT_HEADROOM;
-        std::string s(data, pdev->OutputLength);
-        pdev->OutputLength = 0;
+        std::string s(data, pdev->Output.Length);
+        pdev->Output.Length = 0;
         return s;
     }
     std::unique_ptr<BrushObject> Brush(ULONG rgb) {

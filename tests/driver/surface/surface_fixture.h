@@ -46,7 +46,7 @@ inline std::unique_ptr<PDEV> NewPdev(const PdevOptions& o = {}) {
     p->CommandFlags = 0x70000;
     p->ExtraBufferSizes[0] = DWORD((o.width + 31) / 32 * o.height * 8);
     p->ExtraBufferSizes[1] = 65536;
-    p->PacketMode = 'P';
+    p->Output.PacketMode = 'P';
     p->MaxPrintWidth = 1248;
     return p;
 }
