@@ -1,6 +1,9 @@
 // Reading and checking a job file.
 #include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/createfonts.h"
 #include "tools/qxprint/jsonread.h"
+#include "driver/common/createfont.h"
+#include "driver/common/devmode.h"
 
 #include <cstring>
 #include <fstream>
@@ -104,7 +107,18 @@ void ParsePrinter(const json& v, Job* job) {
             std::u16string wname;
             if (!Utf8ToUtf16(name, &wname) || wname.empty()) Fail(where, "bad value name");
             std::vector<BYTE> bytes;
-            if (!ParseHex(String(value, where), &bytes)) Fail(where, "must be hex bytes (pairs of 0-9, a-f)");
+            if (value.is_array() && TakesCreateFonts(wname)) {
+                bytes = ParseCreateFonts(value, where);
+                if (wname == VALUE_CREATEFONT_DATA && !data.contains("CreateFont Number")) {
+                    // The count the records need, with the driver's version.
+                    const WORD count = WORD(value.size());
+                    job->printerData.emplace_back(VALUE_CREATEFONT_NUMBER,
+                                                  std::vector<BYTE>{BYTE(count), BYTE(count >> 8), BYTE(DRIVER_VERSION),
+                                                                    BYTE(DRIVER_VERSION >> 8), 0, 0});
+                }
+            } else if (!ParseHex(String(value, where), &bytes)) {
+                Fail(where, "must be hex bytes (pairs of 0-9, a-f)");
+            }
             job->printerData.emplace_back(std::move(wname), std::move(bytes));
         }
     }

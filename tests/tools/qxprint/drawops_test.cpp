@@ -70,6 +70,21 @@ TEST_F(DrawOps, DeviceTextBecomesTextCommands) {
         // Enumerated one glyph at a time, the pieces join again.
         {"runs of one", "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC", "runs": 1})",
          kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,ABC")},
+        // A fixed advance goes to every character of a font without
+        // double-byte characters.
+        {"fixed advance", "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC", "charInc": 20})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P3") + Esc("X21,ABC")},
+        // "ZEPA 漢字 24": a 12 x 24 cell with a 25-dot ascent and one dot of
+        // extra height; the characters in code page 932, selected with "B".
+        {"shift-jis", R"({"op": "text", "face": "ZEPA 漢字 24", "height": 24, "origin": [100, 200],
+                          "text": "\u3042\u3044"})",
+         Esc("L0101") + Esc("PR") + Esc("%0") + Esc("H101") + Esc("V175") + Esc("P0") + Esc("K9B") +
+             "\x82\xa0\x82\xa2"},
+        // A fixed advance of 24: single-byte characters take half of it.
+        {"shift-jis fixed advance", R"({"op": "text", "face": "ZEPA 漢字 24", "height": 24, "origin": [100, 200],
+                                        "text": "A\u3042B", "charInc": 24})",
+         Esc("L0101") + Esc("PR") + Esc("%0") + Esc("H101") + Esc("V175") + Esc("P0") + Esc("K9B") +
+             "A\x82\xa0" "B"},
         // Text that would end the command carries no ESC.
         {"escape in text", "{" + kX21 + R"(, "origin": [100, 200], "text": "A\u001bQ"})",
          kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,A Q")},
@@ -80,6 +95,62 @@ TEST_F(DrawOps, DeviceTextBecomesTextCommands) {
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(Stream(r), CommandsOnly(c.body));
     }
+}
+
+// Create fonts and the outline table from the job's printer data.
+const std::string kFontData = R"({"data": {
+    "CreateFont Data": [
+      {"FontName": "Num X21", "FontKind": 0, "DecoFontName": "Num X21", "ResiFontName": "X21", "Size": 2,
+       "Decorate": 1, "ExpandX": 1, "ExpandY": 1, "Pitch": 1,
+       "Range": 1, "PrintNum": 1, "Incriment": -1, "ActivateData": 3, "NegativeData": 0, "Mode": 0},
+      {"FontName": "Bar UPC", "FontKind": 1, "BarFontName": "Bar UPC", "FontCategory": 8200, "BarcodeKind": 100,
+       "BARCODEPARAM": {"BarcodeID": 100, "Unit": 0, "Height": 100, "Expand": 3}},
+      {"FontName": "Bar QR", "FontKind": 1, "BarFontName": "Bar QR", "FontCategory": 8200, "BarcodeKind": 1500,
+       "BARCODEPARAM": {"BarcodeID": 1500, "Unit": 2, "CellSize": 4, "ErrCollectLebel": 2}}
+    ],
+    "Agfa TrueType Font": [
+      {"FontName": "DejaVu Sans", "FontKind": 2, "DecoFontName": "DejaVu Sans", "ResiFontName": "DejaVu Sans"},
+      {"FontName": "Outline B", "FontKind": 2, "DecoFontName": "Outline B", "ResiFontName": "Outline B"},
+      {"FontName": "Outline C", "FontKind": 2, "DecoFontName": "Outline C", "ResiFontName": "Outline C", "Decorate": 1},
+      {"FontName": "Outline D", "FontKind": 2, "DecoFontName": "Outline D", "ResiFontName": "Outline D", "Decorate": 1}
+    ]}})";
+
+TEST_F(DrawOps, CreateFontsAndOutlineFaces) {
+    struct Case {
+        const char* name;
+        std::string ops;
+        std::string body;
+    };
+    const Case cases[] = {
+        // Numbering first, then the whole text with the decorated font's
+        // pitch 2.
+        {"numbered", R"({"op": "text", "face": "Num X21", "height": 17, "origin": [100, 200], "text": "0001"})",
+         kX21Setup + Esc("F0001-0001,03,00,0") + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P2") +
+             Esc("X21,0001")},
+        // Text in a barcode font is the barcode's data, placed at its cell:
+        // the font's ascent of 33 dots in a 33-dot cell is 8954 of 8782
+        // units scaled, 34 dots at an em of 33.
+        {"barcode font", R"({"op": "text", "face": "Bar QR", "height": 33, "origin": [100, 400], "text": "HELLO"})",
+         Esc("%0") + Esc("H101") + Esc("V367") + Esc("2D30,Q,04,0,0") + Esc("DN") + "0005,HELLO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Print(kFontData, c.ops);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(Stream(r), CommandsOnly(c.body));
+    }
+    // A TrueType face the outline table names prints as the printer's
+    // outline font at its em height.
+    auto outline = Print(kFontData, R"({"op": "text", "face": "DejaVu Sans", "height": 40, "origin": [100, 600],
+                                        "text": "Hi"})");
+    if (outline.error.find("no font face") != std::string::npos) GTEST_SKIP() << outline.error;
+    EXPECT_NE(Stream(outline).find(Esc("PS") + Esc("%0")), std::string::npos);
+    EXPECT_NE(Stream(outline).find(Esc("RDA00,040,040,Hi")), std::string::npos);
+    EXPECT_EQ(Stream(outline).find(Esc("GB")), std::string::npos);
+    // The face's own bold style is no simulation.
+    auto bold = Print(kFontData, R"({"op": "text", "face": "DejaVu Sans", "height": 40, "origin": [100, 600],
+                                     "text": "Hi", "weight": 700})");
+    EXPECT_NE(Stream(bold).find(Esc("RDA00,040,040,Hi")), std::string::npos);
 }
 
 TEST_F(DrawOps, TextInAFaceNoTableNamesIsDrawn) {
