@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/mfc/afxhooks.h"
 #include "platform/testkit/testkit.h"
@@ -113,6 +114,15 @@ struct Session::State {
         return now - run.idleSince >= std::chrono::milliseconds(options.stallMs);
     }
 
+    // What an idle loop does with a dialog that waits: while a worker runs
+    // the loop looks again shortly (true), so its own stall guard does not
+    // end a dialog that a worker will wake; otherwise it waits (false).
+    static bool KeepLooking() {
+        if (qx::mfc::RunningWorkerCount() == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    }
+
     void FlushPending() {
         if (!pendingDialog) return;
         auto [hwnd, entry] = *pendingDialog;
@@ -207,7 +217,7 @@ struct Session::State {
                 // Actions wait while their dialog is disabled (an exchange runs).
                 action = it->second.actions[it->second.next];
             } else if (!Stalled(it->second)) {
-                return false;
+                return KeepLooking();
             } else {
                 it->second.dismiss = true;
                 reason = StallReason(active, it->second);
@@ -229,7 +239,7 @@ struct Session::State {
                 it->second.idle = false;
                 return true;
             }
-            if (!Stalled(it->second)) return false;
+            if (!Stalled(it->second)) return KeepLooking();
             it->second.dismiss = true;
             reason = StallReason(active, it->second);
         }

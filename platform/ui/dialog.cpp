@@ -63,6 +63,10 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    // Taken at once: a dialog that its initialisation creates is not modal
+    // because this one is.
+    const bool modal = g_nextDialogModal;
+    g_nextDialogModal = false;
     qx::ui::DialogTemplate t = *found;  // a copy: registrations may change meanwhile
     t.style = (t.style & ~removeStyle) | addStyle;
     RECT r = ToPixels(t.rect);
@@ -91,10 +95,10 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
     HWND first = FirstTabStop(dlg);
     const bool observed = !(t.style & WS_CHILD);
     using Phase = qx::ui::DialogEvent::Phase;
-    if (observed) NotifyDialogObserver({Phase::InitBegin, dlg, t.id, g_nextDialogModal, {}});
+    if (observed) NotifyDialogObserver({Phase::InitBegin, dlg, t.id, modal, {}});
     LRESULT init = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dlg)) return nullptr;
-    if (observed) NotifyDialogObserver({Phase::InitEnd, dlg, t.id, g_nextDialogModal, {}});
+    if (observed) NotifyDialogObserver({Phase::InitEnd, dlg, t.id, modal, {}});
     if (init) DialogFocus(FirstTabStop(dlg));
     if (t.style & WS_VISIBLE) ShowWindow(dlg, SW_SHOWNORMAL);
     return dlg;

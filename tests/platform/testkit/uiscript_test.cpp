@@ -2,7 +2,9 @@
 // and everything unexpected ending the run with an entry instead of a hang.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -242,6 +244,58 @@ TEST_F(UiScriptTest, DialogBusyWithTimersEndsAfterItsScript) {
     EXPECT_GT(dlg.ticks, 0);
     ASSERT_EQ(session.Unexpected().size(), 1u);
     EXPECT_NE(session.Unexpected()[0].find("still open"), std::string::npos) << session.Unexpected()[0];
+}
+
+// A dialog that hands its work to a worker thread: the edit stays disabled
+// until the worker has shown its message and reported back.
+class WorkerDlg : public CDialog {
+public:
+    WorkerDlg() : CDialog(kSample) {}
+    void OnStart() {
+        GetDlgItem(kCount)->EnableWindow(FALSE);
+        AfxBeginThread(
+            [](LPVOID p) -> UINT {
+                // Longer than the session lets a dialog stand idle.
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::MessageBoxA(nullptr, "done", "worker", MB_OK);
+                ::SendMessageA(static_cast<HWND>(p), WM_APP, 0, 0);
+                return 0;
+            },
+            m_hWnd);
+    }
+    LRESULT OnDone(WPARAM, LPARAM) {
+        GetDlgItem(kCount)->EnableWindow(TRUE);
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(WorkerDlg, CDialog)
+    ON_BN_CLICKED(kFlag, &WorkerDlg::OnStart)
+    ON_MESSAGE(WM_APP, &WorkerDlg::OnDone)
+END_MESSAGE_MAP()
+
+TEST_F(UiScriptTest, ScriptsWaitForControlsAndMessagesWhileAWorkerRuns) {
+    qx::testkit::SessionOptions options;
+    options.stallMs = 100;
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([
+        {"dialog": 600, "do": [{"click": 1002}, {"wait": 1001}, {"await": "done"}, {"replace": [1001, "7"]},
+                               {"dump": true}, {"click": 2}]},
+        {"messagebox": "done", "answer": "IDOK"}
+    ])"));
+    WorkerDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    session.Finish();
+    EXPECT_TRUE(session.Unexpected().empty()) << session.Unexpected().front();
+    json dump;
+    for (const json& e : session.Transcript())
+        if (e["event"] == "dump") dump = e;
+    EXPECT_EQ(dump["title"], "見本");
+    EXPECT_EQ(dump["controls"][0]["text"], "7");
+    EXPECT_EQ(dump["controls"][2]["items"], json::array());
 }
 
 TEST_F(UiScriptTest, MalformedScriptsAreRefused) {

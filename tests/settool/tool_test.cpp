@@ -1,0 +1,263 @@
+// The tool end to end: Morcle_QX_x64 run from UI scripts against simprinter
+// over LAN (status 3 and 4), RS-232C and IEEE 1284, with printer faults.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+fs::path BinDir() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+std::vector<json> ReadLines(const fs::path& file) {
+    std::vector<json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(json::parse(line));
+    return out;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+        for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// A simulated printer for one test: started at once, ended with SIGTERM.
+class Printer {
+public:
+    Printer(const fs::path& dir, std::vector<std::string> options, const json& config = json::object()) : log_(dir / "printer.jsonl") {
+        std::ofstream(dir / "printer.json") << config.dump();
+        std::vector<std::string> args = {(BinDir() / "simprinter").string(), "--log", log_.string(), "--config",
+                                         (dir / "printer.json").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        int p[2];
+        EXPECT_EQ(::pipe(p), 0);
+        pid_ = Spawn(args, {}, p[1]);
+        ::close(p[1]);
+        std::string out;
+        char c;
+        while (out.find('\n') == std::string::npos && ::read(p[0], &c, 1) == 1) out += c;
+        ::close(p[0]);
+        EXPECT_EQ(out, "{\"ready\":true}\n");
+    }
+    ~Printer() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    std::vector<json> Log() const { return ReadLines(log_); }
+    // The commands the printer took, as "name link hex".
+    std::vector<std::string> Commands() const {
+        std::vector<std::string> out;
+        for (const json& e : Log())
+            if (e.contains("cmd"))
+                out.push_back(e["cmd"].get<std::string>() + " " + e["link"].get<std::string>() + " " +
+                              e["hex"].get<std::string>());
+        return out;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+};
+
+class Tool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("settool-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "machine");
+        std::ofstream(dir / "machine" / "devices.json")
+            << json{{"COM1", (dir / "com1").string()}, {"LPT1", (dir / "lpt1").string()}}.dump();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool with the script; answers its exit status and keeps the
+    // transcript.
+    int RunTool(const json& script) {
+        std::ofstream(dir / "script.json") << script.dump();
+        std::vector<std::string> env = {"QX_UI_SCRIPT=" + (dir / "script.json").string(),
+                                        "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string(),
+                                        "QX_LOOPBACK_ONLY=1"};
+        pid_t pid = Spawn({(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock", "--root",
+                           (dir / "machine").string()},
+                          env, -1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        transcript = ReadLines(dir / "transcript.jsonl");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const json& e : transcript)
+            if (e["event"] == "messagebox") out.push_back(e["icon"].get<std::string>() + " " + e["text"].get<std::string>());
+        return out;
+    }
+    // A control of the last dump of a dialog.
+    json Control(int dialog, int id) const {
+        json found;
+        for (const json& e : transcript)
+            if (e["event"] == "dump" && e["dialog"] == dialog)
+                for (const json& c : e["controls"])
+                    if (c["id"] == id) found = c;
+        return found;
+    }
+    bool Clean() const {
+        for (const json& e : transcript)
+            if (e["event"] == "unexpected") return false;
+        return !transcript.empty() && transcript.back() == json({{"event", "end"}, {"unused_steps", 0}});
+    }
+    std::string Dump() const { return json(transcript).dump(1); }
+
+    fs::path dir;
+    std::vector<json> transcript;
+};
+
+const std::string kDone604 = "プリンタからの情報取得が完了しました。";
+
+json LanSetup(const char* address, int protocol) {
+    json actions = json::array({{{"replace", {1063, address}}}});
+    actions.push_back({{"click", protocol == 3 ? 1061 : 1062}});
+    actions.push_back({{"click", 1}});
+    return {{"dialog", 134}, {"do", actions}};
+}
+
+TEST_F(Tool, QueryOverLanStatus4ShowsThePrintersSettings) {
+    // Cutter, label 100.0 x 50.0 mm, base -10 / 20, buzzer 5.
+    Printer printer(dir, {"--lan", "127.0.0.31"},
+                    {{"settings", "030002000000004103000000000000" "04B00258FFF60014" "00000000" "00" "05" "00"}});
+    json script = json::array({
+        {{"dialog", 102},
+         {"do", {{{"click", 1125}}, {{"click", 1121}}, {{"await", "情報取得が完了"}}, {{"dump", true}}, {{"click", 2}}}}},
+        LanSetup("127.0.0.31", 4),
+        {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"information " + kDone604});
+    EXPECT_EQ(Control(102, 1008)["text"], "カッタ");
+    EXPECT_EQ(Control(102, 1099)["text"], "100.0");
+    EXPECT_EQ(Control(102, 1102)["text"], "50.0");
+    EXPECT_EQ(Control(102, 1104)["text"], "-10");
+    EXPECT_EQ(Control(102, 1106)["text"], "20");
+    EXPECT_EQ(Control(102, 1025)["text"], "音量5");
+    EXPECT_EQ(Control(102, 1123)["text"], "IP：127,0,0,31  プロトコル：ステータス4（ドライバ専用） タイムアウト：100");
+    EXPECT_EQ(printer.Commands(), std::vector<std::string>{"settings-query lan-send 014D47"});
+}
+
+TEST_F(Tool, ExecuteOverLanStatus3SendsTheSettingsBlock) {
+    Printer printer(dir, {"--lan", "127.0.0.32", "--lan-mode", "3"});
+    json script = json::array({
+        {{"dialog", 102},
+         {"do",
+          {{{"click", 1125}},
+           {{"select", {1008, 2}}},
+           {{"select", {1012, 5}}},
+           {{"replace", {1099, "83.3"}}},
+           {{"replace", {1104, ""}}},
+           {{"type", {1104, "-2"}}},
+           {{"click", 1122}},
+           {{"await", "設定が完了"}},
+           {{"click", 2}}}}},
+        LanSetup("127.0.0.32", 3),
+        {{"messagebox", "設定が完了"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(printer.Commands(),
+              std::vector<std::string>{"settings-execute lan-send 1B411B5047" "020002000000004603000000000000"
+                                       "03E804E0FFFE0000" "00000000" "00" "03" "00" "1B5A"});
+}
+
+TEST_F(Tool, TestPrintOverRs232c) {
+    Printer printer(dir, {"--com", (dir / "com1").string()});
+    json script = json::array({
+        {{"dialog", 102},
+         {"do", {{{"click", 1077}}, {{"click", 1125}}, {{"click", 1003}}, {{"await", "テスト印字用"}}, {{"click", 2}}}}},
+        {{"dialog", 133}, {"do", {{{"select", {1053, 4}}}, {{"select", {1054, 2}}}, {{"click", 1}}}}},
+        {{"messagebox", "テスト印字用"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(printer.Commands(), std::vector<std::string>{"test-print com 1B411B5450311B5A"});
+    bool line = false;
+    for (const json& e : printer.Log()) line |= e.value("event", "") == "line" && e["baud"] == 115200;
+    EXPECT_TRUE(line) << json(printer.Log()).dump();
+}
+
+TEST_F(Tool, PrinterInformationOverIeee1284) {
+    // Firmware text of 20 bytes, font text of 10, 20 unused: hex digits.
+    std::string version = "46572D312E3233" + std::string(26, '0') + "4B414E4A4931" + std::string(8, '0') +
+                          std::string(40, '0');
+    Printer printer(dir, {"--lpt", (dir / "lpt1").string()}, {{"version", version}});
+    json script = json::array({
+        {{"dialog", 102}, {"do", {{{"click", 1079}}, {{"menu", 32779}}, {{"click", 2}}}}},
+        {{"dialog", 137}, {"do", {{{"click", 1018}}, {{"await", "情報取得が完了"}}, {{"dump", true}}, {{"click", 2}}}}},
+        {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(Control(137, 1019)["text"], "FW-1.23");
+    EXPECT_EQ(Control(137, 1020)["text"], "KANJI1");
+    EXPECT_EQ(printer.Commands(), std::vector<std::string>{"version-query lpt 015342"});
+}
+
+TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
+    struct Case {
+        const char* address;
+        json config;
+        std::vector<std::string> boxes;
+    };
+    const std::string open209 = "hand オープンに失敗しました。\n通信設定の確認を行ってから再度、設定をしてください。\nRS-232C、IEEE1284の場合、ポートが専有されている可能性があります。";
+    const std::string receive213 = "hand データの受信に失敗しました。\n通信設定の確認を行ってから再度、情報取得をしてください。";
+    const std::string bad303 = "hand 取得したプリンタ動作設定のデータに問題があります。\nもう一度情報取得を行ってください。";
+    const Case cases[] = {
+        {"127.0.0.34", {{"rules", {{{"on", "settings-query"}, {"do", "silent"}}}}}, {receive213}},
+        {"127.0.0.35", {{"refuse", {"lan-recv"}}}, {open209}},
+        {"127.0.0.36", {{"rules", {{{"on", "settings-query"}, {"do", {{"short", 14}}}}}}}, {"information " + kDone604, bad303}},
+        {"127.0.0.37", {{"rules", {{{"on", "settings-query"}, {"do", {{"close", 4}}}}}}}, {receive213}},
+        {"127.0.0.38", {{"rules", {{{"on", "settings-query"}, {"do", {{"reply", "02" + std::string(60, '0') + "03"}}}}}}},
+         {"information " + kDone604,
+          "hand 範囲外のデータがありました。\n初期値に戻します。\n[印字濃度,印字濃度レベル,縦サイズ,横サイズ]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Printer printer(dir, {"--lan", c.address}, c.config);
+        json script = json::array({
+            {{"dialog", 102},
+             {"do", {{{"click", 1125}}, {{"click", 1121}}, {{"await", c.boxes.back().substr(c.boxes.back().find(' ') + 1, 12)}},
+                     {{"click", 2}}}}},
+            LanSetup(c.address, 4),
+        });
+        for (const std::string& box : c.boxes)
+            script.push_back({{"messagebox", box.substr(box.find(' ') + 1, 12)}, {"answer", "IDOK"}});
+        ASSERT_EQ(RunTool(script), 0) << Dump();
+        EXPECT_TRUE(Clean()) << Dump();
+        EXPECT_EQ(Boxes(), c.boxes) << Dump();
+    }
+}
+
+}  // namespace
