@@ -371,6 +371,19 @@ TEST_F(FontSheetTest, NewButtonsFollowTheLimitOfSeventyFonts) {
     });
 }
 
+TEST_F(FontSheetTest, DocumentPropertiesShowTheListsButOnlyTheReferenceBoxesWork) {
+    Store({DecoFont(u"Mine"), BarFont(u"Other")});
+    EXPECT_EQ(Run({ShowTab(kCreateFontTab), OnPage([](HWND page) {
+                       EXPECT_EQ(qx::ui::Items(GetDlgItem(page, 1131)), std::vector<std::u16string>{u"Mine"});
+                       for (int id : {1133, 1047, 1048, 1049, 1050, 1051}) EXPECT_FALSE(Enabled(page, id)) << id;
+                       EXPECT_TRUE(Enabled(page, 1178) && Enabled(page, 1179));
+                       qx::ui::ClickItem(page, kDecoNew);  // disabled: nothing opens
+                   }),
+                   Click(IDCANCEL)},
+                  DM_PROMPT | DM_COPY),
+              CPSUI_CANCEL);
+}
+
 TEST_F(FontSheetTest, EveryPageWritesTheTrimmedLists) {
     // Stored by something else: 70 decorated and 5 barcode fonts. The lists
     // keep every barcode font and the decorated fonts that fit beside them.
