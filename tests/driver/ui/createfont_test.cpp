@@ -290,6 +290,58 @@ TEST_F(FontSheetTest, DeleteAsksWithTheFontsNameAndCancelKeepsIt) {
     EXPECT_EQ(Name(stored[1].FontName), u"Other");
 }
 
+TEST_F(FontSheetTest, ReferenceCopiesOnlyARecordThatIsThere) {
+    // The reference box checked, then its list emptied: a new font from the
+    // first resident font, as without the box.
+    Store({NewDeco(u"Gone", u"X21", 2, 34, 34, 2, UNIT_DOT)});
+    Run({
+        ShowTab(kCreateFontTab),
+        OnPage([](HWND page) {
+            qx::ui::ClickItem(page, 1179);
+            qx::ui::ClickItem(page, kDecoDelete);
+            EXPECT_TRUE(Checked(page, 1179));
+            qx::ui::ClickItem(page, kDecoNew);
+        }),
+        [](HWND dlg) {
+            EXPECT_EQ(Text(dlg, 1135), u"X20");
+            EXPECT_EQ(Text(dlg, 1107), u"5");
+            qx::ui::ClickItem(dlg, IDCANCEL);
+        },
+        Click(IDCANCEL),
+    });
+    // With an entry: a copy of it with an empty name, which OK refuses; a
+    // resident font without a row shows the first one.
+    CREATEFONT mine = NewDeco(u"Mine", u"X21", 2, 34, 34, 2, UNIT_DOT);
+    CREATEFONT lost = NewDeco(u"Lost", u"Nope", 1, 5, 9, 1, UNIT_DOT);
+    Store({mine, lost});
+    Run({
+        ShowTab(kCreateFontTab),
+        OnPage([](HWND page) {
+            qx::ui::ClickItem(page, 1179);
+            qx::ui::ClickItem(page, kDecoNew);
+        }),
+        [](HWND dlg) {
+            EXPECT_EQ(qx::ui::Text(dlg), u"装飾フォントの登録");
+            EXPECT_EQ(Text(dlg, 1144), u"");
+            EXPECT_EQ(Text(dlg, 1135), u"X21");
+            EXPECT_EQ(Text(dlg, 1157), u"2");
+            qx::ui::ClearMessageBoxLog();
+            qx::ui::ClickItem(dlg, IDOK);
+            ASSERT_EQ(qx::ui::MessageBoxLog().size(), 1u);
+            EXPECT_EQ(qx::ui::MessageBoxLog()[0].text, u"登録フォント名を入力して下さい。");
+            qx::ui::ClickItem(dlg, IDCANCEL);
+        },
+        OnPage([](HWND page) { qx::ui::ClickListItem(GetDlgItem(page, 1131), 1); }),
+        ClickOnPage(kDecoChange),
+        [](HWND dlg) {
+            EXPECT_EQ(Text(dlg, 1135), u"X20");
+            EXPECT_EQ(Text(dlg, 1144), u"Lost");
+            qx::ui::ClickItem(dlg, IDCANCEL);
+        },
+        Click(IDCANCEL),
+    });
+}
+
 TEST_F(FontSheetTest, NameRules) {
     Store({DecoFont(u"Deco1"), BarFont(u"Bar1")});
     ASSERT_TRUE(WriteProfileStringW(u"fonts", u"Label Sans (TrueType)", u"labelsans.ttf"));
