@@ -48,16 +48,21 @@ bool ReadStoredCreateFonts(HANDLE hPrinter, const WCHAR* printerName, std::vecto
     if (!CheckCreateFontVersion(hPrinter)) return true;
     int count = ReadCreateFontCount(hPrinter, printerName);
     if (count <= 0) return true;
-    records->resize(static_cast<size_t>(count));
-    std::memset(records->data(), 0, records->size() * sizeof(CREATEFONT));
+    // Room for the records the value holds, never more than announced: a
+    // count naming records that are not there invents none.
+    DWORD stored = 0;
+    GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, nullptr, 0, &stored);
+    size_t held = stored / sizeof(CREATEFONT) + (stored % sizeof(CREATEFONT) != 0 ? 1 : 0);
+    if (held > static_cast<size_t>(count)) return false;
+    records->resize(held);
+    if (held == 0) return true;
+    std::memset(records->data(), 0, held * sizeof(CREATEFONT));
     DWORD needed = 0;
     if (!GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, records->data(),
-                             static_cast<DWORD>(records->size() * sizeof(CREATEFONT)), &needed)) {
+                             static_cast<DWORD>(held * sizeof(CREATEFONT)), &needed)) {
         records->clear();
         return false;
     }
-    // A count naming records the value does not hold invents none.
-    records->resize(needed / sizeof(CREATEFONT));
     return true;
 }
 
