@@ -4,9 +4,10 @@
 // Whole device coordinates are pixel centres. Lines of width 1 (cosmetic
 // pens) are drawn with the usual midpoint rule and leave out their last
 // point. Fills paint the pixels whose centres lie inside the path (alternate or winding rule); Bezier records are flattened into 16
-// segments each. A wide (geometric) pen strokes each segment as a filled
-// rectangle of the pen's width, with square caps extended by half the width
-// and round caps and joins drawn as discs.
+// segments each. A wide (geometric) pen paints the union of each segment's
+// rectangle of the pen's width, the joins (mitre within the mitre limit,
+// else bevel; bevel triangles; round discs) and the caps (butt none, square
+// extended by half the width, round discs), each pixel once.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -168,6 +169,49 @@ Polygon Disc(PointD c, double radius) {
     return p;
 }
 
+double SignedArea(const Polygon& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const PointD& u = p[i];
+        const PointD& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a / 2;
+}
+
+// The join of two segments meeting at b (unit directions in and out, pen
+// half-width h): a disc, a bevel triangle, or a mitre within the limit.
+void AddJoin(std::vector<Polygon>* pieces, PointD b, PointD in, PointD out, double h, const LINEATTRS* la) {
+    if (la->iJoin == JOIN_ROUND) {
+        pieces->push_back(Disc(b, h));
+        return;
+    }
+    const double cross = in.x * out.y - in.y * out.x;
+    const double dot = in.x * out.x + in.y * out.y;
+    if (std::fabs(cross) < 1e-12 && dot > 0) return;  // straight on: the rectangles meet
+    // The outer side of the turn, away from where the path turns to.
+    const double s = cross > 0 ? -1 : 1;
+    const PointD p1{b.x - s * in.y * h, b.y + s * in.x * h};
+    const PointD p2{b.x - s * out.y * h, b.y + s * out.x * h};
+    if (la->iJoin == JOIN_MITER && dot > -1 + 1e-12) {
+        // The tip lies on the bisector of the two offsets, h / cos(turn / 2)
+        // from the corner; the limit bounds that ratio.
+        const double ratio = std::sqrt(2.0 / (1.0 + dot));
+        if (ratio <= std::max<double>(la->eMiterLimit, 1.0)) {
+            const double mx = (p1.x + p2.x) / 2 - b.x, my = (p1.y + p2.y) / 2 - b.y;
+            const double len = std::hypot(mx, my);
+            if (len > 0) {
+                const PointD tip{b.x + mx / len * h * ratio, b.y + my / len * h * ratio};
+                pieces->push_back(Polygon{b, p1, tip, p2});
+                return;
+            }
+        }
+    }
+    pieces->push_back(Polygon{b, p1, p2});
+}
+
+// A geometric pen paints the pixels whose centres lie in the union of the
+// segments' rectangles, the joins and the caps; the union is filled once.
 void Stroke(const PaintContext& ctx, const std::vector<Figure>& figures, XFORMOBJ* pxo,
             const LINEATTRS* la) {
     bool geometric = la && (la->fl & LA_GEOMETRIC);
@@ -191,33 +235,49 @@ void Stroke(const PaintContext& ctx, const std::vector<Figure>& figures, XFORMOB
     double width = la->elWidth.e;
     XFORML m;
     if (pxo && XFORMOBJ_iGetXform(pxo, &m) != DDI_ERROR) width *= std::sqrt(std::fabs(double(m.eM11) * m.eM22 - double(m.eM12) * m.eM21));
-    double h = width / 2;
-    std::vector<Polygon> polys;
+    const double h = width / 2;
+    std::vector<Polygon> pieces;
     for (const Figure& f : figures) {
-        size_t n = f.points.size();
-        size_t segments = n ? n - 1 + (f.closed ? 1 : 0) : 0;
-        for (size_t i = 0; i < segments; ++i) {
-            PointD a = f.points[i], b = f.points[(i + 1) % n];
-            double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            if (len == 0) continue;
-            double ux = dx / len, uy = dy / len;
-            bool first = i == 0 && !f.closed, last = i + 1 == segments && !f.closed;
-            if (la->iEndCap == ENDCAP_SQUARE) {
-                if (first) a.x -= ux * h, a.y -= uy * h;
-                if (last) b.x += ux * h, b.y += uy * h;
-            }
-            double nx = -uy * h, ny = ux * h;
-            polys.push_back(Polygon{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+        // The figure's corners without repeated points.
+        Polygon pts;
+        for (const PointD& p : f.points)
+            if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+        if (f.closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
+        const size_t n = pts.size();
+        if (n < 2) {
+            if (n == 1 && la->iEndCap == ENDCAP_ROUND) pieces.push_back(Disc(pts[0], h));
+            continue;
         }
-        for (size_t i = 0; i < n; ++i) {
-            bool end = !f.closed && (i == 0 || i + 1 == n);
-            if ((end && la->iEndCap == ENDCAP_ROUND) || (!end && la->iJoin == JOIN_ROUND))
-                polys.push_back(Disc(f.points[i], h));
+        const bool closed = f.closed && n > 2;
+        const size_t segments = closed ? n : n - 1;
+        auto dir = [&](size_t i) {
+            const PointD& a = pts[i];
+            const PointD& b = pts[(i + 1) % n];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            return PointD{(b.x - a.x) / len, (b.y - a.y) / len};
+        };
+        for (size_t i = 0; i < segments; ++i) {
+            PointD a = pts[i], b = pts[(i + 1) % n];
+            const PointD u = dir(i);
+            if (!closed && la->iEndCap == ENDCAP_SQUARE) {
+                if (i == 0) a.x -= u.x * h, a.y -= u.y * h;
+                if (i + 1 == segments) b.x += u.x * h, b.y += u.y * h;
+            }
+            const double nx = -u.y * h, ny = u.x * h;
+            pieces.push_back(Polygon{{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+        }
+        for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
+            AddJoin(&pieces, pts[i], dir((i + n - 1) % n), dir(i), h, la);
+        if (!closed && la->iEndCap == ENDCAP_ROUND) {
+            pieces.push_back(Disc(pts[0], h));
+            pieces.push_back(Disc(pts[n - 1], h));
         }
     }
-    // Each piece is filled on its own, so overlapping pieces paint once each
-    // under a copy mix and the union shows.
-    for (const Polygon& p : polys) FillPolygons(ctx, {p}, true);
+    // One turning sense for every piece: under the winding rule their union
+    // is then filled, each pixel once.
+    for (Polygon& p : pieces)
+        if (SignedArea(p) < 0) std::reverse(p.begin(), p.end());
+    FillPolygons(ctx, pieces, true);
 }
 
 std::string MixText(MIX mix) {

@@ -67,6 +67,69 @@ TEST(EngStrokePath, CosmeticAndWidePens) {
     EXPECT_EQ(thick.Picture(), "1111111\n1000011\n1000011\n1000011\n1111111");
 }
 
+// A corner (2,2)-(8,2)-(8,8) with a 4-pixel pen and butt caps: the two
+// rectangles cover columns 2-7 of rows 0-3 and columns 6-9 of rows 2-7;
+// the join decides the outer corner, columns 8-9 of rows 0-1.
+std::string StrokedCorner(ULONG join, FLOATL miterLimit, MIX mix = 0x0D0D) {
+    BrushObject black(0, RGB(0, 0, 0));
+    PathObject path;
+    path.AddSubpath({Fx(2, 2), Fx(8, 2), Fx(8, 8)}, false);
+    LINEATTRS la{};
+    la.fl = LA_GEOMETRIC;
+    la.iEndCap = ENDCAP_BUTT;
+    la.iJoin = join;
+    la.eMiterLimit = miterLimit;
+    la.elWidth.e = 4.0f;
+    Bitmap bm(12, 10, BMF_1BPP);
+    bm.Fill(1);
+    EXPECT_TRUE(EngStrokePath(bm.Obj(), &path, nullptr, nullptr, &black, nullptr, &la, mix));
+    return bm.Picture();
+}
+
+TEST(EngStrokePath, JoinsFillTheOuterCorner) {
+    const std::string legs = "110000000011\n110000000011\n111111000011\n111111000011\n"
+                             "111111000011\n111111000011\n111111111111\n111111111111";
+    // Bevel: the triangle (8,2)-(8,0)-(10,2) holds one more pixel centre.
+    const std::string bevel = "110000001111\n110000000111\n" + legs;
+    // Mitre: the square corner up to the tip (10,0).
+    const std::string mitre = "110000000011\n110000000011\n" + legs;
+    EXPECT_EQ(StrokedCorner(JOIN_BEVEL, 10), bevel);
+    EXPECT_EQ(StrokedCorner(JOIN_MITER, 10), mitre);
+    // A right angle's mitre is 1.41 times the half-width: a limit of 1.2 bevels it.
+    EXPECT_EQ(StrokedCorner(JOIN_MITER, 1.2f), bevel);
+    // Round: a disc of radius 2 about the corner.
+    const std::string round = StrokedCorner(JOIN_ROUND, 10);
+    EXPECT_EQ(round.substr(13 + 9, 1), "0");   // (9, 1)
+    EXPECT_EQ(round.substr(9, 1), "1");        // (9, 0)
+    // The union is painted once: inverting paints exactly the same pixels.
+    for (ULONG join : {JOIN_BEVEL, JOIN_MITER, JOIN_ROUND})
+        EXPECT_EQ(StrokedCorner(join, 10, 0x0606), StrokedCorner(join, 10)) << join;
+}
+
+TEST(EngStrokePath, CapsExtendOrRoundTheEnds) {
+    BrushObject black(0, RGB(0, 0, 0));
+    PathObject path;
+    path.AddSubpath({Fx(3, 3), Fx(7, 3)}, false);
+    auto stroke = [&](ULONG cap) {
+        LINEATTRS la{};
+        la.fl = LA_GEOMETRIC;
+        la.iEndCap = cap;
+        la.iJoin = JOIN_BEVEL;
+        la.elWidth.e = 2.0f;
+        Bitmap bm(10, 6, BMF_1BPP);
+        bm.Fill(1);
+        EXPECT_TRUE(EngStrokePath(bm.Obj(), &path, nullptr, nullptr, &black, nullptr, &la, 0x0D0D));
+        return bm.Picture();
+    };
+    // Rows 2 and 3 (y 2 to 4); butt: columns 3-6; square: half the width more each way.
+    EXPECT_EQ(stroke(ENDCAP_BUTT), "1111111111\n1111111111\n1110000111\n1110000111\n1111111111\n1111111111");
+    EXPECT_EQ(stroke(ENDCAP_SQUARE), "1111111111\n1111111111\n1100000011\n1100000011\n1111111111\n1111111111");
+    // Round: discs of radius 1 reach column 2 and 7 on the centre row only.
+    const std::string round = stroke(ENDCAP_ROUND);
+    EXPECT_EQ(round.substr(3 * 11, 10), "1100000011");
+    EXPECT_EQ(round.substr(2 * 11 + 2, 1), "1");
+}
+
 TEST(EngTextOut, DrawsGlyphBitsAndTheOpaqueRectangle) {
     Bitmap bm(6, 3, BMF_1BPP);
     bm.Fill(0);
