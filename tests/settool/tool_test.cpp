@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ TEST_F(Tool, ExecuteOverLanStatus3SendsTheSettingsBlock) {
 }
 
 TEST_F(Tool, TestPrintOverRs232c) {
-    Printer printer(dir, {"--com", (dir / "com1").string()});
+    Printer printer(dir, {"--com", (dir / "com1").string(), "--in-bytes", (dir / "in.bin").string()});
     json script = json::array({
         {{"dialog", 102},
          {"do", {{{"click", 1077}}, {{"click", 1125}}, {{"click", 1003}}, {{"await", "テスト印字用"}}, {{"click", 2}}}}},
@@ -203,6 +204,8 @@ TEST_F(Tool, TestPrintOverRs232c) {
     ASSERT_EQ(RunTool(script), 0) << Dump();
     EXPECT_TRUE(Clean()) << Dump();
     EXPECT_EQ(printer.Commands(), std::vector<std::string>{"test-print com 1B411B5450311B5A"});
+    std::ifstream in(dir / "in.bin", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "\x1B" "A" "\x1B" "TP1" "\x1B" "Z");
     bool line = false;
     for (const json& e : printer.Log()) line |= e.value("event", "") == "line" && e["baud"] == 115200;
     EXPECT_TRUE(line) << json(printer.Log()).dump();
@@ -258,6 +261,15 @@ TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
         EXPECT_TRUE(Clean()) << Dump();
         EXPECT_EQ(Boxes(), c.boxes) << Dump();
     }
+}
+
+TEST_F(Tool, TheSimulatedPrinterListensOnLoopbackOnly) {
+    pid_t pid = Spawn({(BinDir() / "simprinter").string(), "--log", (dir / "p.jsonl").string(), "--lan", "10.0.0.5"},
+                      {}, -1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace
