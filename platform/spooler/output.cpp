@@ -99,7 +99,11 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
         out.write(reinterpret_cast<const char*>(bytes), accept);
         if (!out) return Fail(ERROR_WRITE_FAULT);
     }
-    if (accept) run.output.bytes.insert(run.output.bytes.end(), bytes, bytes + accept);
+    if (run.sink) {
+        if (accept && !run.sink(bytes, accept)) return Fail(ERROR_WRITE_FAULT);
+    } else if (accept) {
+        run.output.bytes.insert(run.output.bytes.end(), bytes, bytes + accept);
+    }
     run.output.callSizes.push_back(accept);
     *pcWritten = accept;
     return TRUE;

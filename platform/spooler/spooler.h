@@ -113,6 +113,14 @@ DWORD AddTestJob(const JobSetup& job);
 // keeps: a host file (appended to), or none.
 void SetOutputFile(std::u16string_view printerName, const std::filesystem::path& hostFile);
 
+// Hands the bytes of every accepted WritePrinter call of a printer to `sink`
+// as they arrive, instead of keeping them in the in-memory record (which then
+// keeps only the call sizes), so a job streams to its destination. A sink
+// answering false fails the call with ERROR_WRITE_FAULT. The sink runs
+// inside the spooler and must not call it. An empty sink restores the record.
+using OutputSink = std::function<bool(const BYTE* bytes, DWORD count)>;
+void SetOutputSink(std::u16string_view printerName, OutputSink sink);
+
 // What WritePrinter handed a printer in this run: the bytes accepted and
 // each successful call's size, in order.
 struct Output {

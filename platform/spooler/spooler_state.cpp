@@ -286,6 +286,11 @@ void SetOutputFile(std::u16string_view printerName, const std::filesystem::path&
     if (s.state) s.state->runs[FoldName(printerName)].file = hostFile;
 }
 
+void SetOutputSink(std::u16string_view printerName, OutputSink sink) {
+    SpoolerSession s;
+    if (s.state) s.state->runs[FoldName(printerName)].sink = std::move(sink);
+}
+
 Output PrinterOutput(std::u16string_view printerName) {
     SpoolerSession s;
     if (!s.state) return {};

@@ -37,6 +37,7 @@ struct PrinterRun {
     DWORD calls = 0;
     std::map<DWORD, WriteFault> faults;  // by call number
     std::optional<std::filesystem::path> file;
+    OutputSink sink;                     // when set, takes the bytes instead of `output`
 };
 
 class SpoolerState {

@@ -63,22 +63,39 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
         return 1;
     }
 
+    // The stream goes to its destination as the spooler receives it (the
+    // file is made with the first bytes); a listing needs it whole, so --list
+    // keeps it in memory and writes it at the end.
+    std::ofstream file;
+    bool writeFailed = false;
+    auto deliver = [&](const BYTE* bytes, size_t count) {
+        std::ostream* dest = &out;
+        if (outFile) {
+            if (!file.is_open()) file.open(*outFile, std::ios::binary | std::ios::trunc);
+            dest = &file;
+        }
+        if (!dest->write(reinterpret_cast<const char*>(bytes), std::streamsize(count))) writeFailed = true;
+        return !writeFailed;
+    };
+    if (!list) options.sink = [&](const BYTE* bytes, DWORD count) { return deliver(bytes, count); };
+
     RunResult result = RunJob(job, options);
     if (!result.printed) {
         err << "qxprint: " << result.error << "\n";
         return 1;
     }
-    if (list) err << ListStream(result.bytes, result.callSizes);
-
-    const char* data = reinterpret_cast<const char*>(result.bytes.data());
+    if (list) {
+        err << ListStream(result.bytes, result.callSizes);
+        deliver(result.bytes.data(), result.bytes.size());
+    } else if (outFile && !file.is_open()) {
+        deliver(nullptr, 0);  // an empty stream is an empty file
+    }
     if (outFile) {
-        std::ofstream file(*outFile, std::ios::binary | std::ios::trunc);
-        if (!file.write(data, std::streamsize(result.bytes.size())) || !file.flush()) {
+        if (writeFailed || !file.flush()) {
             err << "qxprint: cannot write " << *outFile << "\n";
             return 1;
         }
     } else {
-        out.write(data, std::streamsize(result.bytes.size()));
         out.flush();
     }
     if (!result.error.empty()) {

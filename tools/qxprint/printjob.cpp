@@ -346,6 +346,12 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         if (!id) break;
     }
     qx::spooler::ClearPrinterOutput(name);
+    // The sink is the caller's: it is taken off again however the run ends.
+    struct SinkGuard {
+        std::u16string printer;
+        ~SinkGuard() { qx::spooler::SetOutputSink(printer, nullptr); }
+    } sinkGuard{name};
+    qx::spooler::SetOutputSink(name, options.sink);
     if (options.beforePrinting) options.beforePrinting(name);
 
     RunResult result;

@@ -28,6 +28,9 @@ struct RunOptions {
     // Called once the machine and printer are set up, just before the
     // driver is loaded (tests inject spooler faults here).
     std::function<void(const std::u16string& printerName)> beforePrinting;
+    // When set, receives the printer's bytes as the spooler accepts them
+    // (RunResult::bytes then stays empty); false fails the write.
+    std::function<bool(const BYTE* bytes, DWORD count)> sink;
 };
 
 struct RunResult {

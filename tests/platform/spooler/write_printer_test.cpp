@@ -67,6 +67,33 @@ TEST_F(SpoolerTest, WritePrinterFaults) {
     ClosePrinter(h);
 }
 
+TEST_F(SpoolerTest, WritePrinterStreamsToASinkInsteadOfMemory) {
+    std::string received;
+    bool full = false;
+    SetOutputSink(kPrinter, [&](const BYTE* bytes, DWORD count) {
+        if (full) return false;
+        received.append(reinterpret_cast<const char*>(bytes), count);
+        return true;
+    });
+    HANDLE h = Open();
+    DWORD written = 0;
+    ASSERT_TRUE(Write(h, "one", &written));
+    ASSERT_TRUE(Write(h, "two", &written));
+    full = true;
+    EXPECT_FALSE(Write(h, "three", &written));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(received, "onetwo");
+    Output out = PrinterOutput(kPrinter);
+    EXPECT_TRUE(out.bytes.empty());
+    EXPECT_EQ(out.callSizes, (std::vector<DWORD>{3, 3}));
+    // Without the sink the record keeps the bytes again.
+    SetOutputSink(kPrinter, nullptr);
+    ASSERT_TRUE(Write(h, "four", &written));
+    EXPECT_EQ(PrinterOutput(kPrinter).bytes, V("four"));
+    ClosePrinter(h);
+}
+
 TEST_F(SpoolerTest, WritePrinterFileSinks) {
     // A file chosen by the test.
     auto chosen = sys->Root() / "chosen.bin";

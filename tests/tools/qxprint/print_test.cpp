@@ -112,12 +112,16 @@ TEST_F(PrintTest, OnePageJobGivesTheExactStream) {
         EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), expected);
         EXPECT_EQ(result.callSizes, sizes);
 
-        // Through the command line: to a file, and to standard output.
+        // Through the command line: to a file and to standard output as the
+        // spooler receives it, and kept whole for a listing.
         auto out = dir / "label.kvml";
         Run toFile = Qxprint({jobFile.string(), "-o", out.string(), "--driver", driver.string()});
         EXPECT_EQ(toFile.status, 0) << toFile.err;
         EXPECT_EQ(Read(out), expected);
         EXPECT_EQ(toFile.out, "");
+        Run streamed = Qxprint({jobFile.string(), "--driver", driver.string()});
+        EXPECT_EQ(streamed.status, 0) << streamed.err;
+        EXPECT_EQ(streamed.out, expected);
         Run toStdout = Qxprint({jobFile.string(), "--driver", driver.string(), "--list"});
         EXPECT_EQ(toStdout.status, 0) << toStdout.err;
         EXPECT_EQ(toStdout.out, expected);
