@@ -215,13 +215,22 @@ TEST(JobFileParts, HexAndRasterOperationNames) {
 TEST(JobFileParts, TheExampleLabelReads) {
     Job job = ReadJobFile(std::filesystem::path(QX_SOURCE_DIR) / "examples" / "label.json");
     ASSERT_EQ(job.pages.size(), 1u);
-    bool halftonedImage = false, filledBox = false;
+    bool halftonedImage = false, box = false, text = false, barcode = false;
     for (const Op& op : job.pages[0]) {
         if (auto* im = std::get_if<ImageOp>(&op)) halftonedImage = im->mode == HALFTONE && job.images[im->image].info.kind == PnmInfo::Kind::Grey;
-        if (std::holds_alternative<FillOp>(op)) filledBox = true;
+        if (auto* p = std::get_if<PathOp>(&op)) box = p->figures[0].closed && p->stroke.has_value();
+        text = text || std::holds_alternative<TextOp>(op);
+        barcode = barcode || std::holds_alternative<BarcodeOp>(op);
     }
     EXPECT_TRUE(halftonedImage);
-    EXPECT_TRUE(filledBox);
+    EXPECT_TRUE(box);
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(barcode);
+    // The numbered field's create font comes with its count.
+    bool counted = false;
+    for (const auto& [name, bytes] : job.printerData)
+        counted = counted || (name == u"CreateFont Number" && bytes == std::vector<BYTE>{1, 0, 0x00, 0x0B, 0, 0});
+    EXPECT_TRUE(counted);
 }
 
 }  // namespace
