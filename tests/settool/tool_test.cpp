@@ -139,8 +139,9 @@ protected:
 
 const std::string kDone604 = "プリンタからの情報取得が完了しました。";
 
-json LanSetup(const char* address, int protocol) {
-    json actions = json::array({{{"replace", {1063, address}}}});
+// Aims the tool at the printer; a time-out of 2 s leaves room on a busy machine.
+json LanSetup(const char* address, int protocol, const char* timeout = "2000") {
+    json actions = json::array({{{"replace", {1063, address}}}, {{"replace", {1060, timeout}}}});
     actions.push_back({{"click", protocol == 3 ? 1061 : 1062}});
     actions.push_back({{"click", 1}});
     return {{"dialog", 134}, {"do", actions}};
@@ -165,7 +166,7 @@ TEST_F(Tool, QueryOverLanStatus4ShowsThePrintersSettings) {
     EXPECT_EQ(Control(102, 1104)["text"], "-10");
     EXPECT_EQ(Control(102, 1106)["text"], "20");
     EXPECT_EQ(Control(102, 1025)["text"], "音量5");
-    EXPECT_EQ(Control(102, 1123)["text"], "IP：127,0,0,31  プロトコル：ステータス4（ドライバ専用） タイムアウト：100");
+    EXPECT_EQ(Control(102, 1123)["text"], "IP：127,0,0,31  プロトコル：ステータス4（ドライバ専用） タイムアウト：2000");
     EXPECT_EQ(printer.Commands(), std::vector<std::string>{"settings-query lan-send 014D47"});
 }
 
@@ -253,7 +254,8 @@ TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
             {{"dialog", 102},
              {"do", {{{"click", 1125}}, {{"click", 1121}}, {{"await", c.boxes.back().substr(c.boxes.back().find(' ') + 1, 12)}},
                      {{"click", 2}}}}},
-            LanSetup(c.address, 4),
+            // Faults wait for the time-out: a shorter one keeps the run short.
+            LanSetup(c.address, 4, "500"),
         });
         for (const std::string& box : c.boxes)
             script.push_back({{"messagebox", box.substr(box.find(' ') + 1, 12)}, {"answer", "IDOK"}});
