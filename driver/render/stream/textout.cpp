@@ -125,18 +125,47 @@ void WriteSegments(PDEV* pdev, TEXTITEM& item, const FONTINFO_& font, int angle,
         int v = 0;
         LONG gap = 0;
         bool lastDouble = false;
+        bool classChange = false;
         WORD lastCode = 0;
+        int at = 0;          // byte of its first character
         LONG x = 0, y = 0;
     } seg;
     seg.x = item.FirstX;
     seg.y = item.FirstY;
     LONG passed = 0;    // advances of the bytes passed so far
+    // Download fonts: the item's pitch (fixed once the first segment is
+    // written), the pitches inserted after double-byte characters, and the
+    // byte whose advance the next double-byte character steps back by.
+    LONG pitch = 0;
+    int inserted = 0;
+    int remembered = 0;
+    const bool verticalOnly = (kind & FONTKIND_DLWORD72_ZERO) != 0;
     auto flush = [&]() {
+        bool justInserted = false;
         if (seg.chars > 0) {
             int segAngle = angle;
             if (sidewaysDownload && seg.lastDouble) segAngle = (item.Direction + 900) % 3600;
             else if (download) segAngle = item.Direction;
             LONG x = seg.x, y = seg.y;
+            if (download) {
+                const bool first = seg.at == 0;
+                const bool marked = (first && seg.lastDouble && (!verticalOnly || item.VerticalFace)) ||
+                                    (sidewaysDownload && seg.classChange);
+                const int after = seg.at + 1;
+                if (marked && seg.lastDouble) {
+                    if (item.Advances[after] == 0) {
+                        item.Advances[after] = static_cast<SHORT>(pitch);
+                        ++inserted;
+                        justInserted = true;
+                        x -= pitch;
+                    } else {
+                        x -= first ? item.Advances[after] : pitch;
+                    }
+                    remembered = after;
+                } else if (sidewaysDownload && seg.lastDouble) {
+                    x -= item.Advances[remembered];
+                }
+            }
             if (sidewaysDownload)
                 AdvanceByCharWidth(module, item.FontId, &x, &y, item.Direction, PITCH_PROPORTIONAL, cellW,
                                    seg.lastCode);
@@ -145,11 +174,14 @@ void WriteSegments(PDEV* pdev, TEXTITEM& item, const FONTINFO_& font, int angle,
             WritePitchCommand(pdev, static_cast<int>(download ? 0 : IsResident(kind) && ex > 0 ? gap / ex : gap));
             WriteSelect(pdev, seg.v ? font.Entry.VertCode : font.Entry.HorzCode, 0, 0, item, ex, ey,
                         seg.bytes.data(), static_cast<DWORD>(seg.bytes.size()));
+            if (download && seg.at == 0) pitch = seg.lastDouble ? item.Advances[0] : 2 * item.Advances[0] - 1;
         }
         seg.bytes.clear();
         seg.chars = 0;
+        // Inserted pitches do not move the text on, but the one just
+        // inserted does.
         LONG x = item.FirstX, y = item.FirstY;
-        AdvancePosition(&x, &y, passed, item.Direction);
+        AdvancePosition(&x, &y, passed + (justInserted ? pitch : 0), item.Direction);
         seg.x = x;
         seg.y = y;
     };
@@ -165,7 +197,7 @@ void WriteSegments(PDEV* pdev, TEXTITEM& item, const FONTINFO_& font, int angle,
         const bool inFont = IsCharInFont(module, item.FontId, item.Text + i) != 0;
         const LONG width = GetCharWidthDots(module, cellW, item.FontId, c);
         const LONG g = advance - width;
-        const bool classChange = sidewaysDownload && seg.chars > 0 && doubleByte != previousDouble;
+        const bool classChange = sidewaysDownload && i > 0 && doubleByte != previousDouble;
         i += n;
         if (!inFont) {
             // Left out; its space stays empty as the positions follow the advances.
@@ -177,6 +209,8 @@ void WriteSegments(PDEV* pdev, TEXTITEM& item, const FONTINFO_& font, int angle,
         if (seg.chars == 0) {
             seg.v = v;
             seg.gap = g;
+            seg.at = i - n;
+            seg.classChange = classChange;
         }
         if (download) {
             seg.bytes.push_back(static_cast<BYTE>(item.Chars[i - n]));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/render/draw/barcode_marker.h"
+#include "driver/render/device/hooks.h"
 #include "driver/render/fonts/fontmodule.h"
 #include "tests/driver/stream/stream_fixture.h"
 
@@ -195,6 +196,32 @@ TEST_F(BarcodeMarker, MarkedBitmapBecomesABarcodeAndTheNextCallIsSwallowed) {
     EXPECT_EQ(pdev->MarkerSkip, 0u);
     EXPECT_FALSE(CheckBarcodeMarker(so, other, &dest));
     EXPECT_EQ(TakeBuffered(), "");
+}
+
+TEST_F(BarcodeMarker, TheCopyAndStretchHooksOfferBitmapsToTheTest) {
+    auto upc = Param(BARCODE_UPCA, {{Expand, 3}, {Height, 120}});
+    Marked m;
+    m.width = 256;
+    m.height = 128;
+    m.declaredWidth = 256;
+    m.declaredHeight = 128;
+    pdev->BandTable[pdev->CurrentBand].Flags = BAND_RASTER;
+    POINTL at{0, 0};
+    RECTL small{100, 200, 110, 210};
+    // DrvCopyBits: converted; the following DrvStretchBlt draws nothing.
+    ASSERT_TRUE(DrvCopyBits(so, MakeBitmap(m, upc), nullptr, nullptr, &small, &at));
+    EXPECT_NE(TakeBuffered().find(E + "BH03120"), std::string::npos);
+    RECTL whole{0, 0, 256, 128};
+    ASSERT_TRUE(DrvStretchBlt(so, MakeBitmap(m, upc), nullptr, nullptr, nullptr, nullptr, nullptr, &small, &whole,
+                              nullptr, COLORONCOLOR));
+    EXPECT_EQ(TakeBuffered(), "");
+    EXPECT_EQ(pdev->MarkerSkip, 0u);
+    // Without the device's marker test the bitmap is an image.
+    pdev->FontFlags &= ~FONTFLAG_MARKER_TEST;
+    ASSERT_TRUE(DrvStretchBlt(so, MakeBitmap(m, upc), nullptr, nullptr, nullptr, nullptr, nullptr, &small, &whole,
+                              nullptr, COLORONCOLOR));
+    EXPECT_EQ(TakeBuffered(), "");
+    EXPECT_EQ(pdev->MarkerSkip, 0u);
 }
 
 TEST_F(BarcodeMarker, ShortParameterBlockIsZeroFilled) {

@@ -85,6 +85,10 @@ TEST_F(DrawOps, DeviceTextBecomesTextCommands) {
                                         "text": "A\u3042B", "charInc": 24})",
          Esc("L0101") + Esc("PR") + Esc("%0") + Esc("H101") + Esc("V175") + Esc("P0") + Esc("K9B") +
              "A\x82\xa0" "B"},
+        // The printer-control font sends its text as a command of its own.
+        {"control font", R"js({"op": "text", "face": "ZEPA ﾌﾟﾘﾝﾀｺﾝﾄﾛｰﾙ(ｺﾏﾝﾄﾞ)", "height": 33, "origin": [10, 40],
+                               "text": "H0100"})js",
+         Esc("H0100")},
         // Text that would end the command carries no ESC.
         {"escape in text", "{" + kX21 + R"(, "origin": [100, 200], "text": "A\u001bQ"})",
          kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P0") + Esc("X21,A Q")},
