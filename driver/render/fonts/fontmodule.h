@@ -111,7 +111,12 @@ const BARFONT* GetBarFontBody(const FONTMODULE* module, int n);
 // Faces and font queries.
 
 WORD CountFontFaces(const FONTMODULE* module);
+// Checks every font's entry and attributes and that the faces fit the
+// records; the records themselves are built on first use.
 BOOL BuildIfiMetrics(FONTMODULE* module, size_t recordsBytes);
+// The record of a face (0-based), built when first asked for: its font,
+// widths and metrics. Null for a face the module does not have.
+FACERECORD* FaceRecord(FONTMODULE* module, size_t index);
 ULONG GetIfiMetricsSize();
 void FreeFontBuffer(FACERECORD* face);
 // The glyph-set resource of the driver's own module, and its size.

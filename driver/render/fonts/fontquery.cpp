@@ -17,8 +17,8 @@ FONTMODULE* ModuleOf(DHPDEV dhpdev) {
 
 // The face record of a 1-based face number, or null.
 FACERECORD* FaceOf(FONTMODULE* module, ULONG iFace) {
-    if (module->Faces == nullptr || iFace == 0 || iFace > module->FaceCount) return nullptr;
-    return &module->Faces[iFace - 1];
+    if (iFace == 0) return nullptr;
+    return FaceRecord(module, iFace - 1);
 }
 
 // Rounds a 28.4 value to whole pixels.

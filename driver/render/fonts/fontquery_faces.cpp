@@ -253,39 +253,69 @@ WORD CountFontFaces(const FONTMODULE* module) {
     return faces <= 0xFFFF ? static_cast<WORD>(faces) : 0;
 }
 
-BOOL BuildIfiMetrics(FONTMODULE* module, size_t recordsBytes) {
-    if (module == nullptr || module->Faces == nullptr) return FALSE;
-    const size_t capacity = recordsBytes / sizeof(FACERECORD);
+namespace {
+
+// Visits the faces of every font in order: each font gives kStylesPerGroup
+// faces, twice over for a Shift-JIS font (its vertical group). `visit`
+// receives the font, its entry and attributes, the group and the number of
+// its first face; answering true stops the walk. False when a font's entry
+// or attributes cannot be read.
+template <class Visit>
+bool WalkFontFaces(const FONTMODULE* module, Visit visit) {
     const WORD fonts = FontTableCount(module->DeviceTable);
     size_t next = 0;
     for (WORD i = 0; i < fonts; ++i) {
         DEVFONTENTRY entry;
         FONTATTR attr;
-        if (!GetFontEntry(module, &entry, i) || !GetFontAttr(module, &attr, i)) return FALSE;
+        if (!GetFontEntry(module, &entry, i) || !GetFontAttr(module, &attr, i)) return false;
+        const int groups = attr.CharSet == 128 ? 2 : 1;
+        for (int g = 0; g < groups; ++g, next += kStylesPerGroup)
+            if (visit(i, entry, attr, g, next)) return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+BOOL BuildIfiMetrics(FONTMODULE* module, size_t recordsBytes) {
+    if (module == nullptr || module->Faces == nullptr) return FALSE;
+    // Every font is checked here; a face's record is built when first asked
+    // for (FaceRecord), so a job pays only for the faces it uses.
+    const size_t capacity = recordsBytes / sizeof(FACERECORD);
+    bool fits = true;
+    bool read = WalkFontFaces(module, [&](WORD, const DEVFONTENTRY&, const FONTATTR&, int, size_t first) {
+        fits = first + kStylesPerGroup <= capacity;
+        return !fits;
+    });
+    return read && fits ? TRUE : FALSE;
+}
+
+FACERECORD* FaceRecord(FONTMODULE* module, size_t index) {
+    if (module == nullptr || module->Faces == nullptr || index >= module->FaceCount) return nullptr;
+    FACERECORD& wanted = module->Faces[index];
+    if (wanted.One == 1) return &wanted;
+    WalkFontFaces(module, [&](WORD i, const DEVFONTENTRY& entry, const FONTATTR& attr, int g, size_t first) {
+        if (index < first || index >= first + kStylesPerGroup) return false;
         const FontHeader unscaled = MakeHeader(attr, module->Resolution);
         const FontHeader scaled = ScaleHeader(unscaled);
-        const int groups = attr.CharSet == 128 ? 2 : 1;
-        for (int g = 0; g < groups; ++g) {
-            LOGFONTW lf = MakeLogFont(scaled, entry, g == 1);
-            WCHAR faceName[kFaceNameMax + 1];
-            MakeFaceName(faceName, entry, g == 1);
-            for (int style = 0; style < kStylesPerGroup; ++style) {
-                if (next >= capacity) return FALSE;
-                FACERECORD& face = module->Faces[next++];
-                face.One = 1;
-                face.Zero = 0;
-                face.FontIndex = i;
-                FillFaceWidths(&face, module, i, unscaled, scaled);
-                lf.lfWeight = (style & 2) ? 700 : 400;
-                lf.lfItalic = (style & 1) ? 1 : 0;
-                auto* block = static_cast<BYTE*>(FontAlloc(GetIfiMetricsSize()));
-                // A face without metrics stays unknown to the engine's queries.
-                if (block != nullptr) BuildFaceMetrics(block, lf, faceName, scaled, face);
-                face.Ifi = reinterpret_cast<IFIMETRICS*>(block);
-            }
-        }
-    }
-    return TRUE;
+        LOGFONTW lf = MakeLogFont(scaled, entry, g == 1);
+        WCHAR faceName[kFaceNameMax + 1];
+        MakeFaceName(faceName, entry, g == 1);
+        const int style = static_cast<int>(index - first);
+        FACERECORD& face = wanted;
+        face.One = 1;
+        face.Zero = 0;
+        face.FontIndex = i;
+        FillFaceWidths(&face, module, i, unscaled, scaled);
+        lf.lfWeight = (style & 2) ? 700 : 400;
+        lf.lfItalic = (style & 1) ? 1 : 0;
+        auto* block = static_cast<BYTE*>(FontAlloc(GetIfiMetricsSize()));
+        // A face without metrics stays unknown to the engine's queries.
+        if (block != nullptr) BuildFaceMetrics(block, lf, faceName, scaled, face);
+        face.Ifi = reinterpret_cast<IFIMETRICS*>(block);
+        return true;
+    });
+    return wanted.One == 1 ? &wanted : nullptr;
 }
 
 ULONG GetIfiMetricsSize() { return IFIMETRICS_BLOCK_BYTES; }

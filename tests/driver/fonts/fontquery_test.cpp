@@ -65,6 +65,8 @@ protected:
 TEST_F(FontQuery, TheEngineIsToldOfFourOrEightFacesPerFont) {
     EXPECT_EQ(pdev->FontModule.FaceCount, 340);
     EXPECT_EQ(devinfo.cFonts, 340u);
+    // A face's metrics are built when it is first asked for.
+    for (WORD i = 0; i < pdev->FontModule.FaceCount; ++i) ASSERT_EQ(pdev->FontModule.Faces[i].Ifi, nullptr) << i;
     struct Case {
         ULONG face;
         const char16_t* name;
@@ -88,6 +90,7 @@ TEST_F(FontQuery, TheEngineIsToldOfFourOrEightFacesPerFont) {
         EXPECT_EQ(ifi->usWinWeight, c.weight) << c.face;
         EXPECT_EQ(ifi->fsSelection, c.selection) << c.face;
     }
+    EXPECT_EQ(pdev->FontModule.Faces[5].Ifi, nullptr);  // face 6 was never asked for
     EXPECT_EQ(Query(0), nullptr);
     EXPECT_EQ(Query(341), nullptr);
     SetLastError(0);
