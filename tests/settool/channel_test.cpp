@@ -21,19 +21,20 @@
 #include "platform/core/handles.h"
 #include "platform/sim/simsystem.h"
 #include "settool/channel.h"
+#include "tests/settool/loopback.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
 
-int Listen(const char* ip, int port) {
+int Listen(const std::string& ip, int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, ip, &a.sin_addr);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
     EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << ip << ":" << port;
     ::listen(fd, 2);
     return fd;
@@ -57,10 +58,10 @@ protected:
             if (fd >= 0) ::close(fd);
     }
     // The printer at an address of this test; status 4 opens both ports.
-    void Printer(const char* ip, int protocol, bool refuseReceive = false) {
+    void Printer(const std::string& ip, int protocol, bool refuseReceive = false) {
         *g_pLanSettings = kLanDefaults;
         in_addr a{};
-        ::inet_pton(AF_INET, ip, &a);
+        ::inet_pton(AF_INET, ip.c_str(), &a);
         std::memcpy(g_pLanSettings->Address, &a, 4);
         g_pLanSettings->Protocol = protocol;
         g_pLanSettings->Timeout = 300;
@@ -83,7 +84,7 @@ Bytes Payload(size_t n) {
 }
 
 TEST_F(Lan, Status4RepliesLoseTheirHeader) {
-    Printer("127.0.0.21", 1);
+    Printer(Loopback(21), 1);
     ASSERT_EQ(ch.Open(), 1);
     Accept();
     ASSERT_EQ(ch.Send(reinterpret_cast<const BYTE*>("\x01MG"), 3), 1);
@@ -114,7 +115,7 @@ TEST_F(Lan, Status4RepliesLoseTheirHeader) {
 
 TEST_F(Lan, ShortRepliesCountWhatCame) {
     struct Case {
-        const char* ip;
+        int host;
         int protocol;
         Bytes sent;
         int ok;
@@ -125,34 +126,34 @@ TEST_F(Lan, ShortRepliesCountWhatCame) {
     Bytes ten = Payload(10);
     headerAndTen.insert(headerAndTen.end(), ten.begin(), ten.end());
     const Case cases[] = {
-        {"127.0.0.22", 3, Payload(5), 1, 5},
-        {"127.0.0.23", 3, {}, 0, 0},
-        {"127.0.0.24", 1, headerAndTen, 1, 10},
-        {"127.0.0.25", 1, header, 0, 0},  // the header alone is no reply
-        {"127.0.0.26", 1, {}, 0, 0},
+        {22, 3, Payload(5), 1, 5},
+        {23, 3, {}, 0, 0},
+        {24, 1, headerAndTen, 1, 10},
+        {25, 1, header, 0, 0},  // the header alone is no reply
+        {26, 1, {}, 0, 0},
     };
     for (const Case& c : cases) {
         TearDown();
         fds.clear();
-        Printer(c.ip, c.protocol == 3 ? 0 : 1);
-        ASSERT_EQ(ch.Open(), 1) << c.ip;
+        Printer(Loopback(c.host), c.protocol == 3 ? 0 : 1);
+        ASSERT_EQ(ch.Open(), 1) << c.host;
         Accept();
         int peer = c.protocol == 3 ? sendPeer : recvPeer;
         WriteAll(peer, c.sent);
         ::shutdown(peer, SHUT_WR);  // the printer closes
         BYTE buffer[64];
         DWORD count = 99;
-        EXPECT_EQ(ch.Receive(buffer, sizeof buffer, 32, &count), c.ok) << c.ip;
-        EXPECT_EQ(count, c.count) << c.ip;
+        EXPECT_EQ(ch.Receive(buffer, sizeof buffer, 32, &count), c.ok) << c.host;
+        EXPECT_EQ(count, c.count) << c.host;
         if (c.ok) {
-            EXPECT_EQ(Bytes(buffer, buffer + count), Bytes(c.sent.end() - count, c.sent.end())) << c.ip;
+            EXPECT_EQ(Bytes(buffer, buffer + count), Bytes(c.sent.end() - count, c.sent.end())) << c.host;
         }
         ch.Close();
     }
 }
 
 TEST_F(Lan, ASilentPrinterEndsTheReceiveAtTheTimeOut) {
-    Printer("127.0.0.27", 0);
+    Printer(Loopback(27), 0);
     ASSERT_EQ(ch.Open(), 1);
     Accept();
     BYTE buffer[64];
@@ -162,7 +163,7 @@ TEST_F(Lan, ASilentPrinterEndsTheReceiveAtTheTimeOut) {
 }
 
 TEST_F(Lan, ARefusedReceivePortClosesTheSendConnection) {
-    Printer("127.0.0.28", 1, true);
+    Printer(Loopback(28), 1, true);
     EXPECT_EQ(ch.Open(), 0);
     int peer = ::accept(sendListener, nullptr, nullptr);
     fds.push_back(peer);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "tests/settool/loopback.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -140,7 +143,7 @@ protected:
 const std::string kDone604 = "プリンタからの情報取得が完了しました。";
 
 // Aims the tool at the printer; a time-out of 2 s leaves room on a busy machine.
-json LanSetup(const char* address, int protocol, const char* timeout = "2000") {
+json LanSetup(const std::string& address, int protocol, const char* timeout = "2000") {
     json actions = json::array({{{"replace", {1063, address}}}, {{"replace", {1060, timeout}}}});
     actions.push_back({{"click", protocol == 3 ? 1061 : 1062}});
     actions.push_back({{"click", 1}});
@@ -149,12 +152,12 @@ json LanSetup(const char* address, int protocol, const char* timeout = "2000") {
 
 TEST_F(Tool, QueryOverLanStatus4ShowsThePrintersSettings) {
     // Cutter, label 100.0 x 50.0 mm, base -10 / 20, buzzer 5.
-    Printer printer(dir, {"--lan", "127.0.0.31"},
+    Printer printer(dir, {"--lan", Loopback(31)},
                     {{"settings", "030002000000004103000000000000" "04B00258FFF60014" "00000000" "00" "05" "00"}});
     json script = json::array({
         {{"dialog", 102},
          {"do", {{{"click", 1125}}, {{"click", 1121}}, {{"await", "情報取得が完了"}}, {{"dump", true}}, {{"click", 2}}}}},
-        LanSetup("127.0.0.31", 4),
+        LanSetup(Loopback(31), 4),
         {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
     });
     ASSERT_EQ(RunTool(script), 0) << Dump();
@@ -166,12 +169,14 @@ TEST_F(Tool, QueryOverLanStatus4ShowsThePrintersSettings) {
     EXPECT_EQ(Control(102, 1104)["text"], "-10");
     EXPECT_EQ(Control(102, 1106)["text"], "20");
     EXPECT_EQ(Control(102, 1025)["text"], "音量5");
-    EXPECT_EQ(Control(102, 1123)["text"], "IP：127,0,0,31  プロトコル：ステータス4（ドライバ専用） タイムアウト：2000");
+    std::string ip = Loopback(31);
+    std::replace(ip.begin(), ip.end(), '.', ',');
+    EXPECT_EQ(Control(102, 1123)["text"], "IP：" + ip + "  プロトコル：ステータス4（ドライバ専用） タイムアウト：2000");
     EXPECT_EQ(printer.Commands(), std::vector<std::string>{"settings-query lan-send 014D47"});
 }
 
 TEST_F(Tool, ExecuteOverLanStatus3SendsTheSettingsBlock) {
-    Printer printer(dir, {"--lan", "127.0.0.32", "--lan-mode", "3"});
+    Printer printer(dir, {"--lan", Loopback(32), "--lan-mode", "3"});
     json script = json::array({
         {{"dialog", 102},
          {"do",
@@ -184,7 +189,7 @@ TEST_F(Tool, ExecuteOverLanStatus3SendsTheSettingsBlock) {
            {{"click", 1122}},
            {{"await", "設定が完了"}},
            {{"click", 2}}}}},
-        LanSetup("127.0.0.32", 3),
+        LanSetup(Loopback(32), 3),
         {{"messagebox", "設定が完了"}, {"answer", "IDOK"}},
     });
     ASSERT_EQ(RunTool(script), 0) << Dump();
@@ -231,7 +236,7 @@ TEST_F(Tool, PrinterInformationOverIeee1284) {
 
 TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
     struct Case {
-        const char* address;
+        std::string address;
         json config;
         std::vector<std::string> boxes;
     };
@@ -239,11 +244,11 @@ TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
     const std::string receive213 = "hand データの受信に失敗しました。\n通信設定の確認を行ってから再度、情報取得をしてください。";
     const std::string bad303 = "hand 取得したプリンタ動作設定のデータに問題があります。\nもう一度情報取得を行ってください。";
     const Case cases[] = {
-        {"127.0.0.34", {{"rules", {{{"on", "settings-query"}, {"do", "silent"}}}}}, {receive213}},
-        {"127.0.0.35", {{"refuse", {"lan-recv"}}}, {open209}},
-        {"127.0.0.36", {{"rules", {{{"on", "settings-query"}, {"do", {{"short", 14}}}}}}}, {"information " + kDone604, bad303}},
-        {"127.0.0.37", {{"rules", {{{"on", "settings-query"}, {"do", {{"close", 4}}}}}}}, {receive213}},
-        {"127.0.0.38", {{"rules", {{{"on", "settings-query"}, {"do", {{"reply", "02" + std::string(60, '0') + "03"}}}}}}},
+        {Loopback(34), {{"rules", {{{"on", "settings-query"}, {"do", "silent"}}}}}, {receive213}},
+        {Loopback(35), {{"refuse", {"lan-recv"}}}, {open209}},
+        {Loopback(36), {{"rules", {{{"on", "settings-query"}, {"do", {{"short", 14}}}}}}}, {"information " + kDone604, bad303}},
+        {Loopback(37), {{"rules", {{{"on", "settings-query"}, {"do", {{"close", 4}}}}}}}, {receive213}},
+        {Loopback(38), {{"rules", {{{"on", "settings-query"}, {"do", {{"reply", "02" + std::string(60, '0') + "03"}}}}}}},
          {"information " + kDone604,
           "hand 範囲外のデータがありました。\n初期値に戻します。\n[印字濃度,印字濃度レベル,縦サイズ,横サイズ]"}},
     };
