@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fakes/monitors/port_monitor.h"
 #include "installer/driver/app.h"
 #include "installer/driver/resources.h"
 #include "platform/core/module.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         qx::installer::RegisterDenvikResources(GetUserDefaultUILanguage());
+        // The maker's port monitors are outside this program: their fakes.
+        qx::fakes::RegisterFakeMonitors();
         // The program's name is that of its file, without extension.
         static CString exeName;
         std::string path = qx::core::ToAnsi(qx::core::ProgramPath());

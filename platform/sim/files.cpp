@@ -14,6 +14,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
 
 namespace qx::sim {
@@ -40,9 +41,27 @@ bool Writes(DWORD access) { return (access & (GENERIC_WRITE | GENERIC_ALL)) != 0
 bool Deletes(DWORD access) { return (access & (DELETE | GENERIC_ALL)) != 0; }
 
 // Callers hold g_openMutex.
+// The files the machine records as held open by another process, as open
+// entries of their own: read access, sharing reading only.
+struct HeldFiles {
+    explicit HeldFiles(SimSystem& sys) {
+        for (const auto& name : ReadMachineInfo(sys).heldFiles) {
+            struct stat st {};
+            if (::stat(sys.HostPath(std::u16string_view(name)).c_str(), &st) == 0)
+                entries.push_back({st.st_dev, st.st_ino, true, false, false, FILE_SHARE_READ, {}});
+        }
+    }
+    std::vector<OpenEntry> entries;
+};
+
 DWORD CheckSharingLocked(const struct stat& st, DWORD access, DWORD shareMode) {
     std::erase_if(g_open, [](const OpenEntry& e) { return e.file.expired(); });
-    for (const OpenEntry& e : g_open) {
+    std::vector<OpenEntry> open = g_open;
+    if (SimSystem* sys = SimSystem::Current()) {
+        const auto& held = sys->State<HeldFiles>().entries;
+        open.insert(open.end(), held.begin(), held.end());
+    }
+    for (const OpenEntry& e : open) {
         if (e.dev != st.st_dev || e.ino != st.st_ino) continue;
         bool conflict = (Reads(access) && !(e.shareMode & FILE_SHARE_READ)) ||
                         (Writes(access) && !(e.shareMode & FILE_SHARE_WRITE)) ||

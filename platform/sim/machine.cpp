@@ -40,6 +40,9 @@ nlohmann::json ToJson(const MachineInfo& m) {
                             {"parameters", core::ToUtf8(core::FromAnsi(l.parameters))},
                             {"exit", l.exitCode}});
     j["launches"] = launches;
+    nlohmann::json held = nlohmann::json::array();
+    for (const auto& f : m.heldFiles) held.push_back(core::ToUtf8(f));
+    j["heldFiles"] = held;
     return j;
 }
 
@@ -81,6 +84,9 @@ MachineInfo FromJson(const nlohmann::json& j) {
             Take(l, "exit", r.exitCode);
             m.launches.push_back(std::move(r));
         }
+    if (auto held = j.find("heldFiles"); held != j.end() && held->is_array())
+        for (const auto& f : *held)
+            if (f.is_string()) m.heldFiles.push_back(core::FromUtf8(f.get<std::string>()));
     return m;
 }
 

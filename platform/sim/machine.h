@@ -38,6 +38,9 @@ struct MachineInfo {
     bool spoolerRunning = true;
     std::map<std::u16string, DWORD> queuedJobs;  // printer name -> jobs waiting
     std::vector<LaunchRecord> launches;
+    // Files another process holds open for reading, sharing only reading:
+    // they can be read and copied, not written, replaced or deleted.
+    std::vector<std::u16string> heldFiles;
 };
 
 // Reads the machine's record (defaults when the file is missing or damaged)

@@ -237,11 +237,20 @@ std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir
         ::utimensat(AT_FDCWD, host.c_str(), times, 0);
     }
     if (f.value("readOnly", false)) SetFileAttributesW(wpath.c_str(), FILE_ATTRIBUTE_READONLY);
+    if (f.value("locked", false)) {
+        std::u16string full = qx::sim::FullWindowsPath(*qx::sim::SimSystem::Current(), wpath);
+        qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
+            if (std::find(m.heldFiles.begin(), m.heldFiles.end(), full) == m.heldFiles.end())
+                m.heldFiles.push_back(full);
+        });
+    }
     return {};
 }
 
 void DumpFiles(json& out) {
     auto* sys = qx::sim::SimSystem::Current();
+    std::vector<std::string> held;
+    for (const auto& f : qx::sim::CurrentMachineInfo().heldFiles) held.push_back(Fold(ToUtf8(f)));
     std::vector<std::pair<std::string, json>> files;
     std::error_code ec;
     for (const auto& drive : std::filesystem::directory_iterator(sys->Root(), ec)) {
@@ -257,10 +266,12 @@ void DumpFiles(json& out) {
             std::string bytes((std::istreambuf_iterator<char>(in)), {});
             struct stat st {};
             ::stat(it->path().c_str(), &st);
-            files.emplace_back(path, json{{"path", path},
-                                          {"size", bytes.size()},
-                                          {"sha256", Sha256Hex(bytes)},
-                                          {"readOnly", (st.st_mode & S_IWUSR) == 0}});
+            json entry{{"path", path},
+                       {"size", bytes.size()},
+                       {"sha256", Sha256Hex(bytes)},
+                       {"readOnly", (st.st_mode & S_IWUSR) == 0}};
+            if (std::find(held.begin(), held.end(), Fold(path)) != held.end()) entry["locked"] = true;
+            files.emplace_back(path, entry);
         }
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
@@ -393,6 +404,14 @@ std::string Setup(const json& d, const std::filesystem::path& baseDir) {
         if (*lang == "ja") info.uiLanguage = qx::sim::kLanguageJapanese;
         else if (*lang == "en") info.uiLanguage = qx::sim::kLanguageEnglish;
         else return "\"uiLanguage\" is ja or en";
+    }
+    for (const auto& l : d.value("launches", json::array())) {
+        qx::sim::LaunchRecord r;
+        r.file = qx::core::ToAnsi(FromUtf8(l.value("file", "")));
+        r.resolved = qx::core::ToAnsi(FromUtf8(l.value("resolved", "")));
+        r.parameters = qx::core::ToAnsi(FromUtf8(l.value("parameters", "")));
+        r.exitCode = l.value("exit", 0u);
+        info.launches.push_back(r);
     }
     qx::sim::WriteMachineInfo(*qx::sim::SimSystem::Current(), info);
     qx::sim::SetCurrentOsVersion(info.os);

@@ -3,12 +3,13 @@
 //   {"os":{"major","minor","build","product":"workstation"|"server",
 //          "platform":"nt"|"9x","arch":"x64"|"x86"|"ia64"},
 //    "uiLanguage":"ja"|"en",
-//    "files":[{"path","text"|"hex"|"host","readOnly","mtime"}],
+//    "files":[{"path","text"|"hex"|"host","readOnly","mtime","locked"}],
 //    "registry":{"HKEY_LOCAL_MACHINE\\KEY":{"Name":{"type":"REG_SZ","data":"x"}}},
 //    "drivers":[...], "printers":[...], "monitors":[...], "ports":[...],
 //    "launches":[...]}
-// A dump lists files with size, sha256 and readOnly, only keys that hold
-// values, and every list in folded-name order.
+// "locked" files are held open by another process (readable, not writable
+// nor deletable). A dump lists files with size, sha256, readOnly (and
+// locked), only keys that hold values, and every list in folded-name order.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/core/error.h"
 #include "platform/sim/files.h"
 #include "platform/sim/simsystem.h"
 #include "tools/qxmachine/machine_json.h"
@@ -66,11 +67,23 @@ TEST(QxmachineTest, BadDescriptionsAndRestart) {
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"uiLanguage": "fr"})"), "."), "");
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"registry": {"HKXX\\A": {}}})"), "."), "");
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"registry": {"HKLM\\A": {"V": {"type": "REG_DWORD"}}}})"), "."), "");
-    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\Windows\\old.dll", "text": "x"}]})"), "."), "");
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\Windows\\old.dll", "text": "x"},
+                                                          {"path": "C:\\Windows\\held.dll", "text": "h", "locked": true}]})"),
+                               "."),
+              "");
     ASSERT_TRUE(MoveFileExA("C:\\Windows\\old.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     std::ostringstream out, err;
     EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), "reboot"}, out, err), 0);
     machine->MakeCurrent();
-    EXPECT_EQ(qxmachine::Dump({"files"})["files"].size(), 0u);
+    // The held file stays: it can be copied but not deleted.
+    json files = qxmachine::Dump({"files"})["files"];
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]["locked"], true);
+    qx::sim::SimSystem again(machine->Root());  // a later program run sees the hold
+    again.MakeCurrent();
+    EXPECT_TRUE(CopyFileA("C:\\Windows\\held.dll", "C:\\Windows\\copy.dll", FALSE));
+    EXPECT_FALSE(DeleteFileA("C:\\Windows\\held.dll"));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    machine->MakeCurrent();
     EXPECT_EQ(qxmachine::QxmachineMain({"dump"}, out, err), 1);
 }

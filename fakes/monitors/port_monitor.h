@@ -1,0 +1,18 @@
+// Fake port monitors. A monitor whose DLL file (in the system folder) holds
+// the line "QX fake port monitor" answers AddPort with its dialog 9001: the
+// title is the monitor's name, edit 9002 offers the DLL's base name, "_",
+// the lowest free three-digit number and ":". OK adds that port to the
+// monitor (described by the monitor's name); Cancel fails with 1223. A DLL
+// holding "QX fake language monitor" is a language monitor: the spooler
+// installs it like any monitor and it adds no ports.
+#pragma once
+
+namespace qx::fakes {
+
+inline constexpr int kAddPortDialog = 9001;
+inline constexpr int kAddPortName = 9002;
+
+// Registers the dialog and the monitor kind with the spooler.
+void RegisterFakeMonitors();
+
+}  // namespace qx::fakes
