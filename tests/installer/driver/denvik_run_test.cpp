@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/mutex.h"
+#include "platform/sim/simsystem.h"
+
 using nlohmann::json;
 
 namespace {
@@ -128,4 +131,23 @@ TEST_F(DenvikRunTest, ModeLettersAndRefusals) {
     EXPECT_EQ(t.back()["unused_steps"], 0);
     // Without a script the program does not start.
     EXPECT_EQ(Run(std::string(QX_BIN_DIR) + "/denvik --root " + (dir_ / "m").string() + " 2>/dev/null"), 1);
+}
+
+TEST_F(DenvikRunTest, SecondInstanceEndsSilentlyWhileTheFirstChoosesItsMode) {
+    Machine("windows7.json");
+    // This process plays the first instance: it holds the start mutex.
+    qx::sim::SimSystem machine(dir_ / "m");
+    machine.MakeCurrent();
+    HANDLE first = CreateMutexA(nullptr, FALSE, "Denvik");
+    ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    std::vector<json> t;
+    EXPECT_EQ(Denvik(json::array(), "", t), 0);
+    ASSERT_EQ(t.size(), 1u);  // no start dialog, no main dialog
+    EXPECT_EQ(t[0]["event"], "end");
+    ReleaseMutex(first);
+    CloseHandle(first);
+    // Released: the next instance asks for its mode.
+    t.clear();
+    EXPECT_EQ(Denvik(json::parse(R"([{"dialog": 132, "do": [{"click": 2}]}])"), "", t), 0);
+    EXPECT_EQ(t[0]["id"], 132);
 }
