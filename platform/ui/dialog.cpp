@@ -94,10 +94,6 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
     }
     HWND first = FirstTabStop(dlg);
     const bool observed = !(t.style & WS_CHILD);
-    // Only this dialog is the modal one: a dialog its initialisation makes
-    // (a modeless progress window) is not.
-    const bool modal = g_nextDialogModal;
-    g_nextDialogModal = false;
     using Phase = qx::ui::DialogEvent::Phase;
     if (observed) NotifyDialogObserver({Phase::InitBegin, dlg, t.id, modal, {}});
     LRESULT init = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);

@@ -21,7 +21,7 @@ namespace qxmachine {
 
 namespace {
 
-using nlohmann::json;
+using json = MachineJson;
 
 std::u16string PrinterDataKeyOf(const std::u16string& printer) { return qx::spooler::PrinterDataKey(printer); }
 using qx::core::FromUtf8;
@@ -172,7 +172,7 @@ void DumpKey(HKEY root, const std::u16string& path, const std::string& name, jso
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.empty() ? nullptr : path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     json values = json::object();
-    std::vector<std::pair<std::string, json>> collected;
+    std::vector<std::pair<std::string, json>> collected;  // sorted below
     for (DWORD i = 0;; ++i) {
         WCHAR vname[16384];
         DWORD cch = 16384, type = 0, size = 0;
@@ -191,6 +191,8 @@ void DumpKey(HKEY root, const std::u16string& path, const std::string& name, jso
         children.emplace_back(kname, cch);
     }
     RegCloseKey(key);
+    std::sort(collected.begin(), collected.end(),
+              [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
     for (auto& [n, v] : collected) values[n] = v;
     if (!collected.empty()) out[name] = values;
     std::sort(children.begin(), children.end(),

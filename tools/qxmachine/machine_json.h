@@ -20,17 +20,21 @@
 
 namespace qxmachine {
 
+// Descriptions keep their members in the order written, so a dump lists
+// everything in folded-name order.
+using MachineJson = nlohmann::ordered_json;
+
 // Prepares the current machine from a description; answers an error text,
 // empty when everything was set. `baseDir` resolves "host" file sources.
-std::string Setup(const nlohmann::json& description, const std::filesystem::path& baseDir);
+std::string Setup(const MachineJson& description, const std::filesystem::path& baseDir);
 
 // The current machine as a description. `areas` empty: everything; else
 // top-level keys ("printers"), "registry:KEY" (that key and below) or
 // "files:FOLDER" (that folder and below).
-nlohmann::json Dump(const std::vector<std::string>& areas);
+MachineJson Dump(const std::vector<std::string>& areas);
 
 // The same as tables for a person.
-std::string List(const nlohmann::json& dump);
+std::string List(const MachineJson& dump);
 
 // The qxmachine command line without the program name; answers the exit
 // status (0 done, 1 usage or set-up fault).

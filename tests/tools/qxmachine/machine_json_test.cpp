@@ -10,7 +10,7 @@
 #include "tools/qxmachine/machine_json.h"
 #include "tools/qxmachine/sha256.h"
 
-using nlohmann::json;
+using json = qxmachine::MachineJson;
 
 TEST(Sha256Test, KnownDigests) {
     EXPECT_EQ(qxmachine::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
@@ -26,10 +26,10 @@ TEST(QxmachineTest, SetupDumpsAsGiven) {
       "uiLanguage": "en",
       "files": [{"path": "D:\\Setup\\Denvik.ini", "text": "[Printer]\r\nMaxCount=31\r\n"},
                 {"path": "C:\\Windows\\INF\\oem1.inf", "hex": "5b535d", "readOnly": true}],
-      "registry": {"HKLM\\SOFTWARE\\ZEPA": {"S": {"type": "REG_SZ", "data": "ラベル"},
+      "registry": {"HKLM\\SOFTWARE\\ZEPA": {"b": {"type": "REG_BINARY", "hex": "00ff"},
                                             "D": {"type": "REG_DWORD", "data": 7},
-                                            "M": {"type": "REG_MULTI_SZ", "data": ["a", "b"]},
-                                            "B": {"type": "REG_BINARY", "hex": "00ff"}}},
+                                            "m": {"type": "REG_MULTI_SZ", "data": ["a", "b"]},
+                                            "S": {"type": "REG_SZ", "data": "ラベル"}}},
       "drivers": [{"name": "ZEPA PLAXEN", "driverPath": "QXDRV.DLL", "configFile": "QXDRV1.DLL"}],
       "printers": [{"name": "Label", "driver": "ZEPA PLAXEN", "port": "LPT1:", "jobs": 2,
                     "data": {"SyncPrint": {"type": "REG_DWORD", "data": 0}}}],
