@@ -373,7 +373,9 @@ void WriteTextPerChar(PDEV* pdev, const TEXTITEM* item) {
     FONTINFO_ font{};
     if (!LoadFont(&pdev->FontModule, item->FontId, &font)) return;
     char command[24];
-    const int n = FormatStringA(command, sizeof command, "\x1B%.7s0002,\x82\x6B", font.Entry.HorzCode);
+    char code[kFontCodeBytes] = {};
+    std::memcpy(code, font.Entry.HorzCode, kFontCodeBytes - 1);
+    const int n = FormatStringA(command, sizeof command, "\x1B%s0002,\x82\x6B", code);
     LONG x = item->FirstX, y = item->FirstY;
     for (int i = 0; i < item->ByteCount;) {
         WORD c = 0;

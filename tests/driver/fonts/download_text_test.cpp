@@ -20,7 +20,7 @@ class DownloadText : public FontModuleFixture {
 protected:
     // A Shift-JIS download font "Kana" with code "01": A (11 dots) and あ
     // (24 dots), 12 x 24 cells; `word72` 0 gives kind 0x104, else 0x204.
-    PDEV* Enable(WORD word72) {
+    PDEV* Enable(WORD word72, WORD logo = 0) {
         DLFONTDATA d{};
         d.Code[0] = '0';
         d.Code[1] = '1';
@@ -36,6 +36,7 @@ protected:
         d.FirstChar = 32;
         d.LastChar = 255;
         d.Word72 = word72;
+        d.LogoFont = logo;
         PutDownloadFontCount(1);
         PutDownloadFont(1, d, {{u'A', 0, 11}, {u'あ', 0, 24}});
         PDEV* pdev = EnablePdev();
@@ -100,6 +101,18 @@ TEST_F(DownloadText, ADoubleByteCharacterAfterSingleBytesStepsBackAndStandsUp) {
                                std::string("A\0", 2) + E + "%1" + E + "H90" + E + "V51" + E + "P0" + E +
                                "RF010002," + "\x42\x30");
     EXPECT_EQ(item->Advances[2], 23);
+}
+
+TEST_F(DownloadText, LogoFontsSendTheLogoCharacterAtEachPosition) {
+    PDEV* pdev = Enable(0, 1);
+    ASSERT_NE(pdev, nullptr);
+    auto item = Item(kResidentFontCount);
+    pdev->Output.Length = 0;
+    WriteQueuedText(pdev);   // nothing queued
+    EXPECT_EQ(Taken(pdev), "");
+    WriteTextPerChar(pdev, item.get());
+    EXPECT_EQ(Taken(pdev), E + "%0" + E + "H101" + E + "V51" + E + "RF010002,\x82\x6B" + E + "%0" + E + "H113" + E +
+                               "V51" + E + "RF010002,\x82\x6B");
 }
 
 }  // namespace
