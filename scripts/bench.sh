@@ -36,12 +36,15 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-build=build-release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target qxprint qxenginebench >/dev/null
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+build=build-release
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target qxprint qxenginebench; } >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  echo "bench: the build failed" >&2
+  exit 1
+fi
 python3 scripts/benchpage.py pbm "$work/page.pbm"
 python3 - "$work" <<'PY'
 import json, sys

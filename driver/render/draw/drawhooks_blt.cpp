@@ -1,6 +1,7 @@
 // The raster drawing hooks: each decides whether the call reaches the band
 // surface at all, how colour images are reduced to one bit, and then hands
 // the drawing to the engine on the destination surface.
+#include <algorithm>
 #include <cstdlib>
 
 #include "driver/common/osver.h"
@@ -45,27 +46,52 @@ bool IsOneBit(const SURFOBJ* pso) { return pso != nullptr && pso->iBitmapFormat 
 
 // The halftone pre-pass: the source is halftoned into a temporary 1-bit
 // bitmap of the destination's size, which is then combined with the band
-// surface by the caller's raster operation.
+// surface by the caller's raster operation. Only the part of that bitmap
+// that lands on the surface (and inside the clip) is made, so cost and memory
+// follow what is visible, however large the destination rectangle.
 BOOL StretchViaMonoBitmap(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                           XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                           RECTL* prclSrc, POINTL* pptlMask, BRUSHOBJ* pbo, DWORD rop4) {
-    if (prclDest == nullptr) return FALSE;
-    const LONG w = std::abs(prclDest->right - prclDest->left);
-    const LONG h = std::abs(prclDest->bottom - prclDest->top);
+    if (prclDest == nullptr || psoDest == nullptr) return FALSE;
+    const RECTL d{std::min(prclDest->left, prclDest->right), std::min(prclDest->top, prclDest->bottom),
+                  std::max(prclDest->left, prclDest->right), std::max(prclDest->top, prclDest->bottom)};
+    RECTL v{std::max<LONG>(d.left, 0), std::max<LONG>(d.top, 0), std::min(d.right, psoDest->sizlBitmap.cx),
+            std::min(d.bottom, psoDest->sizlBitmap.cy)};
+    if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) {
+        v.left = std::max(v.left, pco->rclBounds.left);
+        v.top = std::max(v.top, pco->rclBounds.top);
+        v.right = std::min(v.right, pco->rclBounds.right);
+        v.bottom = std::min(v.bottom, pco->rclBounds.bottom);
+    }
+    if (v.left >= v.right || v.top >= v.bottom) return TRUE;
+    const LONG w = d.right - d.left, h = d.bottom - d.top;
+    const LONG vw = v.right - v.left, vh = v.bottom - v.top;
+    // Where the visible part starts in the whole halftoned bitmap (mirrored
+    // when the destination is).
+    const bool flipX = prclDest->left > prclDest->right, flipY = prclDest->top > prclDest->bottom;
+    const LONG ox = flipX ? d.right - v.right : v.left - d.left;
+    const LONG oy = flipY ? d.bottom - v.bottom : v.top - d.top;
     HSURF temp = reinterpret_cast<HSURF>(
-        EngCreateBitmap(SIZEL{w, h}, (w + 7) / 8, BMF_1BPP, BMF_TOPDOWN, nullptr));
+        EngCreateBitmap(SIZEL{vw, vh}, (vw + 7) / 8, BMF_1BPP, BMF_TOPDOWN, nullptr));
     if (temp == nullptr) return FALSE;
     SURFOBJ* tempObj = nullptr;
     if (!EngAssociateSurface(temp, psoDest->hdev, 0) || (tempObj = EngLockSurface(temp)) == nullptr) {
         EngDeleteSurface(temp);
         return FALSE;
     }
-    RECTL whole{0, 0, w, h};
-    BOOL result = EngStretchBlt(tempObj, psoSrc, psoMask, nullptr, pxlo, pca, pptlHTOrg, &whole, prclSrc,
+    const POINTL htOrg = pptlHTOrg != nullptr ? *pptlHTOrg : POINTL{0, 0};
+    const POINTL maskOrg = pptlMask != nullptr ? *pptlMask : POINTL{0, 0};
+    RECTL whole{-ox, -oy, w - ox, h - oy};
+    POINTL tempHTOrg{htOrg.x - ox, htOrg.y - oy};
+    BOOL result = EngStretchBlt(tempObj, psoSrc, psoMask, nullptr, pxlo, pca, &tempHTOrg, &whole, prclSrc,
                                 pptlMask, HALFTONE);
     if (result) {
-        result = EngStretchBltROP(psoDest, tempObj, psoMask, pco, nullptr, pca, pptlHTOrg, prclDest, &whole,
-                                  pptlMask, HALFTONE, pbo, rop4);
+        RECTL part{0, 0, vw, vh};
+        RECTL dest{flipX ? v.right : v.left, flipY ? v.bottom : v.top, flipX ? v.left : v.right,
+                   flipY ? v.top : v.bottom};
+        POINTL partMask{maskOrg.x + ox, maskOrg.y + oy};
+        result = EngStretchBltROP(psoDest, tempObj, psoMask, pco, nullptr, pca, pptlHTOrg, &dest, &part,
+                                  pptlMask != nullptr ? &partMask : nullptr, HALFTONE, pbo, rop4);
     }
     EngUnlockSurface(tempObj);
     EngDeleteSurface(temp);

@@ -135,6 +135,32 @@ TEST_F(PrintTest, OnePageJobGivesTheExactStream) {
     }
 }
 
+// An image with a raster operation over a rectangle far wider than any
+// bitmap: the part on the page prints as the same image over a rectangle of
+// moderate size does (a uniform image, rectangles aligned to the halftone
+// cell), both for a 1-bit and for a grey image that is halftoned first.
+TEST_F(PrintTest, AHugeImageRectanglePrintsItsVisiblePart) {
+    Write("white.pbm", "P1 1 1 0");  // white inverts the white page to black
+    Write("grey.pgm", "P2 1 1 255 100");
+    qxprint::RunOptions options;
+    options.driverFile = driver;
+    auto print = [&](const std::string& file, const std::string& rect) {
+        std::string job = R"({"pages": [[{"op": "image", "file": ")" + file + R"(", "rect": )" + rect +
+                          R"(, "rop": "SRCINVERT"}]]})";
+        qxprint::RunResult r = qxprint::RunJob(qxprint::ParseJob(job, dir), options);
+        EXPECT_TRUE(r.printed) << r.error;
+        EXPECT_EQ(r.error, "");
+        return std::string(r.bytes.begin(), r.bytes.end());
+    };
+    const std::string blank = print("white.pbm", "[0, 700, 8, 708]");  // off the page
+    for (const std::string file : {"white.pbm", "grey.pgm"}) {
+        SCOPED_TRACE(file);
+        std::string huge = print(file, "[-100000, 0, 100000, 16]");
+        EXPECT_EQ(huge, print(file, "[0, 0, 2000, 16]"));
+        EXPECT_NE(huge, blank);
+    }
+}
+
 // A WritePrinter failure during the page: the driver sends nothing more for
 // the document and DrvSendPage reports it; qxprint hands on what the printer
 // did receive, with the failure named.
