@@ -38,7 +38,6 @@ void FreePdevBlock(PDEV* pdev) {
     pdev->Guard = 0;
     pdev->GuardEnd = 0;
     pdev->Size = 0;
-    pdev->BlockToFree = nullptr;
     GlobalFree(pdev);
 }
 
@@ -99,7 +98,6 @@ BOOL InitPdev(PDEV* pdev, const DEVMODEIMAGE* image, HANDLE hPrinter, const WCHA
         if (!pdev->hOwnModule) return FALSE;
     }
 
-    pdev->BlockToFree = pdev;
     if (!CreateDevicePalette(pdev)) return FALSE;
 
     ActivateHalftone(&pdev->Halftone, pdev->StagedHalftone);

@@ -104,17 +104,14 @@ struct PDEV {
     // 7. Default fonts for DEVINFO: default, variable and fixed.
     LOGFONTW DefaultFonts[3];
 
-    // 8. Device fonts reported to the engine, and a flag word read by the
-    //    drawing hooks (0).
+    // 8. Device fonts reported to the engine.
     DWORD FontCount;
-    DWORD FontCountFlags;
 
     // 9. Handles (the printer's is Output.Printer).
     HDEV hdev;
     HPALETTE hPalette;
     HSURF hSurface;                 // the band surface
     HANDLE hOwnModule;              // the driver's own file (glyph-set resource)
-    PDEV* BlockToFree;
     PALETTEINFO PaletteInfo;
 
     // 10. Band and surface state, and the page counters.

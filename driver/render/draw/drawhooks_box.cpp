@@ -17,7 +17,6 @@ inline constexpr LONG MAX_RULE_WIDTH = 99;
 inline constexpr BYTE WHITE_GREY = 255;
 inline constexpr int POLYLINE_OPEN = 1;
 inline constexpr int POLYLINE_CLOSED = 2;
-inline constexpr int KIND_LINE = 18;
 inline constexpr int KIND_FIGURE = 22;
 
 bool SegmentIsRectilinear(const POINTL& p, const POINTL& q) {
@@ -37,7 +36,7 @@ bool WideCapsAllowed(const LINEATTRS& attrs) {
 bool MayConvert(PDEV* pdev, BRUSHOBJ* pbo) {
     if (pdev->ImagePtr == nullptr || pdev->ImagePtr->dev.ext.LineByCommand == 0) return false;
     BYTE grey = 0;
-    return !(GetSolidBrushGray(pdev, nullptr, pbo, &grey) && grey == WHITE_GREY);
+    return !(GetBrushGray(pdev, pbo, &grey) && grey == WHITE_GREY);
 }
 
 }  // namespace
@@ -84,7 +83,7 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out) {
     }
 }
 
-LONG WritePolylineCommands(PDEV* pdev, int, ULONG count, const POINTL* points, const LINEATTRSX& la,
+LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const LINEATTRSX& la,
                            BRUSHOBJ* pbo) {
     if (!MayConvert(pdev, pbo)) return -1;
     const LONG w = GetLineWidth(la);
@@ -150,7 +149,7 @@ BOOL BitBltToBox(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, R
     if (!GetBrushGray(pdev, pbo, &grey) || grey != 0) return FALSE;
     POINTL points[2];
     const LINEATTRS attrs = InitLineAttrs(RectToLine(prclTrg, points));
-    return WritePolylineCommands(pdev, KIND_LINE, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
+    return WritePolylineCommands(pdev, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
 }
 
 BOOL IsRectangle(ULONG count, const POINTL* p) {
@@ -181,7 +180,7 @@ LONG WritePolygonCommands(PDEV* pdev, int, ULONG count, const POINTL* points, co
     // Every side, the closing one included, as a segment of an open line.
     std::vector<POINTL> ring(points, points + count);
     ring.push_back(points[0]);
-    return WritePolylineCommands(pdev, KIND_LINE, count + 1, ring.data(), la, pbo);
+    return WritePolylineCommands(pdev, count + 1, ring.data(), la, pbo);
 }
 
 BOOL PathToCommands(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* plineattrs) {
@@ -207,7 +206,7 @@ BOOL PathToCommands(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pbo, LI
         if (begins && (pd.flags & PD_CLOSEFIGURE) &&
             WritePolygonCommands(pdev, KIND_FIGURE, pd.count, points.data(), la, pbo) == 1)
             continue;
-        if (begins && !anyClosed && WritePolylineCommands(pdev, KIND_LINE, pd.count, points.data(), la, pbo) == 1)
+        if (begins && !anyClosed && WritePolylineCommands(pdev, pd.count, points.data(), la, pbo) == 1)
             continue;
         return FALSE;
     }
@@ -219,5 +218,5 @@ BOOL LineToCommand(SURFOBJ* pso, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG 
     if (!IsValidPdev(pdev)) return FALSE;
     const LINEATTRS attrs = InitLineAttrs(1);
     const POINTL points[2] = {{x1, y1}, {x2, y2}};
-    return WritePolylineCommands(pdev, KIND_LINE, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
+    return WritePolylineCommands(pdev, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
 }

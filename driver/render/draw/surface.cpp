@@ -10,12 +10,12 @@
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 
-HSURF CreateBandBitmap(PDEV*, SIZEL bandSize, ULONG rowBytes) {
+HSURF CreateBandBitmap(SIZEL bandSize, ULONG rowBytes) {
     HBITMAP bitmap = EngCreateBitmap(bandSize, LONG(rowBytes), BMF_1BPP, BMF_TOPDOWN, nullptr);
     return reinterpret_cast<HSURF>(bitmap);
 }
 
-BOOL AssociateSurface(PDEV*, HSURF hsurf, HDEV hdev) {
+BOOL AssociateSurface(HSURF hsurf, HDEV hdev) {
     return EngAssociateSurface(hsurf, hdev, BAND_SURFACE_HOOKS);
 }
 
@@ -31,14 +31,14 @@ BOOL CreateBandSurface(PDEV* pdev) {
     ULONG rowBytes = 0;
     for (; count <= last; ++count) {
         ComputeBandSize(pdev, count, &bandSize, &rowBytes);
-        hsurf = CreateBandBitmap(pdev, bandSize, rowBytes);
+        hsurf = CreateBandBitmap(bandSize, rowBytes);
         if (hsurf != nullptr) break;
     }
     if (hsurf == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    bool ok = AssociateSurface(pdev, hsurf, pdev->hdev) != FALSE;
+    bool ok = AssociateSurface(hsurf, pdev->hdev) != FALSE;
     if (ok) {
         if (count == 1 && !(bp.BandOptions & BANDOPT_MARK_BANDING)) {
             pdev->IsBanding = 0;

@@ -22,8 +22,8 @@ BOOL DeleteSurfaceObjects(PDEV* pdev);
 
 BOOL CreateBandSurface(PDEV* pdev);
 void DeleteBandSurface(PDEV* pdev);
-HSURF CreateBandBitmap(PDEV* pdev, SIZEL bandSize, ULONG rowBytes);
-BOOL AssociateSurface(PDEV* pdev, HSURF hsurf, HDEV hdev);
+HSURF CreateBandBitmap(SIZEL bandSize, ULONG rowBytes);
+BOOL AssociateSurface(HSURF hsurf, HDEV hdev);
 
 BOOL AllocWorkMemory(PDEV* pdev);
 void FreeWorkMemory(PDEV* pdev);
@@ -36,8 +36,6 @@ void BuildDitherCells(PDEV* pdev);
 // not exist.
 const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey);
 
-// The surface the hooks draw on: the destination they were given.
-inline SURFOBJ* GetTargetSurface(SURFOBJ* pso) { return pso; }
 // A page point in the coordinates of the current band.
 void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point);
 
@@ -49,7 +47,6 @@ BOOL IsPaletteIndex(const PDEV* pdev, ULONG index);
 // The brush's grey level through the driver's realisation; FALSE when it
 // has none.
 BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey);
-BOOL GetSolidBrushGray(PDEV* pdev, PVOID unused, BRUSHOBJ* pbo, BYTE* grey);
 // A 1-bit source whose palette is exactly black and white (either order).
 BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo);
 
@@ -91,7 +88,7 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out);
 // An open rectilinear polyline as rule commands: 1 when written, -1 when
 // declined (conversion off, white pen, width outside 1..99, slanted
 // segment, round caps or unbevelled joins on a wide pen).
-LONG WritePolylineCommands(PDEV* pdev, int kind, ULONG count, const POINTL* points, const LINEATTRSX& la,
+LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const LINEATTRSX& la,
                            BRUSHOBJ* pbo);
 // A closed figure: a rectangle as one box command, any other rectilinear
 // figure as one rule per side; 1 or -1 as above (a wide pen also needs

@@ -38,10 +38,6 @@ BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey) {
     return TRUE;
 }
 
-BOOL GetSolidBrushGray(PDEV* pdev, PVOID, BRUSHOBJ* pbo, BYTE* grey) {
-    return GetBrushGray(pdev, pbo, grey) ? TRUE : FALSE;
-}
-
 BOOL DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG iHatch) {
     if (pbo == nullptr || !IsValidPdev(PdevOfSurface(psoTarget))) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -184,15 +184,6 @@ void SetFontTableRecordOffset(FONTTABLE* table, size_t n, ULONGLONG offset) {
     StoreAt<ULONGLONG>(TableBytes(table) + at, offset);
 }
 
-void SetDeviceFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset) {
-    SetFontTableRecordOffset(module->DeviceTable, n, offset);
-}
-void SetBarcodeTTFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset) {
-    SetFontTableRecordOffset(module->BarcodeTTTable, n, offset);
-}
-void SetAgfaFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset) {
-    SetFontTableRecordOffset(module->OutlineTable, n, offset);
-}
 
 namespace {
 
@@ -340,12 +331,3 @@ TEXTQUEUE* GetTextQueue(const FONTMODULE* module, int n) {
     return module->TextQueues[n];
 }
 
-const DECOFONT* GetDecoFontBody(const FONTMODULE* module, int n) {
-    if (module == nullptr || module->DecoFonts == nullptr || n < 0 || n >= module->DecoCount) return nullptr;
-    return &module->DecoFonts[n].Deco;
-}
-
-const BARFONT* GetBarFontBody(const FONTMODULE* module, int n) {
-    if (module == nullptr || module->BarFonts == nullptr || n < 0 || n >= module->BarCount) return nullptr;
-    return &module->BarFonts[n].Bar;
-}

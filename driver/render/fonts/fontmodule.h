@@ -14,7 +14,6 @@
 #include "platform/core/wintypes.h"
 
 struct DECOFONT;
-struct BARFONT;
 struct DEVMODEIMAGE;    // driver/common/devmode.h
 struct DEVFONTENTRY;    // driver/render/fonts/devfont_tables.h
 struct FONTATTR;
@@ -90,9 +89,6 @@ size_t PutWidthTable(BYTE* at, const WIDTHTABLE* src);
 size_t PutFontMetrics(BYTE* at, const DECOMETRICS* src);
 size_t PutCreateFontBody(BYTE* at, const BYTE* src);
 size_t PutFontExtra(BYTE* at, const NUMBERINGPARAM* src);
-void SetDeviceFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset);
-void SetBarcodeTTFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset);
-void SetAgfaFontOffset(FONTMODULE* module, size_t n, ULONGLONG offset);
 
 // Ignores one leading "@", then compares the whole name with the barcode TrueType
 // table (index | 0x1000), the outline table (index | 0x2000), then the
@@ -104,8 +100,6 @@ WORD ToDots(int unit, int resolution, int value);
 
 // Field accessors used by the text capture and the text commands.
 TEXTQUEUE* GetTextQueue(const FONTMODULE* module, int n);
-const DECOFONT* GetDecoFontBody(const FONTMODULE* module, int n);
-const BARFONT* GetBarFontBody(const FONTMODULE* module, int n);
 
 // ---------------------------------------------------------------------------
 // Faces and font queries.

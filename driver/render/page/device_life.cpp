@@ -66,7 +66,6 @@ DHPDEV DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* ph
             return nullptr;
         }
         pdev->FontCount = ReportFontCount(&pdev->FontModule);
-        pdev->FontCountFlags = 0;
     }
 
     FillGdiInfo(pdev, cjCaps, reinterpret_cast<GDIINFO*>(pdevcaps));

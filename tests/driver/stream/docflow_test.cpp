@@ -12,9 +12,7 @@ namespace {
 constexpr ULONG kSetCopyCount = 17;
 constexpr ULONG kPassThrough = 19;
 
-const std::string kJobHeader = Packet(
-    '0', "\x1B" "A" "\x1B" "CS4" "\x1B#E3A" "\x1B" "A3V+000H+000" "\x1BPM0" "\x1BPO3+00" "\x1BIG0"
-         "\x1B" "A106960756" "\x1BTG36" "\x1BZ");
+const std::string kJobHeader = Packet('0', kDefaultJobHeader);
 
 std::string PageHeader(const std::string& name, const std::string& rotation = "\x1B%0") {
     return Packet('3', "\x1B" "A" "\x1BWK" + name + "\x1BKC1" + rotation);

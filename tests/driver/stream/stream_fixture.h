@@ -9,18 +9,10 @@
 #include "driver/render/stream/output.h"
 #include "driver/render/device/pdev.h"
 #include "platform/core/error.h"  // GetLastError, used by the shared fixture
+#include "tests/driver/support/kvml_bytes.h"
 #include "tests/driver/support/render_fixture.h"
 
 namespace qxtest {
-
-// ESC "NP", the digits of the payload length counted, the mode, the length
-// and the payload.
-inline std::string Packet(char mode, const std::string& payload) {
-    const std::string length = std::to_string(payload.size());
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%03zu", length.size());
-    return std::string("\x1BNP") + digits + mode + length + payload;
-}
 
 class StreamFixture : public RenderFixture {
 protected:

@@ -12,25 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/driver/support/kvml_bytes.h"
 #include "tools/qxprint/cli.h"
 
 namespace qxtest {
 
-inline std::string Esc(const std::string& command) { return "\x1b" + command; }
-
-// An NP data-type packet: ESC "NP", the digit count of the length, the mode,
-// the length, the payload.
-inline std::string Packet(char mode, const std::string& payload) {
-    std::string length = std::to_string(payload.size());
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%03zu", length.size());
-    return Esc("NP") + digits + mode + length + payload;
-}
-
 // The job header of the default settings.
-inline const std::string kJobHeader = Esc("A") + Esc("CS4") + Esc("#E3A") + Esc("A3V+000H+000") + Esc("PM0") +
-                               Esc("PO3+00") + Esc("IG0") + Esc("A106960756") + Esc("TG36") + Esc("Z");
-
+inline const std::string& kJobHeader = kDefaultJobHeader;
 
 class QxprintFixture : public ::testing::Test {
 protected:
