@@ -107,6 +107,8 @@ const std::string kFontData = R"({"data": {
       {"FontName": "Num X21", "FontKind": 0, "DecoFontName": "Num X21", "ResiFontName": "X21", "Size": 2,
        "Decorate": 1, "ExpandX": 1, "ExpandY": 1, "Pitch": 1,
        "Range": 1, "PrintNum": 1, "Incriment": -1, "ActivateData": 3, "NegativeData": 0, "Mode": 0},
+      {"FontName": "Rev X21", "FontKind": 0, "DecoFontName": "Rev X21", "ResiFontName": "X21", "Size": 2,
+       "Decorate": 1, "ExpandX": 1, "ExpandY": 1, "Pitch": 1, "ColorRevolution": 1},
       {"FontName": "Bar UPC", "FontKind": 1, "BarFontName": "Bar UPC", "FontCategory": 8200, "BarcodeKind": 100,
        "BARCODEPARAM": {"BarcodeID": 100, "Unit": 0, "Height": 100, "Expand": 3}},
       {"FontName": "Bar QR", "FontKind": 1, "BarFontName": "Bar QR", "FontCategory": 8200, "BarcodeKind": 1500,
@@ -131,6 +133,11 @@ TEST_F(DrawOps, CreateFontsAndOutlineFaces) {
         {"numbered", R"({"op": "text", "face": "Num X21", "height": 17, "origin": [100, 200], "text": "0001"})",
          kX21Setup + Esc("F0001-0001,03,00,0") + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P2") +
              Esc("X21,0001")},
+        // Reversed: an area as long as the characters with their extra 2 dots
+        // each (17 + 2 per character), as high as the cell.
+        {"reversed", R"({"op": "text", "face": "Rev X21", "height": 17, "origin": [100, 200], "text": "AB"})",
+         kX21Setup + Esc("%0") + Esc("H101") + Esc("V188") + Esc("P2") + Esc("X21,AB") + Esc("%0") + Esc("H101") +
+             Esc("V188") + Esc("(38,17")},
         // Text in a barcode font is the barcode's data, placed at its cell:
         // the font's ascent of 33 dots in a 33-dot cell is 8954 of 8782
         // units scaled, 34 dots at an em of 33.
