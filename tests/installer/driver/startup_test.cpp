@@ -9,6 +9,8 @@
 #include "installer/driver/resources.h"
 #include "platform/core/module.h"
 #include "platform/core/text.h"
+#include "platform/setup/security.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/ui/uitest.h"
 
@@ -129,4 +131,43 @@ TEST_F(DescriptionTest, NoFontSectionMeansNoFonts) {
     dialog.ReadDriverSection("A");
     EXPECT_EQ(dialog.m_bNoBarcodeFonts, 1);
     EXPECT_EQ(dialog.m_nBarcodeFontCount, 0);
+}
+
+TEST_F(DescriptionTest, UninstallEntryOfTheModelRow) {
+    CDenvikDlg dialog;
+    EXPECT_EQ(dialog.IsUninstallEntryPresent(), 0);
+    EXPECT_EQ(dialog.WriteUninstallEntry(), 0);
+    ASSERT_EQ(dialog.IsUninstallEntryPresent(), 1);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN", 0,
+                            KEY_READ, &key),
+              ERROR_SUCCESS);
+    char text[300] = {};
+    DWORD size = sizeof text;
+    RegQueryValueExA(key, "UninstallString", nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size);
+    EXPECT_STREQ(text, "\"D:\\Setup\\Denvik.exe\"");
+    size = sizeof text;
+    RegQueryValueExA(key, "DisplayName", nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size);
+    EXPECT_STREQ(text, "ZEPA PLAXEN Printer Driver");
+    RegCloseKey(key);
+    EXPECT_EQ(dialog.DeleteUninstallEntry(), 0);
+    EXPECT_EQ(dialog.IsUninstallEntryPresent(), 0);
+
+    // Rows without an entry write, find and delete nothing.
+    app_.m_nModelIndex = 3;
+    EXPECT_EQ(dialog.WriteUninstallEntry(), 0);
+    EXPECT_EQ(dialog.IsUninstallEntryPresent(), 0);
+    EXPECT_EQ(dialog.DeleteUninstallEntry(), 0);
+    HKEY uninstall = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, KEY_READ,
+                            &uninstall),
+              ERROR_SUCCESS);
+    char name[256];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(uninstall, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(uninstall);
+
+    EXPECT_FALSE(qx::setup::PrivilegeEnabled("SeShutdownPrivilege"));
+    dialog.EnablePrivilege("SeShutdownPrivilege");
+    EXPECT_TRUE(qx::setup::PrivilegeEnabled("SeShutdownPrivilege"));
 }
