@@ -405,6 +405,7 @@ BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, 
     POINTL org = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
     POINTL maskOrg = pptl ? *pptl : POINTL{0, 0};
     bool useMask = psoMsk && IsBitmap(psoMsk);
+    Translator xlate(pxlo, 0xFFFFFFFFu);
     for (const RECTL& r : ClipRects(pco, area))
         for (LONG y = r.top; y < r.bottom; ++y)
             for (LONG x = r.left; x < r.right; ++x) {
@@ -416,7 +417,7 @@ BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, 
                 ULONG pixel = GetPixel(psoSrc, sx, sy);
                 ULONG out = iMode == HALFTONE
                                 ? HalftonePixel(srcPal.ToRgb(pixel), psoTrg, dstPal, pca, x, y, &org)
-                                : Xlate(pxlo, pixel);
+                                : xlate(pixel);
                 PutPixel(psoTrg, x, y, out);
             }
     return TRUE;
@@ -560,12 +561,13 @@ BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ*
     RECTL bounds{0, 0, psoDst->sizlBitmap.cx, psoDst->sizlBitmap.cy};
     RECTL area;
     if (!Intersect(D, bounds, &area)) return TRUE;
+    Translator xlate(pxlo, 0xFFFFFFFFu);
     for (const RECTL& r : ClipRects(pco, area))
         for (LONG y = r.top; y < r.bottom; ++y)
             for (LONG x = r.left; x < r.right; ++x) {
                 ULONG pixel = GetPixel(psoSrc, axx.Sample(x), axy.Sample(y));
                 if (pixel == iTransColor) continue;
-                PutPixel(psoDst, x, y, Xlate(pxlo, pixel));
+                PutPixel(psoDst, x, y, xlate(pixel));
             }
     return TRUE;
 }
