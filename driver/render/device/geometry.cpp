@@ -6,6 +6,7 @@
 
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
+#include "driver/common/textconv.h"
 #include "driver/render/device/pdev.h"
 
 namespace {
@@ -34,7 +35,7 @@ void CopyToEngine(const T& record, ULONG size, void* dest) {
 
 void SetFace(LOGFONTW* font, const char16_t* face) {
     std::memset(font->lfFaceName, 0, sizeof font->lfFaceName);
-    for (int i = 0; i < LF_FACESIZE - 1 && face[i]; ++i) font->lfFaceName[i] = face[i];
+    CopyBounded(font->lfFaceName, LF_FACESIZE - 1, face, LF_FACESIZE - 1);
 }
 
 }  // namespace

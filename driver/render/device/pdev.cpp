@@ -11,6 +11,7 @@
 #include "driver/common/papers.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
+#include "driver/common/textconv.h"
 #include "driver/render/device/halftone.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/output_types.h"
@@ -20,16 +21,11 @@
 
 namespace {
 
-// Copies at most PDEV_NAME_CHARS - 1 characters and terminates.
+// Copies at most PDEV_NAME_CHARS - 1 characters and terminates (a missing
+// name gives an empty one).
 void CopyName(WCHAR* dest, const WCHAR* src) {
-    size_t n = 0;
-    if (src) {
-        while (n < PDEV_NAME_CHARS - 1 && src[n]) {
-            dest[n] = src[n];
-            ++n;
-        }
-    }
-    dest[n] = 0;
+    dest[0] = 0;
+    if (src) CopyBounded(dest, PDEV_NAME_CHARS - 1, src, PDEV_NAME_CHARS - 1);
 }
 
 }  // namespace

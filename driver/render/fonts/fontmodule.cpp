@@ -2,8 +2,11 @@
 // tables' accessors and the font lookups.
 #include "driver/render/fonts/fontmodule_internal.h"
 
+#include <algorithm>
+
 #include "driver/common/devmode.h"
 #include "driver/common/devmode_values.h"
+#include "driver/common/textconv.h"
 #include "platform/core/memory.h"
 #include "platform/engine/winddi.h"
 
@@ -32,12 +35,8 @@ void SetFontTableCount(FONTTABLE* table, WORD count) {
 }
 
 void CopyFaceName(WCHAR* dest, const WCHAR* src, size_t srcChars) {
-    size_t n = 0;
-    while (src != nullptr && n < srcChars && n < kFaceNameChars - 1 && src[n] != 0) {
-        dest[n] = src[n];
-        ++n;
-    }
-    while (n < kFaceNameChars) dest[n++] = 0;
+    std::fill(dest, dest + kFaceNameChars, WCHAR{0});
+    if (src != nullptr) CopyBounded(dest, kFaceNameChars - 1, src, srcChars);
 }
 
 }  // namespace qx::fonts

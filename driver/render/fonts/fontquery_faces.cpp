@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "driver/common/textconv.h"
 #include "driver/render/fonts/glyphset_932.h"
 #include "platform/engine/winddi.h"
 
@@ -86,12 +87,6 @@ LOGFONTW MakeLogFont(const FontHeader& h, const DEVFONTENTRY& entry, bool vertic
     return lf;
 }
 
-size_t NameLength(const WCHAR* s, size_t max) {
-    size_t n = 0;
-    while (n < max && s[n] != 0) ++n;
-    return n;
-}
-
 FONTDIFF DiffOf(const IFIMETRICS& ifi, bool bold, bool italic) {
     FONTDIFF d{};
     d.bWeight = ifi.panose.bWeight;
@@ -136,7 +131,7 @@ void BuildFaceMetrics(BYTE* block, const LOGFONTW& lf, const WCHAR* faceName, co
                       const FACERECORD& face) {
     IFIMETRICS ifi{};
     const FWORD A = ScaleFontHeight(h.Ascent, h.Resolution);
-    const size_t nameChars = NameLength(faceName, kFaceNameMax);
+    const size_t nameChars = BoundedLength(faceName, kFaceNameMax);
     const size_t nameAt = sizeof(IFIMETRICS);
     const size_t nameEnd = nameAt + nameChars * sizeof(WCHAR);
     const bool regular = lf.lfWeight == 400 && lf.lfItalic == 0;
