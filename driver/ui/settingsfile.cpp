@@ -1,0 +1,544 @@
+// The driver settings file. Each section is a table of keys, each key a kind
+// and a place in a record; one walk over the tables writes the file, the same
+// walk reads it back into scratch copies of the sheet's records, and only a
+// file whose every value fits is copied into the sheet.
+#include "driver/ui/settingsfile.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/common/options.h"
+#include "driver/common/textconv.h"
+#include "platform/core/codepage.h"
+#include "platform/sim/profile.h"
+
+namespace {
+
+constexpr UINT kCodePage = 932;
+constexpr int kTextBytes = 63;    // longest text value carried
+constexpr int kReadChars = 4096;  // longest value read
+
+enum KeyKind { KEY_SHORT, KEY_LONG, KEY_TRIPLE, KEY_WTEXT, KEY_BTEXT };
+
+struct KEYENTRY {
+    const char* Key;
+    KeyKind Kind;
+    size_t Offset;
+    int Size;  // characters of a UTF-16 text, bytes of a code-page text
+};
+
+// The current file, section and direction of every key transfer.
+struct IniFile {
+    const char* Path;
+    std::string Section;
+    bool Write;
+    bool Refused = false;  // a value read does not fit its field
+
+    // Reads a key: the value, or false when it is missing or empty.
+    bool Read(const char* key, std::string* value) const {
+        std::vector<char> buffer(kReadChars + 1);
+        DWORD n = GetPrivateProfileStringA(Section.c_str(), key, "", buffer.data(), kReadChars, Path);
+        value->assign(buffer.data(), n);
+        return n != 0;
+    }
+    bool Put(const char* key, const std::string& value) const {
+        return WritePrivateProfileStringA(Section.c_str(), key, value.c_str(), Path) != FALSE;
+    }
+    void RemoveSection() const { WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, Path); }
+};
+
+std::string ToCodePage(const WCHAR* text, int chars) {
+    char buffer[kTextBytes + 1];
+    WideToMultiByte(text, static_cast<int>(BoundedLength(text, static_cast<size_t>(chars))), buffer, sizeof buffer,
+                    kCodePage);
+    return buffer;
+}
+
+std::string SectionName(const WCHAR* name) {
+    char buffer[128];
+    WideToMultiByte(name, static_cast<int>(BoundedLength(name, 64)), buffer, sizeof buffer, kCodePage);
+    return buffer;
+}
+
+std::string Decimal(long value) {
+    char buffer[24];
+    FormatStringA(buffer, sizeof buffer, "%ld", value);
+    return buffer;
+}
+
+// The number at the start of `text` up to its first comma.
+INT LeadingNumber(const std::string& text) { return ParseDecimal(text.substr(0, text.find(',')).c_str()); }
+
+// Moves one key between the file and the record at `base`; answers true when
+// the key was written, or read with a value.
+bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
+    BYTE* field = base + k.Offset;
+    std::string value;
+    switch (k.Kind) {
+        case KEY_SHORT: {
+            SHORT v;
+            std::memcpy(&v, field, sizeof v);
+            if (ini.Write) return ini.Put(k.Key, Decimal(v));
+            if (!ini.Read(k.Key, &value)) return false;
+            v = static_cast<SHORT>(static_cast<WORD>(LeadingNumber(value)));
+            std::memcpy(field, &v, sizeof v);
+            return true;
+        }
+        case KEY_LONG: {
+            LONG v;
+            std::memcpy(&v, field, sizeof v);
+            if (ini.Write) return ini.Put(k.Key, Decimal(v));
+            if (!ini.Read(k.Key, &value)) return false;
+            v = LeadingNumber(value);
+            std::memcpy(field, &v, sizeof v);
+            return true;
+        }
+        case KEY_TRIPLE: {
+            LONG v[3];
+            std::memcpy(v, field, sizeof v);
+            if (ini.Write) return ini.Put(k.Key, Decimal(v[0]) + "," + Decimal(v[1]) + "," + Decimal(v[2]));
+            if (!ini.Read(k.Key, &value)) return false;
+            size_t start = 0;
+            for (LONG& part : v) {
+                size_t end = value.find(',', start);
+                std::string piece = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+                if (!piece.empty()) part = ParseDecimal(piece.c_str());
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            std::memcpy(field, v, sizeof v);
+            return true;
+        }
+        case KEY_WTEXT: {
+            WCHAR text[kTextBytes + 1] = {};
+            std::memcpy(text, field, sizeof(WCHAR) * static_cast<size_t>(k.Size));
+            if (ini.Write) return ini.Put(k.Key, ToCodePage(text, k.Size));
+            bool present = ini.Read(k.Key, &value);
+            if (value.size() > kTextBytes) ini.Refused = true;
+            int n = value.empty() ? 0
+                                  : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
+                                                        text, kTextBytes);
+            if (n >= k.Size) ini.Refused = true;
+            std::memset(field, 0, sizeof(WCHAR) * static_cast<size_t>(k.Size));
+            if (n > 0 && n < k.Size) std::memcpy(field, text, sizeof(WCHAR) * static_cast<size_t>(n));
+            return present;
+        }
+        case KEY_BTEXT: {
+            if (ini.Write) {
+                std::string text(reinterpret_cast<const char*>(field), static_cast<size_t>(k.Size));
+                return ini.Put(k.Key, text.substr(0, text.find('\0')));
+            }
+            bool present = ini.Read(k.Key, &value);
+            if (value.size() > static_cast<size_t>(k.Size)) ini.Refused = true;
+            std::memset(field, 0, static_cast<size_t>(k.Size));
+            std::memcpy(field, value.data(), std::min(value.size(), static_cast<size_t>(k.Size)));
+            return present;
+        }
+    }
+    return false;
+}
+
+// Every key of a table; with `stopAtMissing` a read ends at the first key
+// that is missing or empty.
+void TransferKeys(IniFile& ini, const KEYENTRY* keys, size_t count, BYTE* base, bool stopAtMissing = false) {
+    for (size_t i = 0; i < count; ++i)
+        if (!TransferKey(ini, keys[i], base) && !ini.Write && stopAtMissing) return;
+}
+
+template <size_t N>
+void TransferKeys(IniFile& ini, const KEYENTRY (&keys)[N], void* base, bool stopAtMissing = false) {
+    TransferKeys(ini, keys, N, static_cast<BYTE*>(base), stopAtMissing);
+}
+
+void StartSection(IniFile& ini, const std::string& name, bool remove = true) {
+    ini.Section = name;
+    if (ini.Write && remove) ini.RemoveSection();
+}
+
+// ------------------------------------------------------------------ tables
+#define QX_DRV(key, field) {key, KEY_SHORT, offsetof(DRVEXTRA, field), 0}
+constexpr KEYENTRY kDriverKeys[] = {
+    QX_DRV("PaperID", PaperID),         QX_DRV("Copies", Copies),           QX_DRV("VerticalBase", VerticalBase),
+    QX_DRV("HorizonBase", HorizonBase), QX_DRV("Orient", Orient),           QX_DRV("Flip", Flip),
+    QX_DRV("CutOffset", CutOffset),     QX_DRV("PeelOffset", PeelOffset),   QX_DRV("TearOffset", TearOffset),
+    QX_DRV("PitchOffset", PitchOffset), QX_DRV("ControlCut", ControlCut),   QX_DRV("EndCut", EndCut),
+    QX_DRV("CutNum", CutNum),           QX_DRV("Cutting", Cutting),         QX_DRV("Overlay", Overlay),
+    QX_DRV("SaveKey", SaveKey),
+    {"SaveComment", KEY_WTEXT, offsetof(DRVEXTRA, SaveComment), SAVECOMMENT_CHARS},
+    QX_DRV("CallKey", CallKey),         QX_DRV("PrintMethod", PrintMethod), QX_DRV("PrintSpeed", PrintSpeed),
+    QX_DRV("SensorKind", SensorKind),   QX_DRV("MoveMode", MoveMode),       QX_DRV("Dither", Dither),
+    QX_DRV("ColorText", ColorText),
+};
+#undef QX_DRV
+constexpr size_t kSaveCommentKey = 16;
+// Read with a default when missing.
+constexpr struct {
+    const char* Key;
+    size_t Offset;
+    SHORT Default;
+} kDefaultedDriverKeys[] = {{"Position", offsetof(DRVEXTRA, Position), 1},
+                            {"CompulsorySet", offsetof(DRVEXTRA, CompulsorySet), 0}};
+
+#define QX_PAPER(key, field) {key, KEY_SHORT, offsetof(PAPERINFO, field), 0}
+constexpr KEYENTRY kPaperKeys[] = {
+    {"PaperName", KEY_WTEXT, offsetof(PAPERINFO, PaperName), PAPERNAME_CHARS},
+    QX_PAPER("PaperKind", PaperKind),         QX_PAPER("Thickness", Thickness),
+    QX_PAPER("LabelWidth", LabelWidth),       QX_PAPER("LabelHeight", LabelHeight),
+    QX_PAPER("GapSize", GapSize),             QX_PAPER("Unit", Unit),
+    QX_PAPER("PrintableLeft", PrintableLeft), QX_PAPER("PrintableTop", PrintableTop),
+    QX_PAPER("PrintableWidth", PrintableWidth), QX_PAPER("PrintableHeight", PrintableHeight),
+    QX_PAPER("Yoshi", Yoshi),                 QX_PAPER("UserDef", UserDef),
+};
+#undef QX_PAPER
+constexpr size_t kYoshiKey = 11;
+
+#define QX_HT(key, kind, field) {key, kind, offsetof(DEVHTINFO, field), 0}
+constexpr KEYENTRY kHalftoneKeys[] = {
+    QX_HT("HTInfo.HalfToneFlags", KEY_LONG, HTFlags),
+    QX_HT("HTInfo.HalfTonePatternSize", KEY_LONG, HTPatternSize),
+    QX_HT("HTInfo.DevPelsDPI", KEY_LONG, DevPelsDPI),
+    QX_HT("HTInfo.ColorInfo.Red", KEY_TRIPLE, ColorInfo.Red),
+    QX_HT("HTInfo.ColorInfo.Green", KEY_TRIPLE, ColorInfo.Green),
+    QX_HT("HTInfo.ColorInfo.Blue", KEY_TRIPLE, ColorInfo.Blue),
+    QX_HT("HTInfo.ColorInfo.Cyan", KEY_TRIPLE, ColorInfo.Cyan),
+    QX_HT("HTInfo.ColorInfo.Magenta", KEY_TRIPLE, ColorInfo.Magenta),
+    QX_HT("HTInfo.ColorInfo.Yellow", KEY_TRIPLE, ColorInfo.Yellow),
+    QX_HT("HTInfo.ColorInfo.AlignmentWhite", KEY_TRIPLE, ColorInfo.AlignmentWhite),
+    QX_HT("HTInfo.ColorInfo.RedGamma", KEY_LONG, ColorInfo.RedGamma),
+    QX_HT("HTInfo.ColorInfo.GreenGamma", KEY_LONG, ColorInfo.GreenGamma),
+    QX_HT("HTInfo.ColorInfo.BlueGamma", KEY_LONG, ColorInfo.BlueGamma),
+    QX_HT("HTInfo.ColorInfo.MagentaInCyanDye", KEY_LONG, ColorInfo.MagentaInCyanDye),
+    QX_HT("HTInfo.ColorInfo.YellowInCyanDye", KEY_LONG, ColorInfo.YellowInCyanDye),
+    QX_HT("HTInfo.ColorInfo.CyanInMagentaDye", KEY_LONG, ColorInfo.CyanInMagentaDye),
+    QX_HT("HTInfo.ColorInfo.YellowInMagentaDye", KEY_LONG, ColorInfo.YellowInMagentaDye),
+    QX_HT("HTInfo.ColorInfo.CyanInYellowDye", KEY_LONG, ColorInfo.CyanInYellowDye),
+    QX_HT("HTInfo.ColorInfo.MagentaInYellowDye", KEY_LONG, ColorInfo.MagentaInYellowDye),
+};
+#undef QX_HT
+#define QX_CA(key, field) {key, KEY_SHORT, offsetof(COLORADJUSTMENT, field), 0}
+constexpr KEYENTRY kColorAdjustKeys[] = {
+    QX_CA("ColorAdjust.Size", caSize),
+    QX_CA("ColorAdjust.Flags", caFlags),
+    QX_CA("ColorAdjust.IlluminantIndex", caIlluminantIndex),
+    QX_CA("ColorAdjust.RedGamma", caRedGamma),
+    QX_CA("ColorAdjust.GreenGamma", caGreenGamma),
+    QX_CA("ColorAdjust.BlueGamma", caBlueGamma),
+    QX_CA("ColorAdjust.ReferenceBlack", caReferenceBlack),
+    QX_CA("ColorAdjust.ReferenceWhite", caReferenceWhite),
+    QX_CA("ColorAdjust.Contrast", caContrast),
+    QX_CA("ColorAdjust.Brightness", caBrightness),
+    QX_CA("ColorAdjust.Colorfulness", caColorfulness),
+    QX_CA("ColorAdjust.RedGreenTint", caRedGreenTint),
+};
+#undef QX_CA
+
+// Offsets from the record's body (DECOFONT / BARFONT).
+#define QX_DECO(key, field) {key, KEY_SHORT, offsetof(DECOFONT, field), 0}
+constexpr KEYENTRY kDecoFontKeys[] = {
+    {"DecoFontName", KEY_WTEXT, offsetof(DECOFONT, DecoFontName), FONTNAME_CHARS},
+    {"ResiFontName", KEY_WTEXT, offsetof(DECOFONT, ResiFontName), FONTNAME_CHARS},
+    QX_DECO("Decorate", Decorate),     QX_DECO("Size", Size),
+    QX_DECO("SizeX", SizeX),           QX_DECO("SizeY", SizeY),
+    QX_DECO("ExpandX", ExpandX),       QX_DECO("ExpandY", ExpandY),
+    QX_DECO("Unit", Unit),             QX_DECO("Pitch", Pitch),
+    QX_DECO("Rotate", Rotate),         QX_DECO("ColorRevolution", ColorRevolution),
+    QX_DECO("Smoothing", Smoothing),   QX_DECO("Bold", Bold),
+    QX_DECO("OutlineStyle", OutlineStyle), QX_DECO("Range", Range),
+    QX_DECO("Mode", Mode),             QX_DECO("PrintNum", PrintNum),
+    QX_DECO("Incriment", Incriment),   QX_DECO("ActivateData", ActivateData),
+    QX_DECO("NegativeData", NegativeData),
+};
+constexpr KEYENTRY kTrueTypeKeys[] = {
+    {"DecoFontName", KEY_WTEXT, offsetof(DECOFONT, DecoFontName), FONTNAME_CHARS},
+    QX_DECO("Decorate", Decorate),   QX_DECO("Range", Range),
+    QX_DECO("Mode", Mode),           QX_DECO("PrintNum", PrintNum),
+    QX_DECO("Incriment", Incriment), QX_DECO("ActivateData", ActivateData),
+    QX_DECO("NegativeData", NegativeData),
+};
+#undef QX_DECO
+#define QX_BAR(key, field) {key, KEY_SHORT, offsetof(BARFONT, field), 0}
+constexpr KEYENTRY kBarFontKeys[] = {
+    {"BarFontName", KEY_WTEXT, offsetof(BARFONT, BarFontName), FONTNAME_CHARS},
+    QX_BAR("FontCategory", FontCategory), QX_BAR("BarcodeKind", BarcodeKind),
+    QX_BAR("Range", Range),               QX_BAR("Mode", Mode),
+    QX_BAR("PrintNum", PrintNum),         QX_BAR("Incriment", Incriment),
+    QX_BAR("ActiveData", ActiveData),     QX_BAR("NegativeData", NegativeData),
+};
+#undef QX_BAR
+
+// Barcode parameter keys, offsets within the parameter block.
+#define QX_P(key, offset) {key, KEY_SHORT, offset, 0}
+constexpr KEYENTRY kParamHead[] = {QX_P("BarcodeID", 0), QX_P("Rotate", 2), QX_P("Unit", 10)};
+constexpr KEYENTRY kParamGuide[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("Guide", 16)};
+constexpr KEYENTRY kParamPlain[] = {QX_P("Expand", 12), QX_P("Height", 14)};
+constexpr KEYENTRY kParamComment[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("CommentChar", 16)};
+constexpr KEYENTRY kParamRatio[] = {QX_P("Expand", 12),      QX_P("Height", 14),    QX_P("Ratio", 16),
+                                    QX_P("NarrowSpace", 18), QX_P("WideSpace", 20), QX_P("NarrowBar", 22),
+                                    QX_P("WideBar", 24),     QX_P("CharacterGap", 26)};
+constexpr KEYENTRY kParamZip7[] = {QX_P("ZipSize", 12), {"ZipCode", KEY_BTEXT, 14, 7}};
+constexpr KEYENTRY kParamMatrix[] = {QX_P("ErrCollectLebel", 12), QX_P("CellSize", 14),   QX_P("EstablishMode", 16),
+                                     QX_P("ConnectMode", 18),     QX_P("ConnectNum", 20), QX_P("ConnectCur", 22),
+                                     QX_P("ConnectParity", 24),   QX_P("DataMode", 26)};
+constexpr KEYENTRY kParamStacked[] = {QX_P("ModuleWidth", 12), QX_P("ModuleHeight", 14),  QX_P("SecurityLevel", 16),
+                                      QX_P("CodeWordNum", 18), QX_P("SymbolLineNum", 20), QX_P("CodeType", 22)};
+constexpr KEYENTRY kParamSquare[] = {QX_P("SecurityLevel", 12), QX_P("MatrixSize", 14), QX_P("CellWidth", 16),
+                                     QX_P("CellHeight", 18)};
+constexpr KEYENTRY kParamPostal[] = {QX_P("CodeType", 12), QX_P("ServiceCode", 14), QX_P("CountryCode", 16),
+                                     QX_P("ZipSize", 18), {"ZipCode", KEY_BTEXT, 20, 9}};
+constexpr KEYENTRY kParamLines[] = {QX_P("Width", 12), QX_P("height", 14), QX_P("Line", 16), QX_P("Linesu", 18)};
+constexpr KEYENTRY kParamMicro[] = {QX_P("ModuleWidth", 12), QX_P("ModuleHeight", 14), QX_P("ColsWordNum", 16),
+                                    QX_P("RowsLineNum", 18), QX_P("BynalyType", 20)};
+constexpr KEYENTRY kParamSegment[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("Segment", 16),
+                                      QX_P("BarType", 18)};
+constexpr KEYENTRY kParamCipher[] = {QX_P("ErrCollectLebel", 12),
+                                     QX_P("CellSize", 14),
+                                     QX_P("EstablishMode", 16),
+                                     QX_P("DataMode", 18),
+                                     {"Cipher", KEY_BTEXT, 20, 16},
+                                     {"Normal", KEY_BTEXT, 36, BARCODEPARAM_BYTES - 36 - 1}};
+#undef QX_P
+
+struct PARAMROW {
+    SHORT Kind;
+    const KEYENTRY* Keys;
+    size_t Count;
+};
+#define QX_ROW(kind, table) {kind, table, std::size(table)}
+constexpr PARAMROW kParamRows[] = {
+    QX_ROW(100, kParamGuide),    QX_ROW(300, kParamGuide),    QX_ROW(400, kParamGuide),
+    QX_ROW(200, kParamPlain),    QX_ROW(600, kParamPlain),    QX_ROW(700, kParamPlain),
+    QX_ROW(2200, kParamPlain),   QX_ROW(2300, kParamPlain),   QX_ROW(800, kParamComment),
+    QX_ROW(500, kParamRatio),    QX_ROW(900, kParamRatio),    QX_ROW(1000, kParamRatio),
+    QX_ROW(1100, kParamRatio),   QX_ROW(1200, kParamRatio),   QX_ROW(1300, kParamZip7),
+    QX_ROW(1400, kParamMatrix),  QX_ROW(1500, kParamMatrix),  QX_ROW(1600, kParamMatrix),
+    QX_ROW(1700, kParamStacked), QX_ROW(1800, kParamSquare),  QX_ROW(1900, kParamPostal),
+    QX_ROW(2000, kParamLines),   QX_ROW(2100, kParamMicro),   QX_ROW(2500, kParamSegment),
+    QX_ROW(2700, kParamCipher),
+};
+#undef QX_ROW
+
+const char16_t kVersionSection[] = u"ﾊﾞｰｼﾞｮﾝ情報";
+
+// ------------------------------------------------------------------ sections
+// The scratch state a load fills and a save reads.
+struct SETTINGSSTATE {
+    DEVMODEIMAGE Image;
+    LONG DecoCount;
+    LONG BarCount;
+    std::vector<CREATEFONT> Deco;
+    std::vector<CREATEFONT> Bar;
+    CREATEFONT TrueType[AGFA_FONT_COUNT];
+};
+
+bool IsHeadDensity(SHORT value) {
+    for (const OPTIONENTRY* row = HeadDensityTable; row->Name[0] != 0; ++row)
+        if (row->Value == value) return true;
+    return false;
+}
+
+// One short key; false when reading finds it missing or empty.
+bool TransferShort(IniFile& ini, const char* key, SHORT* field) {
+    KEYENTRY entry{key, KEY_SHORT, 0, 0};
+    return TransferKey(ini, entry, reinterpret_cast<BYTE*>(field));
+}
+
+bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
+    DRVEXTRA& ext = image.dev.ext;
+    StartSection(ini, SectionName(u"ﾄﾞﾗｲﾊﾞ情報"));
+    for (size_t i = 0; i < std::size(kDriverKeys); ++i)
+        if (!TransferKey(ini, kDriverKeys[i], reinterpret_cast<BYTE*>(&ext)) && i != kSaveCommentKey &&
+            ini.Write == false)
+            return false;
+    for (const auto& d : kDefaultedDriverKeys) {
+        SHORT* field = reinterpret_cast<SHORT*>(reinterpret_cast<BYTE*>(&ext) + d.Offset);
+        SHORT value = *field;
+        if (!TransferKey(ini, {d.Key, KEY_SHORT, 0, 0}, reinterpret_cast<BYTE*>(&value)) && !ini.Write)
+            value = d.Default;
+        *field = value;
+    }
+
+    StartSection(ini, SectionName(u"ﾌﾘｰｻｲｽﾞ用紙"));
+    if (!ini.Write) ext.FreePaper.Yoshi = 0;
+    TransferKeys(ini, kPaperKeys, &ext.FreePaper);
+
+    StartSection(ini, SectionName(u"ﾃﾞﾊﾞｲｽ情報"));
+    PRINTEREXTRA& prn = image.prn;
+    SHORT density = prn.HeadDensity, overlays = prn.OverlayNum, mecha = prn.Mecha;
+    if (ini.Write) {
+        TransferShort(ini, "HeadDensity", &density);
+        TransferShort(ini, "OverlayNum", &overlays);
+        TransferShort(ini, "Mecha", &mecha);
+    } else {
+        // A head density or mechanism the driver does not know refuses the file.
+        if (!TransferShort(ini, "HeadDensity", &density) || !IsHeadDensity(density)) return false;
+        if (!TransferShort(ini, "Mecha", &mecha) || mecha < 0 || mecha >= MECHA_COUNT) return false;
+        prn.HeadDensity = density;
+        prn.Mecha = mecha;
+    }
+
+    StartSection(ini, SectionName(u"ﾊｰﾌﾄｰﾝ情報"));
+    TransferKeys(ini, kHalftoneKeys, &prn.HTInfo);
+    TransferKeys(ini, kColorAdjustKeys, &ext.ColorAdjust);
+    return true;
+}
+
+bool TransferPaperSections(IniFile& ini, PRINTEREXTRA& prn) {
+    StartSection(ini, SectionName(u"用紙登録数"));
+    SHORT count = prn.PaperNum;
+    TransferShort(ini, "PaperNum", &count);
+    if (count < 0 || count > MAX_PAPERS) return false;
+    prn.PaperNum = count;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        FormatStringA(name, sizeof name, "PAPER%02d", i);
+        StartSection(ini, name);
+        if (!ini.Write) prn.Papers[i].Yoshi = 0;
+        TransferKeys(ini, kPaperKeys, &prn.Papers[i]);
+    }
+    for (int i = count; i < MAX_PAPERS; ++i) prn.Papers[i] = PAPERINFO{};
+    return true;
+}
+
+// A create-font list: the count section, then one section per record.
+bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* countKey, const char* recordFormat,
+                      LONG* count, std::vector<CREATEFONT>& list, SHORT kind) {
+    StartSection(ini, SectionName(countSection));
+    SHORT n = static_cast<SHORT>(std::min<LONG>(*count, MAX_CREATE_FONTS));
+    TransferShort(ini, countKey, &n);
+    if (n < 0) return false;
+    n = std::min<SHORT>(n, MAX_CREATE_FONTS);
+    *count = n;
+    for (int i = 0; i < n; ++i) {
+        char name[24];
+        FormatStringA(name, sizeof name, recordFormat, i);
+        StartSection(ini, name);
+        CREATEFONT& font = list[static_cast<size_t>(i)];
+        if (kind == CREATEFONT_KIND_DECORATED) {
+            TransferKeys(ini, kDecoFontKeys, &font.Deco, true);
+        } else {
+            TransferKeys(ini, kBarFontKeys, &font.Bar);
+            TransferKeys(ini, kParamHead, font.Bar.BarcodeParam);
+            for (const PARAMROW& row : kParamRows)
+                if (row.Kind == font.Bar.BarcodeKind)
+                    TransferKeys(ini, row.Keys, row.Count, font.Bar.BarcodeParam);
+        }
+        if (!ini.Write) {
+            std::memcpy(font.FontName, font.Body, sizeof font.FontName);  // both names lead their records
+            font.FontKind = kind;
+        }
+    }
+    if (!ini.Write)
+        for (size_t i = static_cast<size_t>(n); i < list.size(); ++i) list[i] = CREATEFONT{};
+    return true;
+}
+
+void TransferTrueTypeSections(IniFile& ini, CREATEFONT* table) {
+    for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
+        char16_t name[32];
+        FormatStringW(name, std::size(name), u"TrueTypeﾌｫﾝﾄ%02d", i);
+        StartSection(ini, SectionName(name));
+        TransferKeys(ini, kTrueTypeKeys, &table[i].Deco, true);
+        if (!ini.Write) {
+            std::memcpy(table[i].FontName, table[i].Deco.DecoFontName, sizeof table[i].FontName);
+            table[i].FontKind = CREATEFONT_KIND_TRUETYPE;
+        }
+    }
+}
+
+void TransferSyncSection(IniFile& ini, DRVEXTRA& ext) {
+    StartSection(ini, SectionName(u"同期印刷"));
+    if (ini.Write) {
+        char text[16];
+        FormatStringA(text, sizeof text, "%x", static_cast<unsigned>(static_cast<int>(ext.SyncPrint)));
+        ini.Put("SYNC", text);
+        return;
+    }
+    std::string value;
+    ini.Read("SYNC", &value);
+    unsigned v = 0;
+    for (char c : value) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) break;
+        v = v * 16 + static_cast<unsigned>(digit);
+    }
+    ext.SyncPrint = static_cast<SHORT>(v & 0xFF);
+}
+
+// Sections 2 to 11, 13 and 14 in the file's order; false when a read value
+// refuses the file.
+bool TransferAll(IniFile& ini, SETTINGSSTATE& s) {
+    if (!TransferDriverSection(ini, s.Image)) return false;
+    if (!TransferPaperSections(ini, s.Image.prn)) return false;
+    if (!TransferFontList(ini, u"装飾ﾌｫﾝﾄ登録数", "DecoFontNum", "DECOFONT%02d", &s.DecoCount, s.Deco,
+                          CREATEFONT_KIND_DECORATED))
+        return false;
+    if (!TransferFontList(ini, u"ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数", "BarFontNum", "BARFONT%02d", &s.BarCount, s.Bar,
+                          CREATEFONT_KIND_BARCODE))
+        return false;
+    TransferSyncSection(ini, s.Image.dev.ext);
+    TransferTrueTypeSections(ini, s.TrueType);
+    return !ini.Refused;
+}
+
+SETTINGSSTATE CaptureState(const SHEETCONTEXT* context) {
+    SETTINGSSTATE s{context->WorkImage, 0, 0, std::vector<CREATEFONT>(MAX_CREATE_FONTS),
+                    std::vector<CREATEFONT>(MAX_CREATE_FONTS), {}};
+    if (context->DecoFonts != nullptr) {
+        s.DecoCount = context->DecoFontCount;
+        std::memcpy(s.Deco.data(), context->DecoFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+    }
+    if (context->BarFonts != nullptr) {
+        s.BarCount = context->BarFontCount;
+        std::memcpy(s.Bar.data(), context->BarFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+    }
+    std::memcpy(s.TrueType, context->AgfaFontTable, sizeof s.TrueType);
+    return s;
+}
+
+}  // namespace
+
+BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
+    IniFile ini{path, SectionName(kVersionSection), true};
+    char version[8];
+    FormatStringA(version, sizeof version, "%02x%02d", DRIVER_VERSION >> 8, DRIVER_VERSION & 0xFF);
+    ini.Put("FileVersion", "0003");
+    ini.Put("DriverVersion", version);
+    char printer[128];
+    WideToMultiByte(context->PrinterName, static_cast<int>(BoundedLength(context->PrinterName, PRINTER_NAME_CHARS)),
+                    printer, sizeof printer, kCodePage);
+    ini.Put("DriverName", printer);
+    SETTINGSSTATE s = CaptureState(context);
+    TransferAll(ini, s);
+    // The records behind the paper count are cleared in the sheet as well.
+    for (int i = std::max<int>(0, context->WorkImage.prn.PaperNum); i < MAX_PAPERS; ++i)
+        context->WorkImage.prn.Papers[i] = PAPERINFO{};
+    return TRUE;
+}
+
+SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
+    IniFile ini{path, SectionName(kVersionSection), false};
+    char keys[4] = {};
+    if (GetPrivateProfileStringA(ini.Section.c_str(), nullptr, "", keys, sizeof keys, path) == 0)
+        return SETTINGSFILE_NOT_SETTINGS;
+    std::string version;
+    ini.Read("FileVersion", &version);
+    if (version != "0003") return SETTINGSFILE_BAD_VERSION;
+    SETTINGSSTATE s = CaptureState(context);
+    if (!TransferAll(ini, s)) return SETTINGSFILE_REFUSED;
+    int deco = s.DecoCount, bar = s.BarCount;
+    TrimCreateFontCounts(&deco, &bar);
+    context->WorkImage = s.Image;
+    if (context->DecoFonts != nullptr) {
+        std::memcpy(context->DecoFonts, s.Deco.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+        context->DecoFontCount = deco;
+    }
+    if (context->BarFonts != nullptr) {
+        std::memcpy(context->BarFonts, s.Bar.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+        context->BarFontCount = bar;
+    }
+    std::memcpy(context->AgfaFontTable, s.TrueType, sizeof s.TrueType);
+    return SETTINGSFILE_OK;
+}

@@ -1,0 +1,277 @@
+// The driver settings file: the exact bytes a save writes, a load of that
+// file into a fresh sheet, and the files a load refuses without changing
+// anything.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drvui_fixture.h"
+#include "driver/ui/settingsfile.h"
+#include "platform/core/codepage.h"
+
+namespace {
+
+constexpr char kPath[] = "C:\\Windows\\System32\\label.ini";
+
+void SetName(WCHAR* dest, std::u16string_view name) { std::memcpy(dest, name.data(), name.size() * sizeof(WCHAR)); }
+
+std::string Cp932(std::u16string_view text) {
+    std::string out(text.size() * 2, '\0');
+    int n = WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// One sheet's state: the context and the lists it points at.
+struct Sheet {
+    std::unique_ptr<SHEETCONTEXT> Context{new SHEETCONTEXT{}};
+    std::vector<CREATEFONT> Deco = std::vector<CREATEFONT>(MAX_CREATE_FONTS);
+    std::vector<CREATEFONT> Bar = std::vector<CREATEFONT>(MAX_CREATE_FONTS);
+
+    Sheet() {
+        Context->DecoFonts = Deco.data();
+        Context->BarFonts = Bar.data();
+        SetName(Context->PrinterName, u"Label");
+        Context->WorkImage.prn.HeadDensity = 305;
+        Context->WorkImage.prn.Mecha = 2;
+        for (CREATEFONT& f : Context->AgfaFontTable) f.FontKind = CREATEFONT_KIND_TRUETYPE;
+    }
+
+    // A state touching every section but the download fonts.
+    void Fill() {
+        DRVEXTRA& ext = Context->WorkImage.dev.ext;
+        ext.PaperID = 258;
+        ext.Copies = 2;
+        ext.VerticalBase = -5;
+        SetName(ext.SaveComment, u"ｺﾒﾝﾄ");
+        ext.Position = 1;
+        ext.SyncPrint = 1;
+        SetName(ext.FreePaper.PaperName, u"Free");
+        ext.FreePaper.LabelWidth = 1000;
+        ext.FreePaper.Yoshi = 1;
+        ext.ColorAdjust.caSize = 24;
+        PRINTEREXTRA& prn = Context->WorkImage.prn;
+        prn.OverlayNum = 3;
+        prn.PaperNum = 1;
+        SetName(prn.Papers[0].PaperName, u"P1");
+        prn.Papers[0].LabelWidth = 500;
+        prn.Papers[0].UserDef = 1;
+        prn.HTInfo.HTFlags = 1;
+        prn.HTInfo.ColorInfo.Red = {6400, 3300, 0};
+        Context->DecoFontCount = 1;
+        SetName(Deco[0].FontName, u"D1");
+        SetName(Deco[0].Deco.DecoFontName, u"D1");
+        SetName(Deco[0].Deco.ResiFontName, u"X20");
+        Deco[0].Deco.Size = 10;
+        Context->BarFontCount = 1;
+        Bar[0].FontKind = CREATEFONT_KIND_BARCODE;
+        SetName(Bar[0].FontName, u"B1");
+        SetName(Bar[0].Bar.BarFontName, u"B1");
+        Bar[0].Bar.BarcodeKind = 1300;
+        Bar[0].Bar.BarcodeParam[0] = 5;   // BarcodeID
+        Bar[0].Bar.BarcodeParam[12] = 7;  // ZipSize
+        std::memcpy(Bar[0].Bar.BarcodeParam + 14, "1234567", 7);  // fills its 7-byte field
+        SetName(Context->AgfaFontTable[0].FontName, u"TT");
+        SetName(Context->AgfaFontTable[0].Deco.DecoFontName, u"TT");
+    }
+};
+
+std::string HostFile() {
+    std::ifstream in(qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void PutHostFile(const std::string& bytes) {
+    std::ofstream(qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)), std::ios::binary) << bytes;
+}
+
+std::u16string Zeros(std::initializer_list<const char16_t*> keys, const char16_t* value = u"0") {
+    std::u16string out;
+    for (const char16_t* k : keys) out += std::u16string(k) + u"=" + value + u"\r\n";
+    return out;
+}
+
+// The file of Sheet::Fill, line by line in the order of its sections.
+std::string ExpectedFile() {
+    std::u16string t;
+    t += u"[ﾊﾞｰｼﾞｮﾝ情報]\r\nFileVersion=0003\r\nDriverVersion=0b00\r\nDriverName=Label\r\n";
+    t += u"[ﾄﾞﾗｲﾊﾞ情報]\r\nPaperID=258\r\nCopies=2\r\nVerticalBase=-5\r\n";
+    t += Zeros({u"HorizonBase", u"Orient", u"Flip", u"CutOffset", u"PeelOffset", u"TearOffset", u"PitchOffset",
+                u"ControlCut", u"EndCut", u"CutNum", u"Cutting", u"Overlay", u"SaveKey"});
+    t += u"SaveComment=ｺﾒﾝﾄ\r\n";
+    t += Zeros({u"CallKey", u"PrintMethod", u"PrintSpeed", u"SensorKind", u"MoveMode", u"Dither", u"ColorText"});
+    t += u"Position=1\r\nCompulsorySet=0\r\n";
+    t += u"[ﾌﾘｰｻｲｽﾞ用紙]\r\nPaperName=Free\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=1000\r\n";
+    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
+                u"PrintableHeight"});
+    t += u"Yoshi=1\r\nUserDef=0\r\n";
+    t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=305\r\nOverlayNum=3\r\nMecha=2\r\n";
+    t += u"[ﾊｰﾌﾄｰﾝ情報]\r\nHTInfo.HalfToneFlags=1\r\nHTInfo.HalfTonePatternSize=0\r\nHTInfo.DevPelsDPI=0\r\n";
+    t += u"HTInfo.ColorInfo.Red=6400,3300,0\r\n";
+    t += Zeros({u"HTInfo.ColorInfo.Green", u"HTInfo.ColorInfo.Blue", u"HTInfo.ColorInfo.Cyan",
+                u"HTInfo.ColorInfo.Magenta", u"HTInfo.ColorInfo.Yellow", u"HTInfo.ColorInfo.AlignmentWhite"},
+               u"0,0,0");
+    t += Zeros({u"HTInfo.ColorInfo.RedGamma", u"HTInfo.ColorInfo.GreenGamma", u"HTInfo.ColorInfo.BlueGamma",
+                u"HTInfo.ColorInfo.MagentaInCyanDye", u"HTInfo.ColorInfo.YellowInCyanDye",
+                u"HTInfo.ColorInfo.CyanInMagentaDye", u"HTInfo.ColorInfo.YellowInMagentaDye",
+                u"HTInfo.ColorInfo.CyanInYellowDye", u"HTInfo.ColorInfo.MagentaInYellowDye"});
+    t += u"ColorAdjust.Size=24\r\n";
+    t += Zeros({u"ColorAdjust.Flags", u"ColorAdjust.IlluminantIndex", u"ColorAdjust.RedGamma",
+                u"ColorAdjust.GreenGamma", u"ColorAdjust.BlueGamma", u"ColorAdjust.ReferenceBlack",
+                u"ColorAdjust.ReferenceWhite", u"ColorAdjust.Contrast", u"ColorAdjust.Brightness",
+                u"ColorAdjust.Colorfulness", u"ColorAdjust.RedGreenTint"});
+    t += u"[用紙登録数]\r\nPaperNum=1\r\n";
+    t += u"[PAPER00]\r\nPaperName=P1\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=500\r\n";
+    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
+                u"PrintableHeight", u"Yoshi"});
+    t += u"UserDef=1\r\n";
+    t += u"[装飾ﾌｫﾝﾄ登録数]\r\nDecoFontNum=1\r\n";
+    t += u"[DECOFONT00]\r\nDecoFontName=D1\r\nResiFontName=X20\r\nDecorate=0\r\nSize=10\r\n";
+    t += Zeros({u"SizeX", u"SizeY", u"ExpandX", u"ExpandY", u"Unit", u"Pitch", u"Rotate", u"ColorRevolution",
+                u"Smoothing", u"Bold", u"OutlineStyle", u"Range", u"Mode", u"PrintNum", u"Incriment",
+                u"ActivateData", u"NegativeData"});
+    t += u"[ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数]\r\nBarFontNum=1\r\n";
+    t += u"[BARFONT00]\r\nBarFontName=B1\r\nFontCategory=0\r\nBarcodeKind=1300\r\n";
+    t += Zeros({u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActiveData", u"NegativeData"});
+    t += u"BarcodeID=5\r\nRotate=0\r\nUnit=0\r\nZipSize=7\r\nZipCode=1234567\r\n";
+    t += u"[同期印刷]\r\nSYNC=1\r\n";
+    for (const char16_t* name : {u"00", u"01", u"02", u"03"}) {
+        t += u"[TrueTypeﾌｫﾝﾄ" + std::u16string(name) + u"]\r\n";
+        t += std::u16string(name) == u"00" ? u"DecoFontName=TT\r\n" : u"DecoFontName=\r\n";
+        t += Zeros({u"Decorate", u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActivateData", u"NegativeData"});
+    }
+    return Cp932(t);
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Everything a load may change, as bytes.
+std::string Snapshot(const Sheet& s) {
+    std::string out(reinterpret_cast<const char*>(&s.Context->WorkImage), sizeof(DEVMODEIMAGE));
+    out.append(reinterpret_cast<const char*>(s.Deco.data()), sizeof(CREATEFONT) * s.Deco.size());
+    out.append(reinterpret_cast<const char*>(s.Bar.data()), sizeof(CREATEFONT) * s.Bar.size());
+    out.append(reinterpret_cast<const char*>(s.Context->AgfaFontTable), sizeof s.Context->AgfaFontTable);
+    out += std::to_string(s.Context->DecoFontCount) + "/" + std::to_string(s.Context->BarFontCount);
+    return out;
+}
+
+class SettingsFileTest : public drvuitest::DrvUiTest {};
+
+TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameState) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    EXPECT_EQ(HostFile(), ExpectedFile());
+
+    Sheet fresh;
+    ASSERT_EQ(LoadSettingsFile(fresh.Context.get(), kPath), SETTINGSFILE_OK);
+    // The overlay count belongs to the printer and is never taken from a file.
+    EXPECT_EQ(fresh.Context->WorkImage.prn.OverlayNum, 0);
+    saved.Context->WorkImage.prn.OverlayNum = 0;
+    const std::string a = Snapshot(fresh), b = Snapshot(saved);
+    EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), static_cast<long>(a.size()));
+}
+
+TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    const std::string good = HostFile();
+    const std::string longName = "PaperName=" + std::string(64, 'N') + "\r\n";
+    struct Case {
+        const char* What;
+        std::string File;
+        SETTINGSRESULT Result;
+    } cases[] = {
+        {"no version section", Replace(good, Cp932(u"[ﾊﾞｰｼﾞｮﾝ情報]"), "[Other]"), SETTINGSFILE_NOT_SETTINGS},
+        {"empty file", "", SETTINGSFILE_NOT_SETTINGS},
+        {"older version", Replace(good, "FileVersion=0003", "FileVersion=0002"), SETTINGSFILE_BAD_VERSION},
+        {"missing Copies", Replace(good, "Copies=2\r\n", ""), SETTINGSFILE_REFUSED},
+        {"missing ColorText", Replace(good, "ColorText=0\r\n", ""), SETTINGSFILE_REFUSED},
+        {"unknown head density", Replace(good, "HeadDensity=305", "HeadDensity=300"), SETTINGSFILE_REFUSED},
+        {"missing head density", Replace(good, "HeadDensity=305\r\n", ""), SETTINGSFILE_REFUSED},
+        {"unknown mechanism", Replace(good, "Mecha=2", "Mecha=5"), SETTINGSFILE_REFUSED},
+        {"21 papers", Replace(good, "PaperNum=1", "PaperNum=21"), SETTINGSFILE_REFUSED},
+        {"negative paper count", Replace(good, "PaperNum=1", "PaperNum=-1"), SETTINGSFILE_REFUSED},
+        {"negative font count", Replace(good, "BarFontNum=1", "BarFontNum=-2"), SETTINGSFILE_REFUSED},
+        {"paper name too long", Replace(good, "PaperName=P1\r\n", longName), SETTINGSFILE_REFUSED},
+        {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
+         SETTINGSFILE_REFUSED},
+        {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sheet target;
+        target.Context->WorkImage.dev.ext.Copies = 9;
+        target.Deco[0].Deco.Size = 44;
+        const std::string before = Snapshot(target);
+        PutHostFile(c.File);
+        EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath), c.Result);
+        EXPECT_TRUE(Snapshot(target) == before);
+    }
+}
+
+TEST_F(SettingsFileTest, LoadFillsDefaultsCutsValuesAndKeepsFieldsAfterAMissingFontKey) {
+    Sheet saved;
+    saved.Fill();
+    saved.Context->WorkImage.dev.ext.CompulsorySet = 1;
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    std::string file = HostFile();
+    file = Replace(file, "Position=1\r\n", "");
+    file = Replace(file, "CompulsorySet=1\r\n", "");
+    file = Replace(file, "Yoshi=1\r\n", "");
+    file = Replace(file, "ColorAdjust.Size=24", "ColorAdjust.Size=65560");
+    file = Replace(file, "Size=10\r\n", "");
+    file = Replace(file, "HTInfo.ColorInfo.Red=6400,3300,0", "HTInfo.ColorInfo.Red=7,,");
+    file = Replace(file, "SYNC=1", "SYNC=10f");
+    PutHostFile(file);
+
+    Sheet target;
+    DRVEXTRA& ext = target.Context->WorkImage.dev.ext;
+    ext.Position = 3;
+    ext.CompulsorySet = 1;
+    ext.FreePaper.Yoshi = 1;
+    target.Context->WorkImage.prn.HTInfo.ColorInfo.Red = {1, 2, 3};
+    target.Deco[0].Deco.Size = 44;
+    target.Deco[0].Deco.SizeX = 45;
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(ext.Position, 1);
+    EXPECT_EQ(ext.CompulsorySet, 0);
+    EXPECT_EQ(ext.FreePaper.Yoshi, 0);
+    EXPECT_EQ(ext.ColorAdjust.caSize, 24);
+    EXPECT_EQ(ext.SyncPrint, 0x0F);
+    const CIECHROMA& red = target.Context->WorkImage.prn.HTInfo.ColorInfo.Red;
+    EXPECT_EQ(red.x, 7);
+    EXPECT_EQ(red.y, 2);
+    EXPECT_EQ(red.Y, 3);
+    EXPECT_EQ(target.Deco[0].Deco.Size, 44);
+    EXPECT_EQ(target.Deco[0].Deco.SizeX, 45);
+    EXPECT_EQ(target.Deco[0].Deco.Decorate, 0);
+    EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"D1");
+}
+
+TEST_F(SettingsFileTest, FontCountsAboveSeventyAreCutToTheSharedLimit) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    PutHostFile(Replace(Replace(HostFile(), "DecoFontNum=1", "DecoFontNum=80"), "BarFontNum=1", "BarFontNum=3"));
+    Sheet target;
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(target.Context->BarFontCount, 3);
+    EXPECT_EQ(target.Context->DecoFontCount, 67);
+}
+
+}  // namespace
