@@ -87,17 +87,6 @@ DWORD CheckSharing(const std::filesystem::path& host, DWORD access, DWORD shareM
     return CheckSharingLocked(st, access, shareMode);
 }
 
-}  // namespace qx::sim
-
-namespace {
-
-using qx::sim::SimFile;
-using qx::sim::SimSystem;
-
-constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
-constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
-constexpr char16_t kTempPath[] = u"C:\\Windows\\Temp\\";
-
 DWORD ErrorFromErrno(int err) {
     switch (err) {
         case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -105,15 +94,30 @@ DWORD ErrorFromErrno(int err) {
         case EEXIST: return ERROR_FILE_EXISTS;
         case EACCES:
         case EPERM:
+        case EROFS:
         case EISDIR:
         case ELOOP: return ERROR_ACCESS_DENIED;
         case EMFILE:
         case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case ENOSPC: return 112;  // ERROR_DISK_FULL
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return ERROR_DISK_FULL;
         case ENAMETOOLONG: return ERROR_INVALID_NAME;
         default: return ERROR_INVALID_FUNCTION;
     }
 }
+
+}  // namespace qx::sim
+
+namespace {
+
+using qx::sim::ErrorFromErrno;
+using qx::sim::SimFile;
+using qx::sim::SimSystem;
+
+constexpr char16_t kWindowsDirectory[] = u"C:\\Windows";
+constexpr char16_t kSystemDirectory[] = u"C:\\Windows\\System32";
+constexpr char16_t kTempPath[] = u"C:\\Windows\\Temp\\";
 
 // Which of 2 (file not found) or 3 (path not found) fits a missing path.
 DWORD MissingError(const std::filesystem::path& host) {

@@ -100,6 +100,10 @@ inline constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x00000002;
 
 namespace qx::sim {
 
+// The machine's error code for a host errno (a full disk, a quota or a file
+// size limit are all ERROR_DISK_FULL).
+DWORD ErrorFromErrno(int err);
+
 // Conversions between the programs' code page 932 text and UTF-16.
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);

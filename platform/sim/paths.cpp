@@ -2,9 +2,11 @@
 //
 // "X:\a\b" lives in <root>/X/a/b, "\\server\share\a" in <root>/UNC/server/share/a.
 // Components that exist are found without regard to ASCII case and keep the
-// case they are stored with; "." and ".." never climb above the drive, so no
-// path can leave the root.
+// case they are stored with; "." and ".." never climb above the drive, and a
+// host link in the root is followed only where it leads to a place inside the
+// root, so no path can leave the root.
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -159,6 +161,12 @@ std::string MatchEntry(const std::filesystem::path& dir, const std::string& name
     return {};
 }
 
+// Whether `path` (canonical) is `root` (canonical) or lies below it.
+bool Within(const std::filesystem::path& path, const std::filesystem::path& root) {
+    auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return r == root.end();
+}
+
 std::filesystem::path MapToHost(const SimSystem& sys, std::u16string_view winPath) {
     EnsureStandardFolders(sys);
     SplitPath split = Split(sys.currentDirectory, winPath);
@@ -174,6 +182,7 @@ std::filesystem::path MapToHost(const SimSystem& sys, std::u16string_view winPat
     }
     for (auto& p : split.parts) names.push_back(ToUtf8(p));
     bool exists = true;
+    std::filesystem::path canonicalRoot;
     for (auto& name : names) {
         if (exists) {
             std::string stored = MatchEntry(host, name);
@@ -181,6 +190,15 @@ std::filesystem::path MapToHost(const SimSystem& sys, std::u16string_view winPat
                 exists = false;
             } else {
                 host /= stored;
+                std::error_code ec;
+                if (std::filesystem::is_symlink(std::filesystem::symlink_status(host, ec))) {
+                    // A host link: followed only to a place inside the root;
+                    // anywhere else (or a broken link) the path leads nowhere.
+                    if (canonicalRoot.empty()) canonicalRoot = std::filesystem::canonical(sys.Root(), ec);
+                    std::filesystem::path target = std::filesystem::canonical(host, ec);
+                    if (ec || canonicalRoot.empty() || !Within(target, canonicalRoot)) return {};
+                    host = target;
+                }
                 continue;
             }
         }

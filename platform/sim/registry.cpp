@@ -1,8 +1,13 @@
 // The registry of the simulated machine. The tree lives in memory and is
-// written to registry.json in the machine's root after every change; it is
-// read again whenever that file was changed by another run, so separate
-// program runs on one machine see the same data. Handles remember the path
-// they were opened on and their access, and are resolved on every call.
+// written to registry.json in the machine's root once per batch of changes:
+// when a key handle that changed something is closed, on RegFlushKey, and
+// when the machine goes. A save writes a new file beside the old one and
+// renames it into place, so a failed save keeps the old file. The file is
+// read again whenever another run changed it (unless this run holds unsaved
+// changes), so separate program runs on one machine see the same data. A
+// file that cannot be read as a registry is reported and left alone: the
+// registry refuses every call until the file is mended. Handles remember the
+// path they were opened on and their access, and are resolved on every call.
 #include "platform/sim/registry.h"
 
 #include <algorithm>
@@ -15,10 +20,16 @@
 #include <optional>
 #include <vector>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/jsonparse.h"
+#include "platform/sim/files.h"
 #include "platform/sim/registry_text.h"
 #include "platform/sim/simsystem.h"
 
@@ -27,12 +38,24 @@ namespace {
 
 constexpr LSTATUS kKeyDeleted = 1018;  // ERROR_KEY_DELETED
 constexpr const char* kFileName = "registry.json";
+// Keys nest at most this deep below a root; deeper ones are neither created
+// nor loaded.
+constexpr size_t kMaxKeyDepth = 512;
+// The file's nesting for keys that deep: the top object, the root's object,
+// then an array and an object per level, and a value's array and object.
+constexpr int kMaxFileDepth = 2 * kMaxKeyDepth + 4;
+
+// What makes a registry file unreadable, for the message.
+struct Damaged {
+    std::string why;
+};
 
 struct Value {
     std::u16string name;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };
+
 
 struct Key {
     std::u16string name;
@@ -54,6 +77,7 @@ struct OpenKey {
     Root root = kMachine;
     std::vector<std::u16string> path;  // folded components
     REGSAM access = 0;
+    bool wrote = false;  // something was changed through this handle
 };
 
 // A full key location: root and folded components below it.
@@ -107,8 +131,9 @@ std::vector<BYTE> Unhex(const std::string& text) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return 0;
+        throw Damaged{"value data is not hexadecimal"};
     };
+    if (text.size() % 2) throw Damaged{"value data has an odd number of digits"};
     std::vector<BYTE> out(text.size() / 2);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<BYTE>(nibble(text[2 * i]) << 4 | nibble(text[2 * i + 1]));
@@ -126,19 +151,37 @@ nlohmann::json KeyToJson(const Key& key) {
     return j;
 }
 
-std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j) {
+const nlohmann::json& Member(const nlohmann::json& j, const char* name, nlohmann::json::value_t type) {
+    static const nlohmann::json kMissing;
+    auto it = j.find(name);
+    if (it == j.end()) return kMissing;
+    if (it->type() != type) throw Damaged{std::string("\"") + name + "\" has the wrong type"};
+    return *it;
+}
+
+std::string StringMember(const nlohmann::json& j, const char* name) {
+    const auto& m = Member(j, name, nlohmann::json::value_t::string);
+    return m.is_null() ? std::string() : m.get<std::string>();
+}
+
+std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, size_t depth) {
+    if (!j.is_object()) throw Damaged{"a key is not an object"};
+    if (depth > kMaxKeyDepth) throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
     auto key = std::make_unique<Key>();
-    key->name = FromUtf8(j.value("name", std::string()));
-    if (auto it = j.find("values"); it != j.end() && it->is_array())
-        for (const auto& v : *it)
-            key->values.push_back(
-                Value{FromUtf8(v.value("name", std::string())), v.value("type", DWORD{0}), Unhex(v.value("data", std::string()))});
-    if (auto it = j.find("keys"); it != j.end() && it->is_array())
-        for (const auto& c : *it) {
-            auto child = KeyFromJson(c);
-            std::u16string folded = Fold(child->name);
-            key->children[folded] = std::move(child);
-        }
+    key->name = FromUtf8(StringMember(j, "name"));
+    for (const auto& v : Member(j, "values", nlohmann::json::value_t::array)) {
+        if (!v.is_object()) throw Damaged{"a value is not an object"};
+        auto type = v.find("type");
+        if (type == v.end() || !type->is_number_unsigned() || type->get<uint64_t>() > 0xFFFFFFFFu)
+            throw Damaged{"a value has no valid type"};
+        key->values.push_back(
+            Value{FromUtf8(StringMember(v, "name")), type->get<DWORD>(), Unhex(StringMember(v, "data"))});
+    }
+    for (const auto& c : Member(j, "keys", nlohmann::json::value_t::array)) {
+        auto child = KeyFromJson(c, depth + 1);
+        std::u16string folded = Fold(child->name);
+        key->children[folded] = std::move(child);
+    }
     return key;
 }
 
@@ -155,47 +198,91 @@ public:
         LoadIfChanged();
     }
 
-    std::mutex mutex;
-
-    // Brings the tree up to date with the file when another run changed it.
-    void LoadIfChanged() {
-        auto stamp = Stamp();
-        if (!stamp || (loaded_ && *stamp == stamp_)) return;
-        std::ifstream in(file_, std::ios::binary);
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_discarded() || !j.is_object()) return;
-        std::unique_ptr<Key> roots[kRootCount];
-        try {
-            for (int r = 0; r < kRootCount; ++r) {
-                auto it = j.find(ToUtf8(kRootNames[r]));
-                roots[r] = it != j.end() && it->is_object() ? KeyFromJson(*it) : std::make_unique<Key>();
-                roots[r]->name = kRootNames[r];
-            }
-        } catch (const nlohmann::json::exception&) {
-            return;  // a damaged file: keep what we have
-        }
-        for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
-        loaded_ = true;
-        stamp_ = *stamp;
+    // The last batch of changes is kept when the machine goes.
+    ~RegistryState() {
+        if (dirty_) Save();
     }
 
-    void Save() {
+    std::mutex mutex;
+
+    // Brings the tree up to date with the file when another run changed it;
+    // unsaved changes of this run are kept instead.
+    void LoadIfChanged() {
+        if (dirty_) return;
+        auto stamp = Stamp();
+        if (!stamp) {
+            if (fault_ == ERROR_SUCCESS) return;  // no file yet, or it went: keep what we have
+            stamp = FileStamp{};
+        }
+        if (checked_ && *stamp == stamp_) return;
+        checked_ = true;
+        stamp_ = *stamp;
+        try {
+            std::unique_ptr<Key> roots[kRootCount];
+            if (stamp->present) {
+                nlohmann::json j;
+                try {
+                    j = core::ParseJsonWithin(ReadFile(), kMaxFileDepth);
+                } catch (const std::invalid_argument&) {
+                    throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
+                } catch (const nlohmann::json::parse_error&) {
+                    throw Damaged{"not a registry file (damaged or truncated)"};
+                }
+                if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
+                for (int r = 0; r < kRootCount; ++r) {
+                    auto it = j.find(ToUtf8(kRootNames[r]));
+                    roots[r] = it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
+                    roots[r]->name = kRootNames[r];
+                }
+            } else {
+                for (auto& root : roots) root = std::make_unique<Key>();
+                for (int r = 0; r < kRootCount; ++r) roots[r]->name = kRootNames[r];
+            }
+            for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
+            fault_ = ERROR_SUCCESS;
+        } catch (const Damaged& d) {
+            Refuse(d.why);
+        } catch (const nlohmann::json::exception&) {
+            Refuse("not a registry file (damaged)");
+        }
+    }
+
+    // Why the registry refuses calls (ERROR_SUCCESS when it does not).
+    LSTATUS Fault() const { return fault_; }
+
+    // Notes a change made through `handle` (null for a root key).
+    void Changed(OpenKey* handle) {
+        dirty_ = true;
+        if (handle) handle->wrote = true;
+    }
+
+    // Writes the tree when it holds unsaved changes.
+    LSTATUS SaveIfChanged() { return dirty_ ? Save() : ERROR_SUCCESS; }
+
+    // Writes the whole tree to a new file, makes it durable, and renames it
+    // over the old one. On failure the old file stays and the changes stay
+    // unsaved, to be written by the next save.
+    LSTATUS Save() {
+        if (fault_ != ERROR_SUCCESS) return fault_;  // never overwrite a file that could not be read
         nlohmann::json j = nlohmann::json::object();
         for (int r = 0; r < kRootCount; ++r) j[ToUtf8(kRootNames[r])] = KeyToJson(*roots_[r]);
-        std::string text = j.dump(1);
+        std::string text = j.dump();
         // A temporary name of this run's own, so runs saving at once never
         // write into one another's file.
         auto temp = file_;
         temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        int err = WriteDurably(temp, text);
+        if (!err && ::rename(temp.c_str(), file_.c_str()) != 0) err = errno;
+        if (err) {
+            ::unlink(temp.c_str());
+            std::fprintf(stderr, "registry: cannot save %s: %s\n", file_.c_str(), std::strerror(err));
+            return static_cast<LSTATUS>(ErrorFromErrno(err));
         }
-        std::error_code ec;
-        std::filesystem::rename(temp, file_, ec);
-        auto stamp = Stamp();
-        loaded_ = !ec && stamp.has_value();
-        if (stamp) stamp_ = *stamp;
+        SyncFolder();
+        dirty_ = false;
+        if (auto stamp = Stamp()) stamp_ = *stamp;
+        checked_ = true;
+        return ERROR_SUCCESS;
     }
 
     Key* Find(const Location& loc) {
@@ -225,12 +312,10 @@ public:
     static std::atomic<uintptr_t> nextHandle;
 
 private:
-    std::filesystem::path file_;
-    std::unique_ptr<Key> roots_[kRootCount];
-    bool loaded_ = false;
     // Identifies one version of the file: every save writes a new file and
     // renames it into place, so the inode changes even when the time does not.
     struct FileStamp {
+        bool present = false;
         ino_t inode = 0;
         off_t size = 0;
         int64_t seconds = 0;
@@ -239,9 +324,73 @@ private:
     };
     std::optional<FileStamp> Stamp() const {
         struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0) return std::nullopt;
-        return FileStamp{st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        if (::lstat(file_.c_str(), &st) != 0) return std::nullopt;
+        return FileStamp{true, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     }
+
+    // The file's bytes; only a regular file is read, and opening never waits
+    // (a FIFO in its place is refused, not waited on).
+    std::string ReadFile() const {
+        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) throw Damaged{std::string("cannot open: ") + std::strerror(errno)};
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Damaged{"not a regular file"};
+        }
+        std::string text;
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                int err = errno;
+                ::close(fd);
+                throw Damaged{std::string("cannot read: ") + std::strerror(err)};
+            }
+            if (n == 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        return text;
+    }
+
+    // Writes `text` to a new file at `path` and flushes it to the disk; the
+    // errno of the first failure, 0 on success.
+    static int WriteDurably(const std::filesystem::path& path, std::string_view text) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) return errno;
+        int err = 0;
+        for (size_t done = 0; done < text.size() && !err;) {
+            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) err = n < 0 ? errno : EIO;
+            else done += static_cast<size_t>(n);
+        }
+        if (!err && ::fsync(fd) != 0) err = errno;
+        if (::close(fd) != 0 && !err) err = errno;
+        return err;
+    }
+
+    // Makes the rename itself durable.
+    void SyncFolder() const {
+        int fd = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        ::fsync(fd);
+        ::close(fd);
+    }
+
+    void Refuse(const std::string& why) {
+        fault_ = ERROR_BADDB;
+        std::fprintf(stderr, "registry: %s: %s; the registry is not loaded and the file is left as it is\n",
+                     file_.c_str(), why.c_str());
+    }
+
+    std::filesystem::path file_;
+    std::unique_ptr<Key> roots_[kRootCount];
+    bool checked_ = false;  // stamp_ is the version last read or written
+    bool dirty_ = false;    // changes not yet saved
+    LSTATUS fault_ = ERROR_SUCCESS;
     FileStamp stamp_{};
 };
 
@@ -261,6 +410,7 @@ bool IsPredefined(HKEY key) { return PredefinedRoot(key).has_value(); }
 // Holds the current machine's registry locked for one call.
 struct Session {
     RegistryState* state = nullptr;
+    OpenKey* handle = nullptr;  // the handle last resolved; null for a root key
     std::unique_lock<std::mutex> lock;
 
     Session() {
@@ -278,10 +428,12 @@ struct Session {
             loc.path.clear();
             if (key == HKEY_CLASSES_ROOT) loc.path = {u"software", u"classes"};
             access = KEY_ALL_ACCESS;
+            handle = nullptr;
             return true;
         }
         auto it = state->handles.find(reinterpret_cast<uintptr_t>(key));
         if (it == state->handles.end()) return false;
+        handle = &it->second;
         loc.root = it->second.root;
         loc.path = it->second.path;
         access = it->second.access;
@@ -338,6 +490,7 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     *phkResult = nullptr;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location base;
     REGSAM baseAccess = 0;
     if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
@@ -359,12 +512,14 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     *phkResult = nullptr;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location base;
     REGSAM baseAccess = 0;
     if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
     if (!IsPredefined(hKey) && !s.state->Find(base)) return kKeyDeleted;
     REGSAM access = MapGeneric(samDesired);
     Location loc = Below(base, lpSubKey);
+    if (loc.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
 
     // Walk down from the root, noting the first missing component; new keys
     // take the case the caller gave.
@@ -392,12 +547,12 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             key->children[loc.path[i]] = std::move(child);
             key = next;
         }
-        s.state->Save();
+        s.state->Changed(s.handle);
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
     }
     if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access});
+    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access, creating});
     return ERROR_SUCCESS;
 }
 
@@ -405,6 +560,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location loc;
     REGSAM access = 0;
     if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
@@ -429,6 +585,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location loc;
     REGSAM access = 0;
     if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
@@ -443,7 +600,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     }
     value->type = dwType;
     value->data.assign(lpData, lpData + cbData);
-    s.state->Save();
+    s.state->Changed(s.handle);
     return ERROR_SUCCESS;
 }
 
@@ -452,6 +609,7 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location loc;
     REGSAM access = 0;
     if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
@@ -475,6 +633,7 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location loc;
     REGSAM access = 0;
     if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
@@ -501,6 +660,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location base;
     REGSAM access = 0;
     if (!s.Resolve(hKey, base, access)) return ERROR_INVALID_HANDLE;
@@ -512,13 +672,14 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!key->children.empty() || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
     Location parentLoc{loc.root, {loc.path.begin(), loc.path.end() - 1}};
     s.state->Find(parentLoc)->children.erase(loc.path.back());
-    s.state->Save();
+    s.state->Changed(s.handle);
     return ERROR_SUCCESS;
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
     Location loc;
     REGSAM access = 0;
     if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
@@ -529,7 +690,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     auto it = std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return Fold(v.name) == folded; });
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
     key->values.erase(it);
-    s.state->Save();
+    s.state->Changed(s.handle);
     return ERROR_SUCCESS;
 }
 
@@ -537,5 +698,19 @@ LSTATUS RegCloseKey(HKEY hKey) {
     if (IsPredefined(hKey)) return ERROR_SUCCESS;
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
-    return s.state->handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    auto it = s.state->handles.find(reinterpret_cast<uintptr_t>(hKey));
+    if (it == s.state->handles.end()) return ERROR_INVALID_HANDLE;
+    bool wrote = it->second.wrote;
+    s.state->handles.erase(it);
+    // Closing a handle that changed something ends a batch of changes.
+    return wrote ? s.state->SaveIfChanged() : ERROR_SUCCESS;
+}
+
+LSTATUS RegFlushKey(HKEY hKey) {
+    Session s;
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    Location loc;
+    REGSAM access = 0;
+    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    return s.state->SaveIfChanged();
 }

@@ -82,7 +82,9 @@ inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Registry functions. They answer an error code (0 for success) rather than
-// setting the last error. The A forms convert names and string data through
+// setting the last error. A registry file that cannot be read makes every
+// call answer ERROR_BADDB until the file is mended; keys nest at most 512
+// levels below a root. The A forms convert names and string data through
 // code page 932.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
@@ -110,7 +112,11 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
 LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
+// Closing a handle through which something was changed saves the registry
+// file, as RegFlushKey does; either answers the save's error (for example
+// ERROR_DISK_FULL), and the changes stay to be saved again.
 LSTATUS RegCloseKey(HKEY hKey);
+LSTATUS RegFlushKey(HKEY hKey);
 
 namespace qx::sim {
 

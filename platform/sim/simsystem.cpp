@@ -1,16 +1,133 @@
 #include "platform/sim/simsystem.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace qx::sim {
 
 namespace {
 std::atomic<SimSystem*> g_current{nullptr};
+
+std::string Describe(const std::filesystem::path& path, const std::string& why) {
+    return path.string() + ": " + why;
 }
 
+// ---------------------------------------------------------------------------
+// Removal of temporary machines when the process is ended by a signal. The
+// handler may only use async-signal-safe calls, so the roots live in fixed
+// slots and the tree is removed with openat/getdents64/unlinkat.
+
+constexpr int kSlotCount = 64;
+constexpr size_t kSlotPath = 4096;
+enum SlotState : int { kFree, kFilling, kReady };
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[kSlotPath];
+};
+Slot g_slots[kSlotCount];
+
+// Removes everything below the open folder `dir`, at most `depth` levels down.
+void EmptyFolder(int dir, int depth) {
+    alignas(8) char buffer[1024];
+    for (int pass = 0; pass < 4; ++pass) {
+        ::lseek(dir, 0, SEEK_SET);
+        bool removed = false;
+        for (;;) {
+            long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long off = 0; off < n;) {
+                struct Entry {
+                    uint64_t ino;
+                    int64_t off;
+                    unsigned short reclen;
+                    unsigned char type;
+                    char name[1];
+                };
+                auto* e = reinterpret_cast<Entry*>(buffer + off);
+                off += e->reclen;
+                if (!std::strcmp(e->name, ".") || !std::strcmp(e->name, "..")) continue;
+                if (::unlinkat(dir, e->name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (depth <= 0) continue;
+                int child = ::openat(dir, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) continue;
+                EmptyFolder(child, depth - 1);
+                ::close(child);
+                if (::unlinkat(dir, e->name, AT_REMOVEDIR) == 0) removed = true;
+            }
+        }
+        if (!removed) return;
+    }
+}
+
+void RemoveTreeInSignal(const char* path) {
+    int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) return;
+    EmptyFolder(dir, 64);
+    ::close(dir);
+    ::rmdir(path);
+}
+
+void OnEndingSignal(int sig) {
+    int saved = errno;
+    for (auto& slot : g_slots)
+        if (slot.state.load() == kReady) RemoveTreeInSignal(slot.path);
+    errno = saved;
+    // The handler was reset to the default: end the process as the signal would.
+    ::raise(sig);
+}
+
+void InstallSignalCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int sig : {SIGINT, SIGTERM}) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // the program's own
+            struct sigaction action {};
+            action.sa_handler = OnEndingSignal;
+            action.sa_flags = SA_RESETHAND;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(sig, &action, nullptr);
+        }
+    });
+}
+
+int RegisterTempRoot(const std::filesystem::path& root) {
+    const std::string& text = root.native();
+    if (text.size() >= kSlotPath) return -1;
+    for (int i = 0; i < kSlotCount; ++i) {
+        int expected = kFree;
+        if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        std::memcpy(g_slots[i].path, text.c_str(), text.size() + 1);
+        g_slots[i].state.store(kReady);
+        return i;
+    }
+    return -1;  // more machines than slots: this one is only removed normally
+}
+
+void UnregisterTempRoot(int slot) {
+    if (slot >= 0) g_slots[slot].state.store(kFree);
+}
+
+}  // namespace
+
 SimSystem::SimSystem(std::filesystem::path root) : root_(std::move(root)) {
-    std::filesystem::create_directories(root_);
+    std::error_code ec;
+    std::filesystem::create_directories(root_, ec);
+    if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
+    if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
+    if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
+        throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
 }
 
 SimSystem::~SimSystem() {
@@ -26,19 +143,37 @@ SimSystem* SimSystem::Current() { return g_current.load(); }
 void SimSystem::MakeCurrent() { g_current.store(this); }
 
 TempSimSystem::TempSimSystem() {
-    std::random_device rd;
-    auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        root_ = base / ("qxsim-" + std::to_string(rd()) + std::to_string(rd()));
-        std::error_code ec;
-        if (std::filesystem::create_directory(root_, ec)) break;
+    std::error_code ec;
+    auto base = std::filesystem::temp_directory_path(ec);
+    if (ec) {
+        const char* env = std::getenv("TMPDIR");
+        throw SetupError(Describe(env ? env : "TMPDIR", "no temporary folder: " + ec.message()));
     }
-    system_ = std::make_unique<SimSystem>(root_);
+    std::random_device rd;
+    constexpr int kTries = 100;
+    for (int attempt = 0;; ++attempt) {
+        root_ = base / ("qxsim-" + std::to_string(rd()) + std::to_string(rd()));
+        if (std::filesystem::create_directory(root_, ec)) break;
+        if (ec && ec != std::errc::file_exists)
+            throw SetupError(Describe(base, "cannot make a temporary machine: " + ec.message()));
+        if (attempt + 1 == kTries)
+            throw SetupError(Describe(base, "cannot make a temporary machine: every name tried was taken"));
+    }
+    InstallSignalCleanup();
+    slot_ = RegisterTempRoot(root_);
+    try {
+        system_ = std::make_unique<SimSystem>(root_);
+    } catch (...) {
+        UnregisterTempRoot(slot_);
+        std::filesystem::remove_all(root_, ec);
+        throw;
+    }
     system_->MakeCurrent();
 }
 
 TempSimSystem::~TempSimSystem() {
     system_.reset();
+    UnregisterTempRoot(slot_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -15,9 +16,17 @@
 
 namespace qx::sim {
 
+// A machine that cannot be set up (its folder cannot be made or written);
+// the message names the path.
+class SetupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class SimSystem {
 public:
-    // Opens (creating when needed) the machine rooted at `root`.
+    // Opens (creating when needed) the machine rooted at `root`; SetupError
+    // when it is not a folder this process can write.
     explicit SimSystem(std::filesystem::path root);
     ~SimSystem();
     SimSystem(const SimSystem&) = delete;
@@ -33,7 +42,9 @@ public:
     // Maps a Windows path ("C:\Windows\System32\x.dll", "c:/x", a relative
     // path against the current directory) to the host path inside the root.
     // Existing components are matched without regard to case, keeping their
-    // stored case; missing components keep the case given.
+    // stored case; missing components keep the case given. A host link in
+    // the root is followed only where it stays inside the root; a path that
+    // would leave it maps to the empty path, which names no file.
     std::filesystem::path HostPath(std::u16string_view winPath) const;
     std::filesystem::path HostPath(std::string_view winPathAnsi) const;  // code page 932
 
@@ -56,8 +67,10 @@ private:
     std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
-// A fresh machine in a new temporary folder, current while it lives, removed
-// with everything in it afterwards. Tests use one each.
+// A fresh machine in a new temporary folder (in TMPDIR), current while it
+// lives, removed with everything in it afterwards, and also when the process
+// is ended by SIGINT or SIGTERM. SetupError when no folder can be made there.
+// Tests use one each.
 class TempSimSystem {
 public:
     TempSimSystem();
@@ -68,6 +81,7 @@ public:
 private:
     std::unique_ptr<SimSystem> system_;
     std::filesystem::path root_;
+    int slot_ = -1;  // its place in the list removed on SIGINT/SIGTERM
 };
 
 }  // namespace qx::sim

@@ -78,5 +78,9 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pDa
     LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, PrinterDataKey(t.printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                  nullptr, &key.h, nullptr);
     if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    return static_cast<DWORD>(RegSetValueExW(key.h, pValueName, 0, Type, pData, cbData));
+    rc = RegSetValueExW(key.h, pValueName, 0, Type, pData, cbData);
+    // Closing the key saves the change; a failed save (a full disk) is the answer.
+    LSTATUS closed = RegCloseKey(key.h);
+    key.h = nullptr;
+    return static_cast<DWORD>(rc != ERROR_SUCCESS ? rc : closed);
 }

@@ -1,5 +1,6 @@
 // Driving one dialog and reading its controls.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/codepage.h"
@@ -158,8 +159,17 @@ void DialogDriver::SetCheck(int id, bool checked) {
 
 void DialogDriver::Spin(int id, int delta) {
     HWND h = Item(id);
-    int steps = delta < 0 ? -delta : delta;
-    for (int i = 0; i < steps; ++i) qx::ui::ClickUpDown(h, delta < 0 ? -1 : 1);
+    // Clicks past the end of the range change nothing, and a wrapping
+    // control is back where it was after one round, so only the clicks that
+    // matter are made (and never more than a fixed cap).
+    INT lower = 0, upper = 0;
+    SendMessageW(h, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+    const int64_t positions = (upper > lower ? int64_t(upper) - lower : int64_t(lower) - upper) + 1;
+    const int64_t asked = delta < 0 ? -int64_t(delta) : int64_t(delta);
+    const bool wraps = (GetWindowLongW(h, GWL_STYLE) & UDS_WRAP) != 0;
+    constexpr int64_t kMaxClicks = 100000;
+    const int64_t steps = std::min(wraps ? asked % positions : std::min(asked, positions), kMaxClicks);
+    for (int64_t i = 0; i < steps; ++i) qx::ui::ClickUpDown(h, delta < 0 ? -1 : 1);
 }
 
 void DialogDriver::Focus(int id) { qx::ui::FocusControl(Item(id)); }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -158,8 +159,12 @@ private:
 };
 
 // ---------------------------------------------------------------- UI scripts
+// Reads the JSON text of a script: not JSON, not UTF-8, or nested deeper
+// than 64 levels throws std::invalid_argument with the reason.
+nlohmann::json ParseUiScript(std::string_view text);
 // Parses a JSON script into steps of the session; throws
-// std::invalid_argument with the reason for a malformed script.
+// std::invalid_argument with the reason for a malformed script (including a
+// number outside the range of what it gives).
 void LoadUiScript(Session& session, const nlohmann::json& script);
 
 // When the environment variable QX_UI_SCRIPT names a script file, installs a

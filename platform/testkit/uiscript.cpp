@@ -1,22 +1,38 @@
 // The UI-script runner: a JSON script of steps turned into a session, and
 // the program-side installation from the environment.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
+#include "platform/core/jsonparse.h"
 #include "platform/testkit/testkit.h"
 
 namespace qx::testkit {
 
 namespace {
 
-[[noreturn]] void Bad(const std::string& what, const nlohmann::json& at) {
-    throw std::invalid_argument("UI script: " + what + " in " + at.dump());
+// Scripts nest no deeper than this.
+constexpr int kMaxScriptDepth = 64;
+
+// JSON text of a value for a message or the transcript; bytes that are not
+// UTF-8 are replaced, so writing never throws.
+std::string Quote(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+[[noreturn]] void Bad(const std::string& what, const nlohmann::json& at) {
+    throw std::invalid_argument("UI script: " + what + " in " + Quote(at));
+}
+
+// An integer that fits an int (control ids, indexes, steps, answers).
 int IntOf(const nlohmann::json& v, const nlohmann::json& at) {
     if (!v.is_number_integer()) Bad("an integer was expected", at);
+    if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT_MAX)
+                               : v.get<int64_t>() < INT_MIN || v.get<int64_t>() > INT_MAX)
+        Bad("a number out of range", at);
     return v.get<int>();
 }
 
@@ -25,7 +41,7 @@ int AnswerOf(const nlohmann::json& v, const nlohmann::json& at) {
         {"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},       {"IDRETRY", IDRETRY},
         {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},     {"IDNO", IDNO},             {"IDTRYAGAIN", IDTRYAGAIN},
         {"IDCONTINUE", IDCONTINUE}};
-    if (v.is_number_integer()) return v.get<int>();
+    if (v.is_number_integer()) return IntOf(v, at);
     if (v.is_string())
         for (const auto& [n, id] : names)
             if (v.get<std::string>() == n) return id;
@@ -136,6 +152,18 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
 
 }  // namespace
 
+nlohmann::json ParseUiScript(std::string_view text) {
+    try {
+        return core::ParseJsonWithin(text, kMaxScriptDepth);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(std::string("UI script: ") + e.what());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's message quotes the bytes it stopped at; keep only the
+        // place, which is plain text.
+        throw std::invalid_argument("UI script: not JSON (or not UTF-8) at byte " + std::to_string(e.byte));
+    }
+}
+
 void LoadUiScript(Session& session, const nlohmann::json& script) {
     if (!script.is_array()) Bad("the script must be a list of steps", script);
     for (const nlohmann::json& step : script) {
@@ -187,7 +215,7 @@ Installed& Program() {
 
 void WriteLine(const nlohmann::json& entry) {
     std::FILE* out = Program().out;
-    std::string line = entry.dump() + "\n";
+    std::string line = Quote(entry) + "\n";
     std::fwrite(line.data(), 1, line.size(), out);
     std::fflush(out);
 }
@@ -210,10 +238,10 @@ bool InstallUiScriptFromEnvironment() {
     };
     p.session = new Session(options);
     try {
-        std::ifstream in(scriptPath);
-        if (!in) throw std::invalid_argument(std::string("UI script: cannot read ") + scriptPath);
-        nlohmann::json script = nlohmann::json::parse(in);
-        LoadUiScript(*p.session, script);
+        std::ifstream in(scriptPath, std::ios::binary);
+        std::ostringstream text;
+        if (!in || !(text << in.rdbuf())) throw std::invalid_argument(std::string("UI script: cannot read ") + scriptPath);
+        LoadUiScript(*p.session, ParseUiScript(text.str()));
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
         std::_Exit(2);

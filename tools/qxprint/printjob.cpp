@@ -81,8 +81,6 @@ class Machine {
 public:
     explicit Machine(const std::optional<std::filesystem::path>& root) {
         if (root) {
-            std::error_code ec;
-            std::filesystem::create_directories(*root, ec);
             fixed_ = std::make_unique<qx::sim::SimSystem>(*root);
             fixed_->MakeCurrent();
         } else {
@@ -270,8 +268,13 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(options.driverFile, ec))
         return SetupFailure("driver " + options.driverFile.string() + ": no such file");
-    Machine machine(options.root);
-    qx::sim::SimSystem& sys = machine.System();
+    std::optional<Machine> machine;
+    try {
+        machine.emplace(options.root);
+    } catch (const qx::sim::SetupError& e) {
+        return SetupFailure(e.what());
+    }
+    qx::sim::SimSystem& sys = machine->System();
 
     if (job.os) {
         qx::sim::OsVersion v;

@@ -49,6 +49,43 @@ TEST(SimPaths, MapsWindowsPathsIntoTheRoot) {
     }
 }
 
+// Host links in the root: followed while they stay inside it, never out of it.
+TEST(SimPaths, LinksNeverLeadOutOfTheRoot) {
+    TempSimSystem sys;
+    const fs::path c = sys->Root() / "C";
+    fs::create_directory_symlink("/etc", c / "etclink");
+    fs::create_directory_symlink("../..", c / "updir");
+    fs::create_directory_symlink("Windows", c / "inside");
+    fs::create_symlink("/etc/passwd", c / "passwd");
+    fs::create_symlink("missing", c / "dangling");
+    fs::create_directory_symlink("/", sys->Root() / "D");
+    const fs::path realC = fs::canonical(c);
+    struct Case {
+        const char16_t* winPath;
+        fs::path expected;  // empty: the path leads nowhere
+    } const cases[] = {
+        {u"C:\\etclink\\passwd", {}},
+        {u"C:\\ETCLINK\\..\\etclink\\x", {}},
+        {u"C:\\updir\\etc\\passwd", {}},
+        {u"C:\\passwd", {}},
+        {u"C:\\dangling", {}},
+        {u"D:\\etc\\passwd", {}},
+        {u"C:\\inside\\System32\\x.dll", realC / "Windows" / "System32" / "x.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.winPath, c.winPath + std::char_traits<char16_t>::length(c.winPath)));
+        EXPECT_EQ(sys->HostPath(std::u16string_view(c.winPath)), c.expected);
+    }
+    // Nothing outside is read or made through a link.
+    for (const char16_t* path : {u"C:\\etclink\\passwd", u"C:\\passwd"})
+        EXPECT_EQ(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    const std::string probe = "qx-escape-probe-" + sys->Root().filename().string();
+    const std::u16string probePath = u"C:\\updir\\" + std::u16string(probe.begin(), probe.end());
+    EXPECT_EQ(CreateFileW(probePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fs::exists(sys->Root().parent_path() / probe));
+}
+
 TEST(SimPaths, AnsiPathsAreCodePage932) {
     TempSimSystem sys;
     // "ソフト" has 0x5C as its first trail byte: it must not split the name.

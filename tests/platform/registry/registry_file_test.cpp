@@ -1,0 +1,225 @@
+// The registry file: saved once per batch of changes, atomically and durably;
+// a file that cannot be read is reported and left as it is.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/sim/registry.h"
+#include "platform/sim/simsystem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A machine folder of the test's own, removed afterwards.
+struct RootDir {
+    fs::path path = fs::temp_directory_path() /
+                    ("qxregfile-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    fs::path File() const { return path / "registry.json"; }
+    RootDir() { fs::create_directories(path); }
+    ~RootDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+LSTATUS SetDword(HKEY key, const char16_t* name, DWORD value) {
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+DWORD ReadDword(const char16_t* path, const char16_t* name) {
+    HKEY key = nullptr;
+    DWORD value = 0, size = 4;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0xFFFFFFFF;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+        value = 0xFFFFFFFF;
+    RegCloseKey(key);
+    return value;
+}
+
+TEST(RegistryFile, SavedOncePerBatchAndAtExitWithoutIndentation) {
+    RootDir root;
+    {
+        qx::sim::SimSystem sys(root.path);
+        sys.MakeCurrent();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Batch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        for (DWORD i = 0; i < 3; ++i) ASSERT_EQ(SetDword(key, (u"V" + std::u16string(1, u'0' + i)).c_str(), i), 0);
+        EXPECT_FALSE(fs::exists(root.File())) << "saved before the batch ended";
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        std::string saved = ReadAll(root.File());
+        EXPECT_NE(saved.find("\"V2\""), std::string::npos);
+        EXPECT_EQ(saved.find('\n'), std::string::npos) << "indented";
+
+        // A change through a root key with no handle to close is saved when
+        // the machine goes.
+        ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"AtExit", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\7\0\0\0"), 4),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(ReadAll(root.File()), saved);
+    }
+    qx::sim::SimSystem again(root.path);
+    again.MakeCurrent();
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch", u"V2"), 2u);
+    EXPECT_EQ(ReadDword(u"", u"AtExit"), 7u);
+}
+
+// A full disk (here: a file size limit) fails the save: the caller hears
+// ERROR_DISK_FULL, the old file stays whole, and the change is saved later.
+TEST(RegistryFile, FailedSaveKeepsTheOldFileAndReportsDiskFull) {
+    RootDir root;
+    qx::sim::SimSystem sys(root.path);
+    sys.MakeCurrent();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Old", 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    const std::string before = ReadAll(root.File());
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"New", 2), ERROR_SUCCESS);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ::testing::internal::CaptureStderr();
+    LSTATUS closed = RegCloseKey(key);
+    std::string message = ::testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(closed, LSTATUS(ERROR_DISK_FULL));
+    EXPECT_NE(message.find("registry.json"), std::string::npos);
+    EXPECT_EQ(ReadAll(root.File()), before);
+    for (const auto& entry : fs::directory_iterator(root.path))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+    qx::sim::SimSystem other(root.path);
+    other.MakeCurrent();
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Full", u"New"), 2u);
+}
+
+TEST(RegistryFile, KeysNestAtMost512Levels) {
+    RootDir root;
+    std::u16string path = u"SOFTWARE";
+    for (int i = 1; i < 512; ++i) path += u"\\k";
+    {
+        qx::sim::SimSystem sys(root.path);
+        sys.MakeCurrent();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"Deep", 5), ERROR_SUCCESS);
+        HKEY deeper = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(key, u"one-too-many", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+                  ERROR_INVALID_PARAMETER);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    qx::sim::SimSystem again(root.path);
+    again.MakeCurrent();
+    EXPECT_EQ(ReadDword(path.c_str(), u"Deep"), 5u);
+}
+
+std::string NestedKeys(int levels) {
+    std::string text = "{\"HKEY_LOCAL_MACHINE\":{\"name\":\"HKEY_LOCAL_MACHINE\",\"keys\":[";
+    for (int i = 0; i < levels; ++i) text += "{\"name\":\"k\",\"keys\":[";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}}";
+}
+
+// Files that are not a registry: the machine says so on standard error,
+// refuses every call with ERROR_BADDB, and leaves the file as it is.
+TEST(RegistryFile, UnreadableFilesAreReportedAndLeftAlone) {
+    const std::string good = "{\"HKEY_LOCAL_MACHINE\":{\"name\":\"HKEY_LOCAL_MACHINE\",\"values\":[{\"name\":\"V\","
+                             "\"type\":4,\"data\":\"07000000\"}]}}";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* why;
+    } cases[] = {
+        {"directory", [](const fs::path& f) { fs::create_directory(f); }, "not a regular file"},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+        {"nested 100000 deep", [](const fs::path& f) { std::ofstream(f) << NestedKeys(100000); }, "deeper than 512"},
+        {"nested 513 deep", [](const fs::path& f) { std::ofstream(f) << NestedKeys(513); }, "deeper than 512"},
+        {"truncated", [&](const fs::path& f) { std::ofstream(f) << good.substr(0, good.size() - 3); }, "damaged"},
+        {"not json", [](const fs::path& f) { std::ofstream(f) << std::string("\x00\x01garbage", 9); }, "damaged"},
+        {"odd data", [&](const fs::path& f) { std::ofstream(f) << std::string(good).replace(good.find("07000000"), 8, "0700000"); },
+         "odd number"},
+        {"data not hex", [&](const fs::path& f) { std::ofstream(f) << std::string(good).replace(good.find("07000000"), 2, "zz"); },
+         "not hexadecimal"},
+        {"type not a number", [&](const fs::path& f) { std::ofstream(f) << std::string(good).replace(good.find("4,"), 1, "\"4\""); },
+         "no valid type"},
+        {"keys not a list", [](const fs::path& f) { std::ofstream(f) << "{\"HKEY_USERS\":{\"keys\":7}}"; }, "wrong type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootDir root;
+        c.make(root.File());
+        struct stat before {};
+        ASSERT_EQ(::lstat(root.File().c_str(), &before), 0);
+        std::string bytes = fs::is_regular_file(root.File()) ? ReadAll(root.File()) : "";
+
+        ::testing::internal::CaptureStderr();
+        {
+            qx::sim::SimSystem sys(root.path);
+            sys.MakeCurrent();
+            HKEY key = nullptr;
+            EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB);
+            EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                      ERROR_BADDB);
+            EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"V", 0, REG_BINARY, nullptr, 0), ERROR_BADDB);
+            EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+        }
+        std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(root.File().string()), std::string::npos) << message;
+        EXPECT_NE(message.find(c.why), std::string::npos) << message;
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(root.File().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!bytes.empty()) EXPECT_EQ(ReadAll(root.File()), bytes);
+    }
+}
+
+// Mending the file brings the registry back without restarting the machine.
+TEST(RegistryFile, AMendedFileIsReadAgain) {
+    RootDir root;
+    std::ofstream(root.File()) << "{";
+    ::testing::internal::CaptureStderr();
+    qx::sim::SimSystem sys(root.path);
+    sys.MakeCurrent();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_READ, &key), ERROR_BADDB);
+    ::testing::internal::GetCapturedStderr();
+    fs::remove(root.File());
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(fs::is_regular_file(root.File()));
+}
+
+}  // namespace
