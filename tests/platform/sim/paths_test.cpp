@@ -53,6 +53,7 @@ TEST(SimPaths, MapsWindowsPathsIntoTheRoot) {
 TEST(SimPaths, LinksNeverLeadOutOfTheRoot) {
     TempSimSystem sys;
     const fs::path c = sys->Root() / "C";
+    fs::create_directories(c);
     fs::create_directory_symlink("/etc", c / "etclink");
     fs::create_directory_symlink("../..", c / "updir");
     fs::create_directory_symlink("Windows", c / "inside");

@@ -98,7 +98,8 @@ TEST(UiScriptFaults, SpinIsBoundedByTheRange) {
 // transcript entry that is itself valid JSON, whatever bytes were in the way.
 TEST(UiScriptFaults, UnreadableScriptEndsTheProgramWithAnEntry) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto dir = std::filesystem::temp_directory_path() / ("qx_uiscript_faults_" + std::to_string(::getpid()));
+    // A fixed folder: the death test's child runs this body again.
+    auto dir = std::filesystem::temp_directory_path() / "qx_uiscript_faults";
     std::filesystem::create_directories(dir);
     auto script = dir / "script.json", transcript = dir / "transcript.jsonl";
     std::ofstream(script, std::ios::binary) << "[{\"messagebox\": \"\x83\xff\", \"answer\": 1}]";
