@@ -122,6 +122,12 @@ int FindOptionIndex(const OPTIONENTRY* table, int value) {
     return 0;
 }
 
+bool IsHeadDensityValue(int value) {
+    for (int i = 0; HeadDensityTable[i].Value != OPTION_END; ++i)
+        if (HeadDensityTable[i].Value == value) return true;
+    return false;
+}
+
 void GetOptionCommand(const OPTIONENTRY* table, int value, char* dest) {
     if (value < 0) return;
     const char* cmd = table[FindOptionIndex(table, value)].Command;

@@ -35,6 +35,10 @@ const OPTIONENTRY* GetSpeedTable(int headDensity);
 // Index of the first row holding `value`; 0 when no row before the end has it.
 int FindOptionIndex(const OPTIONENTRY* table, int value);
 
+// Whether `value` is one of the head densities of HeadDensityTable (the only
+// ones the settings accept).
+bool IsHeadDensityValue(int value);
+
 // Copies the command characters (terminator included, at most
 // OPTION_COMMAND_BYTES bytes) of the row FindOptionIndex picks; a negative
 // value copies nothing.

@@ -1,6 +1,8 @@
 #include "driver/common/papers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 const WCHAR FreePaperName[] = u"フリーサイズ";
@@ -70,11 +72,13 @@ SHORT* SizeFields(PAPERINFO* p, int i) {
     return fields[i];
 }
 
+// Converts the seven size fields; a result beyond what a field holds is
+// kept at the nearest limit instead of wrapping.
 template <class F>
 void ConvertFields(PAPERINFO* p, F f) {
     for (int i = 0; i < 7; ++i) {
         SHORT* v = SizeFields(p, i);
-        *v = static_cast<SHORT>(f(static_cast<int32_t>(*v)));
+        *v = static_cast<SHORT>(std::clamp<int64_t>(f(static_cast<int64_t>(*v)), SHRT_MIN, SHRT_MAX));
     }
 }
 
@@ -85,18 +89,18 @@ void ConvertPaperUnit(PAPERINFO* paper, const DEVMODEIMAGE* image, int target) {
     if (paper->Unit == target) return;
     if (paper->Unit == UNIT_MM) {
         if (target == UNIT_INCH) {
-            ConvertFields(paper, [](int32_t v) { return (v * 1000 + 127) / 254; });
+            ConvertFields(paper, [](int64_t v) { return (v * 1000 + 127) / 254; });
         } else if (target == UNIT_DOT) {
-            ConvertFields(paper, [dpi](int32_t v) { return v * dpi / 254; });
+            ConvertFields(paper, [dpi](int64_t v) { return v * dpi / 254; });
         } else {
             return;
         }
         paper->Unit = static_cast<SHORT>(target);
     } else if (paper->Unit == UNIT_INCH) {
         if (target == UNIT_MM) {
-            ConvertFields(paper, [](int32_t v) { return (v * 254 + 500) / 1000; });
+            ConvertFields(paper, [](int64_t v) { return (v * 254 + 500) / 1000; });
         } else if (target == UNIT_DOT) {
-            ConvertFields(paper, [dpi](int32_t v) { return (v * dpi + 500) / 1000; });
+            ConvertFields(paper, [dpi](int64_t v) { return (v * dpi + 500) / 1000; });
         } else {
             return;
         }
@@ -108,7 +112,7 @@ void ConvertPaperToMM(PAPERINFO* paper, const DEVMODEIMAGE* image) {
     int dpi = image->prn.HeadDensity;
     if (paper->Unit == UNIT_DOT) {
         if (dpi <= 0) return;
-        ConvertFields(paper, [dpi](int32_t v) { return (v * 254 + dpi / 2) / dpi; });
+        ConvertFields(paper, [dpi](int64_t v) { return (v * 254 + dpi / 2) / dpi; });
         paper->Unit = UNIT_MM;
         return;
     }

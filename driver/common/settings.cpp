@@ -172,7 +172,8 @@ BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName) {
     return std::memcmp(a, b, n * sizeof(WCHAR)) == 0 ? TRUE : FALSE;
 }
 
-// Mecha is not checked: the command writers give a mechanism outside the
+// HeadDensity must be one the table offers: every size in dots is computed
+// from it. Mecha is not checked: the command writers give a mechanism outside the
 // table its own answer (no stop offset, the plain issue mode).
 BOOL IsValidSettingsValues(const DEVMODEIMAGE* image) {
     const DRVEXTRA& ext = image->dev.ext;
@@ -181,7 +182,7 @@ BOOL IsValidSettingsValues(const DEVMODEIMAGE* image) {
               prn.PaperNum >= 0 && prn.PaperNum <= MAX_PAPERS &&
               prn.OverlayNum >= 0 && prn.OverlayNum <= MAX_OVERLAYS &&
               prn.OverlayMax >= 0 && prn.OverlayMax <= MAX_OVERLAYS &&
-              prn.HeadDensity > 0;
+              IsHeadDensityValue(prn.HeadDensity);
     return ok ? TRUE : FALSE;
 }
 

@@ -3,6 +3,8 @@
 // paper state, and the hand-over of the job's counters and names at a
 // reset. The hooks that tie these to the font module and the page flow are
 // in page/device_life.cpp.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -143,9 +145,10 @@ void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
     pdev->CurrentPaperDots = paper;
     ConvertPaperUnit(&pdev->CurrentPaperDots, image, UNIT_DOT);
 
-    const LONG density = image->prn.HeadDensity > 0 ? image->prn.HeadDensity : 0;
-    pdev->MaxPrintWidth = static_cast<SHORT>(density * HEAD_WIDTH_TENTH_MM / 254);
-    pdev->MaxPrintLength = static_cast<SHORT>(density * PRINT_LENGTH_MAX_TENTH_MM / 254);
+    // In 32 bits and kept within the fields, whatever density was stored.
+    const LONG density = std::clamp<LONG>(image->prn.HeadDensity, 0, SHRT_MAX);
+    pdev->MaxPrintWidth = static_cast<SHORT>(std::min<LONG>(density * HEAD_WIDTH_TENTH_MM / 254, SHRT_MAX));
+    pdev->MaxPrintLength = static_cast<SHORT>(std::min<LONG>(density * PRINT_LENGTH_MAX_TENTH_MM / 254, SHRT_MAX));
 
     pdev->RotationMode = RotationOf(ext);
     pdev->OverlayRegister = ext.Overlay == OVERLAY_REGISTER ? 1 : 0;

@@ -413,7 +413,15 @@ BOOL LoadCreateFonts(FONTMODULE* module, int mode) {
 int GetDownloadFontCount(const FONTMODULE* module) {
     DLFONTCOUNT count;
     ReadDownloadFontCount(module->PrinterHandle, module->PrinterName, &count);
-    return count.FontCount;
+    // The fonts are numbered from 1. A count naming fonts that are not there
+    // is trimmed to those whose data can be read, as unreadable create fonts
+    // are left out, so a damaged count never fails the device.
+    int present = 0;
+    DLFONTDATA data;
+    while (present < count.FontCount &&
+           ReadDownloadFontData(module->PrinterHandle, module->PrinterName, &data, present + 1))
+        ++present;
+    return present;
 }
 
 int GetDownloadFontCodeCount(const FONTMODULE* module, int n) {
@@ -427,18 +435,24 @@ BOOL AllocFontTables(FONTMODULE* module) {
     size_t codes = 0;
     for (int n = 0; n < downloads; ++n) codes += static_cast<size_t>(GetDownloadFontCodeCount(module, n));
     const size_t fonts = kResidentFontCount + size_t(downloads) + module->BarCount + module->DecoCount + 2;
-    if (fonts > 0xFFFF) return FALSE;
+    if (fonts > 0xFFFF) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     size_t bytes = 10;
     bool ok = AddSize(&bytes, (kResidentFontCount + size_t(downloads)) * kResidentRecordBytes) &&
               AddSize(&bytes, (fonts + codes) * sizeof(ULONGLONG)) &&
               AddSize(&bytes, size_t{module->BarCount} * kBarcodeRecordBytes) &&
               AddSize(&bytes, size_t{module->DecoCount} * kDecoratedRecordBytes) &&
               AddSize(&bytes, 2 * kControlRecordBytes);
-    if (!ok) return FALSE;
-    module->DeviceTable = NewFontTable(bytes, static_cast<WORD>(fonts));
-    module->BarcodeTTTable = NewFontTable(kBarcodeTTTableBytes, kBarcodeTTFonts);
-    module->OutlineTable = NewFontTable(kOutlineTableBytes, kOutlineFonts);
-    return module->DeviceTable != nullptr && module->BarcodeTTTable != nullptr && module->OutlineTable != nullptr;
+    if (ok) {
+        module->DeviceTable = NewFontTable(bytes, static_cast<WORD>(fonts));
+        module->BarcodeTTTable = NewFontTable(kBarcodeTTTableBytes, kBarcodeTTFonts);
+        module->OutlineTable = NewFontTable(kOutlineTableBytes, kOutlineFonts);
+        ok = module->DeviceTable != nullptr && module->BarcodeTTTable != nullptr && module->OutlineTable != nullptr;
+    }
+    if (!ok) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return ok ? TRUE : FALSE;
 }
 
 BOOL BuildFontTables(FONTMODULE* module) {

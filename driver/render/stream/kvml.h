@@ -118,9 +118,16 @@ int FormatBox(char* dest, size_t size, LONG width, LONG verticalLength, LONG hor
 
 // The first 32 characters of `text` (at most `chars`, stopping at a
 // terminator) in code page 932, cut to 16 bytes, or to 15 when a double-byte
-// character starts at the 16th byte. Answers the byte count; `dest` holds at
-// least 17 bytes and is terminated.
+// character starts at the 16th byte, with control characters blanked (the
+// name ends at the next command, so it must not start one). Answers the byte
+// count; `dest` holds at least 17 bytes and is terminated.
 int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest);
+
+// Turns every control character (below 0x20, and 0x7F) of code page 932
+// text into a space. Text in a field that the next command ends goes through
+// this, so it can never carry ESC; a field whose length the command states
+// may carry any byte and does not.
+void BlankControlBytes(char* text, size_t length);
 
 // Label length and width in dots for the label-size command.
 struct LABELSIZE {

@@ -14,7 +14,17 @@
 namespace {
 
 char Sign(int v) { return v < 0 ? '-' : '+'; }
-int Magnitude(int v) { return std::abs(v); }
+
+// A number written into a field of `digits` digits stays within the field:
+// larger values are written as the largest it holds, negative ones as 0.
+int Field(long long v, int digits) {
+    long long largest = 1;
+    for (int i = 0; i < digits; ++i) largest *= 10;
+    return static_cast<int>(std::clamp<long long>(v, 0, largest - 1));
+}
+
+// The magnitude of a signed value for a field of `digits` digits.
+int Magnitude(int v, int digits) { return Field(std::abs(static_cast<long long>(v)), digits); }
 
 // The command characters of a table row for `value`, or `fallback` alone for
 // a negative value (GetOptionCommand copies nothing then).
@@ -53,8 +63,8 @@ int FormatDensityCommand(char* dest, size_t size, int paperKind, int thickness) 
 }
 
 int FormatBasePointCommand(char* dest, size_t size, int verticalBase, int horizonBase) {
-    return FormatStringA(dest, size, "\x1B" "A3V%c%03dH%c%03d", Sign(verticalBase), Magnitude(verticalBase),
-                         Sign(horizonBase), Magnitude(horizonBase));
+    return FormatStringA(dest, size, "\x1B" "A3V%c%03dH%c%03d", Sign(verticalBase), Magnitude(verticalBase, 3),
+                         Sign(horizonBase), Magnitude(horizonBase, 3));
 }
 
 int FormatMoveModeCommand(char* dest, size_t size, int moveMode, int mecha) {
@@ -69,20 +79,20 @@ int FormatOffsetCommands(char* dest, size_t size, int mecha, const DRVEXTRA& ext
     // The stop offset of the mechanism: PO0 cut, PO1 peel, PO2 tear-off.
     switch (mecha) {
     case MECHA_TEAROFF:
-        n = FormatStringA(dest, size, "\x1BPO2%c%02d", Sign(ext.TearOffset), Magnitude(ext.TearOffset));
+        n = FormatStringA(dest, size, "\x1BPO2%c%02d", Sign(ext.TearOffset), Magnitude(ext.TearOffset, 2));
         break;
     case MECHA_CUTTER:
     case MECHA_NONSEPARATE:
-        n = FormatStringA(dest, size, "\x1BPO0%c%02d", Sign(ext.CutOffset), Magnitude(ext.CutOffset));
+        n = FormatStringA(dest, size, "\x1BPO0%c%02d", Sign(ext.CutOffset), Magnitude(ext.CutOffset, 2));
         break;
     case MECHA_PEEL:
-        n = FormatStringA(dest, size, "\x1BPO1%c%02d", Sign(ext.PeelOffset), Magnitude(ext.PeelOffset));
+        n = FormatStringA(dest, size, "\x1BPO1%c%02d", Sign(ext.PeelOffset), Magnitude(ext.PeelOffset, 2));
         break;
     default:
         break;
     }
     // The print-position (pitch) offset, always.
-    return n + FormatStringA(dest + n, size - n, "\x1BPO3%c%02d", Sign(ext.PitchOffset), Magnitude(ext.PitchOffset));
+    return n + FormatStringA(dest + n, size - n, "\x1BPO3%c%02d", Sign(ext.PitchOffset), Magnitude(ext.PitchOffset, 2));
 }
 
 int FormatSensorCommand(char* dest, size_t size, int sensorKind) {
@@ -120,7 +130,7 @@ int FormatRotationReset(char* dest, size_t size, int orient, int flip) {
 // Page trailer.
 
 int FormatOverlayCallCommand(char* dest, size_t size, int callKey) {
-    return FormatStringA(dest, size, "\x1B/%02d", callKey);
+    return FormatStringA(dest, size, "\x1B/%02d", Field(callKey, 2));
 }
 
 int FormatCopiesCommand(char* dest, size_t size, DWORD copyCount) {
@@ -135,7 +145,7 @@ int FormatLabelStopCommand(char* dest, size_t size, int yoshi) {
 int FormatOverlayRegisterCommand(char* dest, size_t size, int saveKey, const WCHAR* comment, size_t chars) {
     char cut[KVML_NAME_BYTES + 1];
     CutNameForPrinter(comment, chars, cut);
-    return FormatStringA(dest, size, "\x1B&%02d%s", saveKey, cut);
+    return FormatStringA(dest, size, "\x1B&%02d%s", Field(saveKey, 2), cut);
 }
 
 // ---------------------------------------------------------------------------
@@ -166,7 +176,17 @@ int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest) {
     }
     std::memcpy(dest, converted, cut);
     dest[cut] = 0;
+    BlankControlBytes(dest, static_cast<size_t>(cut));
     return cut;
+}
+
+void BlankControlBytes(char* text, size_t length) {
+    // Code page 932 trail bytes are 0x40 and above and never 0x7F, so a byte
+    // below 0x20 or 0x7F is always a character of its own.
+    for (size_t i = 0; i < length; ++i) {
+        const BYTE b = static_cast<BYTE>(text[i]);
+        if (b < 0x20 || b == 0x7F) text[i] = ' ';
+    }
 }
 
 LABELSIZE ClampLabelSize(LONG pageWidthDots, LONG pageHeightDots, int orient, int headDensity) {
@@ -180,15 +200,16 @@ LABELSIZE ClampLabelSize(LONG pageWidthDots, LONG pageHeightDots, int orient, in
 }
 
 int FormatVLine(char* dest, size_t size, LONG width, LONG length) {
-    return FormatStringA(dest, size, "\x1B" "FW%02dV%04d", width, length);
+    return FormatStringA(dest, size, "\x1B" "FW%02dV%04d", Field(width, 2), Field(length, 4));
 }
 
 int FormatHLine(char* dest, size_t size, LONG width, LONG length) {
-    return FormatStringA(dest, size, "\x1B" "FW%02dH%04d", width, length);
+    return FormatStringA(dest, size, "\x1B" "FW%02dH%04d", Field(width, 2), Field(length, 4));
 }
 
 int FormatBox(char* dest, size_t size, LONG width, LONG verticalLength, LONG horizontalLength) {
-    return FormatStringA(dest, size, "\x1B" "FW%02d%02dV%04dH%04d", width, width, verticalLength, horizontalLength);
+    return FormatStringA(dest, size, "\x1B" "FW%02d%02dV%04dH%04d", Field(width, 2), Field(width, 2),
+                         Field(verticalLength, 4), Field(horizontalLength, 4));
 }
 
 // ---------------------------------------------------------------------------
@@ -201,5 +222,5 @@ int FormatCutCommand(char* dest, size_t size, int controlCut, int cutting, int c
     if (cutting == 0) return FormatStringA(dest, size, "\x1B~0000");
     const DWORD every = static_cast<DWORD>(std::max(cutNum, 1));
     if (copyCount == 1) return FormatStringA(dest, size, "\x1B~%04d", jobPageCount % every == 0 ? 1 : 0);
-    return FormatStringA(dest, size, "\x1B" "CT%04d", static_cast<int>(every));
+    return FormatStringA(dest, size, "\x1B" "CT%04d", Field(every, 4));
 }

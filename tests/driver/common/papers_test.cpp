@@ -69,6 +69,29 @@ TEST(ConvertPaperUnit, ConvertsTheSevenSizeFields) {
     EXPECT_EQ(p.Yoshi, 1);
 }
 
+// A stored size too large (or small) for its field after conversion stays at
+// the field's limit instead of wrapping to the other sign.
+TEST(ConvertPaperUnit, ResultsSaturateInsteadOfWrapping) {
+    DEVMODEIMAGE image = TwoPaperImage();
+    struct Case {
+        int from;
+        SHORT value;
+        int to;
+        int expected;
+    } cases[] = {
+        {UNIT_MM, 32767, UNIT_DOT, 32767},    // 39346 dots
+        {UNIT_MM, -32768, UNIT_DOT, -32768},  // -39347 dots
+        {UNIT_MM, 32767, UNIT_INCH, 32767},   // 129004 thousandths
+        {UNIT_MM, 27000, UNIT_DOT, 32421},    // fits: 8235000 / 254
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.from << "->" << c.to);
+        PAPERINFO p = PaperOf(c.from, c.value);
+        ConvertPaperUnit(&p, &image, c.to);
+        ExpectAllSizes(p, c.to, c.expected);
+    }
+}
+
 TEST(ConvertPaperUnit, ToMillimetresAlsoConvertsDots) {
     DEVMODEIMAGE image = TwoPaperImage();
     PAPERINFO p = PaperOf(UNIT_DOT, 756);

@@ -243,6 +243,17 @@ TEST_F(FontTable, DamagedDownloadFontsAreLeftOut) {
     EXPECT_EQ(Face(41), u"Good");
 }
 
+// A count naming fonts that are not there describes only those that are.
+TEST_F(FontTable, DownloadFontCountIsTrimmedToTheFontsThere) {
+    PutDownloadFontCount(65535);
+    PutDownloadFont(1, DownloadFont("One", 0, 1), {{u'A', 0, 5}});
+    PutDownloadFont(2, DownloadFont("Two", 0, 1), {{u'A', 0, 5}});
+    ASSERT_TRUE(Open());
+    ASSERT_EQ(Count(), 41 + 2 + 2);
+    EXPECT_EQ(Face(41), u"One");
+    EXPECT_EQ(Face(42), u"Two");
+}
+
 TEST_F(FontTable, StoredNamesAreCutToTheirFields) {
     // A decorated font name and a download font name that fill their fields
     // with no terminator become face names of 31 characters.
@@ -351,12 +362,15 @@ TEST_F(FontTable, AFailedAllocationFailsTheOpenAndReleasesEverything) {
 
     for (size_t k = 0; k < allocations; ++k) {
         qx::core::FailAllocationAfter(k);
+        SetLastError(ERROR_SUCCESS);
         const BOOL opened = Open();
+        const DWORD error = GetLastError();
         qx::core::ResetAllocationFailures();
         if (opened) {
             EXPECT_GE(module.FaceCount, 340) << k;
             EXPECT_NE(module.GlyphSet, nullptr) << k;
         } else {
+            EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY) << k;
             EXPECT_EQ(module.DeviceTable, nullptr) << k;
             EXPECT_EQ(module.Faces, nullptr) << k;
             EXPECT_EQ(module.TextQueues[0], nullptr) << k;

@@ -46,6 +46,26 @@ TEST(KvmlRules, NameIsCutAtACharacterBoundary) {
     EXPECT_STREQ(out, "AB");
 }
 
+// A name or comment ends at the next command: no control character in it
+// may start one of its own.
+TEST(KvmlRules, NameCarriesNoControlCharacter) {
+    struct Case {
+        std::u16string name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u"x\u001bQ9999\u001b~0001", "x Q9999 ~0001"},
+        {u"\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b\u001b", std::string(16, ' ')},
+        {u"a\tb\rc\nd\u007fe\u0001f\u001fg", "a b c d e f g"},
+        {u"\u30e1\u001b", "\x83\x81 "},  // beside a double-byte character
+    };
+    for (const auto& c : cases) {
+        char out[KVML_NAME_BYTES + 1];
+        const int n = CutNameForPrinter(c.name.c_str(), c.name.size(), out);
+        EXPECT_EQ(std::string(out, n), c.bytes);
+    }
+}
+
 TEST(KvmlRules, LabelSizeIsClampedToTheHead) {
     struct Case {
         LONG width, height;
@@ -220,6 +240,22 @@ TEST_F(KvmlCommands, WriteTheirBytesFromTheSettings) {
          WriteJobNameCommand, "\x1BWKLabel 1"},
         {"end cut", none, WriteEndCutCommand, "\x1BYC"},
         {"page header", none, WritePageHeader, "\x1B" "A\x1BWK\x1BKC1"},
+        // Numbers stay within their fields whatever was stored.
+        {"base point extremes", [&](PDEV* p) { ext(p).VerticalBase = -32768; ext(p).HorizonBase = 32767; },
+         WriteBasePointCommand, "\x1B" "A3V-999H+999"},
+        {"offsets extremes", [&](PDEV* p) { prn(p).Mecha = 2; ext(p).CutOffset = -32768; ext(p).PitchOffset = 100; },
+         WriteOffsetCommand, "\x1BPO0-99\x1BPO3+99"},
+        {"overlay call key extremes", [&](PDEV* p) { ext(p).CallKey = -1; }, WriteOverlayCallCommand, "\x1B/00"},
+        {"overlay register key extremes", [&](PDEV* p) { ext(p).SaveKey = 32767; }, WriteOverlayRegisterCommand,
+         "\x1B&99"},
+        {"overlay comment with ESC", [&](PDEV* p) {
+             ext(p).SaveKey = 1;
+             std::memcpy(ext(p).SaveComment, u"a\u001bQ9999", 8 * sizeof(WCHAR));
+         }, WriteOverlayRegisterCommand, "\x1B&01a Q9999"},
+        {"job name with ESC", [](PDEV* p) { std::memcpy(p->DocumentName, u"x\u001bQ9999\u001b~0001", 14 * sizeof(WCHAR)); },
+         WriteJobNameCommand, "\x1BWKx Q9999 ~0001"},
+        {"cut count extremes", [&](PDEV* p) { ext(p).Cutting = 1; ext(p).CutNum = 32767; p->CopyCount = 2; },
+         WriteCutCommand, "\x1B" "CT9999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
