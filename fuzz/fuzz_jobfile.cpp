@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "fuzz/fuzz_images.h"
 #include "tools/qxprint/jobfile.h"
 
 using namespace qxprint;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::filesystem::path base = std::filesystem::temp_directory_path() / "qxfuzz-jobfile-none";
     try {
-        ParseJob(std::string_view(reinterpret_cast<const char*>(data), size), base);
+        ParseJob(std::string_view(reinterpret_cast<const char*>(data), size), qxfuzz::ImageFolder());
     } catch (const JobError&) {
     }
     return 0;
