@@ -1,8 +1,10 @@
 // The qxprint command line.
 #include "tools/qxprint/cli.h"
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 
 #include "tools/qxprint/jobfile.h"
@@ -24,9 +26,34 @@ int Usage(std::ostream& err, const std::string& why) {
     return 1;
 }
 
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// A message on one line, whatever the text it quotes.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
 }  // namespace
 
 int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    // Whatever goes wrong ends the run with a message and status 1, never an abort.
+    try {
+        return Main(args, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "qxprint: out of memory\n";
+    } catch (const std::exception& e) {
+        err << "qxprint: " << OneLine(e.what()) << "\n";
+    } catch (...) {
+        err << "qxprint: unexpected failure\n";
+    }
+    return 1;
+}
+
+namespace {
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> jobFile, outFile;
     RunOptions options;
     bool list = false;
@@ -53,6 +80,9 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
         }
     }
     if (!jobFile) return Usage(err, "no job file");
+    std::error_code same;
+    if (outFile && std::filesystem::equivalent(*jobFile, *outFile, same))
+        return Usage(err, "-o names the job file, which would be overwritten");
     if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     Job job;
@@ -104,5 +134,7 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     return 0;
 }
+
+}  // namespace
 
 }  // namespace qxprint

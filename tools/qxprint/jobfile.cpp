@@ -156,7 +156,7 @@ public:
             image.firstPage = page_;
             std::string error;
             if (!ProbePnmFile(file, kMaxFileBytes, &image.info, &error))
-                Fail(path + ".file", "image " + file.string() + ": " + error);
+                Fail(path + ".file", "image " + file.string() + ": " + kUnreadableImage);
             job_->images.push_back(std::move(image));
         }
         job_->images[it->second].lastPage = page_;
@@ -279,6 +279,8 @@ bool RopByName(std::string_view name, ROP4* rop) {
 }
 
 Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
+    // A NUL byte would end the text early for some readers: never a job file.
+    if (text.find('\0') != std::string_view::npos) throw JobError("job file: contains a NUL byte");
     json root;
     try {
         root = json::parse(text);

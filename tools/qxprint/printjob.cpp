@@ -194,7 +194,7 @@ private:
         std::string error;
         Bitmap* bitmap = images_.Get(im.image, &error);
         if (!bitmap) {
-            if (result_.error.empty()) result_.error = where + ": image " + im.file + ": " + error;
+            if (result_.error.empty()) result_.error = where + ": image " + im.file + ": " + kUnreadableImage;
             return;
         }
         SURFOBJ* dst = device_.Surface();

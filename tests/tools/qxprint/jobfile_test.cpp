@@ -2,6 +2,8 @@
 // message that names it, a non-zero exit and no output at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/tools/qxprint/qxprint_fixture.h"
 #include "tools/qxprint/jobfile.h"
 
@@ -95,8 +97,8 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"pages": [[{"op": "passthrough", "hex": "1b4"}]]})", "hex: must be hex bytes"},
         {R"({"pages": [[{"op": "passthrough", "hex": "zz"}]]})", "hex: must be hex bytes"},
         {R"({"pages": [[{"op": "image", "rect": [0,0,1,1]}]]})", "image needs \"file\""},
-        {R"({"pages": [[{"op": "image", "file": "none.pgm", "rect": [0,0,1,1]}]]})", "none.pgm: no such file"},
-        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1]}]]})", "bad.pgm: bad maxval"},
+        {R"({"pages": [[{"op": "image", "file": "none.pgm", "rect": [0,0,1,1]}]]})", "none.pgm: cannot be read as a PBM, PGM or PPM image"},
+        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1]}]]})", "bad.pgm: cannot be read as a PBM, PGM or PPM image"},
         {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "mode": "fast"}]]})", "unknown mode \"fast\""},
         {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "rop": "PATCOPY"}]]})", "unknown raster operation"},
         {R"({"printer": {"nam": "x"}, "pages": []})", "printer.nam: unknown member"},
@@ -194,6 +196,31 @@ TEST_F(JobFileTest, CommandLineFaults) {
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// Refusals that protect what is there: the job file is never overwritten,
+// and a job file with a NUL byte is not read as its first part.
+TEST_F(JobFileTest, RefusedRunsLeaveEverythingAsItWas) {
+    const std::string job = R"({"pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})";
+    auto jobFile = Write("job.json", job);
+    auto nul = Write("nul.json", std::string(R"({"pages": []})") + std::string(1, '\0') + "junk");
+    struct Case {
+        std::vector<std::string> args;
+        std::string fragment;
+    } const cases[] = {
+        {{jobFile.string(), "-o", jobFile.string()}, "-o names the job file"},
+        {{jobFile.string(), "-o", (dir / "." / "job.json").string()}, "-o names the job file"},
+        {{nul.string()}, "contains a NUL byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        Run r = Qxprint(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(Read(jobFile), job);
     }
 }
 

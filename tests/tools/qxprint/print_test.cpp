@@ -178,6 +178,19 @@ TEST_F(PrintTest, AFailedWriteIsReportedWithWhatWasReceived) {
     EXPECT_EQ(result.callSizes, std::vector<DWORD>{DWORD(Packet('0', kJobHeader).size())});
 }
 
+// A machine folder that cannot be one: status 1 with the path named.
+TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
+    auto jobFile = Write("job.json", R"({"pages": []})");
+    auto file = Write("file", "x");
+    for (const auto& root : {file, file / "sub"}) {
+        Run r = Qxprint({jobFile.string(), "--root", root.string(), "--driver", driver.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(root.string()), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(Read(file), "x");
+    }
+}
+
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
     auto root = dir / "machine";
     auto jobFile = Write("job.json", R"({
