@@ -26,5 +26,10 @@ function(qx_driver_module module)
     PREFIX ""
     SUFFIX ".so"
     LINK_DEPENDS ${exports})
-  target_link_options(${module} PRIVATE "LINKER:--version-script=${exports}" "LINKER:--no-undefined")
+  target_link_options(${module} PRIVATE "LINKER:--version-script=${exports}")
+  # Every symbol resolved at link time, except in the fuzz build: clang leaves
+  # its sanitizer runtime to the program that loads the module.
+  if(NOT QX_FUZZ)
+    target_link_options(${module} PRIVATE "LINKER:--no-undefined")
+  endif()
 endfunction()

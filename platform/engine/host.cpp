@@ -61,10 +61,17 @@ bool PrintHost::InstallModule(const std::filesystem::path& hostFile, const std::
     auto* sys = sim::SimSystem::Current();
     if (!sys) return false;
     std::filesystem::path target = sys->HostPath(std::u16string_view(windowsPath));
+    if (target.empty()) return false;
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::copy_file(hostFile, target, std::filesystem::copy_options::overwrite_existing, ec);
-    return !ec;
+    // A new file renamed over the old one: a module still loaded from the old
+    // file keeps its pages, where writing into it would change running code.
+    auto temp = target;
+    temp += ".new";
+    std::filesystem::copy_file(hostFile, temp, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(temp, target, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+    return !ec && std::filesystem::is_regular_file(target, ec);
 }
 
 // ---------------------------------------------------------------------------
