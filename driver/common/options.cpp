@@ -123,6 +123,9 @@ int FindOptionIndex(const OPTIONENTRY* table, int value) {
 }
 
 bool IsHeadDensityValue(int value) {
+    static constexpr int kOtherHeads[] = {200, 203, 300};
+    for (int head : kOtherHeads)
+        if (head == value) return true;
     for (int i = 0; HeadDensityTable[i].Value != OPTION_END; ++i)
         if (HeadDensityTable[i].Value == value) return true;
     return false;

@@ -186,7 +186,7 @@ TEST_F(SettingsModel, OutOfRangeStoredValuesFallBackToDefaults) {
         {"OverlayNum 100", [](DEVMODEIMAGE& i) { i.prn.OverlayNum = 100; }},
         {"OverlayMax 100", [](DEVMODEIMAGE& i) { i.prn.OverlayMax = 100; }},
         {"HeadDensity 0", [](DEVMODEIMAGE& i) { i.prn.HeadDensity = 0; }},
-        {"HeadDensity 203, not a density of the table", [](DEVMODEIMAGE& i) { i.prn.HeadDensity = 203; }},
+        {"HeadDensity 600, no head the settings know", [](DEVMODEIMAGE& i) { i.prn.HeadDensity = 600; }},
         {"HeadDensity 9000", [](DEVMODEIMAGE& i) { i.prn.HeadDensity = 9000; }},
         {"Dither 5", [](DEVMODEIMAGE& i) { i.dev.ext.Dither = 5; }},
         {"Dither -1", [](DEVMODEIMAGE& i) { i.dev.ext.Dither = -1; }},

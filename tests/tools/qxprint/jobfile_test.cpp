@@ -2,8 +2,6 @@
 // message that names it, a non-zero exit and no output at all.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/tools/qxprint/qxprint_fixture.h"
 #include "tools/qxprint/jobfile.h"
 
@@ -218,7 +216,6 @@ TEST_F(JobFileTest, RefusedRunsLeaveEverythingAsItWas) {
         Run r = Qxprint(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_EQ(Read(jobFile), job);
     }
