@@ -113,6 +113,18 @@ long ParseDecimal(const char* text, const char** end) {
     return static_cast<long>(value);
 }
 
+void ReadDriverNames(GProfile& profile, CString (&names)[20], CString (&sections)[20], int& count) {
+    profile.SetSection("Driver");
+    for (int n = 1; n <= 20; ++n) {
+        CString key;
+        key.Format("DriverName%d", n);
+        CString value = profile.GetSectionString(key, "");
+        if (value.IsEmpty()) break;
+        SplitValuePair(value, names[n - 1], sections[n - 1]);
+        ++count;
+    }
+}
+
 void ReadApplicationSection(GProfile& profile, CString& appInsDir, AppFileEntry (&entries)[10]) {
     for (auto& e : entries) e = AppFileEntry{};
     profile.SetSection("Application");

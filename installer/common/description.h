@@ -55,6 +55,11 @@ namespace qx::installer {
 // was skipped.
 void ReadApplicationSection(GProfile& profile, CString& appInsDir, AppFileEntry (&entries)[10]);
 
+// Reads DriverName1-20 of the Driver section up to the first missing one,
+// each split at its first comma into display name and section, and counts
+// them; leaves Driver the current section.
+void ReadDriverNames(GProfile& profile, CString (&names)[20], CString (&sections)[20], int& count);
+
 // Whether a description value may become part of a path: a bare file name
 // (no "\", "/", ":", "..", wildcard, not empty), or with `folder` a relative
 // folder (backslashes allowed, no "..", no drive, no leading backslash).

@@ -264,15 +264,7 @@ int CDenvikDlg::ReadInstallDescription() {
     const DescriptionIds ids = kDescriptionPath[static_cast<size_t>(app->m_nModelIndex)];
     m_strDescriptionPath = Load(static_cast<UINT>(app->m_nMode == kModeUninstall ? ids.uninstall : ids.install));
     GProfile description(m_strDescriptionPath, ProgramFolderOnItsDrive());
-    description.SetSection("Driver");
-    for (int n = 1; n <= 20; ++n) {
-        CString key;
-        key.Format("DriverName%d", n);
-        CString value = description.GetSectionString(key, "");
-        if (value.IsEmpty()) break;
-        SplitValuePair(value, m_strDriverName[n - 1], m_strDriverSection[n - 1]);
-        ++m_nDriverCount;
-    }
+    ReadDriverNames(description, m_strDriverName, m_strDriverSection, m_nDriverCount);
     m_strSourceFolder = ProgramFolder() + "\\" + description.GetSectionString("SourceFilePath", "");
     return 1;
 }

@@ -1,0 +1,5 @@
+#include "installer/apps/app.h"
+
+CDenvikApp::CDenvikApp() = default;
+
+CDenvikApp* WendariApp() { return static_cast<CDenvikApp*>(AfxGetApp()); }

@@ -1,0 +1,14 @@
+// The application installer's OS code: from the version numbers and the
+// product type that the plain version query reports.
+#pragma once
+
+namespace qx::wendari {
+
+// -1, 3 or 5 to 12. Windows 9x and NT 4 (major version 4 on platform 1 or
+// 2) set *refused and answer -1.
+int DetectOsCode(bool* refused);
+// The same from given numbers (`workstation`: the product type is
+// VER_NT_WORKSTATION).
+int OsCodeOf(unsigned major, unsigned minor, bool workstation, unsigned platform, bool* refused);
+
+}  // namespace qx::wendari
