@@ -75,6 +75,18 @@ TEST_F(PnmFileTest, FilesReadInBlocksGiveTheSameBitmapAsMemory) {
     }
 }
 
+TEST(Pnm, WideRawBitmapRowsMatchThePlainForm) {
+    // 77 dots: ten bytes a row, the last one padded.
+    std::string raw = "P4 77 3\n", plain = "P1 77 3\n";
+    for (int y = 0; y < 3; ++y)
+        for (int b = 0; b < 10; ++b) {
+            uint8_t byte = uint8_t(y * 37 + b * 11 + 5);
+            raw += char(byte);
+            for (int bit = 0; bit < 8 && b * 8 + bit < 77; ++bit) plain += (byte & (0x80 >> bit)) ? "1 " : "0 ";
+        }
+    EXPECT_EQ(Values(Parse(raw)), Values(Parse(plain)));
+}
+
 TEST_F(PnmFileTest, ProbeChecksTheWholeFileWithoutKeepingIt) {
     struct Case {
         std::string bytes;
