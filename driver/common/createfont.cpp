@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/common/devmode.h"
+#include "driver/common/globalblock.h"
 #include "driver/common/printerdata.h"
 #include "platform/core/memory.h"
 
@@ -37,21 +38,6 @@ const BARCODEFACE BarcodeFaceTable[] = {
 };
 
 namespace {
-
-// A zero-filled GlobalAlloc block freed with its owner.
-class Block {
-public:
-    explicit Block(SIZE_T size) : mem_(GlobalAlloc(GPTR, size ? size : 1)) {}
-    ~Block() {
-        if (mem_) GlobalFree(mem_);
-    }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    BYTE* get() const { return static_cast<BYTE*>(mem_); }
-
-private:
-    HGLOBAL mem_;
-};
 
 SHORT KindOf(const BYTE* record) {
     SHORT kind;
@@ -108,7 +94,7 @@ BOOL CountCreateFonts(HANDLE hPrinter, const WCHAR* printerName, int* decoCount,
     int count = ReadCreateFontCount(hPrinter, printerName);
     if (count <= 0 || count > MAX_CREATE_FONTS) return TRUE;
     DWORD bytes = static_cast<DWORD>(count) * sizeof(CREATEFONT);
-    Block block(bytes);
+    GlobalBlock block(bytes);
     if (block.get() == nullptr) return FALSE;
     DWORD needed = 0;
     if (!GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, block.get(), bytes, &needed)) return FALSE;
@@ -127,7 +113,7 @@ int ReadCreateFonts(HANDLE hPrinter, const WCHAR* printerName, int decoCount, in
     int total = decoCount + barCount;
     if (total <= 0 || total > MAX_CREATE_FONTS) return 0;
     DWORD bytes = static_cast<DWORD>(total) * sizeof(CREATEFONT);
-    Block block(bytes);
+    GlobalBlock block(bytes);
     if (block.get() == nullptr) return 0;
     DWORD needed = 0;
     if (!GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, block.get(), bytes, &needed) ||

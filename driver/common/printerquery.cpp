@@ -2,27 +2,13 @@
 
 #include <cstring>
 
+#include "driver/common/globalblock.h"
 #include "driver/common/textconv.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 #include "platform/spooler/winspool.h"
 
 namespace {
-
-// A GlobalAlloc block freed with its owner.
-class Block {
-public:
-    explicit Block(SIZE_T size) : mem_(size ? GlobalAlloc(GPTR, size) : nullptr) {}
-    ~Block() {
-        if (mem_) GlobalFree(mem_);
-    }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    BYTE* get() const { return static_cast<BYTE*>(mem_); }
-
-private:
-    HGLOBAL mem_;
-};
 
 // Copies a string into a byte buffer as UTF-16, cut to the buffer and
 // terminated; false for a missing string or a buffer without room for one
@@ -47,7 +33,7 @@ template <class Query, class Use>
 bool TwoCall(Query query, Use use) {
     DWORD needed = 0;
     if (query(nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
-    Block block(needed);
+    GlobalBlock block(needed);
     if (block.get() == nullptr) return false;
     DWORD again = 0;
     if (!query(block.get(), needed, &again)) return false;
