@@ -7,6 +7,8 @@
 #include <new>
 #include <optional>
 
+#include <unistd.h>
+
 #include "tools/qxprint/jobfile.h"
 #include "tools/qxprint/lister.h"
 #include "tools/qxprint/printjob.h"
@@ -95,13 +97,24 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
     // The stream goes to its destination as the spooler receives it (the
     // file is made with the first bytes); a listing needs it whole, so --list
-    // keeps it in memory and writes it at the end.
+    // keeps it in memory and writes it at the end. With -o the bytes go to a
+    // new file beside the target, renamed over it only when all went well, so
+    // a failed run leaves the target as it was.
     std::ofstream file;
+    std::filesystem::path partial;
+    if (outFile) partial = *outFile + ".partial." + std::to_string(::getpid());
+    struct RemovePartial {
+        const std::filesystem::path& path;
+        ~RemovePartial() {
+            std::error_code ec;
+            if (!path.empty()) std::filesystem::remove(path, ec);
+        }
+    } removePartial{partial};
     bool writeFailed = false;
     auto deliver = [&](const BYTE* bytes, size_t count) {
         std::ostream* dest = &out;
         if (outFile) {
-            if (!file.is_open()) file.open(*outFile, std::ios::binary | std::ios::trunc);
+            if (!file.is_open()) file.open(partial, std::ios::binary | std::ios::trunc);
             dest = &file;
         }
         if (!dest->write(reinterpret_cast<const char*>(bytes), std::streamsize(count))) writeFailed = true;
@@ -121,12 +134,16 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         deliver(nullptr, 0);  // an empty stream is an empty file
     }
     if (outFile) {
-        if (writeFailed || !file.flush()) {
+        file.close();
+        std::error_code ec;
+        if (!writeFailed && !file.fail()) std::filesystem::rename(partial, *outFile, ec);
+        if (writeFailed || file.fail() || ec) {
             err << "qxprint: cannot write " << *outFile << "\n";
             return 1;
         }
-    } else {
-        out.flush();
+    } else if (writeFailed || !out.flush()) {
+        err << "qxprint: cannot write the stream to standard output\n";
+        return 1;
     }
     if (!result.error.empty()) {
         err << "qxprint: " << result.error << "\n";

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
@@ -176,6 +179,35 @@ TEST_F(PrintTest, AFailedWriteIsReportedWithWhatWasReceived) {
     EXPECT_EQ(result.error.rfind("page 1: DrvSendPage answered FALSE", 0), 0u) << result.error;
     EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), Packet('0', kJobHeader));
     EXPECT_EQ(result.callSizes, std::vector<DWORD>{DWORD(Packet('0', kJobHeader).size())});
+}
+
+// Output that cannot be written is a failure: status 1 and a message, and
+// with -o the file that was there before stays as it was.
+TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    // Standard output that takes nothing (closed, or a full disk).
+    std::ostream closed(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string()}, closed, err), 1);
+    EXPECT_NE(err.str().find("cannot write the stream to standard output"), std::string::npos) << err.str();
+
+    // A new file that cannot be written (here its name is taken by a folder).
+    auto target = Write("out.kvml", "previous stream");
+    const auto blocker = dir / ("out.kvml.partial." + std::to_string(::getpid()));
+    std::filesystem::create_directory(blocker);
+    std::ostringstream out, err2;
+    EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string(), "-o", target.string()}, out, err2),
+              1);
+    EXPECT_NE(err2.str().find("cannot write " + target.string()), std::string::npos) << err2.str();
+    EXPECT_EQ(Read(target), "previous stream");
+    std::filesystem::remove(blocker);
+
+    // And once it can be written, the file holds the whole stream.
+    Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", target.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(target).rfind("\x1BNP", 0), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 // A machine folder that cannot be one: status 1 with the path named.
