@@ -51,6 +51,8 @@ SHORT ReadSyncPrint(const SHEETCONTEXT* context) {
     return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value != 0 ? 1 : 0;
 }
 
+}  // namespace
+
 void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint) {
     WCHAR path[512];
     if (!SyncPrintKey(context, path, 512)) return;
@@ -62,6 +64,8 @@ void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint) {
     RegSetValueExW(key, kSyncPrintValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
 }
+
+namespace {
 
 SHORT SelectedValue(HWND page, int control, const OPTIONENTRY* table) {
     LRESULT row = SendDlgItemMessageW(page, control, CB_GETCURSEL, 0, 0);

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/common/dlfont.h"
 #include "driver/common/options.h"
+#include "driver/common/printerdata.h"
 #include "driver/common/textconv.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/profile.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr UINT kCodePage = 932;
 constexpr int kTextBytes = 63;    // longest text value carried
 constexpr int kReadChars = 4096;  // longest value read
+// A download-font value carries at most one part of 4000 six-byte codes.
+constexpr size_t kDownloadBytes = DLFONT_CODES_PER_PART * sizeof(DLFONTCODE);
 
 enum KeyKind { KEY_SHORT, KEY_LONG, KEY_TRIPLE, KEY_WTEXT, KEY_BTEXT };
 
@@ -38,9 +42,10 @@ struct IniFile {
     bool Refused = false;  // a value read does not fit its field
 
     // Reads a key: the value, or false when it is missing or empty.
-    bool Read(const char* key, std::string* value) const {
-        std::vector<char> buffer(kReadChars + 1);
-        DWORD n = GetPrivateProfileStringA(Section.c_str(), key, "", buffer.data(), kReadChars, Path);
+    bool Read(const char* key, std::string* value, size_t limit = kReadChars) const {
+        std::vector<char> buffer(limit + 2);
+        DWORD n = GetPrivateProfileStringA(Section.c_str(), key, "", buffer.data(), static_cast<DWORD>(limit + 2),
+                                           Path);
         value->assign(buffer.data(), n);
         return n != 0;
     }
@@ -331,7 +336,141 @@ struct SETTINGSSTATE {
     std::vector<CREATEFONT> Deco;
     std::vector<CREATEFONT> Bar;
     CREATEFONT TrueType[AGFA_FONT_COUNT];
+    // Download-font printer data values read from a file, stored only when
+    // the whole file was taken; none read: "FONT_NUM" becomes 0xFFFFFFFF.
+    std::vector<std::pair<std::u16string, std::vector<BYTE>>> Download;
 };
+
+// The value of a lower-case hexadecimal digit; -1 for any other character.
+int HexDigit(char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; }
+
+std::string HexText(const std::vector<BYTE>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (BYTE b : bytes) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+// Lower-case hexadecimal pairs; false for any other character. An odd last
+// digit is ignored.
+bool ParseHexBytes(const std::string& text, std::vector<BYTE>* bytes) {
+    bytes->clear();
+    for (char c : text)
+        if (HexDigit(c) < 0) return false;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes->push_back(static_cast<BYTE>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1])));
+    return true;
+}
+
+std::vector<BYTE> ReadPrinterValue(const SHEETCONTEXT* context, const WCHAR* name) {
+    std::vector<BYTE> data(kDownloadBytes);
+    DWORD needed = 0;
+    if (!GetPrinterDataValue(context->hPrinter, context->PrinterName, name, data.data(),
+                             static_cast<DWORD>(data.size()), &needed) ||
+        needed > data.size())
+        return {};
+    data.resize(needed);
+    return data;
+}
+
+std::u16string FontValueName(const char16_t* format, int n, int m = 0) {
+    char16_t name[40];
+    FormatStringW(name, std::size(name), format, n, m);
+    return name;
+}
+
+// The second word of a six-byte "FONT_NUM", else no fonts.
+int DownloadFontCount(const std::vector<BYTE>& fontNum) {
+    if (fontNum.size() != sizeof(DLFONTCOUNT)) return 0;
+    DLFONTCOUNT count;
+    std::memcpy(&count, fontNum.data(), sizeof count);
+    return count.FontCount;
+}
+
+// Moves one hex key; a read value must fit one download-font part.
+bool TransferHexKey(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s, const std::u16string& name,
+                    std::vector<BYTE>* bytes) {
+    std::string key = ToCodePage(name.c_str(), static_cast<int>(name.size()));
+    if (ini.Write) {
+        *bytes = ReadPrinterValue(context, name.c_str());
+        ini.Put(key.c_str(), HexText(*bytes));
+        return true;
+    }
+    std::string text;
+    ini.Read(key.c_str(), &text, kDownloadBytes * 2);
+    if (text.size() > kDownloadBytes * 2 || !ParseHexBytes(text, bytes)) {
+        ini.Refused = true;
+        return false;
+    }
+    s.Download.emplace_back(name, *bytes);
+    return true;
+}
+
+void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
+    StartSection(ini, SectionName(u"ダウンロードフォント"));
+    std::vector<BYTE> fontNum;
+    if (ini.Write) {
+        fontNum = ReadPrinterValue(context, u"FONT_NUM");
+        if (DownloadFontCount(fontNum) == 0) return;
+        ini.Put("FONT_NUM", HexText(fontNum));
+    } else {
+        std::string text;
+        ini.Read("FONT_NUM", &text);
+        if (text.empty()) return;
+        if (!TransferHexKey(ini, context, s, u"FONT_NUM", &fontNum)) return;
+        if (fontNum.size() == sizeof(DLFONTCOUNT) && static_cast<SHORT>(DownloadFontCount(fontNum)) < 0) {
+            ini.Refused = true;
+            return;
+        }
+    }
+    const int fonts = DownloadFontCount(fontNum);
+    std::vector<BYTE> bytes;
+    for (int n = 1; n <= fonts && !ini.Refused; ++n) {
+        // The number of code parts: two bytes in printer data, one number in the file.
+        std::u16string partsName = FontValueName(u"FONT%d_CODE_NUM", n);
+        std::string partsKey = ToCodePage(partsName.c_str(), static_cast<int>(partsName.size()));
+        WORD parts = 0;
+        if (ini.Write) {
+            std::vector<BYTE> stored = ReadPrinterValue(context, partsName.c_str());
+            if (stored.size() >= sizeof parts) std::memcpy(&parts, stored.data(), sizeof parts);
+            char text[8];
+            FormatStringA(text, sizeof text, "%02x", static_cast<unsigned>(parts));
+            ini.Put(partsKey.c_str(), text);
+        } else {
+            std::string text;
+            ini.Read(partsKey.c_str(), &text);
+            unsigned value = 0;
+            for (char c : text) {
+                int d = HexDigit(c);
+                if (d < 0 || text.size() > 4) {
+                    ini.Refused = true;
+                    return;
+                }
+                value = value * 16 + static_cast<unsigned>(d);
+            }
+            parts = static_cast<WORD>(value);
+            std::vector<BYTE> stored(sizeof parts);
+            std::memcpy(stored.data(), &parts, sizeof parts);
+            s.Download.emplace_back(partsName, stored);
+        }
+        for (int m = 1; m <= parts && !ini.Refused; ++m)
+            TransferHexKey(ini, context, s, FontValueName(u"FONT%d_CODE%02d", n, m), &bytes);
+        TransferHexKey(ini, context, s, FontValueName(u"FONT%d_DATA", n), &bytes);
+    }
+}
+
+void StoreDownloadFonts(const SHEETCONTEXT* context, const SETTINGSSTATE& s) {
+    if (s.Download.empty()) {
+        DWORD none = 0xFFFFFFFF;
+        SetPrinterDataValue(context->hPrinter, u"FONT_NUM", &none, sizeof none, REG_DWORD);
+        return;
+    }
+    for (const auto& [name, bytes] : s.Download)
+        SetPrinterDataValue(context->hPrinter, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+}
 
 bool IsHeadDensity(SHORT value) {
     for (const OPTIONENTRY* row = HeadDensityTable; row->Name[0] != 0; ++row)
@@ -460,7 +599,7 @@ void TransferSyncSection(IniFile& ini, DRVEXTRA& ext) {
     ini.Read("SYNC", &value);
     unsigned v = 0;
     for (char c : value) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = HexDigit(static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
         if (digit < 0) break;
         v = v * 16 + static_cast<unsigned>(digit);
     }
@@ -469,7 +608,7 @@ void TransferSyncSection(IniFile& ini, DRVEXTRA& ext) {
 
 // Sections 2 to 11, 13 and 14 in the file's order; false when a read value
 // refuses the file.
-bool TransferAll(IniFile& ini, SETTINGSSTATE& s) {
+bool TransferAll(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
     if (!TransferDriverSection(ini, s.Image)) return false;
     if (!TransferPaperSections(ini, s.Image.prn)) return false;
     if (!TransferFontList(ini, u"装飾ﾌｫﾝﾄ登録数", "DecoFontNum", "DECOFONT%02d", &s.DecoCount, s.Deco,
@@ -478,6 +617,7 @@ bool TransferAll(IniFile& ini, SETTINGSSTATE& s) {
     if (!TransferFontList(ini, u"ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数", "BarFontNum", "BARFONT%02d", &s.BarCount, s.Bar,
                           CREATEFONT_KIND_BARCODE))
         return false;
+    TransferDownloadFontSection(ini, context, s);
     TransferSyncSection(ini, s.Image.dev.ext);
     TransferTrueTypeSections(ini, s.TrueType);
     return !ini.Refused;
@@ -485,7 +625,7 @@ bool TransferAll(IniFile& ini, SETTINGSSTATE& s) {
 
 SETTINGSSTATE CaptureState(const SHEETCONTEXT* context) {
     SETTINGSSTATE s{context->WorkImage, 0, 0, std::vector<CREATEFONT>(MAX_CREATE_FONTS),
-                    std::vector<CREATEFONT>(MAX_CREATE_FONTS), {}};
+                    std::vector<CREATEFONT>(MAX_CREATE_FONTS), {}, {}};
     if (context->DecoFonts != nullptr) {
         s.DecoCount = context->DecoFontCount;
         std::memcpy(s.Deco.data(), context->DecoFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
@@ -511,7 +651,7 @@ BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
                     printer, sizeof printer, kCodePage);
     ini.Put("DriverName", printer);
     SETTINGSSTATE s = CaptureState(context);
-    TransferAll(ini, s);
+    TransferAll(ini, context, s);
     // The records behind the paper count are cleared in the sheet as well.
     for (int i = std::max<int>(0, context->WorkImage.prn.PaperNum); i < MAX_PAPERS; ++i)
         context->WorkImage.prn.Papers[i] = PAPERINFO{};
@@ -527,7 +667,7 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
     ini.Read("FileVersion", &version);
     if (version != "0003") return SETTINGSFILE_BAD_VERSION;
     SETTINGSSTATE s = CaptureState(context);
-    if (!TransferAll(ini, s)) return SETTINGSFILE_REFUSED;
+    if (!TransferAll(ini, context, s)) return SETTINGSFILE_REFUSED;
     int deco = s.DecoCount, bar = s.BarCount;
     TrimCreateFontCounts(&deco, &bar);
     context->WorkImage = s.Image;
@@ -540,5 +680,7 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
         context->BarFontCount = bar;
     }
     std::memcpy(context->AgfaFontTable, s.TrueType, sizeof s.TrueType);
+    StoreDownloadFonts(context, s);
+    WriteSyncPrint(context, s.Image.dev.ext.SyncPrint);
     return SETTINGSFILE_OK;
 }

@@ -254,6 +254,9 @@ INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 
 // ---------------------------------------------------------------- pages
 BOOL IsUserAdministrator();
+// Writes the registry value "SyncPrint" of the sheet's printer (1 for a
+// non-zero value, else 0), creating its key when needed.
+void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint);
 void ShowModuleVersions(HWND page);
 void InitOperationPage(HWND page, SHEETCONTEXT* context);
 // `first` also pairs the edits with their up-downs (at WM_INITDIALOG).

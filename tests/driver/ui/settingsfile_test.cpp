@@ -15,6 +15,7 @@
 #include "drvui_fixture.h"
 #include "driver/ui/settingsfile.h"
 #include "platform/core/codepage.h"
+#include "platform/sim/registry.h"
 
 namespace {
 
@@ -272,6 +273,77 @@ TEST_F(SettingsFileTest, FontCountsAboveSeventyAreCutToTheSharedLimit) {
     ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
     EXPECT_EQ(target.Context->BarFontCount, 3);
     EXPECT_EQ(target.Context->DecoFontCount, 67);
+}
+
+DWORD SyncPrintValue() {
+    HKEY key = nullptr;
+    DWORD value = 99, size = sizeof value;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label\\PrinterDriverData",
+                      0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 98;
+    RegQueryValueExW(key, u"SyncPrint", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return value;
+}
+
+TEST_F(SettingsFileTest, DownloadFontsTravelWholeAndAreStoredOnlyWithAFileThatLoads) {
+    const std::vector<BYTE> fontNum = {0, 0, 1, 0, 0, 0};
+    const std::vector<BYTE> parts = {1, 0};
+    std::vector<BYTE> codes(4200);  // beyond 2047 bytes: carried whole
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<BYTE>(i * 7);
+    std::vector<BYTE> data(100, 0xAB);
+    SetData(u"FONT_NUM", fontNum.data(), 6);
+    SetData(u"FONT1_CODE_NUM", parts.data(), 2);
+    SetData(u"FONT1_CODE01", codes.data(), static_cast<DWORD>(codes.size()));
+    SetData(u"FONT1_DATA", data.data(), 100);
+
+    Sheet saved;
+    saved.Fill();
+    saved.Context->hPrinter = printer;
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    std::string hexCodes;
+    for (BYTE b : codes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hexCodes += pair;
+    }
+    const std::string section = Cp932(u"[ダウンロードフォント]\r\n") + "FONT_NUM=000001000000\r\nFONT1_CODE_NUM=01\r\n" +
+                                "FONT1_CODE01=" + hexCodes + "\r\nFONT1_DATA=" + std::string(200, '\0') + "\r\n";
+    std::string expected = ExpectedFile();
+    std::string withData = section;
+    withData.replace(withData.find(std::string(200, '\0')), 200, [] {
+        std::string h;
+        for (int i = 0; i < 100; ++i) h += "ab";
+        return h;
+    }());
+    expected.insert(expected.find(Cp932(u"[同期印刷]")), withData);
+    const std::string file = HostFile();
+    EXPECT_EQ(file, expected);
+
+    // A refused file leaves the printer's download fonts as they were.
+    const std::vector<BYTE> other = {9, 9};
+    SetData(u"FONT1_CODE01", other.data(), 2);
+    PutHostFile(Replace(file, "FONT1_DATA=abab", "FONT1_DATA=ABab"));
+    Sheet target;
+    target.Context->hPrinter = printer;
+    EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_REFUSED);
+    EXPECT_EQ(GetData(u"FONT1_CODE01"), other);
+    EXPECT_EQ(SyncPrintValue(), 99u);  // never written
+
+    PutHostFile(file);
+    SetData(u"FONT1_CODE_NUM", other.data(), 2);
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(GetData(u"FONT_NUM"), fontNum);
+    EXPECT_EQ(GetData(u"FONT1_CODE_NUM"), parts);
+    EXPECT_EQ(GetData(u"FONT1_CODE01"), codes);
+    EXPECT_EQ(GetData(u"FONT1_DATA"), data);
+    EXPECT_EQ(SyncPrintValue(), 1u);
+
+    // Without the section the printer holds no download fonts; SYNC 0 clears SyncPrint.
+    PutHostFile(Replace(Replace(file, Cp932(u"[ダウンロードフォント]"), "[Unused]"), "SYNC=1", "SYNC=0"));
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(GetData(u"FONT_NUM"), (std::vector<BYTE>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(SyncPrintValue(), 0u);
 }
 
 }  // namespace
