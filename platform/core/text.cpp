@@ -221,4 +221,16 @@ size_t CutAnsi(std::string_view bytes, size_t maxBytes) {
     return i;
 }
 
+std::string ToHex(const void* data, size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char b = static_cast<const unsigned char*>(data)[i];
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
 }  // namespace qx::core

@@ -68,4 +68,7 @@ inline std::u16string FromUtf8(std::string_view bytes) { return FromCodePage(CP_
 // code-page-932 double-byte character.
 size_t CutAnsi(std::string_view bytes, size_t maxBytes);
 
+// Bytes as lower-case hex digits, two per byte (records in reports and logs).
+std::string ToHex(const void* data, size_t size);
+
 }  // namespace qx::core

@@ -101,20 +101,6 @@ struct PrinterHandle {
     }
 };
 
-// The driver's defaults with the job's fields: private fields first, the
-// public part refilled from them as the driver does, then the public fields
-// the job names set over it.
-std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
-                                         HANDLE printer, const std::u16string& name) {
-    auto image = std::make_unique<DEVMODEIMAGE>();
-    std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
-    SetDefaultDevmode(image.get(), printer, name.c_str());
-    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
-    ApplyFields(fields, image.get(), scope, path);
-    FillPublicDevmode(image.get(), printer, name.c_str());
-    ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
-    return image;
-}
 
 // The decoded images of a job: each read when the first page that draws it
 // prints, shared by every operation that names it, and freed after the last
@@ -257,6 +243,21 @@ RunResult SetupFailure(std::string why) {
 }
 
 }  // namespace
+
+// The driver's defaults with the job's fields: private fields first, the
+// public part refilled from them as the driver does, then the public fields
+// the job names set over it.
+std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
+                                         HANDLE printer, const std::u16string& name) {
+    auto image = std::make_unique<DEVMODEIMAGE>();
+    std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
+    SetDefaultDevmode(image.get(), printer, name.c_str());
+    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
+    ApplyFields(fields, image.get(), scope, path);
+    FillPublicDevmode(image.get(), printer, name.c_str());
+    ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
+    return image;
+}
 
 std::filesystem::path DefaultDriverFile() {
     std::error_code ec;

@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/wintypes.h"
+#include "driver/common/devmode.h"
 #include "tools/qxprint/jobfile.h"
 
 namespace qxprint {
@@ -45,6 +47,11 @@ struct RunResult {
 };
 
 RunResult RunJob(const Job& job, const RunOptions& options);
+
+// The driver's defaults for the printer with the fields a job file names
+// (FieldScope of fields.h); throws JobError for a field at fault.
+std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
+                                         HANDLE printer, const std::u16string& name);
 
 // The driver next to the running program.
 std::filesystem::path DefaultDriverFile();

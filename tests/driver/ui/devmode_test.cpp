@@ -1,6 +1,8 @@
 // Devmode conversion, device capabilities and printer initialisation.
 #include <gtest/gtest.h>
 
+#include "fakes/htui/htui.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -267,54 +269,42 @@ TEST_F(DevmodeTest, OtherPrinterEvents) {
     EXPECT_FALSE(HasData(u"Private DevMode"));
 }
 
-// What the fake halftone library was called with.
-struct HalftoneCall {
-    std::u16string device;
-    DEVHTADJDATA data{};
-    COLORADJUSTMENT* adjustment = nullptr;
-    BOOL monochrome = FALSE, permission = FALSE;
-};
-HalftoneCall g_halftone;
-LONG FakeDeviceAdjustment(LPWSTR device, PDEVHTADJDATA data) {
-    g_halftone.device = device;
-    g_halftone.data = *data;
-    return 7;
-}
-LONG FakeColorAdjustment(LPWSTR title, HANDLE, LPWSTR, COLORADJUSTMENT* adjustment, BOOL mono, BOOL permission) {
-    g_halftone.device = title;
-    g_halftone.adjustment = adjustment;
-    g_halftone.monochrome = mono;
-    g_halftone.permission = permission;
-    return 5;
-}
-
 TEST_F(DevmodeTest, HalftoneDialogsShowOnlyWithoutPermission) {
     SHEETCONTEXT context{};
     std::memcpy(context.PrinterName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     DEVHTINFO defaultInfo{}, adjustable{};
+    defaultInfo.HTPatternSize = 1;
+    adjustable.HTPatternSize = 2;
     DEVHTADJDATA data{0x55, 305, 305, &defaultInfo, &adjustable};
     COLORADJUSTMENT adjustment{};
     EXPECT_EQ(RunHalftoneDialog(&context, &data, TRUE), -1);  // no library
     EXPECT_EQ(RunColorAdjustmentDialog(&context, &adjustment, TRUE), -1);
 
-    qx::core::RegisterModule(u"htui.dll", {{"HTUI_DeviceColorAdjustmentW", qx::core::ToProc(&FakeDeviceAdjustment)},
-                                           {"HTUI_ColorAdjustmentW", qx::core::ToProc(&FakeColorAdjustment)}});
+    qx::fakes::htui::Install(nlohmann::json::parse(R"({
+        "device": [{"answer": 7, "set": {"HTPatternSize": 5}}, {"answer": 7, "set": {"HTPatternSize": 9}}],
+        "color": [{"answer": 5, "set": {"caContrast": -20}}]})"));
     EXPECT_EQ(RunHalftoneDialog(&context, &data, TRUE), 7);
-    EXPECT_EQ(g_halftone.device, name);
-    EXPECT_EQ(g_halftone.data.DeviceFlags, 0u);
-    EXPECT_EQ(g_halftone.data.pDefHTInfo, &defaultInfo);
-    EXPECT_EQ(g_halftone.data.pAdjHTInfo, &adjustable);
+    EXPECT_EQ(adjustable.HTPatternSize, 5u);
+    // Without permission the values are shown as defaults and nothing can be adjusted.
     EXPECT_EQ(RunHalftoneDialog(&context, &data, FALSE), 7);
-    EXPECT_EQ(g_halftone.data.pDefHTInfo, &adjustable);
-    EXPECT_EQ(g_halftone.data.pAdjHTInfo, nullptr);
+    EXPECT_EQ(adjustable.HTPatternSize, 5u);
     EXPECT_EQ(data.DeviceFlags, 0x55u);  // the caller's record is left as it was
-
     EXPECT_EQ(RunColorAdjustmentDialog(&context, &adjustment, FALSE), 5);
-    EXPECT_EQ(g_halftone.adjustment, &adjustment);
-    EXPECT_TRUE(g_halftone.monochrome);
-    EXPECT_FALSE(g_halftone.permission);
+    EXPECT_EQ(adjustment.caContrast, -20);
+
+    auto log = qx::fakes::htui::Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0]["device"], "Label");
+    EXPECT_EQ(log[0]["data"]["DeviceFlags"], 0);
+    EXPECT_EQ(log[0]["data"]["pDefHTInfo"]["HTPatternSize"], 1);
+    EXPECT_EQ(log[0]["data"]["pAdjHTInfo"]["HTPatternSize"], 2);
+    EXPECT_EQ(log[1]["data"]["pDefHTInfo"]["HTPatternSize"], 5);
+    EXPECT_TRUE(log[1]["data"]["pAdjHTInfo"].is_null());
+    EXPECT_EQ(log[2]["monochromeOnly"], true);
+    EXPECT_EQ(log[2]["permission"], false);
+    EXPECT_EQ(log[2]["picture"], nullptr);
     EXPECT_EQ(qx::core::ModuleRefCount(u"htui.dll"), 0u);
-    qx::core::UnregisterModule(u"htui.dll");
+    qx::fakes::htui::Uninstall();
 }
 
 }  // namespace

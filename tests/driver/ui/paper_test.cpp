@@ -184,4 +184,48 @@ TEST_F(PageScriptTest, PaperIndexesBeyondTheListNameTheFreeSize) {
     EXPECT_EQ(img.dev.ext.PaperID, 0);  // the devmode's tail is never touched
 }
 
+TEST_F(PageScriptTest, AFreeSizeInDotsOpensInMillimetres) {
+    // 1220 dots at 305 dpi: (1220 * 254 + 152) / 305 = 1016, shown as 101.6 mm.
+    image.dev.ext.PaperID = PAPERID_FREE;
+    PAPERINFO& free = image.dev.ext.FreePaper;
+    free.Unit = UNIT_DOT;
+    free.LabelWidth = 1220;
+    free.LabelHeight = 1220;
+    free.GapSize = 24;
+    free.PrintableWidth = 1200;
+    free.PrintableHeight = 1200;
+    StorePrinterBlock();
+    SheetRun run = Run(R"([
+        {"sheet": true, "do": [{"page": 111}, {"click": 1051}, {"ok": true}]},
+        {"dialog": 114, "do": [{"dump": true}, {"ok": true}]}
+    ])");
+    EXPECT_EQ(run.Control(1053)["text"], "101.6");
+    EXPECT_EQ(run.Control(1057)["check"], BST_CHECKED);
+    EXPECT_EQ(run.out.ext.FreePaper.Unit, UNIT_MM);
+    EXPECT_EQ(run.out.ext.FreePaper.LabelWidth, 1016);
+    EXPECT_EQ(run.out.ext.FreePaper.GapSize, 20);  // (24 * 254 + 152) / 305
+}
+
+TEST_F(PageScriptTest, SizeLimitsFollowTheHeadDensity) {
+    DEVMODEIMAGE img{};
+    WORD limits[PAPER_LIMIT_COUNT];
+    struct Case {
+        SHORT density;
+        WORD markMaximum;
+    };
+    // The mark maximum is 99 dots in 0.1 mm; a head without density counts as 305 dpi.
+    for (Case c : {Case{305, 82}, Case{203, 124}, Case{0, 82}, Case{-5, 82}}) {
+        img.prn.HeadDensity = c.density;
+        ComputePaperLimits(limits, &img);
+        EXPECT_EQ(limits[7], c.markMaximum) << c.density;
+    }
+    ComputePaperLimits(limits, &img);
+    ConvertPaperLimits(limits, 0);
+    EXPECT_EQ(limits[0], 984);   // 25.0 mm
+    EXPECT_EQ(limits[1], 4646);  // 118.0 mm
+    ConvertPaperLimits(limits, 1);
+    EXPECT_EQ(limits[0], 250);
+    EXPECT_EQ(limits[1], 1180);
+}
+
 }  // namespace

@@ -1,0 +1,121 @@
+// qxui: printing preferences shown from a script in-process with the report
+// they give, and the program's exit status for each way a run can end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "driver/common/devmode.h"
+#include "fakes/htui/htui.h"
+#include "platform/sim/simsystem.h"
+#include "platform/testkit/testkit.h"
+#include "platform/ui/uitest.h"
+#include "tools/qxui/qxui.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A byte of a report's hex text.
+int ByteAt(const std::string& hex, size_t offset) { return std::stoi(hex.substr(offset * 2, 2), nullptr, 16); }
+
+TEST(Qxui, PrintingPreferencesReportWhatTheSheetStored) {
+    qx::ui::Reset();
+    qx::sim::TempSimSystem sys;
+    qx::testkit::SessionOptions options;
+    options.stallMs = 300;
+    json report;
+    {
+        qx::testkit::Session session(options);
+        qx::testkit::LoadUiScript(session, json::parse(R"([{"sheet": true, "do": [
+            {"dump": true}, {"click": 1069}, {"page": 110}, {"click": 1192}, {"check": [1195, true]}, {"ok": true}]}])"));
+        qxui::UiRequest request;
+        request.kind = "preferences";
+        request.driverFile = QXDRV1_FILE;
+        request.setup = json::parse(R"({
+            "printer": {"name": "Label"},
+            "job": {"devmode": {"Orient": 2}},
+            "machine": {"admin": true, "files": {"C:\\Windows\\System32\\QXLMNT.DLL": {"version": "3.1.4.1"}}},
+            "fakes": {"htui": {"device": [{"answer": 1, "set": {"HTPatternSize": 5}}]}}})");
+        report = qxui::RunUi(request);
+        session.Finish();
+        auto transcript = session.Transcript();
+        bool versionShown = false;
+        for (const json& e : transcript)
+            if (e["event"] == "dump")
+                for (const json& c : e["controls"]) versionShown |= c["id"] == 1225 && c["text"] == "3.1.4.1";
+        EXPECT_TRUE(versionShown);
+        EXPECT_TRUE(session.Unexpected().empty()) << json(transcript).dump(1);
+    }
+    EXPECT_EQ(report["kind"], "preferences");
+    EXPECT_EQ(report["result"], 1);
+    const std::string devmode = report["devmode"];
+    ASSERT_EQ(devmode.size(), 2 * sizeof(DRVDEVMODE));
+    EXPECT_EQ(ByteAt(devmode, offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, Orient)), 2);
+    EXPECT_EQ(ByteAt(devmode, offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, SyncPrint)), 1);
+    // The halftone dialog's change reached "Private DevMode"; the switch reached SyncPrint at once.
+    const json& data = report["printerData"];
+    ASSERT_TRUE(data.contains("Private DevMode"));
+    EXPECT_EQ(data["Private DevMode"]["type"], 3);
+    EXPECT_EQ(ByteAt(data["Private DevMode"]["hex"], offsetof(PRINTEREXTRA, HTInfo) + offsetof(DEVHTINFO, HTPatternSize)), 5);
+    EXPECT_EQ(data["SyncPrint"], json({{"type", 4}, {"hex", "01000000"}}));
+    const json& htui = report["calls"]["htui"];
+    ASSERT_EQ(htui.size(), 1u);
+    EXPECT_EQ(htui[0]["function"], "HTUI_DeviceColorAdjustmentW");
+    EXPECT_EQ(htui[0]["device"], "Label");
+    EXPECT_EQ(htui[0]["data"]["DeviceXDPI"], 305);
+    EXPECT_EQ(htui[0]["data"]["DeviceFlags"], 0);
+    EXPECT_FALSE(htui[0]["data"]["pAdjHTInfo"].is_null());
+    ASSERT_EQ(report["calls"]["shell"].size(), 1u);
+    EXPECT_EQ(report["calls"]["shell"][0]["verb"], "open");
+    qx::fakes::htui::Uninstall();
+    qx::ui::Reset();
+}
+
+TEST(Qxui, ProgramExitStatus) {
+    auto dir = std::filesystem::path(::testing::TempDir()) / "qxui_exit";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    };
+    const std::string ok = write("ok.json", R"([{"sheet": true, "do": [{"page": 111}, {"ok": true}]}])");
+    const std::string surprise = write("surprise.json", R"([{"dialog": 114, "do": []}])");
+    const std::string broken = write("broken.json", "[{");
+    const std::string setup = write("setup.json", R"({"printer": {"name": "Label"}})");
+    const std::string badSetup = write("bad.json", R"({"printer": {"name": "a\\b"}})");
+    const std::string report = (dir / "report.json").string();
+    struct Case {
+        const char* what;
+        std::string script;  // empty: QX_UI_SCRIPT unset
+        std::string args;
+        int status;
+    };
+    const Case cases[] = {
+        {"done", ok, "preferences --setup " + setup + " --report " + report, 0},
+        {"printer properties", write("printer.json", R"([{"sheet": true, "do": [{"ok": true}]}])"),
+         "printer --report " + report, 0},
+        {"no script", "", "preferences", 1},
+        {"unknown kind", ok, "everything", 1},
+        {"bad setup", ok, "document --setup " + badSetup, 1},
+        {"unreadable script", broken, "preferences", 2},
+        {"something unexpected", surprise, "preferences", 3},
+    };
+    for (const Case& c : cases) {
+        std::string command = "cd " + dir.string() + " && " + (c.script.empty() ? "env -u QX_UI_SCRIPT " : "QX_UI_SCRIPT=" + c.script + " ") +
+                              "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string() + " " + QXUI_FILE + " " +
+                              c.args + " > /dev/null 2>&1";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what;
+    }
+    std::ifstream in(report);
+    json written = json::parse(in, nullptr, false);
+    ASSERT_TRUE(written.is_object());
+    EXPECT_EQ(written["kind"], "printer");
+    EXPECT_EQ(written["result"], 1);
+}
+
+}  // namespace

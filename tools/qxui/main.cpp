@@ -1,0 +1,67 @@
+// qxui KIND [--setup S.json] [--root DIR] [--report R.json] [--driver QXDRV1.so] [--no-permission]
+// Shows printing preferences (KIND preferences), document properties
+// (document), advanced document properties (advanced) or printer properties
+// (printer) of the driver user interface, answered by the UI script that
+// QX_UI_SCRIPT names, and writes the report. Exit status: 0 the script is
+// done, 1 a usage or set-up fault, 2 an unreadable script, 3 something
+// unexpected.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/programhost.h"
+#include "tools/qxui/qxui.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: qxui preferences|document|advanced|printer [options]\n");
+        return 1;
+    }
+    std::string kind = argv[1];
+    std::vector<char*> rest{argv[0]};
+    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
+    qx::host::ProgramSpec spec;
+    spec.name = "qxui";
+    spec.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
+    spec.valueOptions = {"--setup", "--report", "--driver"};
+    spec.flagOptions = {"--no-permission"};
+    spec.usage = "  --setup S.json    printer, job devmode, machine and fakes\n"
+                 "  --report R.json   where the report goes (standard output by default)\n"
+                 "  --driver FILE     the QXDRV1.so to show (default: next to qxui)\n"
+                 "  --no-permission   without the right to change the printer's settings\n";
+    return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), spec, [&](qx::host::ProgramContext& c) {
+        const char* script = std::getenv("QX_UI_SCRIPT");
+        if (script == nullptr || *script == 0) {
+            std::fprintf(stderr, "qxui: QX_UI_SCRIPT must name the UI script that answers the sheet\n");
+            return 1;
+        }
+        qxui::UiRequest request;
+        request.kind = kind;
+        request.noPermission = c.flags.count("--no-permission") != 0;
+        request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
+                                                         : qxui::DefaultUiDriverFile();
+        try {
+            if (c.values.count("--setup")) {
+                std::ifstream in(c.values["--setup"]);
+                if (!in) throw qxui::SetupError("setup: cannot read " + c.values["--setup"]);
+                request.setup = nlohmann::json::parse(in, nullptr, false);
+                if (request.setup.is_discarded()) throw qxui::SetupError("setup: not JSON");
+            }
+            nlohmann::json report = qxui::RunUi(request);
+            std::string text = report.dump(1) + "\n";
+            if (c.values.count("--report")) {
+                std::ofstream out(c.values["--report"]);
+                out << text;
+                if (!out) throw qxui::SetupError("report: cannot write " + c.values["--report"]);
+            } else {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+            }
+        } catch (const qxui::SetupError& e) {
+            std::fprintf(stderr, "qxui: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    });
+}

@@ -1,0 +1,298 @@
+#include "tools/qxui/qxui.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "driver/common/devmode.h"
+#include "driver/common/options.h"
+#include "driver/common/printerdata.h"
+#include "driver/common/settings.h"
+#include "driver/ui/drvui.h"
+#include "platform/ui/compstui.h"
+#include "fakes/barlib/barlib.h"
+#include "fakes/htui/htui.h"
+#include "platform/core/error.h"
+#include "platform/core/module.h"
+#include "platform/core/text.h"
+#include "platform/engine/host.h"
+#include "platform/setup/shellexec.h"
+#include "platform/sim/files.h"
+#include "platform/sim/profile.h"
+#include "platform/sim/registry.h"
+#include "platform/sim/security.h"
+#include "platform/sim/simsystem.h"
+#include "platform/sim/version.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/winspool.h"
+#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/printjob.h"
+
+namespace qxui {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void Fail(const std::string& where, const std::string& why) { throw SetupError(where + ": " + why); }
+
+std::u16string Wide(const std::string& text, const std::string& where) {
+    std::u16string out;
+    if (!qxprint::Utf8ToUtf16(text, &out)) Fail(where, "is not UTF-8");
+    return out;
+}
+
+struct PrinterHandle {
+    HANDLE h = nullptr;
+    ~PrinterHandle() {
+        if (h) ClosePrinter(h);
+    }
+};
+
+// The printer and job members, read and checked as qxprint reads them.
+qxprint::Job ReadPrinterAndJob(const json& setup) {
+    json asJob = {{"pages", json::array()}};
+    if (setup.contains("printer")) asJob["printer"] = setup["printer"];
+    if (setup.contains("job")) {
+        if (!setup["job"].is_object()) Fail("job", "must be an object");
+        for (const auto& [key, value] : setup["job"].items())
+            if (key != "devmode") Fail("job." + key, "is not a member of the setup's job");
+        asJob["job"] = setup["job"];
+    }
+    try {
+        return qxprint::ParseJob(asJob.dump(), std::filesystem::current_path());
+    } catch (const qxprint::JobError& e) {
+        throw SetupError(e.what());
+    }
+}
+
+void SetUpFiles(qx::sim::SimSystem& sys, const json& files) {
+    if (!files.is_object()) Fail("machine.files", "must be an object");
+    for (const auto& [path, spec] : files.items()) {
+        const std::string where = "machine.files." + path;
+        std::u16string winPath = Wide(path, where);
+        if (!spec.is_object() || spec.size() != 1) Fail(where, "takes one of hex, text or version");
+        std::filesystem::path host = sys.HostPath(winPath);
+        std::error_code ec;
+        std::filesystem::create_directories(host.parent_path(), ec);
+        if (spec.contains("version")) {
+            unsigned parts[4] = {};
+            char tail = 0;
+            std::string v = spec["version"].is_string() ? spec["version"].get<std::string>() : "";
+            if (std::sscanf(v.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4 ||
+                parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFF || parts[3] > 0xFFFF)
+                Fail(where + ".version", "must be a.b.c.d with numbers up to 65535");
+            if (!std::filesystem::exists(host, ec)) std::ofstream(host, std::ios::binary).flush();
+            qx::sim::SetFileVersion(sys, winPath, WORD(parts[0]), WORD(parts[1]), WORD(parts[2]), WORD(parts[3]));
+            continue;
+        }
+        std::vector<BYTE> bytes;
+        if (spec.contains("hex")) {
+            if (!spec["hex"].is_string() || !qxprint::ParseHex(spec["hex"].get<std::string>(), &bytes))
+                Fail(where + ".hex", "must be hex bytes");
+        } else if (spec.contains("text") && spec["text"].is_string()) {
+            std::string text = spec["text"].get<std::string>();
+            bytes.assign(text.begin(), text.end());
+        } else {
+            Fail(where, "takes one of hex, text or version");
+        }
+        std::ofstream out(host, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) Fail(where, "cannot be written");
+    }
+}
+
+void SetUpMachine(qx::sim::SimSystem& sys, const json& setup) {
+    if (!setup.contains("machine")) return;
+    const json& m = setup["machine"];
+    if (!m.is_object()) Fail("machine", "must be an object");
+    for (const auto& [key, value] : m.items()) {
+        if (key == "admin") {
+            if (!value.is_boolean()) Fail("machine.admin", "must be true or false");
+            qx::sim::SetAdministrator(sys, value.get<bool>());
+        } else if (key == "fonts") {
+            if (!value.is_array()) Fail("machine.fonts", "must be a list of face names");
+            for (const json& face : value) {
+                if (!face.is_string() || face.get<std::string>().empty()) Fail("machine.fonts", "takes face names");
+                std::u16string name = Wide(face.get<std::string>(), "machine.fonts") + u" (TrueType)";
+                std::u16string file = Wide(face.get<std::string>(), "machine.fonts") + u".ttf";
+                WriteProfileStringW(u"fonts", name.c_str(), file.c_str());
+            }
+        } else if (key == "files") {
+            SetUpFiles(sys, value);
+        } else {
+            Fail("machine." + key, "is not a member of the machine");
+        }
+    }
+}
+
+void SetUpFakes(const json& setup) {
+    qx::fakes::htui::Uninstall();
+    qx::fakes::barlib::Uninstall();
+    if (!setup.contains("fakes")) return;
+    const json& f = setup["fakes"];
+    if (!f.is_object()) Fail("fakes", "must be an object");
+    for (const auto& [key, value] : f.items()) {
+        try {
+            if (key == "htui") qx::fakes::htui::Install(value);
+            else if (key == "barlib") qx::fakes::barlib::Install(value);
+            else if (key == "devlib") Fail("fakes.devlib", "the device library has no fake yet");
+            else Fail("fakes." + key, "is not a library qxui knows");
+        } catch (const std::invalid_argument& e) {
+            Fail("fakes." + key, e.what());
+        }
+    }
+}
+
+// The driver user interface in the machine's driver folder, the driver and
+// the printer with its stored settings.
+void SetUpPrinter(const qxprint::Job& job, const std::filesystem::path& driverFile) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(driverFile, ec)) Fail("driver", driverFile.string() + ": no such file");
+    std::u16string folder = qxprint::kDriverFolder;
+    if (!qx::engine::PrintHost::InstallModule(driverFile, folder + u"\\" + qxprint::kConfigFileName))
+        Fail("driver", "cannot copy " + driverFile.string() + " into the machine");
+    qx::spooler::DriverSetup driver;
+    driver.name = ModelTable[0].ModelName;
+    driver.driverPath = qxprint::kDriverFileName;
+    driver.configFile = qxprint::kConfigFileName;
+    if (!qx::spooler::AddTestDriver(driver)) Fail("driver", "cannot add the printer driver");
+    qx::spooler::PrinterSetup printer;
+    printer.name = job.printerName;
+    printer.driverName = driver.name;
+    if (!qx::spooler::AddTestPrinter(printer)) Fail("printer", "cannot add the printer");
+    PrinterHandle handle;
+    std::u16string name = job.printerName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &handle.h, &defaults)) Fail("printer", "cannot be opened");
+    auto image = qxprint::BuildImage(job.printerDevmode, qxprint::FieldScope::Image, "printer.devmode", handle.h, name);
+    printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
+    std::memcpy(printer.defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
+    if (!qx::spooler::AddTestPrinter(printer)) Fail("printer", "cannot store the default devmode");
+    std::vector<std::pair<std::u16string, std::vector<BYTE>>> values = job.printerData;
+    std::vector<BYTE> block(sizeof(PRINTEREXTRA));
+    std::memcpy(block.data(), &image->prn, sizeof(PRINTEREXTRA));
+    values.insert(values.begin(), {VALUE_PRIVATE_DEVMODE, block});
+    for (auto& [valueName, bytes] : values)
+        if (SetPrinterDataW(handle.h, valueName.data(), REG_BINARY, bytes.data(), DWORD(bytes.size())) != ERROR_SUCCESS)
+            Fail("printer.data", "cannot store \"" + qx::core::ToUtf8(valueName) + "\"");
+}
+
+// Every value of the printer's data key.
+json PrinterData(const std::u16string& printerName) {
+    json all = json::object();
+    std::u16string path = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + printerName + u"\\PrinterDriverData";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return all;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[512];
+        DWORD nameChars = 512, type = 0, size = 0;
+        if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::vector<BYTE> data(size);
+        nameChars = 512;
+        if (RegEnumValueW(key, i, name, &nameChars, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+        all[qx::core::ToUtf8(std::u16string(name, nameChars))] = {{"type", type}, {"hex", qx::core::ToHex(data.data(), size)}};
+    }
+    RegCloseKey(key);
+    return all;
+}
+
+json ShellCalls() {
+    json calls = json::array();
+    for (const auto& r : qx::setup::ShellExecuteLog())
+        calls.push_back({{"verb", qx::core::ToUtf8(r.verb)},
+                         {"file", qx::core::ToUtf8(r.file)},
+                         {"parameters", qx::core::ToUtf8(r.parameters)},
+                         {"directory", qx::core::ToUtf8(r.directory)},
+                         {"show", r.show}});
+    return calls;
+}
+
+template <class F>
+F* Export(HMODULE module, const char* name) {
+    FARPROC p = GetProcAddress(module, name);
+    if (p == nullptr) Fail("driver", std::string("has no ") + name);
+    return qx::core::ProcAs<F>(p);
+}
+
+}  // namespace
+
+std::filesystem::path DefaultUiDriverFile() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::current_path() : self.parent_path()) / "QXDRV1.so";
+}
+
+json RunUi(const UiRequest& request) {
+    const std::string& kind = request.kind;
+    if (kind != "preferences" && kind != "document" && kind != "advanced" && kind != "printer")
+        Fail("kind", "must be preferences, document, advanced or printer");
+    if (!request.setup.is_object()) Fail("setup", "must be an object");
+    for (const auto& [key, value] : request.setup.items())
+        if (key != "printer" && key != "job" && key != "machine" && key != "fakes")
+            Fail(key, "is not a member of the setup");
+    qx::sim::SimSystem* sys = qx::sim::SimSystem::Current();
+    if (sys == nullptr) Fail("machine", "none is current");
+    qxprint::Job job = ReadPrinterAndJob(request.setup);
+    SetUpMachine(*sys, request.setup);
+    SetUpFakes(request.setup);
+    SetUpPrinter(job, request.driverFile);
+    qx::setup::ClearShellExecuteLog();
+
+    std::u16string name = job.printerName;
+    PrinterHandle handle;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &handle.h, &access)) Fail("printer", "cannot be opened");
+    std::vector<BYTE> input;
+    if (job.jobDevmode) {
+        auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", handle.h, name);
+        input.resize(sizeof(DRVDEVMODE));
+        std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
+    }
+    auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
+    DRVDEVMODE out;
+    std::memset(&out, 0, sizeof out);
+
+    std::u16string path = std::u16string(qxprint::kDriverFolder) + u"\\" + qxprint::kConfigFileName;
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr) Fail("driver", "cannot be loaded (error " + std::to_string(GetLastError()) + ")");
+    struct Unload {
+        HMODULE m;
+        ~Unload() { FreeLibrary(m); }
+    } unload{module};
+
+    const DWORD extra = (in ? DM_IN_BUFFER : 0) | (request.noPermission ? DM_NOPERMISSION : 0);
+    LONG result = 0;
+    if (kind == "preferences") {
+        DOCUMENTPROPERTYHEADER header{};
+        header.cbSize = sizeof header;
+        header.hPrinter = handle.h;
+        header.pszPrinterName = name.data();
+        header.pdmIn = in;
+        header.pdmOut = &out.dm;
+        header.fMode = DM_USER_DEFAULT | DM_PROMPT | DM_COPY | extra;
+        auto* sheets = Export<LONG(PPROPSHEETUI_INFO, LPARAM)>(module, "DrvDocumentPropertySheets");
+        DWORD sheetResult = 0;
+        result = CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &sheetResult);
+    } else if (kind == "document") {
+        auto* fn = Export<LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)>(module, "DrvDocumentProperties");
+        result = fn(nullptr, handle.h, name.data(), &out.dm, in, DM_PROMPT | DM_COPY | extra);
+    } else if (kind == "advanced") {
+        auto* fn = Export<LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*)>(module, "DrvAdvancedDocumentProperties");
+        result = fn(nullptr, handle.h, name.data(), &out.dm, in);
+    } else {
+        auto* fn = Export<BOOL(HWND, HANDLE)>(module, "PrinterProperties");
+        result = fn(nullptr, handle.h);
+    }
+    return {{"kind", kind},
+            {"result", result},
+            {"devmode", qx::core::ToHex(&out, sizeof out)},
+            {"printerData", PrinterData(name)},
+            {"calls",
+             {{"htui", qx::fakes::htui::Log()},
+              {"devlib", json::array()},
+              {"barlib", qx::fakes::barlib::Log()},
+              {"shell", ShellCalls()}}}};
+}
+
+}  // namespace qxui

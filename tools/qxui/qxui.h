@@ -1,0 +1,44 @@
+// qxui: shows a property sheet of the driver user interface QXDRV1.so on a
+// printer of a simulated machine, headless, answered by a UI script, and
+// reports what the sheet produced: the output devmode, every value of the
+// printer's data key and the calls of the outside libraries.
+//
+// Setup file (every member optional):
+//   {"printer": {"name", "os", "devmode", "data"}        as in qxprint's job file,
+//    "job": {"devmode": {...}},                          the input devmode,
+//    "machine": {"admin": true, "fonts": ["Face", ...],
+//                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
+//    "fakes": {"htui": {...}, "barlib": {...}}}          absent: the library is missing
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace qxui {
+
+// A setup that cannot be used; the text names the member at fault.
+struct SetupError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct UiRequest {
+    std::string kind;  // preferences, document, advanced or printer
+    nlohmann::json setup = nlohmann::json::object();
+    std::filesystem::path driverFile;  // the built QXDRV1.so
+    bool noPermission = false;
+};
+
+// Sets the current machine up as the request says, shows the sheet (the UI
+// script or the test's session answers it) and answers the report:
+//   {"kind", "result", "devmode": hex of the 508-byte output,
+//    "printerData": {NAME: {"type", "hex"}}, "calls": {"htui", "devlib", "barlib", "shell"}}.
+// Throws SetupError.
+nlohmann::json RunUi(const UiRequest& request);
+
+// The driver user interface next to the running program.
+std::filesystem::path DefaultUiDriverFile();
+
+}  // namespace qxui
