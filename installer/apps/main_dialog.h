@@ -16,6 +16,14 @@ public:
     // read, also a missing or empty one; 0 when the model names none.
     int ReadInstallDescription();
 
+    // Makes every missing level of a folder path; an existing level or a
+    // failure is left alone. Always 1.
+    static int CreateDirectoryTree(const char* path);
+    // Cuts `text` at its first character equal to `separator` (double-byte
+    // characters compared whole): the rest after it, or null when nothing
+    // follows or no separator is found (the text then stays whole).
+    static char* SplitAtSeparator(const char* separator, char* text);
+
     CString m_strDescriptionPath;
     CString m_strSourceFolder;
     CString m_strAppInsDir;
