@@ -25,6 +25,8 @@ const char* const kParityNames[3] = {"NONE", "ODD", "EVEN"};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMorcleDlg, CDialog)
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
     ON_CONTROL_RANGE(BN_CLICKED, IDC_RADIO_RS232C, IDC_RADIO_USB, &CMorcleDlg::OnInterfaceClicked)
     ON_CONTROL_RANGE(BN_KILLFOCUS, IDC_RADIO_RS232C, IDC_RADIO_USB, &CMorcleDlg::OnKillfocusControl)
     ON_CONTROL_RANGE(CBN_SETFOCUS, 1007, 1118, &CMorcleDlg::OnComboSetFocus)
@@ -548,3 +550,11 @@ void CMorcleDlg::OnAbout() {
 }
 
 void CMorcleDlg::OnBnClickedCancel() { OnCancel(); }
+
+// Minimised, the window shows its icon centred; otherwise the usual painting.
+void CMorcleDlg::OnPaint() {
+    if (!qx::mfc::PaintMinimisedIcon(*this, m_hIcon)) CDialog::OnPaint();
+}
+
+// The icon shown while the minimised window is dragged.
+HCURSOR CMorcleDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(m_hIcon); }

@@ -58,6 +58,8 @@ public:
     void OnPrinterInfo();
     void OnAbout();
     void OnBnClickedCancel();
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
 
     void ShowHelp(UINT id);
     void ShowHelpWithNote(UINT id);

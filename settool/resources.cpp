@@ -122,8 +122,26 @@ DialogTemplate MainDialog() {
     c.push_back(Push(IDC_GETINFO, u"情報取得", RECT{190, 322, 70, 16}));
     c.push_back(Push(IDC_EXECUTE, u"設定実行", RECT{270, 322, 70, 16}, BS_DEFPUSHBUTTON));
     c.push_back(Push(IDCANCEL, u"終了", RECT{350, 322, 70, 16}));
-    return Dialog(IDD_MAIN, u"PLAXENプリンタ設定ツール", RECT{0, 0, 427, 345}, std::move(c),
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    DialogTemplate t = Dialog(IDD_MAIN, u"PLAXENプリンタ設定ツール", RECT{0, 0, 427, 345}, std::move(c),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    t.menu = IDR_MENU;
+    return t;
+}
+
+// The main dialog's menu bar.
+qx::ui::MenuTemplate MainMenu() {
+    using Item = qx::ui::MenuItemTemplate;
+    auto command = [](const char16_t* text, int id) { return Item{text, static_cast<UINT>(id), 0, {}}; };
+    return qx::ui::MenuTemplate{
+        IDR_MENU,
+        {Item{u"ファイル(&F)", 0, 0,
+              {command(u"開く(&O)", ID_FILE_OPEN), command(u"上書き保存(&S)", ID_FILE_SAVE),
+               command(u"名前をつけて保存(&A)", ID_FILE_SAVEAS)}},
+         Item{u"その他(&O)", 0, 0,
+              {command(u"ファームダウンロード受信間隔設定(&T)", ID_FIRMWARE_INTERVAL),
+               command(u"ファームダウンロード(&D)", ID_FIRMWARE_DOWNLOAD)}},
+         Item{u"バージョン(&V)", 0, 0,
+              {command(u"プリンタ情報(&H)", ID_PRINTER_INFO), command(u"アプリケーション情報(&A)", ID_APP_ABOUT)}}}};
 }
 
 std::vector<DialogTemplate> Templates() {
@@ -305,5 +323,6 @@ const std::vector<std::pair<UINT, std::u16string>>& Strings() {
 
 void RegisterSettoolResources() {
     for (DialogTemplate& t : Templates()) qx::ui::RegisterDialogTemplate(nullptr, std::move(t));
+    qx::ui::RegisterMenuTemplate(nullptr, MainMenu());
     qx::ui::RegisterStrings(nullptr, Strings());
 }

@@ -400,6 +400,13 @@ protected:
     HWND m_hWnd;
 };
 
+namespace qx::mfc {
+// Paints a minimised window the usual way: the icon background erased, then
+// the icon centred in the client area by the system icon size. False, with
+// nothing painted, when the window is not minimised.
+bool PaintMinimisedIcon(CWnd& wnd, HICON icon);
+}  // namespace qx::mfc
+
 // ---------------------------------------------------------------- threads and the application
 using AFX_THREADPROC = UINT (*)(LPVOID);
 inline constexpr int THREAD_PRIORITY_NORMAL = 0;

@@ -100,3 +100,14 @@ void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 
 CPaintDC::~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
+
+bool qx::mfc::PaintMinimisedIcon(CWnd& wnd, HICON icon) {
+    if (!wnd.IsIconic()) return false;
+    CPaintDC dc(&wnd);
+    wnd.SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+    CRect client;
+    wnd.GetClientRect(client);
+    const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    dc.DrawIcon((client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, icon);
+    return true;
+}

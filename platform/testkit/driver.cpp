@@ -178,10 +178,43 @@ void DialogDriver::Key(UINT vk) { qx::ui::PressKey(dlg_, vk); }
 
 void DialogDriver::Menu(int command) {
     HMENU sys = GetSystemMenu(dlg_, FALSE);
-    if (sys && GetMenuState(sys, static_cast<UINT>(command), MF_BYCOMMAND) != static_cast<UINT>(-1))
+    if (sys && GetMenuState(sys, static_cast<UINT>(command), MF_BYCOMMAND) != static_cast<UINT>(-1)) {
         SendMessageW(dlg_, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
-    else
-        SendMessageW(dlg_, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        return;
+    }
+    // A grayed item of the menu bar cannot be chosen: the action waits.
+    const UINT state = GetMenuState(GetMenu(dlg_), static_cast<UINT>(command), MF_BYCOMMAND);
+    if (state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED))) {
+        Hold();
+        return;
+    }
+    SendMessageW(dlg_, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+}
+
+namespace {
+
+nlohmann::json MenuItems(HMENU menu) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char16_t text[256] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        nlohmann::json item{{"text", Utf8(text)}};
+        if (HMENU popup = GetSubMenu(menu, i)) {
+            item["items"] = MenuItems(popup);
+        } else {
+            item["id"] = GetMenuItemID(menu, i);
+            item["enabled"] = !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+        }
+        items.push_back(item);
+    }
+    return items;
+}
+
+}  // namespace
+
+nlohmann::json MenuBarJson(HWND window) {
+    HMENU bar = GetMenu(window);
+    return bar ? MenuItems(bar) : nlohmann::json();
 }
 
 std::string DialogDriver::Text(int id) const { return Utf8(qx::ui::Text(Item(id))); }

@@ -397,12 +397,15 @@ void Session::Dump(HWND dialog) {
     HWND window = DialogDriver(dialog).Controls();
     nlohmann::json controls = nlohmann::json::array();
     for (const ControlState& c : DumpControls(window)) controls.push_back(ToJson(c));
+    nlohmann::json entry{{"event", "dump"},
+                         {"dialog", qx::mfc::TemplateIdOf(window)},
+                         {"title", Utf8(qx::ui::Text(window))},
+                         {"controls", controls}};
+    nlohmann::json menu = MenuBarJson(window);
+    if (!menu.is_null()) entry["menu"] = menu;
     std::lock_guard lock(state_->mu);
     state_->FlushPending();
-    state_->Write({{"event", "dump"},
-                   {"dialog", qx::mfc::TemplateIdOf(window)},
-                   {"title", Utf8(qx::ui::Text(window))},
-                   {"controls", controls}});
+    state_->Write(entry);
 }
 
 bool Session::TakeMessageBox(const std::string& fragment) {

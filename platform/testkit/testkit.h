@@ -38,6 +38,8 @@ struct ControlState {
 // Every child control of a dialog, in creation order.
 std::vector<ControlState> DumpControls(HWND dialog);
 nlohmann::json ToJson(const ControlState& state);
+// A window's menu bar as popups of items (text, id, enabled); null without one.
+nlohmann::json MenuBarJson(HWND window);
 
 // ---------------------------------------------------------------- driving a dialog
 // Input to one dialog, given as a person would give it. Ids are control ids

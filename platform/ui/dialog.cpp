@@ -77,6 +77,11 @@ HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND
         auto lock = qx::ui::detail::Locked();
         w->templateId = t.id;
     }
+    if (t.menu && !AttachMenu(dlg, inst, t.menu)) {
+        DestroyWindow(dlg);
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
     SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
     HFONT font = DialogFont(t);
     SendMessageW(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

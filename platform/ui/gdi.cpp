@@ -304,6 +304,7 @@ DWORD GetSysColor(int index) {
     switch (index) {
         case COLOR_BTNFACE: return RGB(240, 240, 240);
         case COLOR_WINDOW: return RGB(255, 255, 255);
+        case COLOR_BACKGROUND: return RGB(0, 120, 215);
         default: return RGB(0, 0, 0);
     }
 }

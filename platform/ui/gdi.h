@@ -118,6 +118,7 @@ inline constexpr int BITSPIXEL = 12;
 
 inline constexpr UINT LR_DEFAULTCOLOR = 0;
 inline constexpr UINT LR_LOADFROMFILE = 0x10;
+inline constexpr int COLOR_BACKGROUND = 1;
 inline constexpr int COLOR_BTNFACE = 15;
 inline constexpr int COLOR_WINDOW = 5;
 inline constexpr int COLOR_WINDOWTEXT = 8;

@@ -18,6 +18,12 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id) {
     return it == S().dialogs.end() ? nullptr : &it->second;
 }
 
+void RegisterMenuTemplate(HINSTANCE module, MenuTemplate menu) {
+    auto lock = Locked();
+    int id = menu.id;
+    S().menus[{reinterpret_cast<uintptr_t>(module), id}] = std::move(menu);
+}
+
 void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings) {
     auto lock = Locked();
     for (const auto& [id, text] : strings) S().strings[{reinterpret_cast<uintptr_t>(module), id}] = text;
@@ -33,6 +39,8 @@ void UnregisterResources(HINSTANCE module) {
     auto key = reinterpret_cast<uintptr_t>(module);
     for (auto it = S().dialogs.begin(); it != S().dialogs.end();)
         it = it->first.first == key ? S().dialogs.erase(it) : std::next(it);
+    for (auto it = S().menus.begin(); it != S().menus.end();)
+        it = it->first.first == key ? S().menus.erase(it) : std::next(it);
     for (auto it = S().strings.begin(); it != S().strings.end();)
         it = it->first.first == key ? S().strings.erase(it) : std::next(it);
 }

@@ -49,6 +49,7 @@ struct Window {
     HICON iconSmall = nullptr;
     std::vector<HWND> children;  // creation order
     std::map<UINT, UINT> sysMenu;  // command -> MF_ state
+    std::shared_ptr<qx::ui::MenuTemplate> menuBar;  // a copy of the resource; its item lists are the HMENUs
 
     // Dialogs.
     int templateId = -1;  // the template a dialog was made from
@@ -151,6 +152,7 @@ struct State {
 
     // Resources, kept across Reset.
     std::map<std::pair<uintptr_t, int>, DialogTemplate> dialogs;
+    std::map<std::pair<uintptr_t, int>, MenuTemplate> menus;
     std::map<std::pair<uintptr_t, UINT>, std::u16string> strings;
 
     // Hooks.
@@ -243,6 +245,11 @@ HWND DialogOf(HWND hwnd);
 // (property pages are made child controls of their sheet this way).
 HWND CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param, bool ansi,
                               DWORD addStyle, DWORD removeStyle);
+// Gives a window a copy of a module's menu resource as its menu bar.
+bool AttachMenu(HWND window, HINSTANCE module, int id);
+// An item of a menu bar's list, by command (anywhere below) or position.
+bool MenuItemState(HMENU menu, UINT item, UINT flags, UINT* state);
+bool SetMenuItemState(HMENU menu, UINT item, UINT flags, UINT state, UINT* old);
 // Runs a modal loop until the dialog ends; answers false when it failed.
 bool RunModalLoop(HWND dialog);
 

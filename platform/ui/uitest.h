@@ -27,6 +27,18 @@ struct ControlTemplate {
     DWORD exStyle = 0;
 };
 
+// A menu resource: popups holding command items, as a dialog's menu bar.
+struct MenuItemTemplate {
+    std::u16string text;
+    UINT id = 0;                          // the command (0 for a popup)
+    UINT state = 0;                       // MF_GRAYED / MF_DISABLED
+    std::vector<MenuItemTemplate> popup;  // a popup's items
+};
+struct MenuTemplate {
+    int id = 0;
+    std::vector<MenuItemTemplate> items;
+};
+
 struct DialogTemplate {
     int id = 0;
     std::u16string title;
@@ -36,12 +48,14 @@ struct DialogTemplate {
     int fontPoints = 9;
     std::vector<ControlTemplate> controls;
     DWORD exStyle = 0;
+    int menu = 0;  // a menu resource of the same module as the menu bar (0: none)
 };
 
 // Registers a template for a module (null: the program itself); a later
 // registration of the same id replaces the earlier one.
 void RegisterDialogTemplate(HINSTANCE module, DialogTemplate dialog);
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id);
+void RegisterMenuTemplate(HINSTANCE module, MenuTemplate menu);
 // String table entries of a module, UTF-16.
 void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings);
 void RegisterString(HINSTANCE module, UINT id, std::u16string text);

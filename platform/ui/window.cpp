@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/error.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/uistate.h"
 
 using namespace qx::ui::detail;
@@ -856,6 +857,13 @@ LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_PAINT: PaintControl(hWnd); return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_ICONERASEBKGND: {
+            // A minimised window's icon background: the desktop colour.
+            RECT rc{};
+            GetClientRect(hWnd, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, GetSysColorBrush(COLOR_BACKGROUND));
+            return 1;
+        }
         case WM_SETFONT: {
             auto lock = Locked();
             w->font = reinterpret_cast<HFONT>(wParam);
@@ -897,7 +905,10 @@ HMENU GetSystemMenu(HWND hWnd, BOOL) {
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     auto w = Get(reinterpret_cast<HWND>(menu));
-    if (!w) return -1;
+    if (!w) {
+        UINT old = 0;
+        return SetMenuItemState(menu, item, enable, enable, &old) ? static_cast<BOOL>(old) : -1;
+    }
     auto lock = Locked();
     auto it = w->sysMenu.find(item);
     if (it == w->sysMenu.end()) return -1;
@@ -914,9 +925,12 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR id, LPCWSTR) {
     return TRUE;
 }
 
-UINT GetMenuState(HMENU menu, UINT id, UINT) {
+UINT GetMenuState(HMENU menu, UINT id, UINT flags) {
     auto w = Get(reinterpret_cast<HWND>(menu));
-    if (!w) return static_cast<UINT>(-1);
+    if (!w) {
+        UINT state = 0;
+        return MenuItemState(menu, id, flags, &state) ? state : static_cast<UINT>(-1);
+    }
     auto lock = Locked();
     auto it = w->sysMenu.find(id);
     return it == w->sysMenu.end() ? static_cast<UINT>(-1) : it->second;

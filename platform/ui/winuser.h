@@ -117,6 +117,7 @@ inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_ERASEBKGND = 0x0014;
+inline constexpr UINT WM_ICONERASEBKGND = 0x0027;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 inline constexpr UINT WM_DEVMODECHANGE = 0x001B;
@@ -753,7 +754,8 @@ HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
 
-// System menu: kept as a list of items whose state can be changed.
+// System menu: kept as a list of items whose state can be changed; the
+// state functions also take a menu bar's HMENU.
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_ENABLED = 0x0000;
@@ -765,3 +767,9 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 BOOL AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+// Menu bars, made from a dialog template's menu resource.
+HMENU GetMenu(HWND hWnd);
+HMENU GetSubMenu(HMENU hMenu, int nPos);
+int GetMenuItemCount(HMENU hMenu);
+UINT GetMenuItemID(HMENU hMenu, int nPos);
+int GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);

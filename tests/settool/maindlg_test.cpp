@@ -201,3 +201,55 @@ TEST_F(MainDialog, ARecordFromOutsideIsShownWithItsReplacedFieldsListed) {
 }
 
 }  // namespace
+
+TEST_F(MainDialog, HasItsMenuBarAndPaintsItsIconWhenMinimised) {
+    Run([&](CMorcleDlg& dlg, DialogDriver& d) {
+        HMENU bar = GetMenu(d.hwnd());
+        ASSERT_NE(bar, nullptr);
+        struct Popup {
+            const char16_t* text;
+            std::vector<std::pair<UINT, std::u16string>> items;
+        };
+        const Popup expected[] = {
+            {u"ファイル(&F)", {{32771, u"開く(&O)"}, {32772, u"上書き保存(&S)"}, {32773, u"名前をつけて保存(&A)"}}},
+            {u"その他(&O)", {{32793, u"ファームダウンロード受信間隔設定(&T)"}, {32791, u"ファームダウンロード(&D)"}}},
+            {u"バージョン(&V)", {{32779, u"プリンタ情報(&H)"}, {32780, u"アプリケーション情報(&A)"}}}};
+        ASSERT_EQ(GetMenuItemCount(bar), 3);
+        char16_t text[64];
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_GT(GetMenuStringW(bar, static_cast<UINT>(i), text, 64, MF_BYPOSITION), 0);
+            EXPECT_EQ(std::u16string(text), expected[i].text);
+            HMENU popup = GetSubMenu(bar, i);
+            ASSERT_EQ(GetMenuItemCount(popup), static_cast<int>(expected[i].items.size()));
+            for (int k = 0; k < GetMenuItemCount(popup); ++k) {
+                EXPECT_EQ(GetMenuItemID(popup, k), expected[i].items[static_cast<size_t>(k)].first);
+                GetMenuStringW(popup, GetMenuItemID(popup, k), text, 64, MF_BYCOMMAND);
+                EXPECT_EQ(std::u16string(text), expected[i].items[static_cast<size_t>(k)].second);
+            }
+        }
+        // A command is found below its popup; a grayed one stays grayed.
+        EXPECT_EQ(EnableMenuItem(bar, 32779, MF_GRAYED), static_cast<BOOL>(MF_ENABLED));
+        EXPECT_EQ(GetMenuState(bar, 32779, MF_BYCOMMAND), MF_GRAYED);
+        EnableMenuItem(bar, 32779, MF_ENABLED);
+
+        // Shown normally, the dialog paints no icon; minimised, the icon
+        // background is erased over the client area, then the icon is drawn centred.
+        qx::ui::ClearDrawLog(d.hwnd());
+        dlg.SendMessage(WM_PAINT);
+        for (const auto& call : qx::ui::DrawLog(d.hwnd())) EXPECT_NE(call.name, "DrawIcon");
+        dlg.ShowWindow(SW_MINIMIZE);
+        qx::ui::ClearDrawLog(d.hwnd());
+        dlg.SendMessage(WM_PAINT);
+        RECT client{};
+        GetClientRect(d.hwnd(), &client);
+        const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+        auto log = qx::ui::DrawLog(d.hwnd());
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].name, "FillRect");
+        EXPECT_EQ(log[0].args, (std::vector<long long>{0, 0, client.right, client.bottom}));
+        EXPECT_EQ(log[1].name, "DrawIcon");
+        EXPECT_EQ(log[1].args, (std::vector<long long>{(client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2}));
+        EXPECT_EQ(dlg.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(dlg.m_hIcon));
+        dlg.ShowWindow(SW_RESTORE);
+    });
+}
