@@ -15,11 +15,11 @@
 CDenvikApp theApp;
 
 int main(int argc, char** argv) {
-    qx::host::ProgramSpec spec;
-    spec.name = "denvik";
-    spec.defaultExe = u"D:\\Setup\\Denvik.exe";
-    spec.usage = "  WORDS            the installer's command line: I, U or N and a model index\n";
-    return qx::host::RunProgram(argc, argv, spec, [](qx::host::ProgramContext& context) {
+    qx::host::ProgramInfo program;
+    program.name = "denvik";
+    program.defaultExe = u"D:\\Setup\\Denvik.exe";
+    program.usage = "  WORDS            the installer's command line: I, U or N and a model index\n";
+    return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
         const char* script = std::getenv("QX_UI_SCRIPT");
         if (!script || !*script) {
             std::fprintf(stderr, "denvik: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");

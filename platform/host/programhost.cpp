@@ -23,9 +23,9 @@ constexpr const char* kCommonUsage =
     "  --virtual-clock  pauses and timers pass at once\n"
     "  -- WORDS...      the command line the program sees\n";
 
-int Usage(const ProgramSpec& spec, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\nusage: %s [options] [-- WORDS...]\n%s%s", spec.name.c_str(), why.c_str(),
-                 spec.name.c_str(), kCommonUsage, spec.usage.c_str());
+int Usage(const ProgramInfo& program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\nusage: %s [options] [-- WORDS...]\n%s%s", program.name.c_str(), why.c_str(),
+                 program.name.c_str(), kCommonUsage, program.usage.c_str());
     return 1;
 }
 
@@ -55,7 +55,7 @@ std::string JoinCommandLine(const std::vector<std::string>& words) {
     return line;
 }
 
-int RunProgram(int argc, char** argv, const ProgramSpec& spec,
+int RunProgram(int argc, char** argv, const ProgramInfo& program,
                const std::function<int(ProgramContext&)>& body) {
     std::optional<std::string> root, exe, cwd;
     std::map<std::string, std::string> values;
@@ -69,8 +69,8 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec,
             break;
         }
         bool common = a == "--root" || a == "--exe" || a == "--cwd";
-        if (common || Has(spec.valueOptions, a)) {
-            if (i + 1 >= argc || !*argv[i + 1]) return Usage(spec, a + " needs a value");
+        if (common || Has(program.valueOptions, a)) {
+            if (i + 1 >= argc || !*argv[i + 1]) return Usage(program, a + " needs a value");
             std::string v = argv[++i];
             if (a == "--root") root = v;
             else if (a == "--exe") exe = v;
@@ -78,14 +78,14 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec,
             else values[a] = v;
         } else if (a == "--virtual-clock") {
             virtualClock = true;
-        } else if (Has(spec.flagOptions, a)) {
+        } else if (Has(program.flagOptions, a)) {
             flags.insert(a);
         } else if (a == "-h" || a == "--help") {
-            std::fprintf(stdout, "usage: %s [options] [-- WORDS...]\n%s%s", spec.name.c_str(), kCommonUsage,
-                         spec.usage.c_str());
+            std::fprintf(stdout, "usage: %s [options] [-- WORDS...]\n%s%s", program.name.c_str(), kCommonUsage,
+                         program.usage.c_str());
             return 0;
         } else {
-            return Usage(spec, "unknown argument " + a);
+            return Usage(program, "unknown argument " + a);
         }
     }
 
@@ -100,23 +100,23 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec,
             temp = std::make_unique<qx::sim::TempSimSystem>();
         }
     } catch (const std::exception& e) {
-        return Usage(spec, std::string("cannot open the machine: ") + e.what());
+        return Usage(program, std::string("cannot open the machine: ") + e.what());
     }
     qx::sim::SimSystem& system = fixed ? *fixed : **temp;
     qx::sim::EnsureStandardFolders(system);
 
-    std::u16string exePath = qx::sim::FullWindowsPath(system, exe ? qx::core::FromUtf8(*exe) : spec.defaultExe);
+    std::u16string exePath = qx::sim::FullWindowsPath(system, exe ? qx::core::FromUtf8(*exe) : program.defaultExe);
     std::u16string folder = FolderOf(exePath);
     std::error_code ec;
     std::filesystem::create_directories(system.HostPath(folder), ec);
-    if (ec) return Usage(spec, "cannot make the program's folder: " + ec.message());
+    if (ec) return Usage(program, "cannot make the program's folder: " + ec.message());
     qx::core::SetProgramPath(exePath);
     system.currentDirectory = cwd ? qx::sim::FullWindowsPath(system, qx::core::FromUtf8(*cwd)) : folder;
 
     std::optional<qx::core::ScopedClock> clock;
     if (virtualClock) clock.emplace(std::make_shared<qx::core::ManualClock>());
 
-    if (spec.uiScript) qx::testkit::InstallUiScriptFromEnvironment();
+    if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment();
 
     ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock};
     return body(context);

@@ -21,7 +21,7 @@
 
 namespace qx::host {
 
-struct ProgramSpec {
+struct ProgramInfo {
     std::string name;          // the program's name in messages
     std::u16string defaultExe; // Windows path of the program file
     // Options of the program itself: with a value, and plain flags.
@@ -42,7 +42,7 @@ struct ProgramContext {
 };
 
 // Parses `argv`, sets the machine up and runs `body`; answers the exit status.
-int RunProgram(int argc, char** argv, const ProgramSpec& spec,
+int RunProgram(int argc, char** argv, const ProgramInfo& program,
                const std::function<int(ProgramContext&)>& body);
 
 // The words joined as a Windows command line: blanks between them, a word

@@ -22,16 +22,16 @@ int main(int argc, char** argv) {
     std::string kind = argv[1];
     std::vector<char*> rest{argv[0]};
     for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
-    qx::host::ProgramSpec spec;
-    spec.name = "qxui";
-    spec.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
-    spec.valueOptions = {"--setup", "--report", "--driver"};
-    spec.flagOptions = {"--no-permission"};
-    spec.usage = "  --setup S.json    printer, job devmode, machine and fakes\n"
+    qx::host::ProgramInfo program;
+    program.name = "qxui";
+    program.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
+    program.valueOptions = {"--setup", "--report", "--driver"};
+    program.flagOptions = {"--no-permission"};
+    program.usage = "  --setup S.json    printer, job devmode, machine and fakes\n"
                  "  --report R.json   where the report goes (standard output by default)\n"
                  "  --driver FILE     the QXDRV1.so to show (default: next to qxui)\n"
                  "  --no-permission   without the right to change the printer's settings\n";
-    return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), spec, [&](qx::host::ProgramContext& c) {
+    return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), program, [&](qx::host::ProgramContext& c) {
         const char* script = std::getenv("QX_UI_SCRIPT");
         if (script == nullptr || *script == 0) {
             std::fprintf(stderr, "qxui: QX_UI_SCRIPT must name the UI script that answers the sheet\n");

@@ -72,11 +72,11 @@ int Run(qx::host::ProgramContext& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qx::host::ProgramSpec spec;
-    spec.name = "simprinter";
-    spec.defaultExe = u"C:\\Tools\\simprinter.exe";
-    spec.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt"};
-    spec.usage =
+    qx::host::ProgramInfo program;
+    program.name = "simprinter";
+    program.defaultExe = u"C:\\Tools\\simprinter.exe";
+    program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt"};
+    program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"
         "  --config FILE    {\"settings\": HEX30, \"version\": HEX50, \"refuse\": [...], \"rules\": [...]}\n"
@@ -84,6 +84,6 @@ int main(int argc, char** argv) {
         "  --lan-mode M     auto (default), 3 or 4: where replies go\n"
         "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"
         "  --lpt LINK       the same as parallel port\n";
-    spec.uiScript = false;
-    return qx::host::RunProgram(argc, argv, spec, Run);
+    program.uiScript = false;
+    return qx::host::RunProgram(argc, argv, program, Run);
 }

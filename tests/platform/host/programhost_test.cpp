@@ -20,14 +20,14 @@ struct Args {
     int argc() const { return static_cast<int>(argv.size()); }
 };
 
-qx::host::ProgramSpec Spec() {
-    qx::host::ProgramSpec spec;
-    spec.name = "prog";
-    spec.defaultExe = u"C:\\Program Files\\Maker\\prog.exe";
-    spec.valueOptions = {"--log"};
-    spec.flagOptions = {"--quiet"};
-    spec.uiScript = false;
-    return spec;
+qx::host::ProgramInfo Spec() {
+    qx::host::ProgramInfo program;
+    program.name = "prog";
+    program.defaultExe = u"C:\\Program Files\\Maker\\prog.exe";
+    program.valueOptions = {"--log"};
+    program.flagOptions = {"--quiet"};
+    program.uiScript = false;
+    return program;
 }
 
 TEST(ProgramHost, DefaultsGiveTheProgramItsFolderAsCurrentDirectory) {
