@@ -314,6 +314,11 @@ struct Session::State {
             Write({{"event", "file"},
                    {"save", rec.save},
                    {"title", Utf8(rec.title)},
+                   {"flags", rec.flags},
+                   {"filter", Utf8(rec.filter)},
+                   {"initialDir", Utf8(rec.initialDir)},
+                   {"fileName", Utf8(rec.fileName)},
+                   {"defaultExt", Utf8(rec.defaultExt)},
                    {"answer", answer ? nlohmann::json(Utf8(*answer)) : nlohmann::json()}});
         }
         if (!reason.empty()) Unexpected(reason);

@@ -86,3 +86,8 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetOpenFileNameA(LPOPENFILENAMEA ofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA ofn);
 DWORD CommDlgExtendedError();
+// The file part of `path` (after its last '\\', '/' or ':'): 0 with the part
+// in `buffer` when it fits in `cch` characters; the characters needed (with
+// the terminator) when it does not; a negative value for an empty part or one
+// holding * ? " < > | or a control character.
+SHORT GetFileTitleW(LPCWSTR path, LPWSTR buffer, WORD cch);

@@ -13,6 +13,7 @@
 #include "platform/mfc/afxwin.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/commctrl.h"
+#include "platform/ui/commdlg.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
 
@@ -132,6 +133,31 @@ TEST_F(UiScriptTest, SampleDialogRunsFromScriptAndWritesTranscript) {
     EXPECT_EQ(lines[2], json({{"event", "messagebox"}, {"caption", ""}, {"text", "312 枚を保存しました。"},
                               {"buttons", "OK"}, {"icon", "information"}, {"answer", "IDOK"}}));
     EXPECT_EQ(lines[3], json({{"event", "end"}, {"unused_steps", 0}}));
+}
+
+// A file dialog's entry shows how the program asked: flags, filter, initial
+// folder, file name and default extension.
+TEST_F(UiScriptTest, FileDialogEntryCarriesTheRequest) {
+    std::vector<json> lines;
+    qx::testkit::SessionOptions options;
+    options.sink = [&](const json& e) { lines.push_back(e); };
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([{"file": "C:\\data\\a.ini"}])"));
+    WCHAR file[260] = u"old.ini";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = u"設定(*.ini)\0*.ini\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = 260;
+    ofn.lpstrInitialDir = u"C:\\data";
+    ofn.lpstrDefExt = u"ini";
+    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    session.Finish();
+    ASSERT_EQ(lines.size(), 2u) << json(lines).dump(1);
+    EXPECT_EQ(lines[0], json({{"event", "file"}, {"save", true}, {"title", ""}, {"flags", 6},
+                              {"filter", "設定(*.ini)|*.ini"}, {"initialDir", "C:\\data"}, {"fileName", "old.ini"},
+                              {"defaultExt", "ini"}, {"answer", "C:\\data\\a.ini"}}));
 }
 
 // An extended-selection list answers Ctrl and Shift clicks as a mouse

@@ -49,6 +49,31 @@ TEST_F(UiTest, StringTablesPerModule) {
     EXPECT_EQ(LoadStringA(Module(), 999, a, 64), 0);
 }
 
+TEST_F(UiTest, FileTitleIsThePartAfterTheLastSeparator) {
+    struct Case {
+        const char16_t* path;
+        WORD cch;
+        SHORT answer;
+        const char16_t* title;
+    } cases[] = {
+        {u"C:\\dir/sub\\a.ini", 64, 0, u"a.ini"},
+        {u"D:b.ini", 64, 0, u"b.ini"},
+        {u"plain.ini", 10, 0, u"plain.ini"},
+        {u"C:\\dir\\plain.ini", 9, 10, u""},  // one short: the size needed
+        {u"C:\\dir\\", 64, -1, u""},
+        {u"", 64, -1, u""},
+        {u"C:\\a*.ini", 64, -1, u""},
+        {u"C:\\a|b", 64, -1, u""},
+        {u"C:\\a\tb", 64, -1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        WCHAR buffer[64] = {};
+        EXPECT_EQ(GetFileTitleW(c.path, buffer, c.cch), c.answer);
+        EXPECT_EQ(std::u16string(buffer), c.title);
+    }
+}
+
 TEST_F(UiTest, FileDialogsAreScriptedAndRecorded) {
     HWND owner = CreateWindowExW(0, u"Static", u"owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     qx::ui::PushFileDialogAnswer(u"C:\\data\\settings");
