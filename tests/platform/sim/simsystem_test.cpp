@@ -56,10 +56,8 @@ TEST(SimSetup, FoldersThatCannotHoldAMachineAreNamed) {
         {"TMPDIR a file", {}, base / "file", false},
         {"TMPDIR read-only", {}, base / "readonly", true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.needsUnprivileged && privileged) continue;
-        const fs::path named = c.root.empty() ? c.tempDir : c.root;
+    // The error, or "" when the machine was made.
+    auto setUpError = [](const Case& c) -> std::string {
         try {
             if (!c.root.empty()) {
                 qx::sim::SimSystem sys(c.root);
@@ -67,10 +65,33 @@ TEST(SimSetup, FoldersThatCannotHoldAMachineAreNamed) {
                 TempDirVariable tmp(c.tempDir.string());
                 qx::sim::TempSimSystem sys;
             }
-            ADD_FAILURE() << "no error";
+            return "";
         } catch (const SetupError& e) {
-            EXPECT_NE(std::string(e.what()).find(named.string()), std::string::npos) << e.what();
+            return e.what();
         }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path named = c.root.empty() ? c.tempDir : c.root;
+        if (!(c.needsUnprivileged && privileged)) {
+            const std::string error = setUpError(c);
+            EXPECT_NE(error.find(named.string()), std::string::npos) << "error: " << error;
+            continue;
+        }
+        // The superuser writes anywhere: the case runs in a child that has
+        // become an ordinary user, and answers by its exit status.
+        fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            constexpr uid_t kNobody = 65534;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
+            ::_exit(setUpError(c).find(named.string()) != std::string::npos ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     scratch->MakeCurrent();
     fs::permissions(base / "readonly", fs::perms::owner_all);

@@ -8,10 +8,18 @@
 // printed at (x, y).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <sstream>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/sim/simsystem.h"
@@ -208,6 +216,83 @@ TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(Read(target).rfind("\x1BNP", 0), 0u);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+// A disk that fills while the stream is written: status 1 with one line, the
+// file that was there before stays, and no partial file is left. A file-size
+// limit on the qxprint process stands in for the full disk; it lies above the
+// driver modules the run copies into its machine, and the job's stream of
+// black pages (about 60 KiB each) is larger than it.
+TEST_F(PrintTest, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
+    namespace fs = std::filesystem;
+    const fs::path modules = driver.parent_path();
+    const off_t limit = off_t(std::max(fs::file_size(modules / "QXDRV.so"), fs::file_size(modules / "QXDRV1.so"))) +
+                        (off_t(1) << 16);
+    const std::string black = R"([{"op": "fill", "rect": [0, 0, 720, 660], "color": "#000000"}])";
+    std::string pages = black;
+    for (off_t size = 60000; size < 2 * limit; size += 60000) pages += ", " + black;
+    auto jobFile = Write("job.json", R"({"pages": [)" + pages + "]}");
+    auto target = Write("out.kvml", "previous stream");
+    auto errFile = dir / "err.txt";
+
+    std::vector<std::string> args = {QX_QXPRINT_FILE, jobFile.string(), "--driver", driver.string(),
+                                     "-o", target.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errFd, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+        const struct rlimit fileSize = {rlim_t(limit), rlim_t(limit)};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0 || ::dup2(errFd, 2) < 0) ::_exit(99);
+        ::execv(argv[0], argv.data());
+        ::_exit(98);
+    }
+    ::close(errFd);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const std::string err = Read(errFile);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_EQ(err, "qxprint: cannot write " + target.string() + "\n");
+    EXPECT_EQ(Read(target), "previous stream");
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+}
+
+// Whatever escapes the run (here thrown by the output stream while it is
+// written after a listing) ends it with status 1 and one line of message.
+TEST_F(PrintTest, AnUnexpectedFailureEndsTheRunWithOneLine) {
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    struct Throwing : std::streambuf {
+        std::function<void()> raise;
+        std::streamsize xsputn(const char*, std::streamsize) override { raise(); return 0; }
+        int overflow(int) override { raise(); return EOF; }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::string message;
+    } const cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("disk\nunplugged"); }, "qxprint: disk unplugged\n"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "qxprint: out of memory\n"},
+        {"anything else", [] { throw 42; }, "qxprint: unexpected failure\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Throwing buffer;
+        buffer.raise = c.raise;
+        std::ostream out(&buffer);
+        out.exceptions(std::ios::badbit);  // the stream passes on what its buffer throws
+        std::ostringstream err;
+        EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string(), "--list"}, out, err), 1);
+        const std::string text = err.str();
+        ASSERT_GE(text.size(), c.message.size());
+        EXPECT_EQ(text.substr(text.size() - c.message.size()), c.message);
+    }
 }
 
 // A machine folder that cannot be one: status 1 with the path named.
