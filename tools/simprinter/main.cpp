@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"
-        "  --config FILE    {\"settings\": HEX30, \"version\": HEX50, \"refuse\": [...], \"rules\": [...]}\n"
+        "  --config FILE    {\"settings\": HEX30, \"version\": HEX50, \"serial\": HEX5, \"parallel\": HEX2,\n"
+        "                   \"refuse\": [...], \"rules\": [...]}\n"
         "  --lan ADDR       listen on ADDR:1024 and ADDR:1025 (loopback only)\n"
         "  --lan-mode M     auto (default), 3 or 4: where replies go\n"
         "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"

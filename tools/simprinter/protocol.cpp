@@ -22,6 +22,10 @@ const std::vector<Known>& KnownCommands() {
         {Command::SettingsQuery, "settings-query", {0x01, 0x4D, 0x47}, 3},
         {Command::VersionQuery, "version-query", {0x01, 0x53, 0x42}, 3},
         {Command::TestPrint, "test-print", {0x1B, 0x41, 0x1B, 0x54, 0x50, 0x31, 0x1B, 0x5A}, 8},
+        {Command::SerialSettings, "serial-settings", {0x1B, 0x41, 0x1B, 0x49, 0x32}, 5 + kSerialPayload + 2},
+        {Command::SerialQuery, "serial-query", {0x01, 0x48, 0x32}, 3},
+        {Command::ParallelSettings, "parallel-settings", {0x1B, 0x41, 0x1B, 0x49, 0x31}, 5 + 4 + 2},
+        {Command::ParallelQuery, "parallel-query", {0x01, 0x48, 0x31}, 3},
     };
     return known;
 }
@@ -50,8 +54,12 @@ Parsed ParseCommand(const Bytes& input) {
             waiting = true;
             continue;
         }
-        // A settings block must end with ESC 'Z'.
-        if (k.command == Command::SettingsExecute && (input[k.length - 2] != 0x1B || input[k.length - 1] != 0x5A))
+        // A block must end with ESC 'Z'; the interface blocks carry digits.
+        if (input[0] == 0x1B && (input[k.length - 2] != 0x1B || input[k.length - 1] != 0x5A))
+            return {Command::Unknown, k.length};
+        if ((k.command == Command::SerialSettings || k.command == Command::ParallelSettings) &&
+            !std::all_of(input.begin() + 5, input.begin() + static_cast<long>(k.length) - 2,
+                         [](uint8_t b) { return b >= '0' && b <= '9'; }))
             return {Command::Unknown, k.length};
         return {k.command, k.length};
     }
@@ -71,7 +79,21 @@ PrinterState::PrinterState() {
     const char font[] = "FONT 2.1";
     std::memcpy(version.data(), firmware, sizeof firmware - 1);
     std::memcpy(version.data() + 20, font, sizeof font - 1);
+    serial = {0x01, 0x00, 0x00, 0x00, 0x03};
+    parallel = {0x00, 0x0A};
 }
+
+namespace {
+
+// STX, the data, ETX.
+Bytes Framed(const Bytes& data) {
+    Bytes reply = {0x02};
+    reply.insert(reply.end(), data.begin(), data.end());
+    reply.push_back(0x03);
+    return reply;
+}
+
+}  // namespace
 
 Bytes Answer(PrinterState& state, Command c, const Bytes& command) {
     Bytes reply;
@@ -79,16 +101,18 @@ Bytes Answer(PrinterState& state, Command c, const Bytes& command) {
         case Command::SettingsExecute:
             state.settings.assign(command.begin() + 5, command.begin() + 5 + kSettingsPayload);
             break;
-        case Command::SettingsQuery:
-            reply.push_back(0x02);
-            reply.insert(reply.end(), state.settings.begin(), state.settings.end());
-            reply.push_back(0x03);
+        case Command::SettingsQuery: reply = Framed(state.settings); break;
+        case Command::VersionQuery: reply = Framed(state.version); break;
+        case Command::SerialSettings:
+            for (size_t i = 0; i < kSerialPayload; ++i) state.serial[i] = static_cast<uint8_t>(command[5 + i] - '0');
             break;
-        case Command::VersionQuery:
-            reply.push_back(0x02);
-            reply.insert(reply.end(), state.version.begin(), state.version.end());
-            reply.push_back(0x03);
+        case Command::SerialQuery: reply = Framed(state.serial); break;
+        case Command::ParallelSettings:
+            // The mode digit, then the ACK width as three decimal digits.
+            state.parallel[0] = static_cast<uint8_t>(command[5] - '0');
+            state.parallel[1] = static_cast<uint8_t>((command[6] - '0') * 100 + (command[7] - '0') * 10 + command[8] - '0');
             break;
+        case Command::ParallelQuery: reply = Framed(state.parallel); break;
         default: break;
     }
     return reply;

@@ -12,7 +12,18 @@ namespace simprinter {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Command { None, SettingsExecute, SettingsQuery, VersionQuery, TestPrint, Unknown };
+enum class Command {
+    None,
+    SettingsExecute,
+    SettingsQuery,
+    VersionQuery,
+    TestPrint,
+    SerialSettings,
+    SerialQuery,
+    ParallelSettings,
+    ParallelQuery,
+    Unknown
+};
 
 // The command's name in the log and in configuration rules.
 const char* CommandName(Command c);
@@ -20,6 +31,8 @@ Command CommandFromName(const std::string& name);
 
 inline constexpr size_t kSettingsPayload = 30;  // bytes between ESC 'P' 'G' and ESC 'Z'
 inline constexpr size_t kVersionPayload = 50;   // bytes between STX and ETX of the version reply
+inline constexpr size_t kSerialPayload = 5;     // baud rate, data bits, parity, stop bits, flow control
+inline constexpr size_t kParallelPayload = 2;   // receive mode, ACK width in 50 ns
 
 // One command cut from the front of a link's input. `need` more bytes are
 // wanted when the input is the start of a command and not all of it is in
@@ -34,10 +47,12 @@ Parsed ParseCommand(const Bytes& input);
 struct PrinterState {
     Bytes settings;  // kSettingsPayload bytes, as the last settings block carried them
     Bytes version;   // kVersionPayload bytes
+    Bytes serial;    // kSerialPayload byte values
+    Bytes parallel;  // kParallelPayload byte values
     PrinterState();
 };
 
-// Applies a command (settings block stored) and answers the reply payload
+// Applies a command (settings and interface blocks stored) and answers the reply payload
 // it asks for: STX + data + ETX for the two queries, nothing otherwise.
 Bytes Answer(PrinterState& state, Command c, const Bytes& command);
 

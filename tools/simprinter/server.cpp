@@ -33,6 +33,8 @@ bool ParseConfig(const std::string& text, Config& config, std::string& why) {
     };
     if (!hexField("settings", kSettingsPayload, config.state.settings)) return false;
     if (!hexField("version", kVersionPayload, config.state.version)) return false;
+    if (!hexField("serial", kSerialPayload, config.state.serial)) return false;
+    if (!hexField("parallel", kParallelPayload, config.state.parallel)) return false;
     if (j.contains("refuse")) {
         if (!j["refuse"].is_array()) return why = "\"refuse\" must be a list", false;
         for (const auto& r : j["refuse"]) {

@@ -34,6 +34,14 @@ TEST(SimprinterProtocol, CommandsAreCutFromTheFrontOfTheInput) {
         {"1B41", Command::None, 0},           // could be either block
         {"41424301", Command::Unknown, 3},    // up to the next possible command
         {"014D48", Command::Unknown, 3},
+        {"1B411B4932 3130303033 1B5A", Command::SerialSettings, 12},
+        {"014832", Command::SerialQuery, 3},
+        {"1B411B4931313035301B5A", Command::ParallelSettings, 11},
+        {"014831", Command::ParallelQuery, 3},
+        {"1B411B49", Command::None, 0},                       // either interface block
+        {"1B411B4932313030303A1B5A", Command::Unknown, 12},  // a setting that is no digit
+        {"1B411B49313130353000", Command::None, 0},          // not all in yet
+        {"1B411B4931313035301B00", Command::Unknown, 11},    // no ESC 'Z' at the end
     };
     for (const Case& c : cases) {
         Parsed p = ParseCommand(H(c.hex.c_str()));
@@ -61,21 +69,40 @@ TEST(SimprinterProtocol, TheQueryAnswersWhatTheLastBlockSet) {
     EXPECT_EQ(Hex(Status4Frame(H("020103"))), "53340003020103");
 }
 
+TEST(SimprinterProtocol, InterfaceQueriesAnswerTheLastInterfaceBlocks) {
+    PrinterState state;
+    EXPECT_EQ(Hex(Answer(state, Command::SerialQuery, {})), "02010000000303");
+    EXPECT_EQ(Hex(Answer(state, Command::ParallelQuery, {})), "02000A03");
+    // 38400 baud, 7 bits, even parity, 2 stop bits, status 3.
+    EXPECT_TRUE(Answer(state, Command::SerialSettings, H("1B411B4932 3231323134 1B5A")).empty());
+    EXPECT_EQ(Hex(Answer(state, Command::SerialQuery, {})), "02020102010403");
+    // Single-item mode, 2500 ns: width 50 in units of 50 ns.
+    EXPECT_TRUE(Answer(state, Command::ParallelSettings, H("1B411B4931 31 303530 1B5A")).empty());
+    EXPECT_EQ(Hex(Answer(state, Command::ParallelQuery, {})), "02013203");
+    EXPECT_TRUE(Answer(state, Command::ParallelSettings, H("1B411B4931 30 323030 1B5A")).empty());
+    EXPECT_EQ(Hex(Answer(state, Command::ParallelQuery, {})), "0200C803");
+}
+
 TEST(SimprinterProtocol, ConfigurationIsCheckedWhole) {
     Config c;
     std::string why;
-    ASSERT_TRUE(ParseConfig(R"({"refuse": ["lan-recv"], "rules": [
+    ASSERT_TRUE(ParseConfig(R"({"serial": "0401020104", "parallel": "01C8", "refuse": ["lan-recv"], "rules": [
         {"on": "settings-query", "nth": 2, "do": "silent"},
         {"on": "version-query", "do": {"reply": "02 03"}},
         {"on": "settings-query", "do": {"short": 4}},
-        {"on": "test-print", "do": {"delay": 50}}]})", c, why)) << why;
+        {"on": "test-print", "do": {"delay": 50}},
+        {"on": "serial-query", "do": "silent"}]})", c, why)) << why;
     EXPECT_TRUE(c.refuseRecv);
     EXPECT_FALSE(c.refuseSend);
-    ASSERT_EQ(c.rules.size(), 4u);
+    ASSERT_EQ(c.rules.size(), 5u);
+    EXPECT_EQ(c.rules[4].on, Command::SerialQuery);
     EXPECT_EQ(c.rules[0].nth, 2);
     EXPECT_EQ(c.rules[1].action.reply, H("0203"));
     EXPECT_EQ(c.rules[2].action.kind, Action::Kind::Short);
-    for (const char* bad : {R"([])", R"({"settings": "0102"})", R"({"refuse": ["com"]})",
+    EXPECT_EQ(Hex(c.state.serial), "0401020104");
+    EXPECT_EQ(Hex(c.state.parallel), "01C8");
+    for (const char* bad : {R"([])", R"({"settings": "0102"})", R"({"serial": "01000000"})", R"({"parallel": "000A00"})",
+                            R"({"refuse": ["com"]})",
                             R"({"rules": [{"on": "reboot", "do": "silent"}]})",
                             R"({"rules": [{"on": "test-print", "nth": 0, "do": "silent"}]})",
                             R"({"rules": [{"on": "test-print", "do": {"explode": 1}}]})"}) {
