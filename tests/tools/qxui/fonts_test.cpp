@@ -1,0 +1,98 @@
+// qxui as a program: a decorated and a barcode create font made on the
+// create-font page, with an installed family refused as a name and the
+// barcode library faked, read back from the report's printer data.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "qxui_run.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr size_t kRecordBytes = 3136;
+
+// One create-font record built from its layout: names in UTF-16 (ASCII here),
+// 16-bit fields, all other bytes zero.
+struct Record {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kRecordBytes, 0);
+    Record& Name(size_t offset, const std::string& ascii) {
+        for (size_t i = 0; i < ascii.size(); ++i) bytes[offset + 2 * i] = static_cast<uint8_t>(ascii[i]);
+        return *this;
+    }
+    Record& Word(size_t offset, int16_t value) {
+        bytes[offset] = static_cast<uint8_t>(value & 0xFF);
+        bytes[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+        return *this;
+    }
+    std::string Hex() const { return qx::core::ToHex(bytes.data(), bytes.size()); }
+};
+
+TEST(QxuiFonts, DecoratedAndBarcodeFontsMadeThroughTheProgram) {
+    const json setup = {
+        {"printer", {{"name", "Label"}}},
+        {"machine", {{"fonts", {"Label Sans"}}}},
+        {"fakes", {{"barlib", {{"names", {{"PDF417", "PDF-417"}}}, {"dialogs", {{{"answer", 1}, {"set", {{"14", "0500"}}}}}}}}}}};
+    const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_fonts", setup, R"([
+        {"sheet": true, "do": [{"page": 129}, {"click": 1133}, {"click": 1049}, {"ok": true}]},
+        {"dialog": 125, "do": [{"select": [1135, 1]}, {"replace": [1144, "Label Sans"]}, {"ok": true},
+                               {"replace": [1144, "Deco"]}, {"ok": true}]},
+        {"messagebox": "このフォント名は、使用できません", "answer": "IDOK"},
+        {"dialog": 127, "do": [{"select": [1165, 19]}, {"click": 1059}, {"replace": [1049, "PDF"]}, {"ok": true}]}
+    ])");
+    ASSERT_EQ(run.status, 0);
+
+    // The installed family was refused with the dialog's title as caption.
+    const std::vector<json> boxes = run.Events("messagebox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0]["text"], "このフォント名は、使用できません\n。別のフォント名を入力して下さい。");
+    EXPECT_EQ(boxes[0]["caption"], "装飾フォントの登録");
+    EXPECT_EQ(boxes[0]["icon"], "exclamation");
+
+    const json& report = run.report;
+    EXPECT_EQ(report["result"], 1);
+    const json& data = report["printerData"];
+    // Two records, version 0x0B00, reserved word 0.
+    EXPECT_EQ(data["CreateFont Number"], json({{"type", 3}, {"hex", "0200000b0000"}}));
+
+    // X21 as the template: 17 x 17 dots, size code 2, fixed pitch, effects
+    // off, numbering off with the first row's numbering defaults.
+    Record deco;
+    deco.Name(0, "Deco").Word(64, 0).Name(66, "Deco").Name(66 + 64, "X21");
+    const int16_t decoFields[][2] = {{128, 1}, {130, 2},  {132, 17}, {134, 17}, {136, 1}, {138, 1},
+                                     {140, 2}, {142, 1},  {158, 1},  {160, 1},  {162, 1}};
+    for (const auto& f : decoFields) deco.Word(66 + f[0], f[1]);
+    // PDF417 (kind 1700) with the library's defaults and the dialog's 5 at
+    // parameter offset 14; string font, numbering off.
+    Record bar;
+    bar.Name(0, "PDF").Word(64, 1).Name(66, "PDF");
+    const int16_t barFields[][2] = {{64, 8200}, {66, 1700}, {72, 1}, {74, 1}, {76, 1},
+                                    {80 + 0, 1700}, {80 + 10, 2}, {80 + 12, 3}, {80 + 14, 5}};
+    for (const auto& f : barFields) bar.Word(66 + f[0], f[1]);
+    EXPECT_EQ(data["CreateFont Data"]["type"], 3);
+    EXPECT_EQ(data["CreateFont Data"]["hex"], deco.Hex() + bar.Hex());
+    EXPECT_FALSE(data.contains("Barcode Truetype Font"));
+
+    // Defaults for the new font, the names for the kind list, then the chosen
+    // kind's defaults under its parameter dialog, at 305 dpi.
+    std::vector<std::string> expected = {"InitUPCA"};
+    for (const char* suffix : {"UPCA", "UPCE", "JAN8", "JAN13", "CODE39", "CODE93", "CODE128", "UCC128",
+                               "INT25", "IND25", "MAT25", "NW7", "CUSTOM", "RSS", "Book2", "Book5", "QR1",
+                               "QR2", "QRM", "PDF417", "MAXI", "ECC", "MPDF417"})
+        expected.push_back(std::string("GetBarName") + suffix);
+    expected.push_back("InitPDF417");
+    expected.push_back("ShowDlgPDF417");
+    const json& calls = report["calls"]["barlib"];
+    std::vector<std::string> names;
+    for (const json& c : calls) names.push_back(c["fn"]);
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(calls.size(), expected.size());
+    EXPECT_EQ(calls.back()["res"], json({305, 305, 0, 0}));
+    EXPECT_EQ(calls.back()["answer"], 1);
+}
+
+}  // namespace

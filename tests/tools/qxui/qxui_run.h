@@ -1,0 +1,50 @@
+// Runs the qxui program in a folder of its own with a setup and a UI script,
+// and reads back its exit status, report and transcript.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace qxuitest {
+
+struct ProgramRun {
+    int status = -1;
+    nlohmann::json report;                    // null when none was written
+    std::vector<nlohmann::json> transcript;  // one entry per line
+
+    std::vector<nlohmann::json> Events(const std::string& event) const {
+        std::vector<nlohmann::json> out;
+        for (const auto& e : transcript)
+            if (e.value("event", "") == event) out.push_back(e);
+        return out;
+    }
+};
+
+inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup, const std::string& script,
+                          const std::string& kind = "preferences") {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / folder;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "setup.json") << setup.dump();
+    std::ofstream(dir / "script.json") << script;
+    const std::string command = "cd " + dir.string() +
+                                " && QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=transcript.jsonl " + QXUI_FILE + " " +
+                                kind + " --setup setup.json --report report.json > /dev/null 2>&1";
+    ProgramRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream report(dir / "report.json");
+    if (report) run.report = nlohmann::json::parse(report, nullptr, false);
+    std::ifstream lines(dir / "transcript.jsonl");
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) run.transcript.push_back(nlohmann::json::parse(line, nullptr, false));
+    return run;
+}
+
+}  // namespace qxuitest
