@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "driver/common/nppacket.h"
+
 namespace qxprint {
 namespace {
 
@@ -60,13 +62,8 @@ std::string Text(std::span<const uint8_t> b) {
 }
 
 bool Digits(std::span<const uint8_t> b, size_t at, size_t n, uint64_t* value) {
-    if (at + n > b.size()) return false;
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        uint8_t c = b[at + i];
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
+    DWORD v = 0;
+    if (at + n > b.size() || !ParseDecimalDigits(b.data() + at, n, &v)) return false;
     *value = v;
     return true;
 }
@@ -76,9 +73,9 @@ size_t NextEsc(std::span<const uint8_t> b, size_t from) {
     return from;
 }
 
-bool IsPacketAt(std::span<const uint8_t> b, size_t at) {
-    uint64_t unused;
-    return at + 7 <= b.size() && b[at] == ESC && b[at + 1] == 'N' && b[at + 2] == 'P' && Digits(b, at + 3, 3, &unused);
+bool IsPacketAt(std::span<const uint8_t> b, size_t at, NpPacketHead* head = nullptr) {
+    NpPacketHead unused;
+    return at < b.size() && ReadNpPacketHead(b.data() + at, b.size() - at, head ? head : &unused);
 }
 
 size_t NextPacket(std::span<const uint8_t> b, size_t from) {
@@ -171,41 +168,31 @@ std::string ListStream(std::span<const uint8_t> b, std::span<const DWORD> callSi
     size_t i = 0;
     while (i < b.size()) {
         announceCalls(i, false);
-        if (!IsPacketAt(b, i)) {
+        NpPacketHead head;
+        if (!IsPacketAt(b, i, &head)) {
             size_t end = NextPacket(b, i);
             s += "  outside packets, " + std::to_string(end - i) + " bytes\n";
             s += ListCommands(b.subspan(i, end - i), "    ");
             i = end;
             continue;
         }
-        uint64_t n = 0;
-        Digits(b, i + 3, 3, &n);
-        char mode = char(b[i + 6]);
-        size_t head = 7;
-        uint64_t length = 0;
-        bool known = true;
-        if (mode == '0' || mode == '3' || mode == '4') {
-            if (n < 1 || n > 10 || !Digits(b, i + 7, size_t(n), &length)) {
-                s += "  NP '" + std::string(1, mode) + "' with a malformed length\n";
-                size_t end = NextPacket(b, i + 1);
-                s += ListCommands(b.subspan(i, end - i), "    ");
-                i = end;
-                continue;
-            }
-            head += size_t(n);
-        } else if (mode == 'A' || mode == 'B') {
-            length = n;
-        } else {
-            known = false;
+        const char mode = head.Mode;
+        if (head.LengthCarried && !head.LengthValid) {
+            s += "  NP '" + std::string(1, mode) + "' with a malformed length\n";
+            size_t end = NextPacket(b, i + 1);
+            s += ListCommands(b.subspan(i, end - i), "    ");
+            i = end;
+            continue;
         }
-        if (!known) {
+        if (!head.LengthCarried && mode != 'A' && mode != 'B') {
             size_t end = NextPacket(b, i + 1);
             s += "  NP mode '" + Text(b.subspan(i + 6, 1)) + "' (unknown), " + std::to_string(end - i) + " bytes\n";
             s += ListCommands(b.subspan(i, end - i), "    ");
             i = end;
             continue;
         }
-        size_t start = i + head;
+        const uint64_t length = head.PayloadBytes;
+        size_t start = i + head.HeadBytes;
         size_t have = size_t(std::min<uint64_t>(length, b.size() - start));
         s += "  NP '" + std::string(1, mode) + "' " + NameOf(mode) + ", " + std::to_string(length) + " bytes";
         if (have < length) s += " (only " + std::to_string(have) + " present)";

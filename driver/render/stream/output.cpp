@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/common/nppacket.h"
 #include "driver/common/textconv.h"
 #include "driver/render/device/pdev.h"
 #include "platform/core/handles.h"
@@ -45,19 +46,6 @@ bool SpoolBlock(PDEV* pdev, const BYTE* block, DWORD length) {
 
 int FormatHeaderWithCount(char* dest, DWORD count, char mode) {
     return FormatStringA(dest, NP_HEADER_MAX + 1, "\x1BNP%03d%c", static_cast<int>(count), mode);
-}
-
-// Decimal digits of a field of `count` bytes; false when any is not a digit
-// or the value does not fit 32 bits.
-bool ParseDigits(const BYTE* text, DWORD count, DWORD* value) {
-    uint64_t v = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
-        if (v > 0xFFFFFFFFull) return false;
-    }
-    *value = static_cast<DWORD>(v);
-    return true;
 }
 
 WORD LoadU16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
@@ -302,16 +290,14 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
         passThrough -= std::min(passThrough, length);
         return passOn(block, length);
     }
-    DWORD count = 0;
-    if (length < 7 || block[0] != 0x1B || block[1] != 'N' || block[2] != 'P' || !ParseDigits(block + 3, 3, &count))
-        return passOn(block, length);
-    switch (block[6]) {
+    NpPacketHead head;
+    if (!ReadNpPacketHead(block, length, &head)) return passOn(block, length);
+    const DWORD count = head.Count;
+    switch (head.Mode) {
     case NPMODE_DATA:
     case NPMODE_PAGE: {
-        DWORD payload = 0;
-        if (count >= 1 && count <= NP_LENGTH_DIGITS_MAX && 7 + count <= length &&
-            ParseDigits(block + 7, count, &payload)) {
-            const uint64_t packet = 7ull + count + payload;
+        if (head.LengthValid) {
+            const uint64_t packet = uint64_t(head.HeadBytes) + head.PayloadBytes;
             passThrough = packet > length ? static_cast<DWORD>(std::min<uint64_t>(packet - length, 0xFFFFFFFF)) : 0;
         }
         return passOn(block, length);
