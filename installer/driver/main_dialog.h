@@ -48,6 +48,29 @@ public:
     int ReadDriverSection(CString section);
     void BuildPortList();
 
+    // USB device cleanup at uninstall: the recorded USB device instances of
+    // the model's printers, and each driver's WDM files and services.
+    // Always 1 (also for a model without USB devices).
+    int CleanupUsbDevices();
+    // USB device-driver package at install: each WDM entry's INF to the INF
+    // folder and .sys file to the drivers folder; 0 after a failure, which
+    // it has shown.
+    int InstallUsbDriverPackage();
+    // A printer's Plug-and-Play ids into two zeroed 1024-byte buffers: the
+    // device instance id and the print queue's ("@..."); 0 when the printer
+    // has no PnPData key (nothing written).
+    int ReadPrinterPnpIds(LPCSTR printerName, char* instanceId, char* queueId);
+    // Removes the printer and print-queue devices of m_strPrinterDeviceIds
+    // and m_strPrintQueueDeviceIds (entries of 5 characters or fewer, as
+    // "Dummy", are passed over).
+    void RemovePnpDevices();
+    // Barcode TrueType fonts of the font section at install: 1 when every
+    // font was installed or skipped, 0 after the first failure (message
+    // 390 shown).
+    int InstallBarcodeFonts();
+    int IsFontInstalled(int index);
+    int InstallBarcodeFont(LPCSTR fontFile, LPCSTR sourceFolder, LPCSTR targetFolder, LPCSTR faceName);
+
     // The model's Add-Remove-Programs entry.
     int IsUninstallEntryPresent();
     LONG WriteUninstallEntry();

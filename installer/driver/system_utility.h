@@ -44,6 +44,15 @@ public:
     // answers the result of the second copy.
     int RenameDriverDatabase();
 
+    // Plug-and-Play devices by instance id, removed through the setup
+    // functions: a USB device, a printer device (through its class
+    // installer), a print-queue device. 1 when it was removed.
+    int RemoveUsbDevice(LPCSTR instanceId);
+    int RemovePrinterDevice(LPCSTR instanceId);
+    int RemovePrintQueueDevice(LPCSTR instanceId);
+    // Marks a service for deletion; 1 when it was.
+    int RemoveService(LPCSTR serviceName);
+
     // Whether the INF at `path` belongs to the model.
     static bool InfBelongsToModel(LPCSTR path, int modelIndex);
     // The PNF companion of an INF: the file name's extension replaced.

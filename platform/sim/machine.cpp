@@ -2,12 +2,12 @@
 // through a temporary file, so another run never sees half a file.
 #include "platform/sim/machine.h"
 
-#include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/text.h"
+#include "platform/sim/json_file.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -90,24 +90,9 @@ MachineInfo FromJson(const nlohmann::json& j) {
     return m;
 }
 
-MachineInfo ReadLocked(const SimSystem& sys) {
-    std::ifstream in(sys.Root() / kFileName, std::ios::binary);
-    if (!in) return {};
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    return j.is_object() ? FromJson(j) : MachineInfo{};
-}
+MachineInfo ReadLocked(const SimSystem& sys) { return FromJson(ReadJsonRecord(sys.Root() / kFileName)); }
 
-void WriteLocked(const SimSystem& sys, const MachineInfo& info) {
-    auto file = sys.Root() / kFileName;
-    auto temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << ToJson(info).dump(1) << "\n";
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-}
+void WriteLocked(const SimSystem& sys, const MachineInfo& info) { WriteJsonRecord(sys.Root() / kFileName, ToJson(info)); }
 
 }  // namespace
 
