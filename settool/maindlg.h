@@ -61,6 +61,19 @@ public:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
 
+    // The settings file.
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    // 1 when every key was written; 0 after message 311.
+    int WriteSettingsFile(const CString& path);
+    void OpenSettingsFile();
+    int ReadSettingsFile(const CString& path);
+    void ReadSettingsKeys(const CString& path);
+    int IsModified();
+    void SaveSnapshot();
+    void ShowFileTitle();
+
     void ShowHelp(UINT id);
     void ShowHelpWithNote(UINT id);
     void ShowHelpRange(UINT id, int minimum, int maximum);

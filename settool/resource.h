@@ -50,5 +50,7 @@ inline constexpr unsigned IDS_OUT_OF_RANGE = 230, IDS_BAD_SETTINGS_REPLY = 303, 
 inline constexpr unsigned IDS_GETTING = 583, IDS_FIRMWARE_PROGRESS = 584, IDS_EXECUTING = 585,
                           IDS_TESTPRINTING = 586;
 inline constexpr unsigned IDS_EXECUTE_DONE = 603, IDS_GETINFO_DONE = 604, IDS_TESTPRINT_DONE = 610;
+inline constexpr unsigned IDS_OTHER_MODEL_FILE = 216, IDS_UNEXPECTED_FILE = 281, IDS_SAVE_FAILED = 311,
+                          IDS_TITLE_WITH_FILE = 706;
 inline constexpr unsigned IDS_HELP_INTERFACE = 500, IDS_HELP_START = 501, IDS_HELP_NOTE = 505,
                           IDS_HELP_PORT_GENERAL = 567;

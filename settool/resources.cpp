@@ -7,6 +7,7 @@
 #include "platform/ui/uitest.h"
 #include "settool/app.h"
 #include "settool/resource.h"
+#include "settool/settingsfile.h"
 
 namespace {
 
@@ -325,4 +326,5 @@ void RegisterSettoolResources() {
     for (DialogTemplate& t : Templates()) qx::ui::RegisterDialogTemplate(nullptr, std::move(t));
     qx::ui::RegisterMenuTemplate(nullptr, MainMenu());
     qx::ui::RegisterStrings(nullptr, Strings());
+    RegisterSettingsFileStrings();
 }

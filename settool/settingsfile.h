@@ -1,0 +1,33 @@
+// The settings file: the printer settings record kept in an INI file
+// (sections SYSTEM and PRINTER, one key a field) through the profile
+// functions, so writing into an existing file keeps its other keys.
+#pragma once
+
+#include "settool/settings.h"
+
+inline constexpr char kSettingsModel[] = "PLAXEN";
+inline constexpr char kSettingsDefaultName[] = "PRN12.ini";
+
+// Writes VERSION and MODEL, then every field but Reserved, one key each.
+// Answers 1 when every key was written, 0 at the first write that failed.
+int WriteSettingsFileKeys(const char* path, const PrinterSettings& s);
+
+// Whether the file is one of this model's settings files: MODEL is exactly
+// "PLAXEN" and PRINTER has HAKURIMAI. A missing or unreadable file is not.
+bool IsSettingsFileOfThisModel(const char* path);
+
+// Reads every PRINTER key into the record; a missing key gives its default.
+// A number is taken whole: one that the field cannot hold is stored as a
+// value outside the field's range (so the range check replaces it with the
+// default and names it) instead of being cut to the field's width.
+void ReadSettingsFileKeys(const char* path, PrinterSettings& s);
+
+// Whether any field the file holds (all but Reserved) differs; copies them.
+bool SettingsFileFieldsDiffer(const PrinterSettings& a, const PrinterSettings& b);
+void CopySettingsFileFields(const PrinterSettings& from, PrinterSettings& to);
+
+// Whether the text ends in the three letters, compared without regard to case.
+bool EndsWithNoCase(const char* text, const char* three);
+
+// Registers the texts of the settings-file commands.
+void RegisterSettingsFileStrings();
