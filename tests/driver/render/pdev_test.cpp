@@ -195,6 +195,7 @@ TEST_F(PdevTest, RotationAndOverlayFollowTheDevmode) {
         {1, 0, 0, 0, 0, 0}, {1, 1, 1, 2, 0, 1}, {2, 0, 2, 1, 1, 0}, {2, 1, 0, 3, 0, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orient " << c.orient << ", flip " << c.flip << ", overlay " << c.overlay);
         JobDevmode d = Defaults();
         d.ext().Orient = c.orient;
         d.ext().Flip = c.flip;
@@ -217,6 +218,7 @@ TEST_F(PdevTest, PaperStateEventsResetThePacketModeOnlyAtEnableAndEndOfDocument)
     } cases[] = {{PDEVEVENT_DISABLE_PDEV, '0'}, {PDEVEVENT_START_PAGE, '0'}, {PDEVEVENT_ENABLE_SURFACE, '0'},
                  {PDEVEVENT_DISABLE_SURFACE, '0'}, {PDEVEVENT_ENABLE_PDEV, 'P'}, {PDEVEVENT_END_DOC, 'P'}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event " << int(c.event));
         pdev->Output.PacketMode = '0';
         pdev->MarkerSkip = 1;
         UpdatePaperState(pdev, pdev->ImagePtr, c.event);

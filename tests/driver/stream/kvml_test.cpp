@@ -33,6 +33,7 @@ TEST(KvmlRules, NameIsCutAtACharacterBoundary) {
         {u"AメメメメメメメメZ", "A" + me(7)},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
         char out[KVML_NAME_BYTES + 1];
         const int n = CutNameForPrinter(c.name.c_str(), c.name.size(), out);
         EXPECT_EQ(std::string(out, n), c.bytes);
@@ -60,6 +61,7 @@ TEST(KvmlRules, NameCarriesNoControlCharacter) {
         {u"\u30e1\u001b", "\x83\x81 "},  // beside a double-byte character
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
         char out[KVML_NAME_BYTES + 1];
         const int n = CutNameForPrinter(c.name.c_str(), c.name.size(), out);
         EXPECT_EQ(std::string(out, n), c.bytes);

@@ -196,6 +196,7 @@ TEST_F(StretchHooks, BlackAndWhiteSourceKeepsTheCallersMode) {
         {{0x0000FF, 0xFFFFFF}, BLACKONWHITE, "mode=HALFTONE"},  // red and white
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
         XlateObject xlate(Palette::Indexed(c.palette), device);
         CallLog::Start();
         ASSERT_TRUE(DrvStretchBlt(surface, mono.Obj(), nullptr, nullptr, &xlate, nullptr, nullptr, &dst, &src,
@@ -400,6 +401,7 @@ TEST(LineGeometry, RectToLineAndTransform) {
     struct { SHORT mode; POINTL want; } cases[] = {
         {0, {10, 27}}, {1, {27, 800 - 10 - 1}}, {2, {1000 - 10 - 1, 800 - 27 - 1}}, {3, {1000 - 27 - 1, 10}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.mode);
         pdev->RotationMode = c.mode;
         POINTL out{};
         POINTL p{10, 20};

@@ -12,6 +12,7 @@ TEST(Text, CopyNCopiesAtMostNMinusOneAndTerminates) {
         const char16_t* expected;
     } cases[] = {{1, u""}, {3, u"ab"}, {6, u"abcde"}, {9, u"abcde"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n);
         char16_t wide[10];
         std::fill(std::begin(wide), std::end(wide), u'#');
         EXPECT_EQ(lstrcpynW(wide, u"abcde", c.n), wide);

@@ -39,6 +39,7 @@ TEST(EngStretchBlt, ShrinkingKeepsBlackOrWhiteByMode) {
         const char* expected;
     } cases[] = {{BLACKONWHITE, "01"}, {WHITEONBLACK, "11"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode == BLACKONWHITE ? "BLACKONWHITE" : "WHITEONBLACK");
         Bitmap dst(2, 1, BMF_1BPP);
         ASSERT_TRUE(EngStretchBlt(dst.Obj(), src.Obj(), nullptr, nullptr, nullptr, nullptr, nullptr, &d, &s,
                                   nullptr, c.mode));
