@@ -11,6 +11,7 @@
 #include "installer/common/initdlg.h"
 #include "installer/common/models.h"
 #include "installer/driver/resource.h"
+#include "installer/driver/usb_enum_keys.h"
 #include "platform/core/format.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/uitest.h"
@@ -148,6 +149,23 @@ Strings JapaneseStrings() {
         if (auto u = qx::installer::kUninstallEntry[row]; u.key) {
             s.push_back({static_cast<UINT>(u.key), u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + model});
             s.push_back({static_cast<UINT>(u.displayName), u"ZEPA " + model + u" Printer Driver"});
+        }
+    }
+    // The keys of the models' recorded USB devices: each the ENUM key of
+    // its hardware id (the same text in both tables).
+    auto text = [&](int id) {
+        for (const auto& [have, t] : s)
+            if (have == static_cast<UINT>(id)) return t;
+        return std::u16string();
+    };
+    for (int i = 0; i < kModelCount; ++i) {
+        const auto& keys = qx::installer::kUsbEnumKeys[static_cast<size_t>(i)];
+        for (int pair = 0; pair < keys.count; ++pair) {
+            int hw = keys.hardwareId[static_cast<size_t>(pair)];
+            if (text(hw).empty())
+                s.push_back({static_cast<UINT>(hw), qx::core::FormatW(u"USB\\Vid_2F1A&Pid_%04X", 0x40 + i)});
+            s.push_back({static_cast<UINT>(keys.enumKey[static_cast<size_t>(pair)]),
+                         u"SYSTEM\\CurrentControlSet\\ENUM\\" + text(hw)});
         }
     }
     return s;

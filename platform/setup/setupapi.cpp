@@ -1,11 +1,15 @@
 #include "platform/setup/setupapi.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "platform/core/error.h"
+#include "platform/setup/device_store.h"
 #include "platform/sim/files.h"
 
 bool qx::setup::IsOemInfName(const char* name) {
@@ -31,5 +35,112 @@ BOOL SetupUninstallOEMInfA(LPCSTR InfFileName, DWORD, PVOID) {
     if (!DeleteFileA(inf.c_str())) return FALSE;
     std::string pnf = inf.substr(0, inf.size() - 4) + ".PNF";
     DeleteFileA(pnf.c_str());
+    return TRUE;
+}
+
+namespace {
+
+constexpr const char* kInfFolder = "C:\\Windows\\INF";
+
+// A file's bytes; false when it cannot be read.
+bool ReadBytes(const std::string& path, std::string* bytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bytes->clear();
+    char chunk[4096];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(h, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) bytes->append(chunk, got);
+    CloseHandle(h);
+    return ok;
+}
+
+// The OEM copies of the INF folder by number.
+std::vector<std::pair<int, std::string>> OemCopies() {
+    std::vector<std::pair<int, std::string>> copies;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((std::string(kInfFolder) + "\\oem*.inf").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return copies;
+    do {
+        if (qx::setup::IsOemInfName(found.cFileName))
+            copies.emplace_back(std::atoi(found.cFileName + 3), found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return copies;
+}
+
+// Hands the copy's full path to the caller's buffer (two-call protocol).
+BOOL AnswerDestination(const std::string& path, PSTR buffer, DWORD size, PDWORD required, PSTR* component) {
+    DWORD needed = static_cast<DWORD>(path.size() + 1);
+    if (required) *required = needed;
+    if (buffer) {
+        if (size < needed) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        std::memcpy(buffer, path.c_str(), needed);
+        if (component) *component = buffer + path.find_last_of('\\') + 1;
+    }
+    SetLastError(NO_ERROR);
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL SetupCopyOEMInfA(PCSTR source, PCSTR, DWORD mediaType, DWORD, PSTR destination, DWORD destinationSize,
+                      PDWORD requiredSize, PSTR* component) {
+    if (!source || mediaType > SPOST_URL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string bytes;
+    if (!ReadBytes(source, &bytes)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    auto copies = OemCopies();
+    for (const auto& [number, name] : copies) {
+        std::string path = std::string(kInfFolder) + "\\" + name, other;
+        if (ReadBytes(path, &other) && other == bytes)
+            return AnswerDestination(path, destination, destinationSize, requiredSize, component);
+    }
+    auto taken = [&](int number) {
+        for (const auto& copy : copies)
+            if (copy.first == number) return true;
+        return false;
+    };
+    int free = 0;
+    while (taken(free)) ++free;
+    CreateDirectoryA(kInfFolder, nullptr);
+    std::string base = std::string(kInfFolder) + "\\oem" + std::to_string(free);
+    if (!CopyFileA(source, (base + ".inf").c_str(), TRUE)) return FALSE;
+    SetFileAttributesA((base + ".inf").c_str(), 0);
+    HANDLE pnf = CreateFileA((base + ".PNF").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (pnf != INVALID_HANDLE_VALUE) CloseHandle(pnf);
+    return AnswerDestination(base + ".inf", destination, destinationSize, requiredSize, component);
+}
+
+DWORD SetupDecompressOrCopyFileA(PCSTR source, PCSTR target, PUINT compressionType) {
+    if (!source || !target) return ERROR_INVALID_PARAMETER;
+    if (compressionType) *compressionType = 0;
+    if (!CopyFileA(source, target, FALSE)) return GetLastError();
+    return NO_ERROR;
+}
+
+BOOL UpdateDriverForPlugAndPlayDevicesA(HWND, LPCSTR hardwareId, LPCSTR infPath, DWORD, PBOOL rebootRequired) {
+    if (!hardwareId || !*hardwareId || !infPath) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (GetFileAttributesA(infPath) == INVALID_FILE_ATTRIBUTES) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if (rebootRequired) *rebootRequired = FALSE;
+    if (qx::setup::BindDriver(hardwareId, infPath) == 0) {
+        SetLastError(ERROR_NO_SUCH_DEVINST);
+        return FALSE;
+    }
+    SetLastError(NO_ERROR);
     return TRUE;
 }
