@@ -65,6 +65,8 @@ public:
     void* m_pFirmwareFileDialog = nullptr;
     int32_t m_nFirmwareAckWait = 180;
     int32_t m_bLanStatus4 = 0;
+    // The printer-side interface pages are offered as tabs of the main dialog.
+    int32_t m_bPrinterPages = 0;
     // Told every progress position as it is set (tests follow an exchange).
     std::function<void(int position)> m_progressObserver;
 

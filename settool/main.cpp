@@ -7,10 +7,13 @@ int main(int argc, char** argv) {
     qx::host::ProgramInfo program;
     program.name = "Morcle_QX_x64";
     program.defaultExe = u"C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe";
-    return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext&) {
+    program.flagOptions = {"--printer-pages"};
+    program.usage = "  --printer-pages  the printer's RS-232C and IEEE 1284 settings as tabs of the main dialog\n";
+    return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
         // The application object lives in the library; naming it keeps it
-        // in the program. The tool reads no command line.
+        // in the program. The tool reads no Windows command line.
         theApp.m_nSearchTime = 0;
+        theApp.m_bPrinterPages = context.flags.count("--printer-pages") ? 1 : 0;
         char empty[] = "";
         return AfxWinMain(nullptr, nullptr, empty, SW_SHOWNORMAL);
     });

@@ -116,6 +116,7 @@ BOOL CMorcleDlg::OnInitDialog() {
     m_dlgProgress.Create(IDD_PROGRESS, this);
     UpdateData(FALSE);
     m_Tab.InsertItem(0, Ansi(u"プリンタ動作の設定"));
+    if (theApp.m_bPrinterPages) AddPrinterPageTabs();
     InitSettingsControls();
     UpdateData(FALSE);
     ShowInterfaceCaption();
@@ -539,7 +540,10 @@ void CMorcleDlg::OnEnSetfocusBaseH() { ShowHelpRange(521, kBaseHLimit.minimum, k
 void CMorcleDlg::OnEnChangeBaseV() { StoreBase(*this, IDC_BASEV_EDIT, m_Settings.BaseV); }
 void CMorcleDlg::OnEnChangeBaseH() { StoreBase(*this, IDC_BASEH_EDIT, m_Settings.BaseH); }
 
-void CMorcleDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) { *result = 0; }
+void CMorcleDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
+    ShowPrinterPage(m_Tab.GetCurSel());
+    *result = 0;
+}
 
 void CMorcleDlg::OnPrinterInfo() {
     CprtVersionDlg dlg;

@@ -6,6 +6,7 @@
 #include "platform/mfc/afxwin.h"
 #include "settool/app.h"
 #include "settool/dialogs.h"
+#include "settool/ifpages.h"
 #include "settool/settings.h"
 #include "settool/spnedit.h"
 
@@ -61,6 +62,10 @@ public:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
 
+    // The printer-side interface pages on tabs 1 and 2 (--printer-pages).
+    void AddPrinterPageTabs();
+    void ShowPrinterPage(int tab);
+
     // The settings file.
     void OnFileOpen();
     void OnFileSave();
@@ -104,6 +109,9 @@ public:
     ThreadParam m_FirmwareParam{};
     HICON m_hIcon = nullptr;
     CTabCtrl m_Tab;
+    CprtComDlg m_pageCom;
+    CprtIeee1284Dlg m_pageIeee1284;
+    std::vector<HWND> m_hiddenSettings;  // the settings controls a page stands in for
 
 protected:
     CWinThread* StartWorker(AFX_THREADPROC proc, ThreadParam* param);

@@ -6,6 +6,7 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/uitest.h"
 #include "settool/app.h"
+#include "settool/ifpages.h"
 #include "settool/resource.h"
 #include "settool/settingsfile.h"
 
@@ -54,6 +55,69 @@ DialogTemplate Dialog(int id, const char16_t* title, RECT r, std::vector<Control
     t.fontPoints = 9;
     t.controls = std::move(controls);
     return t;
+}
+
+// The printer-side interface pages: child pages without a title.
+std::vector<DialogTemplate> InterfacePages() {
+    constexpr DWORD kPage = WS_CHILD | DS_CONTROL;
+    auto buttons = [](int defaults) {
+        return std::vector<ControlTemplate>{Push(IDC_PRT_GETINFO, u"情報取得", RECT{95, 176, 70, 16}, WS_GROUP),
+                                            Push(IDOK, u"設定実行", RECT{170, 176, 70, 16}, BS_DEFPUSHBUTTON),
+                                            Push(defaults, u"初期値に戻す", RECT{245, 176, 70, 16}),
+                                            Push(IDCANCEL, u"終了", RECT{320, 176, 70, 16})};
+    };
+    std::vector<ControlTemplate> com;
+    const std::pair<int, const char16_t*> rows[] = {{IDC_PRTCOM_BAUD, u"ボーレート"},
+                                                    {IDC_PRTCOM_DATABITS, u"データビット"},
+                                                    {IDC_PRTCOM_PARITY, u"パリティ"},
+                                                    {IDC_PRTCOM_STOPBITS, u"ストップビット"},
+                                                    {IDC_PRTCOM_FLOW, u"フロー制御"}};
+    int label = 1132, y = 10;
+    for (const auto& [combo, text] : rows) {
+        com.push_back(Label(text, RECT{14, y + 2, 70, 10}, label++));
+        com.push_back(DropList(combo, RECT{90, y, 130, 80}));
+        y += 18;
+    }
+    com.push_back(Group(u"説明", RECT{7, 112, 391, 56}));
+    com.push_back(Label(u"ここにマウスカーソルのある入力項目についての説明が表示されます。", RECT{14, 122, 378, 42},
+                        IDC_PRTCOM_HELP));
+    for (ControlTemplate& b : buttons(IDC_PRTCOM_DEFAULTS)) com.push_back(b);
+    std::vector<ControlTemplate> lpt = {
+        Label(u"受信モード", RECT{14, 12, 70, 10}, IDC_PRTLPT_MODE_LABEL),
+        DropList(IDC_PRTLPT_MODE, RECT{90, 10, 100, 60}),
+        Label(u"ACK幅", RECT{14, 30, 70, 10}, IDC_PRTLPT_WIDTH_LABEL),
+        Edit(IDC_PRTLPT_WIDTH, RECT{90, 28, 50, 12}, ES_RIGHT),
+        Spin(IDC_PRTLPT_WIDTH_SPIN, RECT{140, 28, 10, 12}, true),
+        Label(u"ns", RECT{154, 30, 20, 10}),
+        Group(u"説明", RECT{7, 112, 391, 56}),
+        Label(u"ここにマウスカーソルのある入力項目についての説明が表示されます。", RECT{14, 122, 378, 42},
+              IDC_PRTLPT_HELP)};
+    for (ControlTemplate& b : buttons(IDC_PRTLPT_DEFAULTS)) lpt.push_back(b);
+    return {Dialog(IDD_PRT_COM, u"", RECT{0, 0, 405, 196}, std::move(com), kPage),
+            Dialog(IDD_PRT_IEEE1284, u"", RECT{0, 0, 405, 196}, std::move(lpt), kPage)};
+}
+
+const std::vector<std::pair<UINT, std::u16string>>& InterfacePageStrings() {
+    static const std::vector<std::pair<UINT, std::u16string>> strings = {
+        {231, u"ACK幅の設定が不正です。"},
+        {232, u"ACK幅は50ns単位で設定してください。"},
+        {255, u"受信モードの設定が不正です。"},
+        {256, u"ボーレートの設定が不正です。"},
+        {257, u"データビットの設定が不正です。"},
+        {258, u"パリティの設定が不正です。"},
+        {259, u"ストップビットの設定が不正です。"},
+        {260, u"フロー制御の設定が不正です。"},
+        {307, u"取得したシリアル設定のデータに問題があります。\nもう一度情報取得を行ってください。"},
+        {308, u"取得したIEEE1284設定のデータに問題があります。\nもう一度情報取得を行ってください。"},
+        {532, u"通信速度（ボーレート）を選択します。RS-232CボードにDSWがある場合、「設定実行」を行っても設定が反映されません。"},
+        {533, u"データビット長を選択します。RS-232CボードにDSWがある場合、「設定実行」を行っても設定が反映されません。"},
+        {534, u"パリティを選択します。RS-232CボードにDSWがある場合、「設定実行」を行っても設定が反映されません。"},
+        {535, u"ストップビットを選択します。RS-232CボードにDSWがある場合、「設定実行」を行っても設定が反映されません。"},
+        {536, u"フロー制御の選択をします。RS-232CボードにDSWがある場合、「ER制御（1アイテム受信）」、「ER制御（マルチ受信）」のみ有効になります。"},
+        {537, u"IEEE1284の受信モードを選択します。"},
+        {538, u"IEEE1284のACK幅を設定します。\n設定は50ns毎に設定してください。"},
+    };
+    return strings;
 }
 
 DialogTemplate MainDialog() {
@@ -327,4 +391,6 @@ void RegisterSettoolResources() {
     qx::ui::RegisterMenuTemplate(nullptr, MainMenu());
     qx::ui::RegisterStrings(nullptr, Strings());
     RegisterSettingsFileStrings();
+    for (DialogTemplate& t : InterfacePages()) qx::ui::RegisterDialogTemplate(nullptr, std::move(t));
+    qx::ui::RegisterStrings(nullptr, InterfacePageStrings());
 }

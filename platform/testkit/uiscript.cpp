@@ -9,6 +9,7 @@
 
 #include "platform/core/jsonparse.h"
 #include "platform/testkit/testkit.h"
+#include "platform/ui/uitest.h"
 
 namespace qx::testkit {
 
@@ -46,6 +47,16 @@ int AnswerOf(const nlohmann::json& v, const nlohmann::json& at) {
         for (const auto& [n, id] : names)
             if (v.get<std::string>() == n) return id;
     Bad("an unknown answer", at);
+}
+
+// A visible dialog made from the template among the window's descendants.
+HWND VisibleChildDialog(HWND parent, int templateId) {
+    for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(h)) continue;
+        if (qx::ui::DialogTemplateId(h) == templateId) return h;
+        if (HWND inner = VisibleChildDialog(h, templateId)) return inner;
+    }
+    return nullptr;
 }
 
 DialogAction ActionOf(Session& session, const nlohmann::json& a) {
@@ -131,6 +142,19 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
         if (!v.is_boolean() || !v.get<bool>()) Bad(key + " takes true", a);
         if (key == "ok") return [](DialogDriver& d) { d.Ok(); };
         return [](DialogDriver& d) { d.Cancel(); };
+    }
+    if (key == "in") {
+        // The action on the visible child dialog of a template, once it is.
+        pair("in");
+        int templateId = IntOf(v[0], a);
+        DialogAction inner = ActionOf(session, v[1]);
+        return [templateId, inner](DialogDriver& d) {
+            HWND child = VisibleChildDialog(d.hwnd(), templateId);
+            if (!child) return d.Hold();
+            DialogDriver driver(child);
+            inner(driver);
+            if (driver.Held()) d.Hold();
+        };
     }
     if (key == "page") {
         int id = IntOf(v, a);

@@ -324,6 +324,41 @@ TEST_F(UiScriptTest, ScriptsWaitForControlsAndMessagesWhileAWorkerRuns) {
     EXPECT_EQ(dump["controls"][2]["items"], json::array());
 }
 
+// A dialog with a child page made from another template: "in" acts on the
+// page's controls, not on the parent's control of the same id.
+TEST_F(UiScriptTest, InActsOnTheVisibleChildDialogOfItsTemplate) {
+    qx::ui::DialogTemplate page;
+    page.id = 602;
+    page.style = WS_CHILD | DS_CONTROL;
+    page.rect = RECT{0, 0, 100, 60};
+    page.controls = {Ctl(kCount, u"Edit", WS_TABSTOP)};
+    qx::ui::RegisterDialogTemplate(nullptr, page);
+    struct Parent : SampleDlg {
+        CDialog child{602};
+        BOOL OnInitDialog() override {
+            SampleDlg::OnInitDialog();
+            child.Create(602, this);
+            child.ShowWindow(SW_SHOW);
+            return TRUE;
+        }
+    } dlg;
+    std::vector<json> lines;
+    qx::testkit::SessionOptions options;
+    options.sink = [&](const json& e) { lines.push_back(e); };
+    Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(R"([
+        {"dialog": 600, "do": [{"in": [602, {"type": [1001, "7"]}]}, {"in": [602, {"dump": true}]},
+                               {"dump": true}, {"cancel": true}]}
+    ])"));
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    session.Finish();
+    EXPECT_TRUE(session.Unexpected().empty());
+    ASSERT_EQ(lines.size(), 4u) << json(lines).dump(1);
+    EXPECT_EQ(lines[1]["event"], "dump");
+    EXPECT_EQ(lines[1]["controls"][0]["text"], "7");
+    EXPECT_EQ(lines[2]["controls"][0]["text"], "3");
+}
+
 TEST_F(UiScriptTest, MalformedScriptsAreRefused) {
     const char* bad[] = {
         R"({"dialog": 600})",
@@ -336,6 +371,8 @@ TEST_F(UiScriptTest, MalformedScriptsAreRefused) {
         R"([{"messagebox": "x", "answer": "IDMAYBE"}])",
         R"([{"file": 3}])",
         R"([{"window": 1}])",
+        R"([{"dialog": 600, "do": [{"in": [602]}]}])",
+        R"([{"dialog": 600, "do": [{"in": [602, {"wave": 1}]}]}])",
     };
     for (const char* script : bad) {
         Session session;
