@@ -76,5 +76,8 @@ inline DialogTemplate Modal(int id, const char16_t* title, RECT rect, std::vecto
 // The font dialogs' templates (125 and 127) and strings.
 std::vector<DialogTemplate> FontDialogTemplates();
 const std::vector<std::pair<UINT, std::u16string>>& FontDialogStrings();
+// The settings-file dialog's template (153) and strings.
+DialogTemplate BackupDialogTemplate();
+const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings();
 
 }  // namespace drvui

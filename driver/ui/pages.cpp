@@ -139,6 +139,11 @@ SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter) {
     return nullptr;
 }
 
+SHEETCONTEXT* DialogContext(HWND dialog) {
+    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(dialog, 0));
+    return IsValidSheetContext(context) ? context : nullptr;
+}
+
 void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text) {
     SetDlgItemTextW(window, IDC_DESCRIPTION_LINE, text);
     context->CurrentDescription = FindDescriptionTable(dialog);

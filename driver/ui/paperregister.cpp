@@ -55,11 +55,6 @@ int Density(const DEVMODEIMAGE* image) { return image->prn.HeadDensity > 0 ? ima
 
 bool Checked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED; }
 
-SHEETCONTEXT* DialogContext(HWND dialog) {
-    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(dialog, 0));
-    return IsValidSheetContext(context) ? context : nullptr;
-}
-
 int SelectedRow(HWND dialog, int control) {
     LRESULT row = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
     return row < 0 ? 0 : static_cast<int>(row);

@@ -196,6 +196,7 @@ std::vector<DialogTemplate> Templates() {
                        }));
     all.push_back(Page(DLG_EMPTY_PAGE, u"", {}));
     for (DialogTemplate& t : FontDialogTemplates()) all.push_back(std::move(t));
+    all.push_back(BackupDialogTemplate());
     return all;
 }
 
@@ -360,4 +361,5 @@ void RegisterDriverResources(HINSTANCE instance) {
     qx::ui::RegisterStrings(instance, Strings());
     for (const PictureSpec& p : kPictures) qx::ui::RegisterBitmap(instance, p.Id, p.Width, p.Height, Picture(p));
     qx::ui::RegisterStrings(instance, FontDialogStrings());
+    qx::ui::RegisterStrings(instance, BackupDialogStrings());
 }

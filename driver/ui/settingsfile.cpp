@@ -326,6 +326,7 @@ constexpr PARAMROW kParamRows[] = {
 #undef QX_ROW
 
 const char16_t kVersionSection[] = u"ﾊﾞｰｼﾞｮﾝ情報";
+const char16_t kDeviceSection[] = u"ﾃﾞﾊﾞｲｽ情報";
 
 // ------------------------------------------------------------------ sections
 // The scratch state a load fills and a save reads.
@@ -487,10 +488,10 @@ bool TransferShort(IniFile& ini, const char* key, SHORT* field) {
 bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
     DRVEXTRA& ext = image.dev.ext;
     StartSection(ini, SectionName(u"ﾄﾞﾗｲﾊﾞ情報"));
+    // A required key that is missing refuses a load; one that cannot be
+    // written fails a save.
     for (size_t i = 0; i < std::size(kDriverKeys); ++i)
-        if (!TransferKey(ini, kDriverKeys[i], reinterpret_cast<BYTE*>(&ext)) && i != kSaveCommentKey &&
-            ini.Write == false)
-            return false;
+        if (!TransferKey(ini, kDriverKeys[i], reinterpret_cast<BYTE*>(&ext)) && i != kSaveCommentKey) return false;
     for (const auto& d : kDefaultedDriverKeys) {
         SHORT* field = reinterpret_cast<SHORT*>(reinterpret_cast<BYTE*>(&ext) + d.Offset);
         SHORT value = *field;
@@ -503,7 +504,7 @@ bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
     if (!ini.Write) ext.FreePaper.Yoshi = 0;
     TransferKeys(ini, kPaperKeys, &ext.FreePaper);
 
-    StartSection(ini, SectionName(u"ﾃﾞﾊﾞｲｽ情報"));
+    StartSection(ini, SectionName(kDeviceSection));
     PRINTEREXTRA& prn = image.prn;
     SHORT density = prn.HeadDensity, overlays = prn.OverlayNum, mecha = prn.Mecha;
     if (ini.Write) {
@@ -651,21 +652,36 @@ BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
                     printer, sizeof printer, kCodePage);
     ini.Put("DriverName", printer);
     SETTINGSSTATE s = CaptureState(context);
-    TransferAll(ini, context, s);
+    const bool written = TransferAll(ini, context, s);
     // The records behind the paper count are cleared in the sheet as well.
     for (int i = std::max<int>(0, context->WorkImage.prn.PaperNum); i < MAX_PAPERS; ++i)
         context->WorkImage.prn.Papers[i] = PAPERINFO{};
-    return TRUE;
+    return written ? TRUE : FALSE;
+}
+
+BOOL IsSettingsFile(const char* path) {
+    char keys[4] = {};
+    return GetPrivateProfileStringA(SectionName(kVersionSection).c_str(), nullptr, "", keys, sizeof keys, path) != 0;
+}
+
+BOOL CheckFileVersion(const char* path) {
+    IniFile ini{path, SectionName(kVersionSection), false};
+    std::string version;
+    ini.Read("FileVersion", &version);
+    return version == "0003" ? TRUE : FALSE;
+}
+
+void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha) {
+    IniFile ini{path, SectionName(kDeviceSection), false};
+    *headDensity = *mecha = -1;
+    TransferShort(ini, "HeadDensity", headDensity);
+    TransferShort(ini, "Mecha", mecha);
 }
 
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
+    if (!IsSettingsFile(path)) return SETTINGSFILE_NOT_SETTINGS;
+    if (!CheckFileVersion(path)) return SETTINGSFILE_BAD_VERSION;
     IniFile ini{path, SectionName(kVersionSection), false};
-    char keys[4] = {};
-    if (GetPrivateProfileStringA(ini.Section.c_str(), nullptr, "", keys, sizeof keys, path) == 0)
-        return SETTINGSFILE_NOT_SETTINGS;
-    std::string version;
-    ini.Read("FileVersion", &version);
-    if (version != "0003") return SETTINGSFILE_BAD_VERSION;
     SETTINGSSTATE s = CaptureState(context);
     if (!TransferAll(ini, context, s)) return SETTINGSFILE_REFUSED;
     int deco = s.DecoCount, bar = s.BarCount;

@@ -16,10 +16,37 @@ enum SETTINGSRESULT : int {
     SETTINGSFILE_REFUSED = 3,       // a missing required key or a value the records cannot hold
 };
 
-// Writes the sheet's state to `path` (code page 932, a full path).
+// Writes the sheet's state to `path` (code page 932, a full path); FALSE when
+// a required key of the driver section could not be written.
 BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path);
+// TRUE when the file's version section holds at least one key.
+BOOL IsSettingsFile(const char* path);
+// TRUE when the file's "FileVersion" is "0003".
+BOOL CheckFileVersion(const char* path);
+// The file's "HeadDensity" and "Mecha" of the device section, -1 when missing.
+void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha);
 // Reads `path` into the sheet. Everything is read and checked first; only a
 // file that passes changes the working image, the create-font lists, the
 // TrueType table and SyncPrint. The file's head density and mechanism are
 // taken as they stand (the dialog asks about a difference before this).
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path);
+
+// ---------------------------------------------------------------- dialog 153
+// The settings-file dialog; its parameter is the sheet context.
+INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// Checks `name`, saves (SETTINGS_SAVE) or loads the file and, on success,
+// remembers the name in the printer's data. Every refusal shows its message;
+// a failed load leaves the working image as it was.
+BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction);
+// The save or open dialog, starting from the remembered name. When a file is
+// chosen its path becomes the remembered name (cut to its buffer) and, whole,
+// `chosen` (260 characters, may be null); answers whether one was chosen.
+BOOL BrowseSettingsFile(HWND dialog, SHEETCONTEXT* context, int direction, WCHAR* chosen);
+// TRUE when the file-title function accepts `name` with `length` characters.
+BOOL CheckFileTitle(HWND dialog, const WCHAR* name, WCHAR* buffer, int length);
+// The whole transfer of the named file (a bare name lives in the system
+// directory), with the load's checks and questions.
+BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction);
+// Asks before a file of another head density or mechanism is loaded; OK takes
+// the file's head density into the working image. FALSE when the user declined.
+BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path);

@@ -232,6 +232,8 @@ INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, Page
 // Keeps the sheet context a modal dialog was opened with; a missing or damaged
 // one ends the dialog with 2 and answers null.
 SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);
+// The sheet context KeepDialogContext kept; null when it is missing or damaged.
+SHEETCONTEXT* DialogContext(HWND dialog);
 // Writes `text` into the description line and selects the dialog's table.
 void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text);
 void EnableDlgItem(HWND window, int control, BOOL enable);

@@ -1,6 +1,7 @@
 // The utility page: buttons that open the settings-file, download-font, test
 // print and device-settings dialogs; and the launcher of the pages' modal
 // dialogs.
+#include "driver/ui/settingsfile.h"
 #include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"
 
@@ -12,11 +13,12 @@ struct MODALDIALOGENTRY {
     int DialogId;
     DLGPROC Proc;
 };
-// The dialogs offered so far; the device, settings-file, font-information
-// and test-print dialogs come with the device library.
+// The dialogs offered so far; the device, font-information and test-print
+// dialogs come with the device library.
 constexpr MODALDIALOGENTRY kModalDialogs[] = {
     {DLG_PAPER_REGISTER, PaperRegisterDlgProc},
     {DLG_REFERENCE_PAPER, ReferencePaperDlgProc},
+    {DLG_BACKUP, BackupDlgProc},
 };
 
 constexpr struct {

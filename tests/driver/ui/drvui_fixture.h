@@ -11,6 +11,7 @@
 
 #include "driver/common/devmode.h"
 #include "driver/ui/drvui.h"
+#include "platform/core/codepage.h"
 #include "platform/core/module.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
@@ -23,6 +24,23 @@ namespace drvuitest {
 using qxtest::At;
 using qxtest::kDriver;
 using qxtest::kPrinter;
+
+// `text` in code page 932.
+inline std::string Cp932(std::u16string_view text) {
+    std::string out(text.size() * 2, '\0');
+    int n = WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// `text` with the first `from` replaced; a missing `from` fails the test.
+inline std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
 
 inline HINSTANCE Instance() { return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x51A0)); }
 

@@ -23,14 +23,8 @@ constexpr char kPath[] = "C:\\Windows\\System32\\label.ini";
 
 void SetName(WCHAR* dest, std::u16string_view name) { std::memcpy(dest, name.data(), name.size() * sizeof(WCHAR)); }
 
-std::string Cp932(std::u16string_view text) {
-    std::string out(text.size() * 2, '\0');
-    int n = WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                                static_cast<int>(out.size()), nullptr, nullptr);
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
+using drvuitest::Cp932;
+using drvuitest::Replace;
 // One sheet's state: the context and the lists it points at.
 struct Sheet {
     std::unique_ptr<SHEETCONTEXT> Context{new SHEETCONTEXT{}};
@@ -150,13 +144,6 @@ std::string ExpectedFile() {
         t += Zeros({u"Decorate", u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActivateData", u"NegativeData"});
     }
     return Cp932(t);
-}
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
 }
 
 // Everything a load may change, as bytes.

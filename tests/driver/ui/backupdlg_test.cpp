@@ -1,0 +1,230 @@
+// The settings-file dialog run from printing preferences: saving and loading
+// through the file dialogs, the remembered names, the names and files it
+// refuses with their messages, and the questions about another head density
+// or mechanism.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "page_script.h"
+#include "platform/core/codepage.h"
+#include "platform/sim/simsystem.h"
+
+namespace {
+
+using drvuitest::PageScriptTest;
+using drvuitest::SheetRun;
+using nlohmann::json;
+
+constexpr char kTitle[] = "設定情報の読み込み・保存";
+constexpr char kSaved[] = "データを保存しました。";
+constexpr char kSaveFailed[] = "データを保存できませんでした。";
+constexpr char kLoaded[] = "データを読込みました。";
+constexpr char kLoadFailed[] = "データを読み込む事ができませんでした。";
+constexpr char kBadName[] = "不正なファイル名です。";
+constexpr char kOtherDensity[] =
+    "このファイルはヘッド密度の[印字解像度]が異なるデータです。\n現在の情報が更新されます。ファイルのデータを読み込みますか？";
+constexpr char kOtherMecha[] =
+    "このファイルは違う機種で設定されたデータです。\n現在の機種では不正な値になる可能性があります。\n"
+    "ファイルのデータを読み込みますか？";
+
+std::filesystem::path Host(const std::string& path) {
+    return qx::sim::SimSystem::Current()->HostPath(std::string_view(path));
+}
+
+std::string ReadHost(const std::string& path) {
+    std::ifstream in(Host(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteHost(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(Host(path).parent_path());
+    std::ofstream(Host(path), std::ios::binary) << bytes;
+}
+
+using drvuitest::Cp932;
+using drvuitest::Replace;
+// The 260 bytes a remembered name is stored in.
+std::vector<BYTE> StoredName(std::u16string_view name) {
+    std::vector<BYTE> bytes(260);
+    std::memcpy(bytes.data(), name.data(), name.size() * sizeof(char16_t));
+    return bytes;
+}
+
+json Box(const char* fragment, const char* answer = "IDOK") { return {{"messagebox", fragment}, {"answer", answer}}; }
+
+// Printing preferences opening dialog 153 from the utility page, the dialog's
+// actions, then the boxes in order; OK closes the sheet.
+std::string Script(json actions, std::vector<json> boxes = {}) {
+    json script = json::array();
+    script.push_back({{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1180}}, {{"ok", true}}}}});
+    actions.push_back({{"click", 1209}});
+    script.push_back({{"dialog", 153}, {"do", actions}});
+    for (json& b : boxes) script.push_back(b);
+    return script.dump();
+}
+
+class BackupDialogTest : public PageScriptTest {
+protected:
+    void SetUp() override {
+        PageScriptTest::SetUp();
+        image.dev.ext.Copies = 3;
+        StorePrinterBlock();
+        std::filesystem::create_directories(Host("C:\\data"));
+    }
+
+    // Saves the printer's settings to `path` through the dialog.
+    std::string SaveThroughDialog(const std::string& path) {
+        Run(Script({{{"replace", {1176, path}}}, {{"click", 1060}}}, {Box(kSaved)}).c_str());
+        return ReadHost(path);
+    }
+};
+
+TEST_F(BackupDialogTest, SavingAndLoadingThroughTheFileDialogsRemembersTheNames) {
+    SheetRun saved = Run(Script({{{"click", 1175}}, {{"click", 1060}}, {{"dump", true}}},
+                                {{{"file", "C:\\data\\label"}}, Box(kSaved)})
+                             .c_str());
+    auto files = saved.Events("file");
+    ASSERT_EQ(files.size(), 1u);
+    // OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_LONGNAMES; nothing remembered yet.
+    EXPECT_EQ(files[0]["flags"], 0x200006);
+    EXPECT_EQ(files[0]["filter"], "初期化ファイル(*.ini)|*.ini");
+    EXPECT_EQ(files[0]["initialDir"], "");
+    EXPECT_EQ(files[0]["fileName"], "");
+    EXPECT_EQ(files[0]["defaultExt"], "ini");
+    EXPECT_EQ(saved.Control(1176)["text"], "C:\\data\\label.ini");
+    EXPECT_NE(ReadHost("C:\\data\\label.ini").find("Copies=3\r\n"), std::string::npos);
+    EXPECT_EQ(GetData(u"BackupFile Write Name"), StoredName(u"C:\\data\\label.ini"));
+    for (const json& box : saved.Events("messagebox")) EXPECT_EQ(box["caption"], kTitle);
+
+    // A later sheet shows the remembered name and starts the save dialog in its
+    // folder; the file loads over changed settings, and a bare name is saved in
+    // the system directory.
+    image.dev.ext.Copies = 1;
+    StorePrinterBlock();
+    SheetRun loaded = Run(Script({{{"dump", true}},
+                                  {{"click", 1175}},
+                                  {{"click", 1177}},
+                                  {{"click", 1061}},
+                                  {{"replace", {1176, "bare.ini"}}},
+                                  {{"click", 1060}}},
+                                 {{{"file", nullptr}}, {{"file", "C:\\data\\label.ini"}}, Box(kLoaded), Box(kSaved)})
+                              .c_str());
+    files = loaded.Events("file");
+    ASSERT_EQ(files.size(), 2u);
+    bool remembered = false;
+    const auto dumps = loaded.Events("dump");
+    for (const json& c : dumps[0]["controls"])
+        remembered |= c["id"] == 1176 && c["text"] == "C:\\data\\label.ini";
+    EXPECT_TRUE(remembered);
+    EXPECT_EQ(files[0]["initialDir"], "C:\\data\\");
+    EXPECT_EQ(files[0]["fileName"], "label.ini");
+    // OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_LONGNAMES.
+    EXPECT_EQ(files[1]["flags"], 0x201800);
+    EXPECT_EQ(loaded.out.ext.Copies, 3);
+    EXPECT_EQ(StoredBlock().HeadDensity, 305);
+    EXPECT_EQ(GetData(u"BackupFile Read Name"), StoredName(u"C:\\data\\label.ini"));
+    EXPECT_EQ(GetData(u"BackupFile Write Name"), StoredName(u"bare.ini"));
+    EXPECT_EQ(ReadHost("C:\\Windows\\System32\\bare.ini"), ReadHost("C:\\data\\label.ini"));
+}
+
+TEST_F(BackupDialogTest, TheDialogOpensWithTheRememberedNames) {
+    SetData(u"BackupFile Write Name", StoredName(u"C:\\keep\\w.ini").data(), 260);
+    SetData(u"BackupFile Read Name", StoredName(u"r.ini").data(), 260);
+    SheetRun run = Run(Script({{{"dump", true}}}).c_str());
+    EXPECT_EQ(run.Control(1176)["text"], "C:\\keep\\w.ini");
+    EXPECT_EQ(run.Control(1178)["text"], "r.ini");
+    EXPECT_EQ(run.Control(1061)["enabled"], true);
+    EXPECT_EQ(run.Control(1167)["text"], "ここにマウスカーソル位置についての説明が表示されます。");
+}
+
+TEST_F(BackupDialogTest, RefusedNamesAndFilesShowTheirMessagesAndChangeNothing) {
+    const std::string good = SaveThroughDialog("C:\\data\\good.ini");
+    image.dev.ext.Copies = 1;
+    StorePrinterBlock();
+    const PRINTEREXTRA before = StoredBlock();
+    std::string kLongFolder;
+    for (int i = 0; i < 60; ++i) kLongFolder += "あ";
+    struct Case {
+        const char* What;
+        int Edit;
+        int Button;
+        std::string Name;
+        std::string File;  // placed at the name when not empty
+        std::vector<json> Boxes;
+    } cases[] = {
+        {"blank name", 1176, 1060, " 　", "", {Box("ファイル名を入力してください。"), Box(kSaveFailed)}},
+        {".txt", 1176, 1060, "C:\\data\\a.txt", "", {Box(kBadName), Box(kSaveFailed)}},
+        {".Ini", 1178, 1061, "C:\\data\\a.Ini", "", {Box(kBadName), Box(kLoadFailed)}},
+        {"no extension", 1176, 1060, "label", "", {Box(kBadName), Box(kSaveFailed)}},
+        {"shorter than 4", 1176, 1060, "ini", "", {Box(kBadName), Box(kSaveFailed)}},
+        {"outside code page 932", 1176, 1060, "café.ini", "", {Box(kBadName), Box(kSaveFailed)}},
+        {"file title refused", 1176, 1060, "C:\\data\\a*.ini", "", {Box(kSaveFailed)}},
+        {"folder missing", 1176, 1060, "C:\\none\\a.ini", "", {Box(kSaveFailed)}},
+        // 191 characters, 371 bytes in code page 932: never cut to another name.
+        {"path too long", 1176, 1060, "C:\\" + kLongFolder + "\\" + kLongFolder + "\\" + kLongFolder + "\\a.ini", "",
+         {Box(kSaveFailed)}},
+        {"no such file", 1178, 1061, "C:\\data\\none.ini", "", {Box("このﾌｧｲﾙはこのプリンタのデータファイルではありません。"), Box(kLoadFailed)}},
+        {"no version section", 1178, 1061, "C:\\data\\x.ini", Replace(good, Cp932(u"[ﾊﾞｰｼﾞｮﾝ情報]"), "[Other]"),
+         {Box("このﾌｧｲﾙはこのプリンタのデータファイルではありません。"), Box(kLoadFailed)}},
+        {"FileVersion 0002", 1178, 1061, "C:\\data\\x.ini", Replace(good, "FileVersion=0003", "FileVersion=0002"),
+         {Box("ファイルのバージョンが正しくありません。"), Box(kLoadFailed)}},
+        {"missing Copies", 1178, 1061, "C:\\data\\x.ini", Replace(good, "Copies=3\r\n", ""), {Box(kLoadFailed)}},
+        // Asked first; the refusal then puts the head density back.
+        {"bad HeadDensity", 1178, 1061, "C:\\data\\x.ini", Replace(good, "HeadDensity=305", "HeadDensity=300"),
+         {Box("ヘッド密度"), Box("現在の解像度で"), Box(kLoadFailed)}},
+        {"PaperNum 21", 1178, 1061, "C:\\data\\x.ini", Replace(good, "PaperNum=2", "PaperNum=21"), {Box(kLoadFailed)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.File.empty()) WriteHost(c.Name, c.File);
+        SheetRun run = Run(Script({{{"replace", {c.Edit, c.Name}}}, {{"click", c.Button}}}, c.Boxes).c_str());
+        EXPECT_EQ(run.Events("messagebox").size(), c.Boxes.size());
+        EXPECT_EQ(run.out.ext.Copies, 1);
+        const PRINTEREXTRA after = StoredBlock();
+        EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Host("C:\\data\\a.txt")));
+    EXPECT_FALSE(HasData(u"BackupFile Read Name"));
+}
+
+TEST_F(BackupDialogTest, AnotherHeadDensityOrMechanismIsAskedAbout) {
+    const std::string good = SaveThroughDialog("C:\\data\\good.ini");
+    struct Case {
+        const char* What;
+        std::string From, To;
+        const char* Question;
+        const char* Answer;
+        const char* Notice;  // after OK
+        SHORT Density, Mecha;
+        bool Loads;
+    } cases[] = {
+        // The driver knows 305 dpi only: a file of another density is refused
+        // after the question, and the working image keeps its own.
+        {"density, OK", "HeadDensity=305", "HeadDensity=203", kOtherDensity, "IDOK", "現在の解像度で", 305, 0, false},
+        {"density, Cancel", "HeadDensity=305", "HeadDensity=203", kOtherDensity, "IDCANCEL", nullptr, 305, 0, false},
+        {"mechanism, OK", "Mecha=0", "Mecha=3", kOtherMecha, "IDOK", "現在の機種で", 305, 3, true},
+        {"mechanism, Cancel", "Mecha=0", "Mecha=3", kOtherMecha, "IDCANCEL", nullptr, 305, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteHost("C:\\data\\other.ini", Replace(good, c.From, c.To));
+        std::vector<json> boxes = {Box("このファイルは", c.Answer)};
+        if (c.Notice) boxes.push_back(Box(c.Notice));
+        boxes.push_back(Box(c.Loads ? kLoaded : kLoadFailed));
+        SheetRun run = Run(Script({{{"replace", {1178, "C:\\data\\other.ini"}}}, {{"click", 1061}}}, boxes).c_str());
+        auto shown = run.Events("messagebox");
+        ASSERT_EQ(shown.size(), boxes.size());
+        EXPECT_EQ(shown[0], json({{"event", "messagebox"}, {"caption", kTitle}, {"text", c.Question},
+                                  {"buttons", "OKCANCEL"}, {"icon", "question"}, {"answer", c.Answer}}));
+        EXPECT_EQ(shown[1]["icon"], c.Notice ? "exclamation" : "hand");
+        EXPECT_EQ(shown.back()["icon"], c.Loads ? "information" : "hand");
+        EXPECT_EQ(StoredBlock().HeadDensity, c.Density);
+        EXPECT_EQ(StoredBlock().Mecha, c.Mecha);
+        StorePrinterBlock();
+    }
+}
+
+}  // namespace
