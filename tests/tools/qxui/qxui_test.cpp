@@ -2,6 +2,8 @@
 // they give, and the program's exit status for each way a run can end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,7 +77,8 @@ TEST(Qxui, PrintingPreferencesReportWhatTheSheetStored) {
 }
 
 TEST(Qxui, ProgramExitStatus) {
-    auto dir = std::filesystem::path(::testing::TempDir()) / "qxui_exit";
+    // One folder per process: other runs of this suite may share the temporary folder.
+    auto dir = std::filesystem::path(::testing::TempDir()) / ("qxui_exit." + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     auto write = [&](const char* name, const std::string& text) {
@@ -116,6 +119,8 @@ TEST(Qxui, ProgramExitStatus) {
     ASSERT_TRUE(written.is_object());
     EXPECT_EQ(written["kind"], "printer");
     EXPECT_EQ(written["result"], 1);
+    in.close();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
