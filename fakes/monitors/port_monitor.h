@@ -2,7 +2,9 @@
 // the line "QX fake port monitor" answers AddPort with its dialog 9001: the
 // title is the monitor's name, edit 9002 offers the DLL's base name, "_",
 // the lowest free three-digit number and ":". OK adds that port to the
-// monitor (described by the monitor's name); Cancel fails with 1223. A DLL
+// monitor (described by the monitor's name; the spooler's level-2 port
+// enumeration gives the DLL's base name as its monitor name, as the maker's
+// monitors describe their ports); Cancel fails with 1223. A DLL
 // holding "QX fake language monitor" is a language monitor: the spooler
 // installs it like any monitor and it adds no ports.
 #pragma once

@@ -87,8 +87,11 @@ struct UninstallIds {
     int displayName;
 };
 inline constexpr ModelColumn<UninstallIds> kUninstallEntry = detail::MakeColumn<UninstallIds>([](int i) {
+    // Row 9 2955 and 2985; the other rows' ids lie apart from every other
+    // string of the table.
     bool none = i == 3 || i == 11 || i == 18 || i == 19 || i == 26;
-    return none ? UninstallIds{0, 0} : UninstallIds{2946 + i, 2976 + i};
+    if (none) return UninstallIds{0, 0};
+    return i == 9 ? UninstallIds{2955, 2985} : UninstallIds{3100 + i, 3140 + i};
 });
 static_assert(kUninstallEntry[9].key == 2955 && kUninstallEntry[9].displayName == 2985);
 

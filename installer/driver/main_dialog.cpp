@@ -160,16 +160,6 @@ BOOL CDenvikDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CDenvikDlg::OnOK() {
-    CDenvikApp* app = DenvikApp();
-    if (app->m_nMode == kModeInstall && m_nDriverIndex == -1) {
-        CString caption = Load(IDS_CAPTION);
-        MessageBox(Load(IDS_NO_PRINTER_SELECTED), caption, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-        return;
-    }
-    m_strPrinterName.Empty();
-}
-
 void CDenvikDlg::OnCancel() { CDialog::OnCancel(); }
 
 void CDenvikDlg::OnBnClickedCancel() { EndDialog(IDCANCEL); }

@@ -25,6 +25,8 @@ extern const BarcodeFace g_BarcodeFaceTable[5];
 extern int g_bInstallLanguageMonitor;
 extern int g_bUsbInterface;
 extern char g_szUsbHardwareIds[3][30];
+extern DWORD g_nPortIndex;
+extern int g_bLanguageMonitorRetried;
 
 class CDenvikDlg : public CDialog {
 public:
@@ -77,6 +79,32 @@ public:
     LONG DeleteUninstallEntry();
     LONG DeleteRegistryTree(HKEY root, LPCSTR path);
 
+    // The install and uninstall sequences run by OnOK.
+    void RunInstallSequence(int osCode);
+    void RunUninstallSequence(int osCode);
+    // The uninstall from the port monitors on, and the restart question.
+    void FinishUninstall(int osCode, bool full);
+    void AskRestart();
+
+    // Driver, language monitor and printers of the chosen driver.
+    int InstallDriverAndPrinters(int osCode, int* nameExists);
+    short GetNextPrinterNumber();
+    void WritePrinterDriverData();
+    void WriteDriverVersion();
+    // The port monitors of the driver section read last.
+    int InstallPortMonitors(int osCode);
+    int RemovePortMonitors(int osCode);
+    // Printers, driver and language monitor at uninstall.
+    int MovePrintersToLpt1(int osCode);
+    int RemovePrintersAndDriver(int osCode);
+    int RemoveLanguageMonitor();
+    // The port of the new printers: g_nPortIndex and g_bUsbInterface.
+    int CreatePorts();
+
+    // A message composed of two or three strings with a name between the
+    // first two; caption 130, exclamation icon, OK.
+    void ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT third = 0);
+
     // Handlers.
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnPaint();
@@ -114,6 +142,8 @@ public:
     int m_nBarcodeFontCount = 0;
     int m_bNoBarcodeFonts = 0;
 
+    CString m_strSelectedPrinter;
+    int m_removalResult = 0;
     int m_bPartialUninstall = 0;
     int m_nDriverIndex = -1;
     std::vector<CString> m_strPrinterDeviceIds;

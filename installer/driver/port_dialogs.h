@@ -18,6 +18,8 @@ public:
     Inter(int* interfaceCode, int installLanguageMonitor, CWnd* parent = nullptr);
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter ends the dialog as Next does: the checked interface is stored.
+    void OnOK() override { OnBnClickedNext(); }
     void OnBnClickedNext();
     int* m_pnInterface;
     int m_bInstallLanguageMonitor;
@@ -32,6 +34,7 @@ public:
     Inter_NoUsb(int* interfaceCode, int installLanguageMonitor, CWnd* parent = nullptr);
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    void OnOK() override { OnBnClickedNext(); }
     void OnBnClickedNext();
     void OnBnClickedEnd();
     int* m_pnInterface;

@@ -11,6 +11,7 @@
 #include "installer/common/initdlg.h"
 #include "installer/common/models.h"
 #include "installer/driver/resource.h"
+#include "installer/driver/step_strings.h"
 #include "installer/driver/usb_enum_keys.h"
 #include "platform/core/format.h"
 #include "platform/ui/commctrl.h"
@@ -383,12 +384,20 @@ namespace qx::installer {
 void RegisterDenvikResources(LANGID language) {
     const bool japanese = language != 0x409;
     qx::ui::RegisterStrings(nullptr, JapaneseStrings());
+    qx::ui::RegisterStrings(nullptr, StepStringsJapanese());
     if (!japanese) qx::ui::RegisterStrings(nullptr, EnglishStrings());
+    if (!japanese) qx::ui::RegisterStrings(nullptr, StepStringsEnglish());
     // The about box exists in Japanese only.
     if (!japanese)
         for (DialogTemplate& d : Templates(true))
             if (d.id == IDD_ABOUTBOX) qx::ui::RegisterDialogTemplate(nullptr, std::move(d));
     for (DialogTemplate& d : Templates(japanese)) qx::ui::RegisterDialogTemplate(nullptr, std::move(d));
+}
+
+CString LoadText(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
 }
 
 }  // namespace qx::installer

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
+#include "platform/mfc/afxwin.h"
 
 namespace qx::installer {
 void RegisterDenvikResources(LANGID language);
+// A string of the table in use; empty when it holds none.
+CString LoadText(UINT id);
 }

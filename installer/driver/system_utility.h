@@ -43,7 +43,6 @@ public:
     // Moves DRVDATA.BIN and DRVIDX.BIN of the INF folder aside to .XXX;
     // answers the result of the second copy.
     int RenameDriverDatabase();
-
     // Plug-and-Play devices by instance id, removed through the setup
     // functions: a USB device, a printer device (through its class
     // installer), a print-queue device. 1 when it was removed.

@@ -368,7 +368,13 @@ BOOL EnumPortsA(LPSTR, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeede
                                            b.FinishAt(i, info);
                                        });
     if (Level != 2) return Fail(ERROR_INVALID_LEVEL);
-    return FillArray<PORT_INFO_2A>(ListPorts(), pPorts, cbBuf, pcbNeeded, pcReturned,
+    // A port monitor of the maker's kind describes its own ports: it gives
+    // its DLL's base name as their monitor name.
+    auto ports = ListPorts();
+    for (auto& p : ports)
+        if (auto m = FindMonitor(p.monitor); m && !PortMonitorKind(m->dll).empty())
+            p.monitor = m->dll.substr(0, m->dll.find(u'.'));
+    return FillArray<PORT_INFO_2A>(ports, pPorts, cbBuf, pcbNeeded, pcReturned,
                                    [](InfoBuffer& b, size_t i, const PortSetup& p) {
                                        PORT_INFO_2A info{};
                                        info.pPortName = b.Ansi(ToAnsi(p.name));

@@ -1,63 +1,12 @@
 // denvik run as a program on machines made by qxmachine: it settles its mode,
 // shows the main dialog's two modes with their lists, and changes nothing.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
+#include "platform/core/wintypes.h"
 #include "platform/sim/mutex.h"
 #include "platform/sim/simsystem.h"
+#include "tests/installer/driver/denvik_program.h"
 
 using nlohmann::json;
-
-namespace {
-
-class DenvikRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("denvik-run-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    int Run(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
-    void Machine(const char* example) {
-        ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " setup " +
-                      QX_SOURCE_DIR + "/examples/media/" + example),
-                  0);
-    }
-    std::string Dump() {
-        std::string out = (dir_ / "dump.json").string();
-        Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " dump > " + out);
-        std::ifstream in(out);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    // Runs denvik with a script; answers the exit status and fills the transcript.
-    int Denvik(const json& script, const std::string& words, std::vector<json>& transcript) {
-        std::ofstream(dir_ / "script.json") << script.dump();
-        std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
-                              " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
-                              "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
-        int status = Run(command);
-        std::ifstream in(dir_ / "t.jsonl");
-        for (std::string line; std::getline(in, line);) transcript.push_back(json::parse(line));
-        return status;
-    }
-    static const json* Control(const json& dump, int id) {
-        for (const json& c : dump["controls"])
-            if (c["id"] == id) return &c;
-        return nullptr;
-    }
-    std::filesystem::path dir_;
-};
-
-}  // namespace
+using DenvikRunTest = DenvikProgramTest;
 
 TEST_F(DenvikRunTest, StartDialogThenInstallModeListsTheDescriptionsDrivers) {
     Machine("windows7.json");

@@ -168,7 +168,9 @@ TEST_F(PortDialogsTest, MakersMonitorAddsPortsThroughItsDialog) {
         });
         EXPECT_EQ(ports.CreatePort(nullptr, "ZEPA QX LAN"), 1);
     }
-    EXPECT_EQ(ports.PortExists("QXPMLAN_002:", "ZEPA QX LAN"), 1);
+    // The maker's monitor names its ports after its DLL.
+    EXPECT_EQ(ports.PortExists("QXPMLAN_002:", "ZEPA QX LAN"), 0);
+    EXPECT_EQ(ports.PortExists("QXPMLAN_002:", "QXPMLAN"), 1);
     {
         Session session;
         session.Dialog(qx::fakes::kAddPortDialog, [](DialogDriver& d) { d.Click(IDCANCEL); });
@@ -176,8 +178,8 @@ TEST_F(PortDialogsTest, MakersMonitorAddsPortsThroughItsDialog) {
         EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
     }
     EXPECT_EQ(ports.CreatePort(nullptr, "Local Port"), 0);  // the system's monitor has no dialog here
-    EXPECT_EQ(ports.RemovePortsOfMonitor("ZEPA QX LAN"), 1);
-    EXPECT_EQ(ports.PortExists("QXPMLAN_001:", "ZEPA QX LAN"), 0);
+    EXPECT_EQ(ports.RemovePortsOfMonitor("QXPMLAN"), 1);
+    EXPECT_EQ(ports.PortExists("QXPMLAN_001:", "QXPMLAN"), 0);
     EXPECT_EQ(ports.RemoveMonitor("ZEPA QX LAN"), 1);
     EXPECT_EQ(ports.MonitorExists("ZEPA QX LAN"), 0);
 }

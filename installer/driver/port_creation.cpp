@@ -1,0 +1,110 @@
+// The port of the new printers: the interface and port dialogs give a port
+// key, the key finds an existing port in the main dialog's port list, and
+// the port monitor whose name holds the key adds a new port through its own
+// dialog. The chosen port's index is left in g_nPortIndex.
+#include <memory>
+#include <vector>
+
+#include "installer/driver/app.h"
+#include "installer/driver/main_dialog.h"
+#include "installer/driver/model_rows.h"
+#include "installer/driver/port_dialogs.h"
+#include "installer/driver/port_utility.h"
+#include "installer/driver/resources.h"
+#include "installer/driver/system_utility.h"
+#include "platform/core/mbstring.h"
+
+using namespace qx::installer;
+
+namespace {
+
+// Case-sensitive search that keeps double-byte characters whole.
+bool Contains(LPCSTR text, LPCSTR key) {
+    return _mbsstr(reinterpret_cast<const unsigned char*>(text ? text : ""),
+                   reinterpret_cast<const unsigned char*>(key)) != nullptr;
+}
+
+}  // namespace
+
+int CDenvikDlg::CreatePorts() {
+    CDenvikApp* app = DenvikApp();
+    const int model = app->m_nModelIndex;
+    int interfaceCode = -1;
+    {
+        std::unique_ptr<CDialog> dialog;
+        Inter_NoUsb* noUsb = nullptr;
+        if (IsModelIndex(model) && kInterfaceWithoutUsb[static_cast<size_t>(model)]) {
+            auto d = std::make_unique<Inter_NoUsb>(&interfaceCode, g_bInstallLanguageMonitor);
+            noUsb = d.get();
+            dialog = std::move(d);
+        } else {
+            dialog = std::make_unique<Inter>(&interfaceCode, g_bInstallLanguageMonitor);
+        }
+        if (dialog->DoModal() == IDCANCEL) return 0;
+        if (noUsb && noUsb->m_bEnd) {
+            // The USB printer is left to Plug and Play: the installation ends
+            // here with its Uninstall entry, and so does the program.
+            if (!IsUninstallEntryPresent()) WriteUninstallEntry();
+            EndDialog(IDCANCEL);
+            return 0;
+        }
+    }
+    if (interfaceCode < 0) return 0;
+
+    CWaitCursor wait;
+    g_nPortIndex = 0;
+    int keyId = 0;
+    if (interfaceCode == kInterfaceParallel || interfaceCode == kInterfaceSerial) {
+        int choice = kPortMaker;
+        std::unique_ptr<CDialog> dialog;
+        if (interfaceCode == kInterfaceParallel)
+            dialog = std::make_unique<Port>(&choice, g_bInstallLanguageMonitor);
+        else
+            dialog = std::make_unique<comport>(&choice, g_bInstallLanguageMonitor);
+        if (dialog->DoModal() == IDCANCEL) return 0;
+        g_bUsbInterface = 0;
+        if (!IsModelIndex(model)) return 0;
+        const PortKeyIds keys = kPortKeys[static_cast<size_t>(model)];
+        if (interfaceCode == kInterfaceParallel)
+            keyId = choice == kPortNormal ? kNormalParallelKey : keys.parallel;
+        else
+            keyId = choice == kPortNormal ? kNormalSerialKey : keys.serial;
+    } else {
+        g_bUsbInterface = interfaceCode == kInterfaceUsb ? 1 : 0;
+        if (!IsModelIndex(model)) return 0;
+        const PortKeyIds keys = kPortKeys[static_cast<size_t>(model)];
+        keyId = interfaceCode == kInterfaceUsb ? keys.usb : keys.lan;
+    }
+    const CString key = LoadText(static_cast<UINT>(keyId));
+
+    bool found = false;
+    for (DWORD i = 0; i < m_nPortCount && !found; ++i)
+        if (Contains(m_strPortList[i], key)) {
+            g_nPortIndex = i;
+            found = true;
+        }
+    const std::vector<CString> oldList(m_strPortList, m_strPortList + m_nPortCount);
+
+    PortUtility ports;
+    DWORD monitorCount = 0;
+    MONITOR_INFO_1A* monitors = ports.EnumMonitorList(&monitorCount);
+    for (DWORD m = 0; m < monitorCount; ++m) {
+        if (!Contains(monitors[m].pName, key)) continue;
+        const CString monitor = monitors[m].pName;
+        SystemUtility().FreeEnumBuffer(monitors);
+        if (!ports.CreatePort(GetSafeHwnd(), monitor)) return 0;
+        BuildPortList();
+        for (DWORD i = 0; i < m_nPortCount; ++i) {
+            bool isOld = false;
+            for (const CString& old : oldList) isOld = isOld || old.Compare(m_strPortList[i]) == 0;
+            if (!isOld) {
+                g_nPortIndex = i;
+                break;
+            }
+        }
+        return 1;
+    }
+    SystemUtility().FreeEnumBuffer(monitors);
+    // Neither an existing port nor a new one: there is no port to print to.
+    return found ? 1 : 0;
+}
