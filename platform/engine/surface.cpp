@@ -14,7 +14,10 @@ namespace {
 
 struct Surface {
     SURFOBJ so{};
-    std::unique_ptr<uint8_t[]> bits;
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bits;
     FLONG hooks = 0;
     bool banding = false;
     bool hasPalette = false;
@@ -379,13 +382,13 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
     size_t size = size_t(rowBytes) * size_t(sizl.cy);
     uint8_t* base = static_cast<uint8_t*>(pvBits);
     if (!base) {
-        s->bits.reset(new (std::nothrow) uint8_t[size]);
+        // Zeroed even with BMF_NOZEROINIT: nothing may read stale memory. A
+        // large block comes as fresh pages that are zero already.
+        s->bits.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
         if (!s->bits) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
-        // Zeroed even with BMF_NOZEROINIT: nothing may read stale memory.
-        std::memset(s->bits.get(), 0, size);
         base = s->bits.get();
     }
     SURFOBJ& so = s->so;

@@ -1,7 +1,9 @@
 // The registry of the simulated machine. The tree lives in memory and is
 // written to registry.json in the machine's root once per batch of changes:
-// when a key handle that changed something is closed, on RegFlushKey, and
-// when the machine goes. A save writes a new file beside the old one and
+// when a key handle that changed something is closed (unless a
+// RegistryBatch holds the saves back), on RegFlushKey, at the end of a
+// RegistryBatch, and when the machine goes. Writing a value as it already
+// stands changes nothing and saves nothing. A save writes a new file beside the old one and
 // renames it into place, so a failed save keeps the old file. The file is
 // read again whenever another run changed it (unless this run holds unsaved
 // changes), so separate program runs on one machine see the same data. A
@@ -11,6 +13,7 @@
 #include "platform/sim/registry.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -54,6 +58,9 @@ struct Value {
     std::u16string name;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
+    // The value's text in the file, made by the first save that needs it;
+    // emptied whenever the value changes.
+    mutable std::string text;
 };
 
 
@@ -115,15 +122,26 @@ REGSAM MapGeneric(REGSAM sam) {
     return sam & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
 }
 
-std::string Hex(const std::vector<BYTE>& data) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(data.size() * 2);
-    for (BYTE b : data) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
+// The two lower-case hexadecimal digits of each byte value.
+constexpr auto kHexPairs = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (int b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 15];
     }
-    return out;
+    return pairs;
+}();
+
+// Appends the bytes as hexadecimal digits, two per byte.
+void AppendHex(std::string& out, const std::vector<BYTE>& data) {
+    size_t at = out.size();
+    out.resize(at + data.size() * 2);
+    char* p = out.data() + at;
+    for (BYTE b : data) {
+        std::memcpy(p, &kHexPairs[2 * b], 2);
+        p += 2;
+    }
 }
 
 std::vector<BYTE> Unhex(const std::string& text) {
@@ -140,15 +158,63 @@ std::vector<BYTE> Unhex(const std::string& text) {
     return out;
 }
 
-nlohmann::json KeyToJson(const Key& key) {
-    nlohmann::json j;
-    j["name"] = ToUtf8(key.name);
-    auto& values = j["values"] = nlohmann::json::array();
-    for (const auto& v : key.values)
-        values.push_back({{"name", ToUtf8(v.name)}, {"type", v.type}, {"data", Hex(v.data)}});
-    auto& keys = j["keys"] = nlohmann::json::array();
-    for (const auto& [folded, child] : key.children) keys.push_back(KeyToJson(*child));
-    return j;
+// The file is JSON exactly as the JSON library writes it without
+// indentation: object members in the order of their names, strings escaped
+// as it escapes them (quote, backslash and control characters only; names
+// are always valid UTF-8). It is written directly, and each value's text is
+// kept until the value changes, so a save costs about a copy of the file.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out.push_back('"');
+    for (char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(digits[c >> 4]);
+                out.push_back(digits[c & 15]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+const std::string& ValueText(const Value& v) {
+    if (v.text.empty()) {
+        v.text = "{\"data\":\"";
+        AppendHex(v.text, v.data);
+        v.text += "\",\"name\":";
+        AppendJsonString(v.text, ToUtf8(v.name));
+        v.text += ",\"type\":" + std::to_string(v.type) + "}";
+    }
+    return v.text;
+}
+
+void AppendKeyJson(std::string& out, const Key& key) {
+    out += "{\"keys\":[";
+    bool first = true;
+    for (const auto& [folded, child] : key.children) {
+        if (!first) out.push_back(',');
+        first = false;
+        AppendKeyJson(out, *child);
+    }
+    out += "],\"name\":";
+    AppendJsonString(out, ToUtf8(key.name));
+    out += ",\"values\":[";
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        if (i) out.push_back(',');
+        out += ValueText(key.values[i]);
+    }
+    out += "]}";
 }
 
 const nlohmann::json& Member(const nlohmann::json& j, const char* name, nlohmann::json::value_t type) {
@@ -175,7 +241,7 @@ std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, size_t depth) {
         if (type == v.end() || !type->is_number_unsigned() || type->get<uint64_t>() > 0xFFFFFFFFu)
             throw Damaged{"a value has no valid type"};
         key->values.push_back(
-            Value{FromUtf8(StringMember(v, "name")), type->get<DWORD>(), Unhex(StringMember(v, "data"))});
+            Value{FromUtf8(StringMember(v, "name")), type->get<DWORD>(), Unhex(StringMember(v, "data")), {}});
     }
     for (const auto& c : Member(j, "keys", nlohmann::json::value_t::array)) {
         auto child = KeyFromJson(c, depth + 1);
@@ -259,14 +325,25 @@ public:
     // Writes the tree when it holds unsaved changes.
     LSTATUS SaveIfChanged() { return dirty_ ? Save() : ERROR_SUCCESS; }
 
+    // Open RegistryBatch objects; closing a handle saves only when none is.
+    int batches = 0;
+
     // Writes the whole tree to a new file, makes it durable, and renames it
     // over the old one. On failure the old file stays and the changes stay
     // unsaved, to be written by the next save.
     LSTATUS Save() {
         if (fault_ != ERROR_SUCCESS) return fault_;  // never overwrite a file that could not be read
-        nlohmann::json j = nlohmann::json::object();
-        for (int r = 0; r < kRootCount; ++r) j[ToUtf8(kRootNames[r])] = KeyToJson(*roots_[r]);
-        std::string text = j.dump();
+        // The roots in the order of their names.
+        std::string text;
+        text.reserve(savedSize_ + 4096);
+        text.push_back('{');
+        for (Root r : {kCurrentUser, kMachine, kUsers}) {
+            if (text.size() > 1) text.push_back(',');
+            AppendJsonString(text, ToUtf8(kRootNames[r]));
+            text.push_back(':');
+            AppendKeyJson(text, *roots_[r]);
+        }
+        text.push_back('}');
         // A temporary name of this run's own, so runs saving at once never
         // write into one another's file.
         auto temp = file_;
@@ -279,6 +356,7 @@ public:
             return static_cast<LSTATUS>(ErrorFromErrno(err));
         }
         SyncFolder();
+        savedSize_ = text.size();
         dirty_ = false;
         if (auto stamp = Stamp()) stamp_ = *stamp;
         checked_ = true;
@@ -390,6 +468,7 @@ private:
     std::unique_ptr<Key> roots_[kRootCount];
     bool checked_ = false;  // stamp_ is the version last read or written
     bool dirty_ = false;    // changes not yet saved
+    size_t savedSize_ = 0;  // the length of the file last saved
     LSTATUS fault_ = ERROR_SUCCESS;
     FileStamp stamp_{};
 };
@@ -474,6 +553,24 @@ void DenyRegistryWrites(std::u16string_view keyPath) {
 void ClearRegistryWriteDenials() {
     Session s;
     if (s.state) s.state->denied.clear();
+}
+
+RegistryBatch::RegistryBatch() {
+    Session s;
+    if (!s.state) return;
+    state_ = s.state;
+    ++state_->batches;
+}
+
+RegistryBatch::~RegistryBatch() { Commit(); }
+
+LSTATUS RegistryBatch::Commit() {
+    if (!state_) return ERROR_SUCCESS;
+    std::lock_guard lock(state_->mutex);
+    RegistryState* state = std::exchange(state_, nullptr);
+    if (--state->batches > 0) return ERROR_SUCCESS;
+    if (LSTATUS fault = state->Fault()) return fault;
+    return state->SaveIfChanged();
 }
 
 std::size_t OpenRegistryKeyCount() {
@@ -594,12 +691,16 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     if (!key) return kKeyDeleted;
     std::u16string name = lpValueName ? lpValueName : u"";
     Value* value = key->FindValue(name);
+    if (value && value->type == dwType && value->data.size() == cbData &&
+        std::equal(lpData, lpData + cbData, value->data.begin()))
+        return ERROR_SUCCESS;  // as it stands: nothing to save
     if (!value) {
-        key->values.push_back(Value{name, REG_NONE, {}});
+        key->values.push_back(Value{name, REG_NONE, {}, {}});
         value = &key->values.back();
     }
     value->type = dwType;
     value->data.assign(lpData, lpData + cbData);
+    value->text.clear();
     s.state->Changed(s.handle);
     return ERROR_SUCCESS;
 }
@@ -702,8 +803,9 @@ LSTATUS RegCloseKey(HKEY hKey) {
     if (it == s.state->handles.end()) return ERROR_INVALID_HANDLE;
     bool wrote = it->second.wrote;
     s.state->handles.erase(it);
-    // Closing a handle that changed something ends a batch of changes.
-    return wrote ? s.state->SaveIfChanged() : ERROR_SUCCESS;
+    // Closing a handle that changed something ends a batch of changes,
+    // unless a RegistryBatch is open.
+    return wrote && s.state->batches == 0 ? s.state->SaveIfChanged() : ERROR_SUCCESS;
 }
 
 LSTATUS RegFlushKey(HKEY hKey) {

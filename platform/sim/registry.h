@@ -128,6 +128,26 @@ namespace qx::sim {
 void DenyRegistryWrites(std::u16string_view keyPath);
 void ClearRegistryWriteDenials();
 
+class RegistryState;
+
+// Holds back the saves of the current machine's registry while it lives:
+// the changes made meanwhile, through any handle, are one batch, saved once
+// by Commit, which answers the save's error (for example ERROR_DISK_FULL;
+// the changes then stay to be saved again), or when the batch ends without
+// it. Batches nest; only the outermost one saves. A batch ends before its
+// machine does.
+class RegistryBatch {
+public:
+    RegistryBatch();
+    ~RegistryBatch();
+    RegistryBatch(const RegistryBatch&) = delete;
+    RegistryBatch& operator=(const RegistryBatch&) = delete;
+    LSTATUS Commit();
+
+private:
+    RegistryState* state_ = nullptr;
+};
+
 // How many registry handles are open on the current machine (tests check
 // that they balance).
 std::size_t OpenRegistryKeyCount();

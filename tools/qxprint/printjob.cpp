@@ -13,6 +13,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/sim/osversion.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
@@ -276,6 +277,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         return SetupFailure(e.what());
     }
     qx::sim::SimSystem& sys = machine->System();
+    // The machine's whole set-up is one batch of registry changes, saved once.
+    qx::sim::RegistryBatch setup;
 
     if (job.os) {
         qx::sim::OsVersion v;
@@ -325,6 +328,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         if (SetPrinterDataW(handle.h, n.data(), REG_BINARY, data.data(), DWORD(data.size())) != ERROR_SUCCESS)
             return SetupFailure("cannot store printer data \"" + Narrow(valueName) + "\"");
     }
+    if (LSTATUS rc = setup.Commit())
+        return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
 
     // The job's devmode, in a buffer as long as its sizes say.
     std::vector<BYTE> jobDevmode;

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +53,20 @@ DWORD ReadDword(const char16_t* path, const char16_t* name) {
         value = 0xFFFFFFFF;
     RegCloseKey(key);
     return value;
+}
+
+// Runs `save` with files limited to 16 bytes, as on a full disk.
+LSTATUS OnAFullDisk(const std::function<LSTATUS()>& save) {
+    rlimit old{};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return LSTATUS(-1);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return LSTATUS(-1);
+    LSTATUS result = save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return result;
 }
 
 TEST(RegistryFile, SavedOncePerBatchAndAtExitWithoutIndentation) {
@@ -96,15 +113,7 @@ TEST(RegistryFile, FailedSaveKeepsTheOldFileAndReportsDiskFull) {
 
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, u"New", 2), ERROR_SUCCESS);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    LSTATUS closed = RegCloseKey(key);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    LSTATUS closed = OnAFullDisk([&] { return RegCloseKey(key); });
 
     EXPECT_EQ(closed, LSTATUS(ERROR_DISK_FULL));
     EXPECT_EQ(ReadAll(root.File()), before);
@@ -115,6 +124,109 @@ TEST(RegistryFile, FailedSaveKeepsTheOldFileAndReportsDiskFull) {
     qx::sim::SimSystem other(root.path);
     other.MakeCurrent();
     EXPECT_EQ(ReadDword(u"SOFTWARE\\Full", u"New"), 2u);
+}
+
+// A RegistryBatch holds every save back until it commits: handles closed
+// meanwhile save nothing, an inner batch leaves the saving to the outer one,
+// Commit saves once and answers the save's error, and a batch that ends
+// without committing still saves. Writing a value as it stands saves nothing.
+TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
+    RootDir root;
+    auto inode = [&] {
+        struct stat st {};
+        return ::lstat(root.File().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto addKey = [](const char16_t* path) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"V", 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    };
+    {
+        qx::sim::SimSystem sys(root.path);
+        sys.MakeCurrent();
+        {
+            qx::sim::RegistryBatch batch;
+            addKey(u"SOFTWARE\\Batch\\A");
+            {
+                qx::sim::RegistryBatch inner;
+                addKey(u"SOFTWARE\\Batch\\B");
+                EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+            }
+            EXPECT_FALSE(fs::exists(root.File())) << "saved inside the batch";
+            EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+            EXPECT_NE(ReadAll(root.File()).find("\"B\""), std::string::npos);
+        }
+
+        const ino_t saved = inode();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Batch\\A", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_EQ(inode(), saved) << "an unchanged value was saved";
+        // The same bytes under another type are a change.
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Batch\\A", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_BINARY, reinterpret_cast<const BYTE*>("\1\0\0\0"), 4), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        EXPECT_NE(inode(), saved);
+
+        const std::string before = ReadAll(root.File());
+        {
+            qx::sim::RegistryBatch batch;
+            addKey(u"SOFTWARE\\Batch\\C");
+            EXPECT_EQ(OnAFullDisk([&] { return batch.Commit(); }), LSTATUS(ERROR_DISK_FULL));
+            EXPECT_EQ(ReadAll(root.File()), before);
+        }
+        {
+            qx::sim::RegistryBatch uncommitted;
+            addKey(u"SOFTWARE\\Batch\\D");
+        }
+    }
+    qx::sim::SimSystem again(root.path);
+    again.MakeCurrent();
+    for (const char16_t* path : {u"SOFTWARE\\Batch\\C", u"SOFTWARE\\Batch\\D"}) EXPECT_EQ(ReadDword(path, u"V"), 1u);
+}
+
+// The file is JSON exactly as the JSON library writes it: read and written
+// again by the library it gives the same bytes, whatever the names hold,
+// also after values were changed and deleted since the last save.
+TEST(RegistryFile, TheFileIsTheJsonLibrarysOwnText) {
+    RootDir root;
+    qx::sim::SimSystem sys(root.path);
+    sys.MakeCurrent();
+    const std::u16string names[] = {u"plain",           u"quote\" and back\\slash", u"controls \b\t\n\f\r \x01\x1f \x7f",
+                                    u"non-ASCII \u00e9 \u65e5\u672c", u"pair \xD83D\xDE00",   u"lone \xD800 surrogate",
+                                    u"Zeta",            u"alpha"};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Text", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key, names[i].c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(sub), ERROR_SUCCESS);
+        std::vector<BYTE> data(i * 3);
+        for (size_t b = 0; b < data.size(); ++b) data[b] = BYTE(b * 37 + i);
+        DWORD type = i == 0 ? 0xFFFFFFFFu : DWORD(i);
+        ASSERT_EQ(RegSetValueExW(key, names[i].c_str(), 0, type, data.data(), DWORD(data.size())), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(u"default"), 16), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    std::string text = ReadAll(root.File());
+    EXPECT_EQ(nlohmann::json::parse(text).dump(), text);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Text", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"PLAIN", 0xA1B2C3D4), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueW(key, u"zeta"), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(key, u"alpha"), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    text = ReadAll(root.File());
+    EXPECT_EQ(nlohmann::json::parse(text).dump(), text);
+    EXPECT_NE(text.find("{\"data\":\"d4c3b2a1\",\"name\":\"plain\",\"type\":4}"), std::string::npos);
+    EXPECT_EQ(text.find("Zeta"), text.rfind("Zeta")) << "the deleted value is still saved";
+    EXPECT_EQ(text.find("alpha"), text.rfind("alpha")) << "the deleted key is still saved";
 }
 
 TEST(RegistryFile, KeysNestAtMost512Levels) {
