@@ -373,35 +373,40 @@ void CMorcleDlg::ShowPrinterPage(int tab) {
     CprtInterfacePage* const pages[2] = {&m_pageCom, &m_pageIeee1284};
     CprtInterfacePage* shown = tab == 1 || tab == 2 ? pages[tab - 1] : nullptr;
     if (shown && !shown->CreatePage(this)) shown = nullptr;
-    // The page's place: the tab's area below its row of tabs.
+    if (!shown) {
+        for (CprtInterfacePage* page : pages)
+            if (page->m_hWnd) page->ShowWindow(SW_HIDE);
+        ShowSettingsPage();
+        return;
+    }
+    // The page takes the place of everything from the tab down: the
+    // settings with their labels and groups, the help area and the buttons.
     RECT area;
     m_Tab.GetWindowRect(&area);
     POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
     ::MapWindowPoints(nullptr, m_hWnd, corners, 2);
-    if (shown && m_hiddenSettings.empty()) {
+    if (m_hiddenSettings.empty()) {
         for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
             if (h == m_Tab.m_hWnd || h == pages[0]->m_hWnd || h == pages[1]->m_hWnd || !::IsWindowVisible(h)) continue;
             RECT r;
             ::GetWindowRect(h, &r);
             POINT at{r.left, r.top};
             ::ScreenToClient(m_hWnd, &at);
-            if (at.x < corners[0].x || at.x >= corners[1].x || at.y < corners[0].y || at.y >= corners[1].y) continue;
+            if (at.y < corners[0].y) continue;
             m_hiddenSettings.push_back(h);
             ::ShowWindow(h, SW_HIDE);
         }
     }
     for (CprtInterfacePage* page : pages) {
-        if (!page->m_hWnd) continue;
-        if (page != shown) {
-            page->ShowWindow(SW_HIDE);
-            continue;
-        }
-        page->MoveWindow(corners[0].x + 4, corners[0].y + 24, corners[1].x - corners[0].x - 8,
-                         corners[1].y - corners[0].y - 28);
-        page->ShowWindow(SW_SHOW);
+        if (page == shown) continue;
+        if (page->m_hWnd) page->ShowWindow(SW_HIDE);
     }
-    if (!shown) {
-        for (HWND h : m_hiddenSettings) ::ShowWindow(h, SW_SHOW);
-        m_hiddenSettings.clear();
-    }
+    shown->MoveWindow(corners[0].x + 4, corners[0].y + 24, corners[1].x - corners[0].x - 8,
+                      corners[1].y - corners[0].y - 28);
+    shown->ShowWindow(SW_SHOW);
+}
+
+void CMorcleDlg::ShowSettingsPage() {
+    for (HWND h : m_hiddenSettings) ::ShowWindow(h, SW_SHOW);
+    m_hiddenSettings.clear();
 }

@@ -65,6 +65,7 @@ public:
     // The printer-side interface pages on tabs 1 and 2 (--printer-pages).
     void AddPrinterPageTabs();
     void ShowPrinterPage(int tab);
+    void ShowSettingsPage();
 
     // The settings file.
     void OnFileOpen();
@@ -111,7 +112,7 @@ public:
     CTabCtrl m_Tab;
     CprtComDlg m_pageCom;
     CprtIeee1284Dlg m_pageIeee1284;
-    std::vector<HWND> m_hiddenSettings;  // the settings controls a page stands in for
+    std::vector<HWND> m_hiddenSettings;  // the controls a printer-side page stands in for
 
 protected:
     CWinThread* StartWorker(AFX_THREADPROC proc, ThreadParam* param);

@@ -85,7 +85,9 @@ TEST_F(InterfacePages, TabsShowEachPageInPlaceOfTheSettings) {
         EXPECT_EQ(GetParent(com), dlg.m_hWnd);
         EXPECT_FALSE(d.Visible(1008));
         EXPECT_FALSE(d.Visible(IDC_LABELV_EDIT));
-        EXPECT_TRUE(d.Visible(IDC_EXECUTE));  // below the tab
+        EXPECT_FALSE(d.Visible(IDC_EXECUTE));
+        EXPECT_FALSE(d.Visible(IDC_HELP_AREA));
+        EXPECT_TRUE(d.Visible(IDC_RADIO_LAN));  // above the tab
         // The page starts at the defaults: 19200 baud, driver protocol.
         DialogDriver page(com);
         EXPECT_EQ(page.Text(IDC_PRTCOM_BAUD), "19200");
@@ -106,10 +108,13 @@ TEST_F(InterfacePages, TabsShowEachPageInPlaceOfTheSettings) {
         EXPECT_FALSE(IsWindowVisible(lpt));
         EXPECT_TRUE(d.Visible(1008));
         EXPECT_TRUE(d.Visible(IDC_LABELV_EDIT));
+        EXPECT_TRUE(d.Visible(IDC_EXECUTE));
         EXPECT_FALSE(d.Visible(1060));  // hidden from the start, it stays so
         d.Select(IDC_TAB, 1);
         EXPECT_EQ(dlg.m_pageCom.m_hWnd, com);  // made once
         EXPECT_TRUE(Boxes().empty());
+        // The page's exit ends the main dialog.
+        DialogDriver(com).Click(IDCANCEL);
     });
 }
 
@@ -153,6 +158,7 @@ TEST_F(InterfacePages, TheAckWidthIsCheckedInFiftyNanosecondSteps) {
         p.Spin(IDC_PRTLPT_WIDTH_SPIN, 1);
         EXPECT_EQ(p.Text(IDC_PRTLPT_WIDTH), "550");
         EXPECT_EQ(page.m_Settings.AckWidth, 11);
+        d.Select(IDC_TAB, 0);
     });
 }
 
@@ -169,6 +175,7 @@ TEST_F(InterfacePages, AComboWithoutSelectionIsNamed) {
         EXPECT_EQ(U8(boxes[0].caption), "RS-232Cの設定");
         EXPECT_EQ(boxes[0].Icon(), UINT(MB_ICONHAND));
         EXPECT_EQ(GetFocus(), GetDlgItem(page.m_hWnd, IDC_PRTCOM_PARITY));
+        d.Select(IDC_TAB, 0);
     });
 }
 
@@ -206,6 +213,7 @@ TEST_F(InterfacePages, RepliesAreShownAfterTheirRangeCheck) {
         EXPECT_EQ(lpt.m_Settings.ReceiveMode, 0);
         EXPECT_EQ(lpt.m_Settings.AckWidth, 10);
         EXPECT_TRUE(dlg.IsWindowEnabled());
+        d.Select(IDC_TAB, 0);
     });
 }
 
