@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/mfc/afxdlgs.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/afxwinappex.h"
 #include "settool/channel.h"
@@ -62,7 +63,7 @@ public:
     int32_t m_nSendResult = 0;
     int32_t m_bShowProgress = 0;
     BYTE m_FirmwareFrame[2] = {};
-    void* m_pFirmwareFileDialog = nullptr;
+    CFileDialog* m_pFirmwareFileDialog = nullptr;
     int32_t m_nFirmwareAckWait = 180;
     int32_t m_bLanStatus4 = 0;
     // The printer-side interface pages are offered as tabs of the main dialog.

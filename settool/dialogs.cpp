@@ -126,18 +126,16 @@ void CprtVersionDlg::OnTimer(UINT_PTR id) {
 
 // ---------------------------------------------------------------- port dialogs
 
-namespace {
-
-void FillCombo(CWnd* dlg, int id, std::initializer_list<const char*> items) {
-    for (const char* item : items) dlg->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
-}
-
-// The up-down's position as it reads its buddy; false when the text is no
-// number or lies outside the up-down's range.
 bool SpinPosition(CWnd* dlg, int spin, int& value) {
     LRESULT r = dlg->SendDlgItemMessage(spin, UDM_GETPOS);
     value = static_cast<short>(LOWORD(r));
     return HIWORD(r) == 0;
+}
+
+namespace {
+
+void FillCombo(CWnd* dlg, int id, std::initializer_list<const char*> items) {
+    for (const char* item : items) dlg->SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
 }
 
 void SetSpin(CWnd* dlg, int spin, int edit, int lower, int upper, int position, int limit) {

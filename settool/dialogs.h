@@ -102,3 +102,7 @@ protected:
 // The address text of the LAN dialog as four octets: 7 to 15 characters,
 // digits and dots, four numbers of at most 255.
 bool ParseDottedAddress(const char* text, uint8_t out[4]);
+
+// The up-down's position as it reads its buddy; false when the text is no
+// number or lies outside the up-down's range.
+bool SpinPosition(CWnd* dlg, int spin, int& value);

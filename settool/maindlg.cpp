@@ -60,6 +60,9 @@ BEGIN_MESSAGE_MAP(CMorcleDlg, CDialog)
     ON_MESSAGE(WM_SEND_END, &CMorcleDlg::OnSendEnd)
     ON_MESSAGE(WM_RECEIVE_END, &CMorcleDlg::OnReceiveEnd)
     ON_MESSAGE(WM_TESTPRINT_END, &CMorcleDlg::OnTestPrintEnd)
+    ON_COMMAND(ID_FIRMWARE_DOWNLOAD, &CMorcleDlg::OnFirmwareDownload)
+    ON_COMMAND(ID_FIRMWARE_INTERVAL, &CMorcleDlg::OnFirmwareWaitInterval)
+    ON_MESSAGE(WM_FIRMWARE_END, &CMorcleDlg::OnFirmwareEnd)
 END_MESSAGE_MAP()
 
 CMorcleDlg::CMorcleDlg()
@@ -191,6 +194,7 @@ void CMorcleDlg::OnBnClickedSetup() {
 
 int CMorcleDlg::PrepareInterface() {
     CMorcleApp& app = theApp;
+    if (m_bFirmwareRunning) return 0;  // the download's worker holds the channel
     switch (m_nInterface) {
         case kInterfaceCom:
             *g_pComSettings = *m_pComSettings;

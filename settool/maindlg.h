@@ -28,6 +28,11 @@ public:
     LRESULT OnReceiveEnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnTestPrintEnd(WPARAM wParam, LPARAM lParam);
 
+    // Firmware download (settool/firmware.cpp).
+    void OnFirmwareDownload();
+    LRESULT OnFirmwareEnd(WPARAM wParam, LPARAM lParam);
+    void OnFirmwareWaitInterval();
+
     // The settings record and its controls.
     int ReadSettingsControls();
     void CheckSettingsRanges();
@@ -108,6 +113,9 @@ public:
     ThreadParam m_TestPrintParam{};
     CWinThread* m_pFirmwareThread = nullptr;
     ThreadParam m_FirmwareParam{};
+    // From the start of a download to its end, also while the dialog is
+    // enabled between two files: no other exchange may start meanwhile.
+    bool m_bFirmwareRunning = false;
     HICON m_hIcon = nullptr;
     CTabCtrl m_Tab;
     CprtComDlg m_pageCom;

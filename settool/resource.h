@@ -11,6 +11,7 @@ inline constexpr int IDD_PC_LAN = 134;
 inline constexpr int IDD_PC_LPT = 135;
 inline constexpr int IDD_VERSION = 137;
 inline constexpr int IDD_PROGRESS = 164;
+inline constexpr int IDD_DOWNTIME = 165;
 
 // Main dialog controls.
 inline constexpr int IDC_RADIO_RS232C = 1077, IDC_RADIO_IEEE1284 = 1079, IDC_RADIO_LAN = 1078, IDC_RADIO_USB = 1080;
@@ -34,6 +35,9 @@ inline constexpr int IDC_LAN_ADDRESS = 1063, IDC_LAN_SEARCHTIME = 1064, IDC_LAN_
                      IDC_LAN_TIMEOUT = 1060, IDC_LAN_TIMEOUT_SPIN = 1059, IDC_LAN_STATUS3 = 1061,
                      IDC_LAN_STATUS4 = 1062, IDC_LAN_SEARCH = 1067, IDC_LAN_HELP = 1066;
 
+// Acknowledgement wait of the firmware download.
+inline constexpr int IDC_DOWNTIME_EDIT = 1064, IDC_DOWNTIME_SPIN = 1065, IDC_DOWNTIME_TEXT = 1066;
+
 // Progress window and version dialog.
 inline constexpr int IDC_PROGRESS_BAR = 1046, IDC_PROGRESS_TEXT = 1047, IDC_PROGRESS_DETAIL = 1063,
                      IDC_PROGRESS_HIDDEN = 1067;
@@ -54,3 +58,6 @@ inline constexpr unsigned IDS_OTHER_MODEL_FILE = 216, IDS_UNEXPECTED_FILE = 281,
                           IDS_TITLE_WITH_FILE = 706;
 inline constexpr unsigned IDS_HELP_INTERFACE = 500, IDS_HELP_START = 501, IDS_HELP_NOTE = 505,
                           IDS_HELP_PORT_GENERAL = 567;
+inline constexpr unsigned IDS_PERMISSION_UNKNOWN = 299, IDS_FIRMWARE_UNREADABLE = 300, IDS_FIRMWARE_FAILED = 301,
+                          IDS_BAD_ACK_WAIT = 313, IDS_FIRMWARE_DONE = 611, IDS_FIRMWARE_NEXT = 612,
+                          IDS_FIRMWARE_STEPS = 613, IDS_ACK_WAIT_HELP = 614;

@@ -284,6 +284,14 @@ std::vector<DialogTemplate> Templates() {
                           Push(IDCANCEL, u"キャンセル", RECT{7, 62, 60, 16}, WS_DISABLED),
                           Ctl(IDC_PROGRESS_HIDDEN, u"Button", u"", WS_CHILD | WS_TABSTOP, RECT{86, 62, 60, 16})},
                          WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    all.push_back(Dialog(IDD_DOWNTIME, u"ファームダウンロード受信間隔設定", RECT{0, 0, 220, 100},
+                         {Edit(IDC_DOWNTIME_EDIT, RECT{10, 10, 40, 12}, ES_NUMBER),
+                          Spin(IDC_DOWNTIME_SPIN, RECT{50, 10, 10, 12}, true),
+                          Label(u"秒", RECT{64, 12, 16, 10}),
+                          Group(u"説明", RECT{7, 30, 206, 40}),
+                          Label(u"", RECT{12, 40, 196, 26}, IDC_DOWNTIME_TEXT),
+                          Push(IDOK, u"設定", RECT{90, 78, 60, 16}, BS_DEFPUSHBUTTON | WS_GROUP),
+                          Push(IDCANCEL, u"キャンセル", RECT{153, 78, 60, 16})}));
     // The Cancel button of the progress window starts invisible.
     all.back().controls[3].style = WS_CHILD | WS_TABSTOP;
     return all;
@@ -324,9 +332,13 @@ const std::vector<std::pair<UINT, std::u16string>>& Strings() {
         {276, u"初期フィードの設定が不正です。"},
         {277, u"プロポーショナルピッチの設定が不正です。"},
         {278, u"ブザー音の設定が不正です。"},
+        {299, u"プリンタからダウンロード開始許可を認識できません。"},
+        {300, u"プリンタプログラムファイルを読込むことが出来ませんでした。"},
+        {301, u"プリンタプログラムファイルのダウンロードでエラーが発生しました。\nプリンタの状態等、再度ご確認下さい。"},
         {303, u"取得したプリンタ動作設定のデータに問題があります。\nもう一度情報取得を行ってください。"},
         {310, u"取得したバージョンのデータに問題があります。\nもう一度情報取得を行ってください。"},
         {312, u"検索時間の設定が不正です。"},
+        {313, u"ファームダウンロード受信間隔の設定が不正です。"},
         {500, u"設定ツールとプリンタとの接続インタフェースを選択します。現在「%s」が選択されています。"},
         {501, u"ここにマウスカーソルのある入力項目についての説明が表示されます。"},
         {502, u"印字方式を選択します。"},
@@ -380,6 +392,10 @@ const std::vector<std::pair<UINT, std::u16string>>& Strings() {
         {603, u"プリンタへの設定が完了しました。\n設定を有効にするためにプリンタの電源をOFFにし、再度電源をONにしてください。"},
         {604, u"プリンタからの情報取得が完了しました。"},
         {610, u"テスト印字用のデータ送信が完了しました。"},
+        {611, u"プリンタファームのダウンロードが完了しました。\nDSW2-6をOFFにし、プリンタの電源をONにしてください。"},
+        {612, u"次のプリンタファームのダウンロードを行います。\nプリンタの状態を確認してダウンロード状態にした後、「OK」をクリックしてください。"},
+        {613, u"プリンタをダウンロードモードへ移行する手順\n\n①プリンタの電源をOFFにしてください。\n②DSW2-6をONにしてください。\n③プリンタの電源をONにしてください。\n④プリンタがダウンロード待機状態（Ready to receive data from hostと表示）であることを確認してください。"},
+        {614, u"ファームデータ送信後のACK受信までの間隔を設定します。範囲は%d～%d秒です。"},
     };
     return strings;
 }

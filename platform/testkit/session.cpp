@@ -26,6 +26,7 @@ struct Step {
     int answer = 0;
     bool dump = false;  // a message box step: dump its owner first
     std::optional<std::string> path;
+    std::vector<std::string> paths;  // a file step answering several files
 };
 
 nlohmann::json Describe(const Step& s) {
@@ -33,7 +34,9 @@ nlohmann::json Describe(const Step& s) {
         case Step::Kind::Dialog: return {{"dialog", s.id}};
         case Step::Kind::Sheet: return {{"sheet", true}};
         case Step::Kind::MessageBox: return {{"messagebox", Utf8(s.fragment)}};
-        case Step::Kind::File: return {{"file", s.path ? nlohmann::json(*s.path) : nlohmann::json()}};
+        case Step::Kind::File:
+            if (!s.paths.empty()) return {{"files", s.paths}};
+            return {{"file", s.path ? nlohmann::json(*s.path) : nlohmann::json()}};
     }
     return {};
 }
@@ -301,11 +304,22 @@ struct Session::State {
     std::optional<std::u16string> OnFile(const qx::ui::FileDialogRecord& rec) {
         std::string reason;
         std::optional<std::u16string> answer;
+        nlohmann::json shown;
         {
             std::lock_guard lock(mu);
             FlushPending();
             if (!steps.empty() && steps.front().kind == Step::Kind::File) {
-                if (steps.front().path) answer = Utf16(*steps.front().path);
+                const Step& s = steps.front();
+                if (s.path) answer = Utf16(*s.path), shown = *s.path;
+                if (!s.paths.empty()) {
+                    // Several files travel to the dialog as one list.
+                    answer.emplace();
+                    for (size_t i = 0; i < s.paths.size(); ++i) {
+                        if (i) answer->push_back(u'\0');
+                        *answer += Utf16(s.paths[i]);
+                    }
+                    shown = s.paths;
+                }
                 steps.pop_front();
             } else {
                 reason = std::string(rec.save ? "save" : "open") + " file dialog \"" + Utf8(rec.title) +
@@ -319,7 +333,7 @@ struct Session::State {
                    {"initialDir", Utf8(rec.initialDir)},
                    {"fileName", Utf8(rec.fileName)},
                    {"defaultExt", Utf8(rec.defaultExt)},
-                   {"answer", answer ? nlohmann::json(Utf8(*answer)) : nlohmann::json()}});
+                   {"answer", shown}});
         }
         if (!reason.empty()) Unexpected(reason);
         return answer;
@@ -394,6 +408,15 @@ Session& Session::File(std::optional<std::string> path) {
     Step s;
     s.kind = Step::Kind::File;
     s.path = std::move(path);
+    state_->steps.push_back(std::move(s));
+    return *this;
+}
+
+Session& Session::Files(std::vector<std::string> paths) {
+    std::lock_guard lock(state_->mu);
+    Step s;
+    s.kind = Step::Kind::File;
+    s.paths = std::move(paths);
     state_->steps.push_back(std::move(s));
     return *this;
 }

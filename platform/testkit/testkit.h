@@ -130,6 +130,9 @@ public:
     Session& MessageBox(const std::string& fragment, int answer, bool dumpOwner = false);
     // The next file dialog answers the path (UTF-8), or nullopt for Cancel.
     Session& File(std::optional<std::string> path);
+    // The next file dialog answers several files of one folder (full paths,
+    // UTF-8), as chosen together in a dialog that allows it.
+    Session& Files(std::vector<std::string> paths);
 
     // Writes a "dump" entry with the title and the state of every control
     // of a dialog (of the page shown, for a sheet).

@@ -218,6 +218,14 @@ void LoadUiScript(Session& session, const nlohmann::json& script) {
             if (f.is_null()) session.File(std::nullopt);
             else if (f.is_string()) session.File(f.get<std::string>());
             else Bad("\"file\" takes a path or null", step);
+        } else if (step.contains("files")) {
+            const nlohmann::json& f = step["files"];
+            std::vector<std::string> paths;
+            if (f.is_array())
+                for (const nlohmann::json& p : f)
+                    if (p.is_string()) paths.push_back(p.get<std::string>());
+            if (paths.empty() || paths.size() != f.size()) Bad("\"files\" takes a list of paths", step);
+            session.Files(std::move(paths));
         } else {
             Bad("an unknown step", step);
         }

@@ -1,6 +1,7 @@
 // Message boxes and file dialogs: recorded, answered by a script, and a
 // failure when nothing answers. The owner is disabled while one is up.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui/commdlg.h"
 #include "platform/ui/uistate.h"
@@ -79,6 +80,47 @@ std::optional<std::u16string> AskFile(qx::ui::FileDialogRecord rec) {
     return answer;
 }
 
+// Several chosen files in the name buffer's list form: the folder, then each
+// name, each followed by a terminator, and one more terminator at the end. A
+// buffer too small for the list gets the characters it needs in its first
+// character (FNERR_BUFFERTOOSMALL).
+BOOL MultiSelectAnswer(const std::u16string& answer, LPOPENFILENAMEW ofn) {
+    std::u16string folder, list;
+    size_t count = 0;
+    for (size_t at = 0; at <= answer.size();) {
+        size_t end = std::min(answer.find(u'\0', at), answer.size());
+        std::u16string path = answer.substr(at, end - at);
+        size_t slash = path.find_last_of(u'\\');
+        std::u16string dir = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
+        if (count++ == 0) {
+            folder = dir;
+            // A drive's root keeps its backslash ("C:\").
+            list = folder.size() == 2 && folder[1] == u':' ? folder + u"\\" : folder;
+            list.push_back(0);
+        } else if (dir != folder) {
+            Fail("the files chosen together must lie in one folder");
+            return FALSE;
+        }
+        list += path.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        list.push_back(0);
+        at = end + 1;
+    }
+    list.push_back(0);
+    if (!(ofn->Flags & OFN_ALLOWMULTISELECT)) {
+        Fail("several files were chosen in a dialog that takes one");
+        return FALSE;
+    }
+    if (!ofn->lpstrFile || list.size() > ofn->nMaxFile) {
+        t_commDlgError = FNERR_BUFFERTOOSMALL;
+        if (ofn->lpstrFile && ofn->nMaxFile >= 1) ofn->lpstrFile[0] = static_cast<WCHAR>(std::min<size_t>(list.size(), 0xFFFF));
+        return FALSE;
+    }
+    std::copy(list.begin(), list.end(), ofn->lpstrFile);
+    ofn->nFileOffset = static_cast<WORD>(std::u16string(list.c_str()).size() + 1);
+    ofn->nFileExtension = 0;
+    return TRUE;
+}
+
 BOOL FileDialogW(LPOPENFILENAMEW ofn, bool save) {
     t_commDlgError = 0;
     if (!ofn || ofn->lStructSize < sizeof(OPENFILENAMEW) - 12) {
@@ -96,6 +138,7 @@ BOOL FileDialogW(LPOPENFILENAMEW ofn, bool save) {
     rec.flags = ofn->Flags;
     std::optional<std::u16string> path = AskFile(rec);
     if (!path) return FALSE;
+    if (path->find(u'\0') != std::u16string::npos) return MultiSelectAnswer(*path, ofn);
     std::u16string p = *path;
     size_t slash = p.find_last_of(u"\\/");
     size_t nameAt = slash == std::u16string::npos ? 0 : slash + 1;
@@ -113,6 +156,32 @@ BOOL FileDialogW(LPOPENFILENAMEW ofn, bool save) {
     ofn->nFileOffset = static_cast<WORD>(nameAt);
     ofn->nFileExtension = static_cast<WORD>(dot == std::u16string::npos || dot < nameAt ? 0 : dot + 1);
     if (ofn->lpstrFileTitle) CopyOut(p.substr(nameAt), ofn->lpstrFileTitle, static_cast<int>(ofn->nMaxFileTitle));
+    return TRUE;
+}
+
+// The list form of several files (see MultiSelectAnswer) in code page 932;
+// a buffer too small gets the bytes it needs in its first two bytes.
+BOOL MultiSelectAnswerA(const OPENFILENAMEW& w, LPOPENFILENAMEA ofn) {
+    std::string list;
+    for (const WCHAR* p = w.lpstrFile; *p;) {
+        std::u16string part(p);
+        list += ToAnsi(part);
+        list.push_back(0);
+        p += part.size() + 1;
+    }
+    list.push_back(0);
+    if (!ofn->lpstrFile || list.size() > ofn->nMaxFile) {
+        t_commDlgError = FNERR_BUFFERTOOSMALL;
+        if (ofn->lpstrFile && ofn->nMaxFile >= 2) {
+            WORD need = static_cast<WORD>(std::min<size_t>(list.size(), 0xFFFF));
+            ofn->lpstrFile[0] = static_cast<char>(need & 0xFF);
+            ofn->lpstrFile[1] = static_cast<char>(need >> 8);
+        }
+        return FALSE;
+    }
+    std::copy(list.begin(), list.end(), ofn->lpstrFile);
+    ofn->nFileOffset = static_cast<WORD>(std::strlen(list.c_str()) + 1);
+    ofn->nFileExtension = 0;
     return TRUE;
 }
 
@@ -137,7 +206,7 @@ BOOL FileDialogA(LPOPENFILENAMEA ofn, bool save) {
                    ext = FromAnsi(ofn->lpstrDefExt);
     std::u16string file = ofn->lpstrFile ? FromAnsi(ofn->lpstrFile) : std::u16string();
     std::u16string fileBuf = file;
-    fileBuf.resize(std::max<size_t>(file.size() + 1, 32768), u'\0');
+    fileBuf.resize(std::max<size_t>({file.size() + 1, 32768, size_t(ofn->nMaxFile) * 2}), u'\0');
     OPENFILENAMEW w{};
     w.lStructSize = sizeof w;
     w.hwndOwner = ofn->hwndOwner;
@@ -150,6 +219,7 @@ BOOL FileDialogA(LPOPENFILENAMEA ofn, bool save) {
     w.Flags = ofn->Flags;
     w.lpstrDefExt = ofn->lpstrDefExt ? ext.c_str() : nullptr;
     if (!FileDialogW(&w, save)) return FALSE;
+    if (w.nFileOffset > 0 && w.lpstrFile[w.nFileOffset - 1] == 0) return MultiSelectAnswerA(w, ofn);
     std::u16string chosen(w.lpstrFile);
     std::string a = ToAnsi(chosen);
     if (!ofn->lpstrFile || a.size() + 1 > ofn->nMaxFile) {

@@ -137,7 +137,9 @@ struct FileDialogRecord {
     std::u16string defaultExt;
     DWORD flags = 0;
 };
-// Answers a full path, or nullopt for Cancel.
+// Answers a full path, or nullopt for Cancel. Several full paths of one
+// folder, separated by U+0000, answer a dialog that lets several files be
+// chosen (OFN_ALLOWMULTISELECT) in its list form: the folder and the names.
 using FileDialogHandler = std::function<std::optional<std::u16string>(const FileDialogRecord&)>;
 void SetFileDialogHandler(FileDialogHandler handler);
 void PushFileDialogAnswer(std::optional<std::u16string> path);

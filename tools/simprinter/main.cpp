@@ -1,11 +1,12 @@
 // simprinter: a label printer on loopback addresses and pseudo-terminals, for
 // running the setting tool against something that answers as a printer does.
 //   simprinter --log FILE [--in-bytes FILE] [--config FILE] [--lan ADDR]
-//              [--lan-mode auto|3|4] [--com LINK] [--lpt LINK]
+//              [--lan-mode auto|3|4] [--com LINK] [--lpt LINK] [--fw-quiet MS]
 // Exit status: 0 ended by SIGTERM, 1 a usage or set-up fault, 2 a LAN
 // address outside 127.0.0.0/8.
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,15 @@ int Run(qx::host::ProgramContext& c) {
     o.lanAddress = value("--lan");
     o.comLink = value("--com");
     o.lptLink = value("--lpt");
+    if (std::string quiet = value("--fw-quiet"); !quiet.empty()) {
+        char* end = nullptr;
+        long ms = std::strtol(quiet.c_str(), &end, 10);
+        if (*end || ms < 1 || ms > 60000) {
+            std::fprintf(stderr, "simprinter: --fw-quiet takes milliseconds, 1 to 60000\n");
+            return 1;
+        }
+        o.fwQuietMs = static_cast<int>(ms);
+    }
     std::string mode = value("--lan-mode");
     if (mode == "3") o.lanMode = simprinter::LanMode::Status3;
     else if (mode == "4") o.lanMode = simprinter::LanMode::Status4;
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
     qx::host::ProgramInfo program;
     program.name = "simprinter";
     program.defaultExe = u"C:\\Tools\\simprinter.exe";
-    program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt"};
+    program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt", "--fw-quiet"};
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"
@@ -84,7 +94,8 @@ int main(int argc, char** argv) {
         "  --lan ADDR       listen on ADDR:1024 and ADDR:1025 (loopback only)\n"
         "  --lan-mode M     auto (default), 3 or 4: where replies go\n"
         "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"
-        "  --lpt LINK       the same as parallel port\n";
+        "  --lpt LINK       the same as parallel port\n"
+        "  --fw-quiet MS    a firmware frame ends when the link is quiet MS ms (300)\n";
     program.uiScript = false;
     return qx::host::RunProgram(argc, argv, program, Run);
 }

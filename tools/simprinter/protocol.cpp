@@ -26,6 +26,7 @@ const std::vector<Known>& KnownCommands() {
         {Command::SerialQuery, "serial-query", {0x01, 0x48, 0x32}, 3},
         {Command::ParallelSettings, "parallel-settings", {0x1B, 0x41, 0x1B, 0x49, 0x31}, 5 + 4 + 2},
         {Command::ParallelQuery, "parallel-query", {0x01, 0x48, 0x31}, 3},
+        {Command::FirmwareRequest, "firmware-request", {0x04, 0x80}, 2},
     };
     return known;
 }
@@ -35,17 +36,25 @@ const std::vector<Known>& KnownCommands() {
 const char* CommandName(Command c) {
     for (const Known& k : KnownCommands())
         if (k.command == c) return k.name;
+    if (c == Command::FirmwareFrame) return "firmware-frame";
     return c == Command::Unknown ? "unknown" : "none";
 }
 
 Command CommandFromName(const std::string& name) {
     for (const Known& k : KnownCommands())
         if (name == k.name) return k.command;
+    if (name == "firmware-frame") return Command::FirmwareFrame;
     return name == "unknown" ? Command::Unknown : Command::None;
 }
 
+Parsed ParseQuietFrame(const Bytes& input) {
+    if (input.size() >= 2 && input.front() == kFrameStart && input.back() == kFrameEnd)
+        return {Command::FirmwareFrame, input.size()};
+    return {Command::Unknown, input.size()};
+}
+
 Parsed ParseCommand(const Bytes& input) {
-    if (input.empty()) return {};
+    if (input.empty() || input.front() == kFrameStart) return {};
     bool waiting = false;
     for (const Known& k : KnownCommands()) {
         size_t common = std::min(input.size(), k.prefix.size());
@@ -66,7 +75,9 @@ Parsed ParseCommand(const Bytes& input) {
     if (waiting) return {};
     // Bytes that begin no command: everything up to the next byte that could.
     size_t end = 1;
-    while (end < input.size() && input[end] != 0x1B && input[end] != 0x01) ++end;
+    while (end < input.size() && input[end] != 0x1B && input[end] != 0x01 && input[end] != 0x04 &&
+           input[end] != kFrameStart)
+        ++end;
     return {Command::Unknown, end};
 }
 
@@ -113,6 +124,14 @@ Bytes Answer(PrinterState& state, Command c, const Bytes& command) {
             state.parallel[1] = static_cast<uint8_t>((command[6] - '0') * 100 + (command[7] - '0') * 10 + command[8] - '0');
             break;
         case Command::ParallelQuery: reply = Framed(state.parallel); break;
+        case Command::FirmwareRequest:
+            reply.assign(10, 0x00);
+            reply[1] = 0x80;
+            break;
+        case Command::FirmwareFrame:
+            reply.assign(10, 0x00);
+            reply[0] = 0x06;
+            break;
         default: break;
     }
     return reply;

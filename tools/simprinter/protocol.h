@@ -22,6 +22,8 @@ enum class Command {
     SerialQuery,
     ParallelSettings,
     ParallelQuery,
+    FirmwareRequest,
+    FirmwareFrame,
     Unknown
 };
 
@@ -43,6 +45,18 @@ struct Parsed {
 };
 Parsed ParseCommand(const Bytes& input);
 
+// A firmware frame (STX, the file, ETX) has no length of its own: it runs
+// from its STX until the link falls quiet. Input that starts with STX waits
+// for that (ParseCommand answers None); once the link is quiet, the whole
+// input is one FirmwareFrame when it ends with ETX, else Unknown.
+inline constexpr uint8_t kFrameStart = 0x02, kFrameEnd = 0x03;
+Parsed ParseQuietFrame(const Bytes& input);
+
+// The acknowledgement of a frame as the receive connection of the status 4
+// protocol carries it: its 4-byte header and these 6 bytes, so that the ACK
+// is byte 8 of the 10 that arrive.
+inline constexpr uint8_t kStatus4Ack[6] = {0x00, 0x00, 0x00, 0x00, 0x06, 0x00};
+
 // The printer's state that the commands read and write.
 struct PrinterState {
     Bytes settings;  // kSettingsPayload bytes, as the last settings block carried them
@@ -52,8 +66,10 @@ struct PrinterState {
     PrinterState();
 };
 
-// Applies a command (settings and interface blocks stored) and answers the reply payload
-// it asks for: STX + data + ETX for the two queries, nothing otherwise.
+// Applies a command (settings and interface blocks stored) and answers the
+// reply payload it asks for: STX + data + ETX for the queries, the permission
+// 00 80 and 8 zero bytes for a firmware request, ACK and 9 zero bytes for a
+// firmware frame, nothing otherwise.
 Bytes Answer(PrinterState& state, Command c, const Bytes& command);
 
 // The reply as it goes on the receive connection of the status 4 protocol:

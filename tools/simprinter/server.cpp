@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/qxmachine/sha256.h"
+
 namespace simprinter {
 
 bool ParseConfig(const std::string& text, Config& config, std::string& why) {
@@ -96,6 +98,7 @@ struct Link {
     int heldSlave = -1;  // ptys: the slave kept open, read for the line settings
     Bytes input;
     std::string lineState;
+    std::chrono::steady_clock::time_point lastInput{};
 };
 
 struct Pending {
@@ -149,6 +152,7 @@ public:
                 else if (p.fd == recvListener_) Accept(recvListener_, "lan-recv");
                 else if (Link* l = LinkByFd(p.fd)) ReadLink(*l);
             }
+            EndQuietFrames();
             std::erase_if(links_, [](const Link& l) { return l.fd < 0; });
             WatchLines();
             SendDue();
@@ -282,6 +286,7 @@ private:
             inBytes_.flush();
         }
         l.input.insert(l.input.end(), buf, buf + n);
+        l.lastInput = Clock::now();
         for (;;) {
             Parsed p = ParseCommand(l.input);
             if (p.command == Command::None) break;
@@ -293,8 +298,28 @@ private:
         }
     }
 
+    // A firmware frame is whole once its link has been quiet long enough.
+    void EndQuietFrames() {
+        auto now = Clock::now();
+        for (Link& l : links_) {
+            if (l.fd < 0 || l.input.empty() || l.input.front() != kFrameStart ||
+                now - l.lastInput < std::chrono::milliseconds(o_.fwQuietMs))
+                continue;
+            Parsed p = ParseQuietFrame(l.input);
+            Bytes frame;
+            frame.swap(l.input);
+            Handle(l.name, p.command, frame);
+        }
+    }
+
     void Handle(const std::string& from, Command c, const Bytes& command) {
-        Log({{"cmd", CommandName(c)}, {"link", from}, {"hex", Hex(command)}});
+        if (c == Command::FirmwareFrame) {
+            // A whole firmware file is logged by its size and digest.
+            std::string_view file(reinterpret_cast<const char*>(command.data()) + 1, command.size() - 2);
+            Log({{"cmd", CommandName(c)}, {"link", from}, {"size", file.size()}, {"sha256", qxmachine::Sha256Hex(file)}});
+        } else {
+            Log({{"cmd", CommandName(c)}, {"link", from}, {"hex", Hex(command)}});
+        }
         int seen = ++counts_[c];
         Bytes payload = Answer(state_, c, command);
         const Rule* rule = nullptr;
@@ -312,6 +337,9 @@ private:
                            (o_.lanMode == LanMode::Auto && LinkByName("lan-recv") != nullptr);
             if (status4) {
                 to = "lan-recv";
+                // The tool reads a frame's acknowledgement raw, header included.
+                if (c == Command::FirmwareFrame && !(rule && rule->action.kind == Action::Kind::Reply))
+                    payload.assign(std::begin(kStatus4Ack), std::end(kStatus4Ack));
                 bytes = Status4Frame(payload);
             }
         }

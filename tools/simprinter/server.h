@@ -45,6 +45,7 @@ struct Options {
     std::string lanAddress;  // empty: no LAN
     LanMode lanMode = LanMode::Auto;
     std::string comLink, lptLink;  // empty: no such port
+    int fwQuietMs = 300;           // a firmware frame ends when the link is quiet this long
     Config config;
 };
 

@@ -345,4 +345,41 @@ TEST_F(MfcTest, FileDialogPassesFilterAndAnswersThePath) {
     EXPECT_EQ(open.GetStartPosition(), nullptr);
 }
 
+TEST_F(MfcTest, SeveralFilesComeAsTheFolderAndTheirNames) {
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "All Files(*.*)|*.*||");
+    qx::ui::PushFileDialogAnswer(std::u16string(u"C:\\fw\\a.bin") + u'\0' + u"C:\\fw\\版2.bin");
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    const std::string list = "C:\\fw" + std::string(1, '\0') + "a.bin" + std::string(1, '\0') + Sjis(u"版2.bin") +
+                             std::string(2, '\0');
+    EXPECT_EQ(std::string(dlg.m_ofn.lpstrFile, list.size()), list);
+    EXPECT_EQ(dlg.m_ofn.nFileOffset, 6);
+    POSITION pos = dlg.GetStartPosition();
+    EXPECT_EQ(dlg.GetNextPathName(pos).str(), "C:\\fw\\a.bin");
+    EXPECT_EQ(dlg.GetNextPathName(pos).str(), Sjis(u"C:\\fw\\版2.bin"));
+    EXPECT_EQ(pos, nullptr);
+
+    // Files at a drive's root keep the root's backslash.
+    CFileDialog root(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT);
+    qx::ui::PushFileDialogAnswer(std::u16string(u"C:\\a.bin") + u'\0' + u"C:\\b.bin");
+    ASSERT_EQ(root.DoModal(), IDOK);
+    pos = root.GetStartPosition();
+    EXPECT_EQ(root.GetNextPathName(pos).str(), "C:\\a.bin");
+    EXPECT_EQ(root.GetNextPathName(pos).str(), "C:\\b.bin");
+
+    // The class library's name buffer of 260 bytes: a longer list does not
+    // fit, and its first two bytes tell the size it needs.
+    std::u16string many;
+    for (int i = 0; i < 30; ++i) {
+        if (i) many += u'\0';
+        many += u"C:\\fw\\firmware.bin";
+    }
+    CFileDialog small(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT);
+    qx::ui::PushFileDialogAnswer(many);
+    EXPECT_EQ(small.DoModal(), IDCANCEL);
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    const size_t need = 6 + 30 * 13 + 1;
+    EXPECT_EQ(static_cast<uint8_t>(small.m_ofn.lpstrFile[0]) | static_cast<uint8_t>(small.m_ofn.lpstrFile[1]) << 8,
+              static_cast<int>(need));
+}
+
 }  // namespace

@@ -370,6 +370,8 @@ TEST_F(UiScriptTest, MalformedScriptsAreRefused) {
         R"([{"messagebox": "x"}])",
         R"([{"messagebox": "x", "answer": "IDMAYBE"}])",
         R"([{"file": 3}])",
+        R"([{"files": []}])",
+        R"([{"files": ["C:\\fw\\a.bin", 3]}])",
         R"([{"window": 1}])",
         R"([{"dialog": 600, "do": [{"in": [602]}]}])",
         R"([{"dialog": 600, "do": [{"in": [602, {"wave": 1}]}]}])",

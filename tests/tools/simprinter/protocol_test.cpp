@@ -42,6 +42,11 @@ TEST(SimprinterProtocol, CommandsAreCutFromTheFrontOfTheInput) {
         {"1B411B4932313030303A1B5A", Command::Unknown, 12},  // a setting that is no digit
         {"1B411B49313130353000", Command::None, 0},          // not all in yet
         {"1B411B4931313035301B00", Command::Unknown, 11},    // no ESC 'Z' at the end
+        {"0480", Command::FirmwareRequest, 2},
+        {"04", Command::None, 0},
+        {"02FF0103", Command::None, 0},       // a firmware frame ends when the link is quiet
+        {"41420480", Command::Unknown, 2},
+        {"414202", Command::Unknown, 2},
     };
     for (const Case& c : cases) {
         Parsed p = ParseCommand(H(c.hex.c_str()));
@@ -81,6 +86,32 @@ TEST(SimprinterProtocol, InterfaceQueriesAnswerTheLastInterfaceBlocks) {
     EXPECT_EQ(Hex(Answer(state, Command::ParallelQuery, {})), "02013203");
     EXPECT_TRUE(Answer(state, Command::ParallelSettings, H("1B411B4931 30 323030 1B5A")).empty());
     EXPECT_EQ(Hex(Answer(state, Command::ParallelQuery, {})), "0200C803");
+}
+
+TEST(SimprinterProtocol, FirmwareFramesAndTheirAnswers) {
+    struct Case {
+        const char* hex;
+        Command command;
+    };
+    const Case frames[] = {{"0203", Command::FirmwareFrame},
+                           {"02 1B5A 0203 03", Command::FirmwareFrame},
+                           {"02 0102", Command::Unknown},  // no ETX last
+                           {"03", Command::Unknown}};
+    for (const Case& c : frames) {
+        Bytes input = H(c.hex);
+        Parsed p = ParseQuietFrame(input);
+        EXPECT_EQ(p.command, c.command) << c.hex;
+        EXPECT_EQ(p.length, input.size()) << c.hex;
+    }
+    PrinterState state;
+    EXPECT_EQ(Hex(Answer(state, Command::FirmwareRequest, H("0480"))), "00800000000000000000");
+    EXPECT_EQ(Hex(Answer(state, Command::FirmwareFrame, H("020103"))), "06000000000000000000");
+    // Status 4: the 10 bytes the tool reads raw carry the ACK at byte 8.
+    Bytes raw = Status4Frame(Bytes(std::begin(kStatus4Ack), std::end(kStatus4Ack)));
+    ASSERT_EQ(raw.size(), 10u);
+    EXPECT_EQ(raw[8], 0x06);
+    EXPECT_EQ(CommandFromName("firmware-frame"), Command::FirmwareFrame);
+    EXPECT_STREQ(CommandName(Command::FirmwareRequest), "firmware-request");
 }
 
 TEST(SimprinterProtocol, ConfigurationIsCheckedWhole) {
