@@ -71,7 +71,7 @@ void CDenvikDlg::OnOK() {
     CDenvikApp* app = DenvikApp();
     const int osCode = app->m_nOsCode;
     if (app->m_nMode == kModeInstall && m_nDriverIndex == -1) {
-        MessageBox(LoadText(IDS_NO_PRINTER_SELECTED), LoadText(IDS_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        ShowMessage(IDS_NO_PRINTER_SELECTED, 0);
         return;
     }
     m_strPrinterName.Empty();
@@ -113,7 +113,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         m_ctlStatus.SetWindowText(LoadText(529));
         if ((!m_strLanguageMonitorDll.IsEmpty() || !m_strPortMonitorDll[0].IsEmpty()) &&
             AnyJobWaiting(JobCheck::Install)) {
-            MessageBox(LoadText(128), LoadText(IDS_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+            ShowMessage(128, 0);
             return;
         }
         m_ctlProgress.SetPos(10);
@@ -184,7 +184,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         if (!IsUninstallEntryPresent()) WriteUninstallEntry();
         m_ctlStatus.SetWindowText(LoadText(536));
         m_ctlProgress.SetPos(100);
-        MessageBox(LoadText(127), LoadText(IDS_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        ShowMessage(127, 0);
     }
     CDialog::OnOK();
 }
@@ -197,13 +197,12 @@ void CDenvikDlg::RunUninstallSequence(int osCode) {
 
     const bool busy = AnyJobWaiting(JobCheck::Uninstall);
     m_ctlProgress.SetPos(5);
-    const CString caption = LoadText(IDS_CAPTION);
     if (busy) {
-        MessageBox(LoadText(128), caption, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        ShowMessage(128, 0);
         return;
     }
     if (full && !MovePrintersToLpt1(osCode)) {
-        MessageBox(LoadText(137), caption, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        ShowMessage(137, 0);
         return;
     }
     m_ctlProgress.SetPos(10);
@@ -289,7 +288,7 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
         m_ctlStatus.SetWindowText(LoadText(542));
         AskRestart();
     } else {
-        MessageBox(LoadText(134), LoadText(IDS_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+        ShowMessage(134, 0);
     }
     CDialog::OnOK();
 }
