@@ -8,6 +8,7 @@
 #include "installer/driver/main_dialog.h"
 #include "installer/driver/resources.h"
 #include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/setup/device_store.h"
 #include "platform/setup/services.h"
 #include "platform/sim/files.h"
@@ -111,4 +112,108 @@ TEST_F(UsbTest, CleanupOfAModelWithoutUsbDevicesTouchesNothing) {
         EXPECT_EQ(dialog.CleanupUsbDevices(), 1);
     }
     EXPECT_EQ(qx::setup::ListDevices().size(), 1u);
+}
+
+namespace {
+
+std::string PackageMessage(const std::string& inf) {
+    CString parts[4];
+    for (auto [at, id] : {std::pair{0, 1024}, {1, 1040}, {2, 1039}, {3, 1025}}) parts[at].LoadString(id);
+    std::string text = std::string(parts[0]) + std::string(parts[1]) + inf + std::string(parts[2]) + inf +
+                       std::string(parts[3]);
+    return qx::core::ToUtf8(qx::core::FromAnsi(text));
+}
+
+}  // namespace
+
+TEST_F(UsbTest, PackageInstallStopsAtTheFirstMissingFileNamingItsInf) {
+    app_.m_nMode = qx::installer::kModeInstall;
+    Write("D:\\Setup\\PLAXEN\\64DRV.INI",
+          "[Driver]\r\nDriverName1=ZEPA PLAXEN 305dpi,A\r\n"
+          "[A]\r\nWDM1=QXUSB.SYS,QXUSB.INF,USB,1\r\nWDM2=QX2.SYS,QX2.INF,USB2,1\r\n"
+          "[B]\r\nWDM1=QX3.SYS,QX3.INF,USB3,1\r\n"
+          "[C]\r\nWDM1=QXUSB.SYS,QXUSB.INF,..\\USB,1\r\n"
+          "[E]\r\nCopyFiles=A.DLL\r\n");
+    Write("D:\\Setup\\USB\\QXUSB.INF", "[Version]\r\n");
+    Write("D:\\Setup\\USB\\QXUSB.SYS", "sys");
+    Write("D:\\Setup\\USB2\\QX2.SYS", "sys2");
+    Write("D:\\Setup\\USB3\\QX3.INF", "[Version] 3\r\n");
+    CDenvikDlg dialog;
+    dialog.ReadInstallDescription();
+
+    dialog.ReadDriverSection("E");
+    EXPECT_EQ(dialog.InstallUsbDriverPackage(), 1);
+
+    struct Case {
+        const char* section;
+        const char* inf;  // named by the message
+    };
+    for (Case c : {Case{"A", "QX2.INF"}, Case{"B", "QX3.INF"}, Case{"C", "QXUSB.INF"}}) {
+        qx::testkit::Session session;
+        session.MessageBox(PackageMessage(c.inf), IDOK);
+        dialog.ReadDriverSection(c.section);
+        EXPECT_EQ(dialog.InstallUsbDriverPackage(), 0) << c.section;
+        EXPECT_TRUE(session.Unexpected().empty()) << c.section;
+        EXPECT_EQ(session.PendingSteps(), 0u) << c.section;
+    }
+    // WDM1 of A stays installed; B's INF was handed over before its .sys
+    // file was found missing; C's folder leaves the package and copies
+    // nothing.
+    EXPECT_TRUE(Exists("C:\\Windows\\System32\\DRIVERS\\QXUSB.SYS"));
+    std::ifstream first(machine_->HostPath(std::string_view("C:\\Windows\\INF\\oem0.inf")), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "[Version]\r\n");
+    EXPECT_TRUE(Exists("C:\\Windows\\INF\\oem1.inf"));
+    EXPECT_FALSE(Exists("C:\\Windows\\INF\\oem2.inf"));
+    EXPECT_FALSE(Exists("C:\\Windows\\System32\\DRIVERS\\QX2.SYS"));
+}
+
+TEST_F(UsbTest, PrinterPnpIdsFromTheRegistry) {
+    auto set = [](const std::string& key, const char* name, const std::string& value) {
+        HKEY h = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(h);
+    };
+    const std::string printers = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\";
+    const std::string guid1 = "{2A7F5B3C-1D2E-4F60-8A9B-0C1D2E3F4A5B}";
+    const std::string guid2 = "{0ECEF634-6EF0-472A-8085-5AD023ECBCCD}";
+    set(printers + "Label\\PnPData", "DeviceInstanceId", "USBPRINT\\ZEPAPLAXEN\\7&1F2&0&USB001");
+    set(printers + "Label", "DeviceInterfaceId", "\\\\?\\SWD#PRINTENUM#" + guid1 + "#" + guid2);
+    set(printers + "Short\\PnPData", "DeviceInstanceId", "X");
+    set(printers + "Short", "DeviceInterfaceId", std::string(56, 'a'));
+    set(printers + "Huge\\PnPData", "DeviceInstanceId", std::string(1030, 'h'));
+
+    CDenvikDlg dialog;
+    char instance[1024] = {}, queue[1024] = {};
+    ASSERT_EQ(dialog.ReadPrinterPnpIds("Label", instance, queue), 1);
+    EXPECT_STREQ(instance, "USBPRINT\\ZEPAPLAXEN\\7&1F2&0&USB001");
+    EXPECT_EQ(std::string(queue), "@SWD\\PRINTENUM\\" + guid1);
+    // Too short to cut: the placeholder; too long for its buffer: missing.
+    std::memset(queue, 0, sizeof queue);
+    EXPECT_EQ(dialog.ReadPrinterPnpIds("Short", instance, queue), 1);
+    EXPECT_STREQ(queue, "Dummy");
+    std::memset(instance, 0, sizeof instance);
+    std::memset(queue, 0, sizeof queue);
+    EXPECT_EQ(dialog.ReadPrinterPnpIds("Huge", instance, queue), 1);
+    EXPECT_STREQ(instance, "");
+    EXPECT_STREQ(queue, "Dummy");
+    // No PnPData key, or a name that does not fit the key path: nothing.
+    std::strcpy(instance, "kept");
+    EXPECT_EQ(dialog.ReadPrinterPnpIds("Local", instance, queue), 0);
+    EXPECT_EQ(dialog.ReadPrinterPnpIds(std::string(250, 'n').c_str(), instance, queue), 0);
+    EXPECT_STREQ(instance, "kept");
+}
+
+TEST_F(UsbTest, PnpRemovalPassesOverThePlaceholders) {
+    Device("USBPRINT\\ZEPAPLAXEN\\7&1", true, "Printer");
+    Device("Dummy", true, "Printer");
+    CDenvikDlg dialog;
+    dialog.m_strPrinterDeviceIds = {"Dummy", "USBPRINT\\ZEPAPLAXEN\\7&1"};
+    dialog.m_strPrintQueueDeviceIds = {"Dummy", "Dummy"};
+    dialog.RemovePnpDevices();
+    auto devices = qx::setup::ListDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].instanceId, "Dummy");
 }
