@@ -198,7 +198,6 @@ constexpr KEYENTRY kPaperKeys[] = {
     QX_PAPER("Yoshi", Yoshi),                 QX_PAPER("UserDef", UserDef),
 };
 #undef QX_PAPER
-constexpr size_t kYoshiKey = 11;
 
 #define QX_HT(key, kind, field) {key, kind, offsetof(DEVHTINFO, field), 0}
 constexpr KEYENTRY kHalftoneKeys[] = {
