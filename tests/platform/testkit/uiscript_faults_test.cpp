@@ -26,6 +26,7 @@ TEST(UiScriptFaults, BadTextAndOutOfRangeNumbersAreRefused) {
     } const cases[] = {
         {"invalid UTF-8", "[{\"messagebox\": \"\xff\xfe\", \"answer\": 1}]", "not UTF-8"},
         {"truncated", "[{\"dialog\": 600", "not JSON"},
+        {"number beyond a double", "[{\"dialog\": 2222020E222222202222222222]", "not JSON"},
         {"65 levels", deep65, "deeper than 64"},
         {"3000 levels", deep3000, "deeper than 64"},
         {"id above 32 bits", R"([{"dialog": 600, "do": [{"click": 4294967297}]}])", "out of range"},

@@ -1,0 +1,204 @@
+// qxui with the settings-file dialog: a printer's settings saved from printing
+// preferences give a file of exactly the expected lines, and that file loaded
+// on a fresh machine gives the same printer data.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/core/text.h"
+#include "platform/sim/simsystem.h"
+#include "platform/testkit/testkit.h"
+#include "platform/ui/uitest.h"
+#include "tools/qxui/qxui.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr char kPath[] = "C:\\data\\label.ini";
+
+// Shows printing preferences on the current machine, opens the settings-file
+// dialog from the utility page, runs `actions` there and answers `boxes`.
+json RunPreferences(const json& setup, json actions, const std::vector<json>& boxes) {
+    qx::testkit::SessionOptions options;
+    options.stallMs = 300;
+    json script = json::array();
+    script.push_back({{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1180}}, {{"ok", true}}}}});
+    actions.push_back({{"click", 1209}});
+    script.push_back({{"dialog", 153}, {"do", actions}});
+    for (const json& b : boxes) script.push_back(b);
+    qx::testkit::Session session(options);
+    qx::testkit::LoadUiScript(session, script);
+    qxui::UiRequest request;
+    request.kind = "preferences";
+    request.driverFile = QXDRV1_FILE;
+    request.setup = setup;
+    json report = qxui::RunUi(request);
+    session.Finish();
+    EXPECT_TRUE(session.Unexpected().empty()) << json(session.Transcript()).dump(1);
+    return report;
+}
+
+// The file the first machine's settings give: every section in its order,
+// each key in its order, "key=value" lines ended by CR LF.
+std::string ExpectedFile(const std::string& codes, const std::string& fontData) {
+    std::u16string t;
+    auto section = [&](const char16_t* name) { t += u"[" + std::u16string(name) + u"]\r\n"; };
+    auto keys = [&](std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows) {
+        for (const auto& [key, value] : rows) t += std::u16string(key) + u"=" + value + u"\r\n";
+    };
+    section(u"ﾊﾞｰｼﾞｮﾝ情報");
+    keys({{u"FileVersion", u"0003"}, {u"DriverVersion", u"0b00"}, {u"DriverName", u"Label"}});
+    section(u"ﾄﾞﾗｲﾊﾞ情報");
+    keys({{u"PaperID", u"258"},     {u"Copies", u"2"},      {u"VerticalBase", u"0"}, {u"HorizonBase", u"0"},
+          {u"Orient", u"1"},        {u"Flip", u"0"},        {u"CutOffset", u"0"},    {u"PeelOffset", u"0"},
+          {u"TearOffset", u"0"},    {u"PitchOffset", u"0"}, {u"ControlCut", u"0"},   {u"EndCut", u"0"},
+          {u"CutNum", u"3"},        {u"Cutting", u"0"},     {u"Overlay", u"0"},      {u"SaveKey", u"1"},
+          {u"SaveComment", u""},    {u"CallKey", u"0"},     {u"PrintMethod", u"0"},  {u"PrintSpeed", u"2"},
+          {u"SensorKind", u"0"},    {u"MoveMode", u"0"},    {u"Dither", u"2"},       {u"ColorText", u"1"},
+          {u"Position", u"1"},      {u"CompulsorySet", u"0"}});
+    auto paper = [&](const char16_t* name, const char16_t* width, const char16_t* height, const char16_t* printWidth,
+                     const char16_t* printHeight) {
+        keys({{u"PaperName", name},          {u"PaperKind", u"0"},           {u"Thickness", u"3"},
+              {u"LabelWidth", width},        {u"LabelHeight", height},       {u"GapSize", u"30"},
+              {u"Unit", u"0"},               {u"PrintableLeft", u"0"},       {u"PrintableTop", u"0"},
+              {u"PrintableWidth", printWidth}, {u"PrintableHeight", printHeight}, {u"Yoshi", u"0"},
+              {u"UserDef", u"0"}});
+    };
+    section(u"ﾌﾘｰｻｲｽﾞ用紙");
+    paper(u"フリーサイズ", u"630", u"580", u"600", u"550");
+    section(u"ﾃﾞﾊﾞｲｽ情報");
+    keys({{u"HeadDensity", u"305"}, {u"OverlayNum", u"0"}, {u"Mecha", u"0"}});
+    section(u"ﾊｰﾌﾄｰﾝ情報");
+    keys({{u"HTInfo.HalfToneFlags", u"2"},
+          {u"HTInfo.HalfTonePatternSize", u"7"},
+          {u"HTInfo.DevPelsDPI", u"0"},
+          {u"HTInfo.ColorInfo.Red", u"6810,3050,0"},
+          {u"HTInfo.ColorInfo.Green", u"2260,6550,0"},
+          {u"HTInfo.ColorInfo.Blue", u"1810,500,0"},
+          {u"HTInfo.ColorInfo.Cyan", u"2000,2450,65534"},
+          {u"HTInfo.ColorInfo.Magenta", u"5210,2100,0"},
+          {u"HTInfo.ColorInfo.Yellow", u"4750,5100,0"},
+          {u"HTInfo.ColorInfo.AlignmentWhite", u"3324,3474,10000"},
+          {u"HTInfo.ColorInfo.RedGamma", u"10000"},
+          {u"HTInfo.ColorInfo.GreenGamma", u"10000"},
+          {u"HTInfo.ColorInfo.BlueGamma", u"10000"},
+          {u"HTInfo.ColorInfo.MagentaInCyanDye", u"1422"},
+          {u"HTInfo.ColorInfo.YellowInCyanDye", u"952"},
+          {u"HTInfo.ColorInfo.CyanInMagentaDye", u"787"},
+          {u"HTInfo.ColorInfo.YellowInMagentaDye", u"495"},
+          {u"HTInfo.ColorInfo.CyanInYellowDye", u"324"},
+          {u"HTInfo.ColorInfo.MagentaInYellowDye", u"248"},
+          {u"ColorAdjust.Size", u"24"},
+          {u"ColorAdjust.Flags", u"0"},
+          {u"ColorAdjust.IlluminantIndex", u"0"},
+          {u"ColorAdjust.RedGamma", u"10000"},
+          {u"ColorAdjust.GreenGamma", u"10000"},
+          {u"ColorAdjust.BlueGamma", u"10000"},
+          {u"ColorAdjust.ReferenceBlack", u"0"},
+          {u"ColorAdjust.ReferenceWhite", u"10000"},
+          {u"ColorAdjust.Contrast", u"0"},
+          {u"ColorAdjust.Brightness", u"0"},
+          {u"ColorAdjust.Colorfulness", u"0"},
+          {u"ColorAdjust.RedGreenTint", u"0"}});
+    section(u"用紙登録数");
+    keys({{u"PaperNum", u"2"}});
+    section(u"PAPER00");
+    paper(u"標準ラベル１ 63 x 58 mm", u"630", u"580", u"600", u"550");
+    section(u"PAPER01");
+    paper(u"標準ラベル２ 107 x 200 mm", u"1070", u"2000", u"1040", u"2000");
+    section(u"装飾ﾌｫﾝﾄ登録数");
+    keys({{u"DecoFontNum", u"1"}});
+    section(u"DECOFONT00");
+    keys({{u"DecoFontName", u"Serial"}, {u"ResiFontName", u"X21"}, {u"Decorate", u"1"},     {u"Size", u"2"},
+          {u"SizeX", u"0"},             {u"SizeY", u"0"},           {u"ExpandX", u"1"},      {u"ExpandY", u"1"},
+          {u"Unit", u"0"},              {u"Pitch", u"1"},           {u"Rotate", u"0"},       {u"ColorRevolution", u"0"},
+          {u"Smoothing", u"0"},         {u"Bold", u"0"},            {u"OutlineStyle", u"0"}, {u"Range", u"1"},
+          {u"Mode", u"0"},              {u"PrintNum", u"1"},        {u"Incriment", u"1"},    {u"ActivateData", u"4"},
+          {u"NegativeData", u"0"}});
+    section(u"ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数");
+    keys({{u"BarFontNum", u"1"}});
+    section(u"BARFONT00");
+    keys({{u"BarFontName", u"Code"}, {u"FontCategory", u"8200"}, {u"BarcodeKind", u"100"}, {u"Range", u"0"},
+          {u"Mode", u"0"},           {u"PrintNum", u"0"},        {u"Incriment", u"0"},     {u"ActiveData", u"0"},
+          {u"NegativeData", u"0"},   {u"BarcodeID", u"100"},     {u"Rotate", u"0"},        {u"Unit", u"0"},
+          {u"Expand", u"3"},         {u"Height", u"80"},         {u"Guide", u"1"}});
+    section(u"ダウンロードフォント");
+    const std::u16string codeText = qx::core::FromUtf8(codes), dataText = qx::core::FromUtf8(fontData);
+    keys({{u"FONT_NUM", u"000001000000"},
+          {u"FONT1_CODE_NUM", u"01"},
+          {u"FONT1_CODE01", codeText.c_str()},
+          {u"FONT1_DATA", dataText.c_str()}});
+    section(u"同期印刷");
+    keys({{u"SYNC", u"0"}});
+    const std::pair<const char16_t*, const char16_t*> faces[] = {
+        {u"CG Times", u"0"}, {u"CG Triumvirate", u"0"}, {u"HG明朝L", u"1"}, {u"HGゴシックB", u"1"}};
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string name = u"TrueTypeﾌｫﾝﾄ0" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        section(name.c_str());
+        keys({{u"DecoFontName", faces[i].first}, {u"Decorate", faces[i].second}, {u"Range", u"0"}, {u"Mode", u"0"},
+              {u"PrintNum", u"1"}, {u"Incriment", u"1"}, {u"ActivateData", u"1"}, {u"NegativeData", u"0"}});
+    }
+    return qx::core::ToCodePage(932, t);
+}
+
+TEST(QxuiSettingsFile, SavedFileHoldsEverySettingAndLoadsIntoAFreshMachine) {
+    // Two 6-byte codes of one part, and a small font body.
+    const std::string codes = "814000000000824f00000100", fontData = "0a0b0c0d0e0f";
+    const json decorated = {{"FontName", "Serial"}, {"FontKind", 0}, {"DecoFontName", "Serial"}, {"ResiFontName", "X21"},
+                            {"Size", 2}, {"Decorate", 1}, {"ExpandX", 1}, {"ExpandY", 1}, {"Pitch", 1}, {"Range", 1},
+                            {"PrintNum", 1}, {"Incriment", 1}, {"ActivateData", 4}};
+    const json barcode = {{"FontName", "Code"}, {"FontKind", 1}, {"BarFontName", "Code"}, {"FontCategory", 8200},
+                          {"BarcodeKind", 100},
+                          {"BARCODEPARAM", {{"BarcodeID", 100}, {"Expand", 3}, {"Height", 80}, {"Guide", 1}}}};
+    const json first = {
+        {"printer",
+         {{"name", "Label"},
+          {"devmode", {{"Copies", 2}, {"CutNum", 3}}},
+          {"data",
+           {{"CreateFont Data", {decorated, barcode}},
+            {"FONT_NUM", "000001000000"},
+            {"FONT1_CODE_NUM", "0100"},
+            {"FONT1_CODE01", codes},
+            {"FONT1_DATA", fontData}}}}},
+        {"machine", {{"files", {{"C:\\data\\readme.txt", {{"text", ""}}}}}}}};
+
+    qx::ui::Reset();
+    json saved, loaded;
+    std::string file;
+    {
+        qx::sim::TempSimSystem sys;
+        saved = RunPreferences(first, {{{"replace", {1176, kPath}}}, {{"click", 1060}}},
+                               {{{"messagebox", "データを保存しました。"}, {"answer", "IDOK"}}});
+        std::ifstream in(qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)), std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(file, ExpectedFile(codes, fontData));
+    {
+        qx::sim::TempSimSystem sys;
+        const json second = {{"printer", {{"name", "Label"}}},
+                             {"machine", {{"files", {{kPath, {{"hex", qx::core::ToHex(file.data(), file.size())}}}}}}}};
+        loaded = RunPreferences(second, {{{"replace", {1178, kPath}}}, {{"click", 1061}}},
+                                {{{"messagebox", "読み込んだクリエイトフォント名"}, {"answer", "IDOK"}},
+                                 {{"messagebox", "データを読込みました。"}, {"answer", "IDOK"}}});
+    }
+    qx::ui::Reset();
+    EXPECT_EQ(loaded["result"], 1);
+    EXPECT_EQ(loaded["devmode"], saved["devmode"]);
+    json savedData = saved["printerData"], loadedData = loaded["printerData"];
+    EXPECT_EQ(savedData["BackupFile Write Name"]["hex"].get<std::string>().size(), 520u);
+    EXPECT_EQ(loadedData["BackupFile Read Name"], savedData["BackupFile Write Name"]);
+    savedData.erase("BackupFile Write Name");
+    loadedData.erase("BackupFile Read Name");
+    // The load writes SyncPrint at once; the first machine never stored one.
+    EXPECT_EQ(loadedData["SyncPrint"], json({{"type", 4}, {"hex", "00000000"}}));
+    loadedData.erase("SyncPrint");
+    for (const auto& [name, value] : savedData.items()) EXPECT_EQ(loadedData[name], value) << name;
+    EXPECT_EQ(loadedData.size(), savedData.size());
+    EXPECT_TRUE(savedData.contains("FONT1_CODE01"));
+    EXPECT_TRUE(savedData.contains("Agfa TrueType Font"));
+}
+
+}  // namespace
