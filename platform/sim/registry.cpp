@@ -69,28 +69,31 @@ struct Key {
     std::map<std::u16string, std::unique_ptr<Key>> children;  // by folded name
     std::vector<Value> values;                                 // in creation order
 
+    std::vector<Value>::iterator ValueAt(std::u16string_view valueName) {
+        return std::find_if(values.begin(), values.end(), [&](const Value& v) { return SameFolded(v.name, valueName); });
+    }
     Value* FindValue(std::u16string_view valueName) {
-        std::u16string folded = Fold(valueName);
-        for (auto& v : values)
-            if (Fold(v.name) == folded) return &v;
-        return nullptr;
+        auto it = ValueAt(valueName);
+        return it == values.end() ? nullptr : &*it;
     }
 };
 
 enum Root { kMachine, kUsers, kCurrentUser, kRootCount };
 constexpr const char16_t* kRootNames[kRootCount] = {u"HKEY_LOCAL_MACHINE", u"HKEY_USERS", u"HKEY_CURRENT_USER"};
 
-struct OpenKey {
-    Root root = kMachine;
-    std::vector<std::u16string> path;  // folded components
-    REGSAM access = 0;
-    bool wrote = false;  // something was changed through this handle
-};
-
 // A full key location: root and folded components below it.
 struct Location {
     Root root = kMachine;
     std::vector<std::u16string> path;
+};
+
+struct OpenKey {
+    Location loc;
+    REGSAM access = 0;
+    bool wrote = false;  // something was changed through this handle
+    // The key, as last found; good while the registry's generation stays.
+    Key* key = nullptr;
+    uint64_t generation = 0;
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -305,6 +308,7 @@ public:
                 for (int r = 0; r < kRootCount; ++r) roots[r]->name = kRootNames[r];
             }
             for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
+            ++generation;
             fault_ = ERROR_SUCCESS;
         } catch (const Damaged& d) {
             Refuse(d.why);
@@ -327,6 +331,9 @@ public:
 
     // Open RegistryBatch objects; closing a handle saves only when none is.
     int batches = 0;
+    // Counts the removals of keys (deletion, reading the file anew): keys
+    // found before another removal may be gone.
+    uint64_t generation = 0;
 
     // Writes the whole tree to a new file, makes it durable, and renames it
     // over the old one. On failure the old file stays and the changes stay
@@ -500,24 +507,35 @@ struct Session {
         state->LoadIfChanged();
     }
 
-    // The location and access a handle stands for; false for a bad handle.
-    bool Resolve(HKEY key, Location& loc, REGSAM& access) {
+    // The location and access a handle stands for; null for a bad handle.
+    const Location* Resolve(HKEY key, REGSAM& access) {
         if (auto root = PredefinedRoot(key)) {
-            loc.root = *root;
-            loc.path.clear();
-            if (key == HKEY_CLASSES_ROOT) loc.path = {u"software", u"classes"};
+            rootLocation.root = *root;
+            rootLocation.path.clear();
+            if (key == HKEY_CLASSES_ROOT) rootLocation.path = {u"software", u"classes"};
             access = KEY_ALL_ACCESS;
             handle = nullptr;
-            return true;
+            return &rootLocation;
         }
         auto it = state->handles.find(reinterpret_cast<uintptr_t>(key));
-        if (it == state->handles.end()) return false;
+        if (it == state->handles.end()) return nullptr;
         handle = &it->second;
-        loc.root = it->second.root;
-        loc.path = it->second.path;
         access = it->second.access;
-        return true;
+        return &it->second.loc;
     }
+
+    // The key that the handle last resolved stands for; null when it is gone.
+    Key* ResolvedKey() {
+        if (!handle) return state->Find(rootLocation);
+        if (!handle->key || handle->generation != state->generation) {
+            handle->key = state->Find(handle->loc);
+            handle->generation = state->generation;
+        }
+        return handle->key;
+    }
+
+private:
+    Location rootLocation;  // a root key's, when one was resolved
 };
 
 Location Below(Location loc, const char16_t* subKey) {
@@ -588,18 +606,18 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location base;
     REGSAM baseAccess = 0;
-    if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
+    const Location* base = s.Resolve(hKey, baseAccess);
+    if (!base) return ERROR_INVALID_HANDLE;
     if (IsPredefined(hKey) && Length(lpSubKey) == 0) {
         *phkResult = hKey;
         return ERROR_SUCCESS;
     }
-    Location loc = Below(base, lpSubKey);
-    if (!s.state->Find(loc)) return s.state->Find(base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
+    Location loc = Below(*base, lpSubKey);
+    if (!s.state->Find(loc)) return s.state->Find(*base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
     REGSAM access = MapGeneric(samDesired);
     if ((access & kWriteRights) && s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
-    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access});
+    *phkResult = s.state->AddHandle(OpenKey{loc, access});
     return ERROR_SUCCESS;
 }
 
@@ -610,18 +628,18 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location base;
     REGSAM baseAccess = 0;
-    if (!s.Resolve(hKey, base, baseAccess)) return ERROR_INVALID_HANDLE;
-    if (!IsPredefined(hKey) && !s.state->Find(base)) return kKeyDeleted;
+    const Location* base = s.Resolve(hKey, baseAccess);
+    if (!base) return ERROR_INVALID_HANDLE;
+    if (!IsPredefined(hKey) && !s.state->Find(*base)) return kKeyDeleted;
     REGSAM access = MapGeneric(samDesired);
-    Location loc = Below(base, lpSubKey);
+    Location loc = Below(*base, lpSubKey);
     if (loc.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
 
     // Walk down from the root, noting the first missing component; new keys
     // take the case the caller gave.
-    Key* key = s.state->Find(Location{base.root, {}});
-    std::vector<std::u16string> originals = base.path;
+    Key* key = s.state->Find(Location{base->root, {}});
+    std::vector<std::u16string> originals = base->path;
     for (auto& part : SplitPath(lpSubKey)) originals.push_back(std::move(part));
     size_t firstMissing = loc.path.size();
     for (size_t i = 0; i < loc.path.size(); ++i) {
@@ -649,7 +667,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
         return ERROR_ACCESS_DENIED;
     }
     if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *phkResult = s.state->AddHandle(OpenKey{loc.root, loc.path, access, creating});
+    *phkResult = s.state->AddHandle(OpenKey{loc, access, creating});
     return ERROR_SUCCESS;
 }
 
@@ -658,11 +676,11 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
     if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Key* key = s.state->Find(loc);
+    Key* key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
     Value* value = key->FindValue(lpValueName ? lpValueName : u"");
     if (!value) return ERROR_FILE_NOT_FOUND;
@@ -683,11 +701,11 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
-    Key* key = s.state->Find(loc);
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(*loc)) return ERROR_ACCESS_DENIED;
+    Key* key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
     std::u16string name = lpValueName ? lpValueName : u"";
     Value* value = key->FindValue(name);
@@ -711,11 +729,11 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
     if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    Key* key = s.state->Find(loc);
+    Key* key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
     if (dwIndex >= key->children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = std::next(key->children.begin(), dwIndex);
@@ -735,11 +753,11 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
     if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Key* key = s.state->Find(loc);
+    Key* key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& value = key->values[dwIndex];
@@ -762,17 +780,18 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location base;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, base, access)) return ERROR_INVALID_HANDLE;
-    Location loc = Below(base, lpSubKey);
+    const Location* base = s.Resolve(hKey, access);
+    if (!base) return ERROR_INVALID_HANDLE;
+    Location loc = Below(*base, lpSubKey);
     // A root is never deleted, whatever the handle or name.
     if (loc.path.empty() || (hKey == HKEY_CLASSES_ROOT && loc.path.size() <= 2)) return ERROR_ACCESS_DENIED;
     Key* key = s.state->Find(loc);
-    if (!key) return s.state->Find(base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
+    if (!key) return s.state->Find(*base) ? ERROR_FILE_NOT_FOUND : kKeyDeleted;
     if (!key->children.empty() || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
     Location parentLoc{loc.root, {loc.path.begin(), loc.path.end() - 1}};
     s.state->Find(parentLoc)->children.erase(loc.path.back());
+    ++s.state->generation;
     s.state->Changed(s.handle);
     return ERROR_SUCCESS;
 }
@@ -781,14 +800,13 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
     if (LSTATUS fault = s.state->Fault()) return fault;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
-    Key* key = s.state->Find(loc);
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(*loc)) return ERROR_ACCESS_DENIED;
+    Key* key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
-    std::u16string folded = Fold(lpValueName ? lpValueName : u"");
-    auto it = std::find_if(key->values.begin(), key->values.end(), [&](const Value& v) { return Fold(v.name) == folded; });
+    auto it = key->ValueAt(lpValueName ? lpValueName : u"");
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
     key->values.erase(it);
     s.state->Changed(s.handle);
@@ -811,8 +829,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
 LSTATUS RegFlushKey(HKEY hKey) {
     Session s;
     if (!s.state) return ERROR_INVALID_HANDLE;
-    Location loc;
     REGSAM access = 0;
-    if (!s.Resolve(hKey, loc, access)) return ERROR_INVALID_HANDLE;
+    const Location* loc = s.Resolve(hKey, access);
+    if (!loc) return ERROR_INVALID_HANDLE;
     return s.state->SaveIfChanged();
 }

@@ -4,11 +4,21 @@
 
 namespace qx::sim {
 
+namespace {
+char16_t FoldChar(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+}  // namespace
+
 std::u16string Fold(std::u16string_view text) {
     std::u16string out(text);
-    for (auto& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    for (auto& c : out) c = FoldChar(c);
     return out;
+}
+
+bool SameFolded(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldChar(a[i]) != FoldChar(b[i])) return false;
+    return true;
 }
 
 std::string ToUtf8(std::u16string_view text) {

@@ -9,6 +9,8 @@ namespace qx::sim {
 
 // Folds ASCII letters to lower case; other characters are kept.
 std::u16string Fold(std::u16string_view text);
+// Whether the two are equal once folded.
+bool SameFolded(std::u16string_view a, std::u16string_view b);
 
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);

@@ -171,14 +171,8 @@ bool ReadRows(Input& in, const Header& h, qx::engine::Bitmap* bitmap, std::strin
         case 4: {
             size_t n = (w + 7) / 8;
             if (!in.Read(row, n)) return Fail(error, "pixel data short");
-            size_t i = 0;
-            for (; i + 8 <= n; i += 8) {
-                uint64_t word;
-                std::memcpy(&word, row + i, 8);
-                word = ~word;
-                std::memcpy(row + i, &word, 8);
-            }
-            for (; i < n; ++i) row[i] = uint8_t(~row[i]);
+            // A plain loop, which the compiler turns into vector words.
+            for (size_t i = 0; i < n; ++i) row[i] = uint8_t(~row[i]);
             if (w & 7) row[n - 1] = uint8_t(row[n - 1] & (0xFF << (8 - (w & 7))));
             break;
         }

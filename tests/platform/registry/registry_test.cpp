@@ -268,6 +268,43 @@ TEST(RegistryPersistence, RunsAtTheSameTimeSeeEachOthersWrites) {
     std::filesystem::remove_all(root);
 }
 
+// A handle held open stands for its path: when its key is deleted it answers
+// ERROR_KEY_DELETED, and when another run saved the file it reads the new tree.
+TEST(RegistryPersistence, AHandleHeldOpenFollowsDeletionAndOtherRunsSaves) {
+    auto root = std::filesystem::temp_directory_path() /
+                ("qxreg-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    qx::sim::SimSystem a(root), b(root);
+    auto set = [](qx::sim::SimSystem& sys, DWORD value) {
+        sys.MakeCurrent();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Held", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    };
+    auto query = [](HKEY key, DWORD* value) {
+        DWORD size = 4;
+        return RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
+    };
+    set(a, 1);
+    HKEY held = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Held", 0, KEY_READ, &held), ERROR_SUCCESS);
+    DWORD value = 0;
+    EXPECT_EQ(query(held, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+
+    set(b, 2);
+    a.MakeCurrent();
+    EXPECT_EQ(query(held, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Held"), ERROR_SUCCESS);
+    EXPECT_EQ(query(held, &value), LSTATUS(1018));
+    EXPECT_EQ(RegCloseKey(held), ERROR_SUCCESS);
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(Registry, AnsiFormsConvertThroughCodePage932) {
     HKEY key = nullptr;
     // "\x83\x65\x83\x58\x83\x67" is the katakana word test in code page 932.
