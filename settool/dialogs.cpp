@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "settool/app.h"
+#include "settool/lansearch.h"
 #include "settool/maindlg.h"
 #include "settool/resource.h"
 
@@ -283,6 +284,11 @@ BEGIN_MESSAGE_MAP(CpcLanDlg, CDialog)
     ON_CONTROL_RANGE(EN_SETFOCUS, IDC_LAN_TIMEOUT, IDC_LAN_SEARCHTIME, &CpcLanDlg::OnHelpFocus)
     ON_BN_CLICKED(IDC_LAN_STATUS3, &CpcLanDlg::OnStatus3)
     ON_BN_CLICKED(IDC_LAN_STATUS4, &CpcLanDlg::OnStatus4)
+    ON_BN_CLICKED(IDC_LAN_SEARCH, &CpcLanDlg::OnBnClickedSearch)
+    ON_MESSAGE(WM_SEARCH_STATUS, &CpcLanDlg::OnSearchStatus)
+    ON_MESSAGE(WM_SEARCH_ADDRESS, &CpcLanDlg::OnSearchAddress)
+    ON_MESSAGE(WM_SEARCH_NOTFOUND, &CpcLanDlg::OnSearchNotFound)
+    ON_MESSAGE(WM_SEARCH_END, &CpcLanDlg::OnSearchEnd)
 END_MESSAGE_MAP()
 
 CpcLanDlg::CpcLanDlg(CWnd* parent, const LanSettings* block) : CDialog(IDD_PC_LAN, parent), m_Copy(*block) {}
@@ -299,6 +305,7 @@ BOOL CpcLanDlg::OnInitDialog() {
     SetSpin(this, IDC_LAN_TIMEOUT_SPIN, IDC_LAN_TIMEOUT, 0, 5000, m_Copy.Timeout, 4);
     CheckRadioButton(IDC_LAN_STATUS3, IDC_LAN_STATUS4, m_Copy.Protocol == 0 ? IDC_LAN_STATUS3 : IDC_LAN_STATUS4);
     SetSpin(this, IDC_LAN_SEARCHTIME_SPIN, IDC_LAN_SEARCHTIME, 0, 30, m_Copy.SearchTime, 2);
+    m_SearchParam = ThreadParam{m_hWnd, &theApp};
     return TRUE;
 }
 

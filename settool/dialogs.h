@@ -4,6 +4,7 @@
 
 #include "platform/mfc/afxcmn.h"
 #include "platform/mfc/afxwin.h"
+#include "settool/app.h"
 #include "settool/channel.h"
 
 // The modeless progress window "通信中" shown while a worker talks to the
@@ -94,6 +95,16 @@ public:
     int CheckSearchTime();
     int CheckTimeout();
     LanSettings m_Copy;
+
+    // The print-server search (settool/lansearch.cpp).
+    void OnBnClickedSearch();
+    LRESULT OnSearchStatus(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchAddress(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchNotFound(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchEnd(WPARAM wParam, LPARAM lParam);
+    void EnableSearchControls();
+    CWinThread* m_pSearchThread = nullptr;
+    ThreadParam m_SearchParam{};
 
 protected:
     DECLARE_MESSAGE_MAP()
