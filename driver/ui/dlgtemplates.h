@@ -79,5 +79,8 @@ const std::vector<std::pair<UINT, std::u16string>>& FontDialogStrings();
 // The settings-file dialog's template (153) and strings.
 DialogTemplate BackupDialogTemplate();
 const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings();
+// The device dialogs' templates (122, 154 and 155) and strings.
+std::vector<DialogTemplate> DeviceDialogTemplates();
+const std::vector<std::pair<UINT, std::u16string>>& DeviceDialogStrings();
 
 }  // namespace drvui

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/ui/sheet.h"
+#include "driver/ui/devicelib.h"
 #include "platform/ui/commctrl.h"
 
 namespace {
@@ -20,6 +20,8 @@ constexpr int kDeleteOverlays = 1061, kReadOverlays = 1180;
 constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 constexpr int kCommentReadChars = 33;
 constexpr int kCommentBytes = 16;  // the overlay comment's limit in code page 932
+constexpr int MSG_CLEAR_QUESTION = 2424, MSG_CLEARED = 2412;
+constexpr int MSG_NO_LIBRARY = 2408, MSG_NO_FUNCTION = 2409, MSG_READ_FAILED = 2407, MSG_CLEAR_FAILED = 2414;
 
 // OverlayMax and OverlayNum as stored, within what the record holds.
 int OverlayMax(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayMax, 1, MAX_OVERLAYS); }
@@ -55,11 +57,6 @@ void EnableOverlayControls(HWND page, int mode, const PRINTEREXTRA& prn) {
 
 int CheckedOverlayMode(HWND page) {
     return Checked(page, kNormal) ? 0 : Checked(page, kOverlayPrint) ? 1 : 2;
-}
-
-void Describe(HWND page, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                           context->Image->prn.HeadDensity);
 }
 
 // Refuses to leave the page: the message, then the focus on the control.
@@ -111,43 +108,50 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kCutOn:
         case kCutOff:
             if (code != BN_CLICKED) return;
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             MarkPageChanged(page);
             EnableCutControls(page, Checked(page, kControlCut), Checked(page, kCutOn));
             return;
         case kEndCut:
             if (code != BN_CLICKED) return;
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             MarkPageChanged(page);
             return;
         case kNormal:
         case kOverlayPrint:
         case kOverlayRegister:
             if (code != BN_CLICKED) return;
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             MarkPageChanged(page);
             EnableOverlayControls(page, CheckedOverlayMode(page), context->Image->prn);
             return;
         case kCutNum:
-            if (code == EN_SETFOCUS) Describe(page, context, control);
+            if (code == EN_SETFOCUS) DescribeControl(page, context, control);
             if (code == EN_CHANGE && !context->Initialising && CheckIntegerEdit(page, kDialog, kCutNum))
                 context->Image->dev.ext.CutNum = static_cast<SHORT>(GetEditValue(page, kDialog, kCutNum, UNIT_PLAIN));
             return;
         case kSaveKey:
-            if (code == EN_SETFOCUS) Describe(page, context, control);
+            if (code == EN_SETFOCUS) DescribeControl(page, context, control);
             CheckIntegerEdit(page, kDialog, kSaveKey);
             return;
         case kComment:
-            if (code == EN_SETFOCUS) Describe(page, context, control);
+            if (code == EN_SETFOCUS) DescribeControl(page, context, control);
             return;
         case kCallKey:
             if (code == CBN_SELCHANGE) MarkPageChanged(page);
-            if (code == CBN_SETFOCUS) Describe(page, context, control);
+            if (code == CBN_SETFOCUS) DescribeControl(page, context, control);
             return;
         case kReadOverlays:
+            if (code != BN_CLICKED) return;
+            DescribeControl(page, context, control);
+            ReadPrinterOverlays(page, context, context->Image);
+            return;
         case kDeleteOverlays:
-            // Reading and deleting the printer's overlays need the device library.
-            if (code == BN_CLICKED) Describe(page, context, control);
+            if (code != BN_CLICKED) return;
+            DescribeControl(page, context, control);
+            if (ShowMessageById(page, MSG_CLEAR_QUESTION, MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK &&
+                ClearPrinterOverlays(page, context, context->Image))
+                ShowMessageById(page, MSG_CLEARED, MB_OK | MB_ICONINFORMATION);
             return;
         default: return;
     }
@@ -155,7 +159,79 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
 
 void RefillExtendedPage(HWND page, SHEETCONTEXT* context) { InitExtendedPage(page, context, FALSE); }
 
+void ForgetOverlays(PRINTEREXTRA& prn) {
+    prn.OverlayNum = 0;
+    std::memset(prn.Overlays, 0, sizeof prn.Overlays);
+}
+
+// The library's function `name`, or the message that says why there is none.
+template <class F>
+F* FindOverlayFunction(HWND page, const DeviceLibrary& library, const char* name) {
+    if (!library.Loaded()) {
+        ShowMessageById(page, MSG_NO_LIBRARY, MB_OK | MB_ICONHAND);
+        return nullptr;
+    }
+    F* function = library.Find<F>(name);
+    if (function == nullptr) ShowMessageById(page, MSG_NO_FUNCTION, MB_OK | MB_ICONHAND);
+    return function;
+}
+
+// The key of a reply slot: two decimal digits, else -1.
+int SlotKey(const BYTE* slot) {
+    auto digit = [](BYTE c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
+    int high = digit(slot[0]), low = digit(slot[1]);
+    return high < 0 || low < 0 ? -1 : high * 10 + low;
+}
+
 }  // namespace
+
+BOOL ReadPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
+    DeviceLibrary library(context);
+    auto* read = FindOverlayFunction<DeviceReadFn>(page, library, "RtlGetOverlayInfoComW");
+    if (read == nullptr) return FALSE;
+    // The stored list goes first: a failed read leaves none.
+    PRINTEREXTRA& prn = image->prn;
+    ForgetOverlays(prn);
+    BYTE reply[OVERLAYREPLY_BYTES] = {};
+    SetWaitCursor(TRUE);
+    INT result = CallDeviceRead(read, context, reply, sizeof reply);
+    SetWaitCursor(FALSE);
+    if (result == 0) {
+        ShowMessageById(page, MSG_READ_FAILED, MB_OK | MB_ICONHAND);
+        return FALSE;
+    }
+    const int max = OverlayMax(prn);
+    for (int i = 0; i < max; ++i) {
+        const BYTE* slot = reply + i * OVERLAYREPLY_SLOT_BYTES;
+        int key = SlotKey(slot);
+        if (key < 1 || key > max) break;
+        OVERLAYINFO& entry = prn.Overlays[i];
+        entry.Key = static_cast<SHORT>(key);
+        // The comment is read within its 16 bytes; it need not be terminated.
+        WCHAR comment[kCommentBytes + 1];
+        CodePageToWide(reinterpret_cast<const char*>(slot + 2), kCommentBytes, comment, sizeof comment);
+        std::memcpy(entry.Comment, comment, sizeof entry.Comment);
+        ++prn.OverlayNum;
+    }
+    FillOverlayCombo(page, image);
+    return TRUE;
+}
+
+BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
+    DeviceLibrary library(context);
+    auto* clear = FindOverlayFunction<OverlayClearFn>(page, library, "RtlSetOverlayClearComW");
+    if (clear == nullptr) return FALSE;
+    SetWaitCursor(TRUE);
+    INT result = clear(context->PrinterName);
+    SetWaitCursor(FALSE);
+    if (result == 0) {
+        ShowMessageById(page, MSG_CLEAR_FAILED, MB_OK | MB_ICONHAND);
+        return FALSE;
+    }
+    ForgetOverlays(image->prn);
+    FillOverlayCombo(page, image);
+    return TRUE;
+}
 
 void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image) {
     const PRINTEREXTRA& prn = image->prn;

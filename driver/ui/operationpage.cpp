@@ -94,11 +94,6 @@ BOOL ReadOperationPage(HWND page, SHEETCONTEXT* context) {
     return TRUE;
 }
 
-void Describe(HWND page, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                           context->Image->prn.HeadDensity);
-}
-
 void RunHalftone(HWND page, SHEETCONTEXT* context) {
     DEVHTINFO defaults = DefaultDevHTInfo;
     DEVHTADJDATA data{0, RESOLUTION_X, RESOLUTION_Y, &defaults, &context->Image->prn.HTInfo};
@@ -117,23 +112,23 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kCompulsory:
             if (code != BN_CLICKED) return;
             MarkPageChanged(page);
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             return;
         case kSpeed:
         case kSensor:
         case kMoveMode:
             if (code == CBN_SELCHANGE) MarkPageChanged(page);
             if (code == CBN_SETFOCUS)
-                Describe(page, context, control == kMoveMode ? MoveModeDescription(context->Image->prn.Mecha) : control);
+                DescribeControl(page, context, control == kMoveMode ? MoveModeDescription(context->Image->prn.Mecha) : control);
             return;
         case kHalftone:
             if (code != BN_CLICKED) return;
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             RunHalftone(page, context);
             return;
         case kColorAdjust:
             if (code != BN_CLICKED) return;
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             if (RunColorAdjustmentDialog(context, &context->Image->dev.ext.ColorAdjust, context->Permission) >= 1)
                 MarkPageChanged(page);
             return;

@@ -149,6 +149,11 @@ void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const 
     context->CurrentDescription = FindDescriptionTable(dialog);
 }
 
+void DescribeControl(HWND window, SHEETCONTEXT* context, int control) {
+    ShowControlDescription(window, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                           context->Image->prn.HeadDensity);
+}
+
 void EnableDlgItem(HWND window, int control, BOOL enable) { EnableWindow(GetDlgItem(window, control), enable); }
 
 void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table) {

@@ -79,11 +79,6 @@ int OrientationBitmap(const DRVEXTRA& ext) {
 
 void Redraw(HWND page) { InvalidateRect(GetDlgItem(page, IDC_PAGE_PREVIEW), nullptr, TRUE); }
 
-void Describe(HWND page, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                           context->Image->prn.HeadDensity);
-}
-
 void DefaultDescription(HWND page) { SetDlgItemTextW(page, IDC_DESCRIPTION_LINE, kStartText); }
 
 void CopySelectedPaper(SHEETCONTEXT* context, int index) {
@@ -188,7 +183,7 @@ void HandleOffsetEdit(HWND page, SHEETCONTEXT* context, int control, WORD code, 
             if (control == kPitchOffset && context->Image->dev.ext.SensorKind == 0) picture = kPitchGuideNoSensor;
             context->GuideBitmap = static_cast<WORD>(picture);
             DrawGuideBitmap(page, picture, IDC_PAGE_PREVIEW);
-            Describe(page, context, control);
+            DescribeControl(page, context, control);
             return;
         }
         case EN_KILLFOCUS: context->LastSizeEdit = 0; return;
@@ -217,7 +212,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         return;
     }
     if (control == kPaperList) {
-        if (code == CBN_SETFOCUS) Describe(page, context, control);
+        if (code == CBN_SETFOCUS) DescribeControl(page, context, control);
         if (code != CBN_SELCHANGE) return;
         int index = Selection(page);
         ext.PaperID = PaperIndexToId(context->Image, index);
@@ -228,7 +223,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         return;
     }
     if (code != BN_CLICKED) return;
-    Describe(page, context, control);
+    DescribeControl(page, context, control);
     switch (control) {
         case kPortrait:
         case kLandscape:

@@ -197,6 +197,7 @@ std::vector<DialogTemplate> Templates() {
     all.push_back(Page(DLG_EMPTY_PAGE, u"", {}));
     for (DialogTemplate& t : FontDialogTemplates()) all.push_back(std::move(t));
     all.push_back(BackupDialogTemplate());
+    for (DialogTemplate& t : DeviceDialogTemplates()) all.push_back(std::move(t));
     return all;
 }
 
@@ -362,4 +363,5 @@ void RegisterDriverResources(HINSTANCE instance) {
     for (const PictureSpec& p : kPictures) qx::ui::RegisterBitmap(instance, p.Id, p.Width, p.Height, Picture(p));
     qx::ui::RegisterStrings(instance, FontDialogStrings());
     qx::ui::RegisterStrings(instance, BackupDialogStrings());
+    qx::ui::RegisterStrings(instance, DeviceDialogStrings());
 }

@@ -236,6 +236,8 @@ SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);
 SHEETCONTEXT* DialogContext(HWND dialog);
 // Writes `text` into the description line and selects the dialog's table.
 void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text);
+// Shows a control's description from the selected table, ranges as plain integers.
+void DescribeControl(HWND window, SHEETCONTEXT* context, int control);
 void EnableDlgItem(HWND window, int control, BOOL enable);
 // Empties a combo box and lists the display names of an option table.
 void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table);

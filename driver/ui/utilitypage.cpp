@@ -1,8 +1,8 @@
 // The utility page: buttons that open the settings-file, download-font, test
 // print and device-settings dialogs; and the launcher of the pages' modal
 // dialogs.
+#include "driver/ui/devicelib.h"
 #include "driver/ui/settingsfile.h"
-#include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"
 
 namespace {
@@ -13,12 +13,14 @@ struct MODALDIALOGENTRY {
     int DialogId;
     DLGPROC Proc;
 };
-// The dialogs offered so far; the device, font-information and test-print
-// dialogs come with the device library.
+// The modal dialogs of the pages.
 constexpr MODALDIALOGENTRY kModalDialogs[] = {
     {DLG_PAPER_REGISTER, PaperRegisterDlgProc},
     {DLG_REFERENCE_PAPER, ReferencePaperDlgProc},
+    {DLG_DEVICE, DeviceDlgProc},
     {DLG_BACKUP, BackupDlgProc},
+    {DLG_FONT_INFO, FontInfoDlgProc},
+    {DLG_TEST_PRINT, TestPrintDlgProc},
 };
 
 constexpr struct {

@@ -54,14 +54,8 @@ State& S() {
 }
 
 std::vector<uint8_t> Hex(const std::string& text) {
-    if (text.size() % 2 != 0) throw std::invalid_argument("odd number of hex digits: " + text);
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        size_t used = 0;
-        int v = std::stoi(text.substr(i, 2), &used, 16);
-        if (used != 2) throw std::invalid_argument("not hex: " + text);
-        bytes.push_back(static_cast<uint8_t>(v));
-    }
+    if (!core::FromHex(text, &bytes)) throw std::invalid_argument("not hex bytes: " + text);
     return bytes;
 }
 

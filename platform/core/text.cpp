@@ -233,4 +233,18 @@ std::string ToHex(const void* data, size_t size) {
     return out;
 }
 
+bool FromHex(std::string_view text, std::vector<unsigned char>* bytes) {
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    bytes->clear();
+    if (text.size() % 2 != 0) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes->push_back(static_cast<unsigned char>(high << 4 | low));
+    }
+    return true;
+}
+
 }  // namespace qx::core

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/core/wintypes.h"
@@ -70,5 +71,7 @@ size_t CutAnsi(std::string_view bytes, size_t maxBytes);
 
 // Bytes as lower-case hex digits, two per byte (records in reports and logs).
 std::string ToHex(const void* data, size_t size);
+// Hex digits, two per byte, either case, nothing else; false otherwise.
+bool FromHex(std::string_view text, std::vector<unsigned char>* bytes);
 
 }  // namespace qx::core

@@ -12,6 +12,7 @@
 #include "driver/ui/drvui.h"
 #include "platform/ui/compstui.h"
 #include "fakes/barlib/barlib.h"
+#include "fakes/devlib/devlib.h"
 #include "fakes/htui/htui.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
@@ -129,6 +130,7 @@ void SetUpMachine(qx::sim::SimSystem& sys, const json& setup) {
 void SetUpFakes(const json& setup) {
     qx::fakes::htui::Uninstall();
     qx::fakes::barlib::Uninstall();
+    qx::fakes::devlib::Uninstall();
     if (!setup.contains("fakes")) return;
     const json& f = setup["fakes"];
     if (!f.is_object()) Fail("fakes", "must be an object");
@@ -136,7 +138,7 @@ void SetUpFakes(const json& setup) {
         try {
             if (key == "htui") qx::fakes::htui::Install(value);
             else if (key == "barlib") qx::fakes::barlib::Install(value);
-            else if (key == "devlib") Fail("fakes.devlib", "the device library has no fake yet");
+            else if (key == "devlib") qx::fakes::devlib::Install(value);
             else Fail("fakes." + key, "is not a library qxui knows");
         } catch (const std::invalid_argument& e) {
             Fail("fakes." + key, e.what());
@@ -290,7 +292,7 @@ json RunUi(const UiRequest& request) {
             {"printerData", PrinterData(name)},
             {"calls",
              {{"htui", qx::fakes::htui::Log()},
-              {"devlib", json::array()},
+              {"devlib", qx::fakes::devlib::Log()},
               {"barlib", qx::fakes::barlib::Log()},
               {"shell", ShellCalls()}}}};
 }

@@ -8,7 +8,8 @@
 //    "job": {"devmode": {...}},                          the input devmode,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
-//    "fakes": {"htui": {...}, "barlib": {...}}}          absent: the library is missing
+//    "fakes": {"htui": {...}, "barlib": {...}, "devlib": {...}}}
+//                                                        absent: the library is missing
 #pragma once
 
 #include <filesystem>

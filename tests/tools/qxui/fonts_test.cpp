@@ -44,7 +44,7 @@ TEST(QxuiFonts, DecoratedAndBarcodeFontsMadeThroughTheProgram) {
         {"messagebox": "このフォント名は、使用できません", "answer": "IDOK"},
         {"dialog": 127, "do": [{"select": [1165, 19]}, {"click": 1059}, {"replace": [1049, "PDF"]}, {"ok": true}]}
     ])");
-    ASSERT_EQ(run.status, 0);
+    ASSERT_EQ(run.status, 0) << run.Explain();
 
     // The installed family was refused with the dialog's title as caption.
     const std::vector<json> boxes = run.Events("messagebox");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct ProgramRun {
     int status = -1;
     nlohmann::json report;                    // null when none was written
     std::vector<nlohmann::json> transcript;  // one entry per line
+    std::string errors;                       // what the program wrote to standard error
+
+    // For failure messages: the errors and the transcript.
+    std::string Explain() const { return errors + nlohmann::json(transcript).dump(1); }
 
     std::vector<nlohmann::json> Events(const std::string& event) const {
         std::vector<nlohmann::json> out;
@@ -35,12 +40,14 @@ inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup
     std::ofstream(dir / "script.json") << script;
     const std::string command = "cd " + dir.string() +
                                 " && QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=transcript.jsonl " + QXUI_FILE + " " +
-                                kind + " --setup setup.json --report report.json > /dev/null 2>&1";
+                                kind + " --setup setup.json --report report.json > /dev/null 2> errors.txt";
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream report(dir / "report.json");
     if (report) run.report = nlohmann::json::parse(report, nullptr, false);
+    std::ifstream errors(dir / "errors.txt");
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     std::ifstream lines(dir / "transcript.jsonl");
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) run.transcript.push_back(nlohmann::json::parse(line, nullptr, false));

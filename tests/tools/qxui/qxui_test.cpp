@@ -90,6 +90,7 @@ TEST(Qxui, ProgramExitStatus) {
     const std::string broken = write("broken.json", "[{");
     const std::string setup = write("setup.json", R"({"printer": {"name": "Label"}})");
     const std::string badSetup = write("bad.json", R"({"printer": {"name": "a\\b"}})");
+    const std::string badFake = write("badfake.json", R"({"fakes": {"devlib": {"mode": [{"reply": "xyz"}]}}})");
     const std::string report = (dir / "report.json").string();
     struct Case {
         const char* what;
@@ -104,6 +105,7 @@ TEST(Qxui, ProgramExitStatus) {
         {"no script", "", "preferences", 1},
         {"unknown kind", ok, "everything", 1},
         {"bad setup", ok, "document --setup " + badSetup, 1},
+        {"bad library script", ok, "preferences --setup " + badFake, 1},
         {"unreadable script", broken, "preferences", 2},
         {"something unexpected", surprise, "preferences", 3},
     };
