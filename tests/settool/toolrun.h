@@ -107,9 +107,10 @@ protected:
         std::vector<std::string> env = {"QX_UI_SCRIPT=" + (dir / "script.json").string(),
                                         "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string(),
                                         "QX_LOOPBACK_ONLY=1"};
-        pid_t pid = Spawn({(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock", "--root",
-                           (dir / "machine").string()},
-                          env, -1);
+        std::vector<std::string> args = {(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock", "--root",
+                                         (dir / "machine").string()};
+        args.insert(args.end(), toolArgs.begin(), toolArgs.end());
+        pid_t pid = Spawn(args, env, -1);
         int status = 0;
         ::waitpid(pid, &status, 0);
         transcript = ReadLines(dir / "transcript.jsonl");
@@ -139,6 +140,7 @@ protected:
 
     fs::path dir;
     std::vector<json> transcript;
+    std::vector<std::string> toolArgs;  // the tool's own options
 };
 
 inline const std::string kDone604 = "プリンタからの情報取得が完了しました。";

@@ -1,0 +1,87 @@
+// The tool end to end with settings files where the file dialog's Windows
+// path lies, and with the printer-side interface pages against simprinter.
+#include <iterator>
+
+#include "tests/settool/toolrun.h"
+
+namespace {
+
+using namespace toolrun;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Tool, SettingsFilesGoWhereTheFileDialogSays) {
+    fs::create_directories(dir / "machine" / "C" / "data");
+    std::ofstream(dir / "machine" / "C" / "data" / "hand.ini", std::ios::binary)
+        << "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=1\r\nPRINT=257\r\nSPEED=8\r\n";
+    json script = json::array({
+        {{"dialog", 102},
+         {"do", {{{"select", {1012, 3}}}, {{"menu", 32773}}, {{"menu", 32771}}, {{"dump", true}}, {{"click", 2}}}}},
+        {{"file", "C:\\data\\PRN12.ini"}},
+        {{"file", "C:\\data\\hand.ini"}},
+        {{"messagebox", "範囲外のデータ"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    std::string saved = ReadFile(dir / "machine" / "C" / "data" / "PRN12.ini");
+    const std::string head = "[SYSTEM]\r\nVERSION=1\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nPRINT=1\r\nTYPE=0\r\n";
+    EXPECT_EQ(saved.substr(0, head.size()), head);
+    EXPECT_NE(saved.find("\r\nCONCENTRATION=D\r\nLEVEL=3\r\n"), std::string::npos);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"hand 範囲外のデータがありました。\n初期値に戻します。\n[印字動作]"});
+    EXPECT_EQ(Control(102, 1008)["text"], "ティアオフ");  // PRINT=257 gave way to the default
+    EXPECT_EQ(Control(102, 1007)["text"], "10インチ/s(250mm/s)");
+    EXPECT_EQ(Control(102, 1108)["text"], "枚数指定なし");
+    bool titled = false;
+    for (const json& e : transcript) titled |= e.value("title", "") == "PLAXENプリンタ設定ツール   hand.ini";
+    EXPECT_TRUE(titled) << Dump();
+}
+
+TEST_F(Tool, InterfacePagesSetAndQueryThePrinter) {
+    Printer printer(dir, {"--lan", Loopback(41)},
+                    {{"serial", "0201020104"},
+                     {"rules", {{{"on", "parallel-query"}, {"do", {{"reply", "02000A00"}}}}}}});
+    toolArgs = {"--printer-pages"};
+    json script = json::array({
+        {{"dialog", 102},
+         {"do",
+          {{{"click", 1125}},
+           {{"select", {1051, 1}}},
+           {{"in", {140, {{"click", 1002}}}}},
+           {{"await", "情報取得が完了"}},
+           {{"in", {140, {{"dump", true}}}}},
+           {{"in", {140, {{"select", {1130, 3}}}}}},
+           {{"in", {140, {{"click", 1}}}}},
+           {{"await", "設定が完了"}},
+           {{"select", {1051, 2}}},
+           {{"in", {141, {{"replace", {1006, "2500"}}}}}},
+           {{"in", {141, {{"select", {1009, 1}}}}}},
+           {{"in", {141, {{"click", 1}}}}},
+           {{"await", "設定が完了"}},
+           {{"in", {141, {{"click", 1002}}}}},
+           {{"await", "IEEE1284設定のデータ"}},
+           {{"in", {141, {{"click", 2}}}}}}}},
+        LanSetup(Loopback(41), 4),
+        {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
+        {{"messagebox", "設定が完了"}, {"answer", "IDOK"}},
+        {{"messagebox", "設定が完了"}, {"answer", "IDOK"}},
+        {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
+        {{"messagebox", "IEEE1284設定のデータ"}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    // The query's values are shown: 38400 baud, 7 bits, even, 2 stop bits, status 3.
+    EXPECT_EQ(Control(140, 1130)["text"], "38400");
+    EXPECT_EQ(Control(140, 1009)["text"], "ステータス3");
+    EXPECT_EQ(printer.Commands(), (std::vector<std::string>{"serial-query lan-send 014832",
+                                                            "serial-settings lan-send 1B411B4932" "3331323134" "1B5A",
+                                                            "parallel-settings lan-send 1B411B4931" "31" "303530" "1B5A",
+                                                            "parallel-query lan-send 014831"}));
+    std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 5u) << Dump();
+    EXPECT_EQ(boxes[4], "hand 取得したIEEE1284設定のデータに問題があります。\nもう一度情報取得を行ってください。");
+}
+
+}  // namespace
