@@ -1,5 +1,7 @@
 // The application installer's application object: model 9 always, the OS
 // code of its own table and the install mode chosen in the start dialog.
+// Start-up shows the start dialog, detects the OS, and runs the main dialog
+// while it holds the program's mutex.
 #pragma once
 
 #include "installer/common/models.h"
@@ -9,9 +11,12 @@
 class CDenvikApp : public CWinApp {
 public:
     CDenvikApp();
+    BOOL InitInstance() override;
 
     int m_nModelIndex = qx::installer::kDefaultModel;
+    CString m_strInterfaces[10];
     int m_nMaxCount = 0;
+    int m_nPrinterCount = 1;
     int m_nOsCode = qx::installer::kOsUnknown;
     int m_nMode = qx::installer::kModeNone;
 };

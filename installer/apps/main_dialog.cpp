@@ -1,10 +1,18 @@
 #include "installer/apps/main_dialog.h"
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "installer/apps/app.h"
-#include "installer/apps/resource.h"
 #include "installer/common/fileutility.h"
+#include "installer/common/strings.h"
 #include "installer/common/gprofile.h"
 #include "installer/common/models.h"
+#include "installer/common/uninstall_entry.h"
+#include "platform/core/module.h"
+#include "platform/setup/shlobj.h"
+#include "platform/sim/version.h"
 
 using namespace qx::installer;
 
@@ -30,9 +38,129 @@ CString ProgramFolder() {
     return CString(folder);
 }
 
+// The file version of a program file as "a.b.c.d"; empty when the file has
+// no version resource.
+CString FileVersionText(LPCSTR path) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+    if (size == 0) return CString();
+    std::vector<BYTE> block(size);
+    LPVOID fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(path, handle, size, block.data()) ||
+        !VerQueryValueA(block.data(), "\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO))
+        return CString();
+    VS_FIXEDFILEINFO info;
+    std::memcpy(&info, fixed, sizeof info);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", static_cast<int>(info.dwFileVersionMS >> 16),
+                  static_cast<int>(info.dwFileVersionMS & 0xFFFF), static_cast<int>(info.dwFileVersionLS >> 16),
+                  static_cast<int>(info.dwFileVersionLS & 0xFFFF));
+    return CString(text);
+}
+
+bool IsSupported(int osCode) { return osCode >= kOsWindowsXp && osCode <= kOsServer2012; }
+
 }  // namespace
 
+BEGIN_MESSAGE_MAP(WendariDlg, CDialog)
+    ON_BN_CLICKED(IDOK, &WendariDlg::OnBnClickedOk)
+    ON_BN_CLICKED(IDC_STARTUP_MONITOR, &WendariDlg::OnBnClickedStartupMonitor)
+    ON_BN_CLICKED(IDC_INSTALL_MONITOR, &WendariDlg::OnBnClickedInstallMonitor)
+    ON_BN_CLICKED(IDC_SETTING_TOOL, &WendariDlg::OnBnClickedSettingTool)
+END_MESSAGE_MAP()
+
 WendariDlg::WendariDlg(CWnd* parent) : CDialog(IDD_WENDARI, parent) {}
+
+void WendariDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_INSTALL_MONITOR, m_chkInstallMonitor);
+    DDX_Control(pDX, IDC_STARTUP_MONITOR, m_chkStartupMonitor);
+    DDX_Control(pDX, IDC_SETTING_TOOL, m_chkSettingTool);
+    DDX_Control(pDX, IDOK, m_btnOK);
+}
+
+BOOL WendariDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CDenvikApp* app = WendariApp();
+    const bool uninstall = app->m_nMode == kModeUninstall;
+    const int osCode = app->m_nOsCode;
+    m_bCopyNetworkClient = 0;
+    ReadInstallDescription();
+
+    m_hIcon = AfxGetApp()->LoadIcon(IDI_WENDARI);
+    CString title = LoadText(uninstall ? IDS_TITLE_UNINSTALL : IDS_TITLE_INSTALL);
+    if (!uninstall) m_bCopyNetworkClient = 1;
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    SetWindowText(title);
+
+    if (!uninstall) {
+        ShowHelpText(IDS_HELP_CHOOSE);
+        m_chkSettingTool.SetCheck(BST_CHECKED);
+        OnBnClickedSettingTool();
+        return TRUE;
+    }
+
+    // Uninstall runs here, once confirmed, and the dialog ends itself.
+    m_chkInstallMonitor.EnableWindow(FALSE);
+    m_chkStartupMonitor.EnableWindow(FALSE);
+    m_chkSettingTool.EnableWindow(FALSE);
+    ShowHelpText(IDS_HELP_UNINSTALL);
+    const UINT box = MB_ICONEXCLAMATION | MB_SETFOREGROUND;
+    if (MessageBox(LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION), MB_OKCANCEL | box) == IDOK) {
+        if (!IsSupported(osCode)) {
+            // Nothing can be removed here: the entry stays.
+            ShowUnsupportedSystem();
+        } else if (UninstallApplications(osCode) == 1) {
+            // The entry goes only with the last file.
+            if (IsUninstallEntryPresent() == 1) DeleteUninstallEntry();
+            MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
+        }
+    }
+    CDialog::OnOK();
+    return TRUE;
+}
+
+void WendariDlg::OnBnClickedOk() {
+    const int osCode = WendariApp()->m_nOsCode;
+    if (!IsSupported(osCode)) {
+        // Nothing is installed on such a system, so nothing is registered.
+        ShowUnsupportedSystem();
+        CDialog::OnOK();
+        return;
+    }
+    const bool complete = InstallApplications(osCode) == 1;
+    // After a failed copy the library and the entry still follow, so the
+    // partial installation can be removed.
+    if (m_bCopyNetworkClient == 1) CopyNetworkClientLibrary();
+    if (IsUninstallEntryPresent() == 0) WriteUninstallEntry();
+    if (complete)
+        MessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    CDialog::OnOK();
+}
+
+// 1055 only together with 1054.
+void WendariDlg::OnBnClickedInstallMonitor() {
+    if (m_chkStartupMonitor.GetCheck() == BST_CHECKED && m_chkInstallMonitor.GetCheck() != BST_CHECKED)
+        m_chkStartupMonitor.SetCheck(BST_UNCHECKED);
+}
+
+void WendariDlg::OnBnClickedStartupMonitor() {
+    if (m_chkStartupMonitor.GetCheck() == BST_CHECKED && m_chkInstallMonitor.GetCheck() != BST_CHECKED)
+        m_chkInstallMonitor.SetCheck(BST_CHECKED);
+}
+
+// OK is usable exactly while the setting tool is chosen.
+void WendariDlg::OnBnClickedSettingTool() { m_btnOK.EnableWindow(m_chkSettingTool.GetCheck() == BST_CHECKED); }
+
+void WendariDlg::ShowHelpText(UINT id) { SetDlgItemText(IDC_HELP_TEXT, LoadText(id)); }
+
+void WendariDlg::ShowCopyFailedMessage(LPCSTR file) {
+    MessageBox(LoadText(IDS_COPY_FAILED) + file + LoadText(IDS_COPY_FAILED_END), LoadText(IDS_CAPTION),
+               MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+}
 
 int WendariDlg::ReadInstallDescription() {
     for (int i = 0; i < 20; ++i) {
@@ -69,3 +197,14 @@ int WendariDlg::ReadInstallDescription() {
     SplitCommaList(description.GetSectionString("CopySysFiles", ""), m_strCopySysFiles, 30);
     return 1;
 }
+
+int WendariDlg::IsUninstallEntryPresent() { return IsModelUninstallEntryPresent(WendariApp()->m_nModelIndex); }
+
+// The version is the running program file's own.
+LONG WendariDlg::WriteUninstallEntry() {
+    char module[260] = {};
+    GetModuleFileNameA(nullptr, module, sizeof module);
+    return WriteModelUninstallEntry(WendariApp()->m_nModelIndex, FileVersionText(module));
+}
+
+LONG WendariDlg::DeleteUninstallEntry() { return DeleteModelUninstallEntry(WendariApp()->m_nModelIndex); }

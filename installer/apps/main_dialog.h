@@ -1,20 +1,57 @@
-// The application installer's main dialog: the install description's
-// values that the deployment works from.
+// The application installer's main dialog. In install mode it offers the
+// applications and installs them on OK; in uninstall mode it asks once and
+// removes them while it opens. It holds the install description's values
+// that the deployment works from.
 #pragma once
 
+#include "installer/apps/resource.h"
 #include "installer/common/description.h"
 #include "platform/mfc/afxwin.h"
-
-inline constexpr int IDD_WENDARI = 155;
 
 class WendariDlg : public CDialog {
 public:
     explicit WendariDlg(CWnd* parent = nullptr);
 
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    void OnBnClickedOk();
+    void OnBnClickedStartupMonitor();
+    void OnBnClickedInstallMonitor();
+    void OnBnClickedSettingTool();
+
+    // The text of the help line 1057.
+    void ShowHelpText(UINT id);
+    // "ファイル『" + file + "』のコピーに失敗しました。"
+    void ShowCopyFailedMessage(LPCSTR file);
+
     // Fills the members below from the model's install description (the
     // uninstall description in uninstall mode). 1 when a description was
     // read, also a missing or empty one; 0 when the model names none.
     int ReadInstallDescription();
+
+    // The application set's Uninstall entry: present (1/0), written when
+    // absent, deleted; the writer and the deletion answer the registry's code.
+    int IsUninstallEntryPresent();
+    LONG WriteUninstallEntry();
+    LONG DeleteUninstallEntry();
+
+    // Deployment. On a system outside OS codes 5 to 12 both loops do nothing
+    // and answer -1; otherwise 1 when every chosen file was copied (every
+    // file of the pass is gone), 0 after a failure, whose message was shown.
+    int InstallApplications(int osCode);
+    int UninstallApplications(int osCode);
+    // KPXAPI32.DLL into the system directory, replacing a copy there.
+    void CopyNetworkClientLibrary();
+    // A shortcut to the entry's program: kind 0 in the group under the common
+    // Programs folder, kind 1 in the common Startup folder. 0 only when the
+    // shell's allocator cannot be had.
+    int CreateShortcut(int kind, LPCSTR file, LPCSTR group, LPCSTR name);
+    // 1 when the shell link object was made (its save is not reported).
+    int SaveShortcutFile(LPCSTR folder, LPCSTR file, LPCSTR name);
+    // Deletes the shortcut, and for kind 0 its group folder once it holds no
+    // link. 0 only when the shell's allocator cannot be had.
+    int RemoveShortcut(int kind, LPCSTR group, LPCSTR name);
 
     // Makes every missing level of a folder path; an existing level or a
     // failure is left alone. Always 1.
@@ -24,6 +61,7 @@ public:
     // follows or no separator is found (the text then stays whole).
     static char* SplitAtSeparator(const char* separator, char* text);
 
+    HICON m_hIcon = nullptr;
     CString m_strDescriptionPath;
     CString m_strSourceFolder;
     CString m_strAppInsDir;
@@ -41,4 +79,22 @@ public:
     int m_nDriverCount = 0;
     CString m_strProvider;
     CString m_strOriginalInf;
+
+    int m_bCopyNetworkClient = 0;
+    CButton m_chkInstallMonitor;
+    CButton m_chkStartupMonitor;
+    CButton m_chkSettingTool;
+    CButton m_btnOK;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Shortcuts are made and removed for entries whose section gives both a
+    // group and a name.
+    bool HasShortcut(int slot) const;
+    // Whether the slot's values may become part of a path: its file a bare
+    // name in a relative program folder; its group a relative folder and its
+    // name a bare name.
+    bool IsSafeFile(int slot) const;
+    bool IsSafeShortcut(int slot) const;
 };

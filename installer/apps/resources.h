@@ -1,4 +1,5 @@
-// Registers the application installer's strings (all Japanese).
+// Registers the application installer's strings, dialogs and its own version
+// resource (all Japanese).
 #pragma once
 
 namespace qx::wendari {

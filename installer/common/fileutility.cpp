@@ -9,6 +9,13 @@
 #include "platform/sim/files.h"
 #include "platform/spooler/winspool.h"
 
+namespace {
+FileRules g_rules = FileRules::DriverInstaller;
+}  // namespace
+
+void FileUtility::UseRules(FileRules rules) { g_rules = rules; }
+FileRules FileUtility::Rules() { return g_rules; }
+
 int FileUtility::GetModuleFolder(CWinApp* app, char* folder) {
     char dir[_MAX_DIR] = {};
     _splitpath(app && app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "", nullptr, dir, nullptr, nullptr);
@@ -51,7 +58,13 @@ int FileUtility::DeleteFileForced(LPCSTR path) {
     // A status that cannot be read says nothing about the file being gone.
     CFileStatus status;
     if (!CFile::GetStatus(path, status)) return 0;
-    if (!ClearReadOnly(path)) return 0;
+    if (g_rules == FileRules::ApplicationInstaller) {
+        // A failed attribute write reaches the caller as the exception.
+        status.m_attribute &= static_cast<BYTE>(~CFile::readOnly);
+        CFile::SetStatus(path, status);
+    } else if (!ClearReadOnly(path)) {
+        return 0;
+    }
     return DeleteFileA(path) ? 1 : 0;
 }
 
@@ -124,7 +137,7 @@ int FileUtility::CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPC
     CString target = CString(targetFolder) + "\\" + targetName;
     DWORD attributes = GetFileAttributesA(target);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) ClearReadOnly(target);
-    if (FileExists(target)) return 1;
+    if (g_rules == FileRules::DriverInstaller && FileExists(target)) return 1;
     if (!CopyFileA(source, target, FALSE)) return 0;
     CFileStatus status;
     if (!CFile::GetStatus(target, status)) return 0;
@@ -176,4 +189,38 @@ int FileUtility::CopyToDriverFolder(LPCSTR name, LPCSTR sourceFolder, int* unuse
     DeleteFileA(staged);
     SetLastError(error);
     return copied ? 1 : 0;
+}
+
+CString FileUtility::ProgramFolder(LPCSTR appInsDir) {
+    return SystemFolder().Left(2) + "\\Program files\\" + appInsDir;
+}
+
+int FileUtility::CopyToProgramFolder(LPCSTR name, LPCSTR sourceFolder, LPCSTR appInsDir) {
+    if (!qx::installer::IsSafeRelativeFolder(appInsDir)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    CString target = ProgramFolder(appInsDir);
+    // One level only; an existing folder or a failure is left to the copy.
+    CreateDirectoryA(target, nullptr);
+    int unused = 0;
+    return CopyFileClearReadOnly(name, name, GetModuleDrive(AfxGetApp()) + sourceFolder, target, &unused) ? 1 : 0;
+}
+
+int FileUtility::DeleteFromProgramFolder(LPCSTR name, LPCSTR appInsDir) {
+    if (!qx::installer::IsSafeRelativeFolder(appInsDir) || !qx::installer::IsSafeFileName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    CString folder = ProgramFolder(appInsDir);
+    CString path = folder + "\\" + name;
+    try {
+        DeleteFileForced(path);
+    } catch (CFileException* e) {
+        e->Delete();
+        return 0;
+    }
+    // Fails, silently, while the folder holds anything.
+    RemoveDirectoryA(folder);
+    return FileExists(path) ? 0 : 1;
 }

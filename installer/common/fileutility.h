@@ -7,25 +7,36 @@
 
 #include "platform/mfc/afxwin.h"
 
+// The two installers carry this class and differ in two operations, so each
+// program names its rules once at start-up:
+// - DriverInstaller: a copy keeps a target that exists (and counts it as
+//   done); a deletion whose attribute write fails answers 0;
+// - ApplicationInstaller: a copy replaces the target; a deletion whose
+//   attribute write fails deletes nothing and throws the CFileException.
+enum class FileRules { DriverInstaller, ApplicationInstaller };
+
 class FileUtility {
 public:
+    static void UseRules(FileRules rules);
+    static FileRules Rules();
+
     // The program's folder without drive letter and without final backslash
     // (the root of a drive gives the empty string); `folder` holds 257 bytes.
     int GetModuleFolder(CWinApp* app, char* folder);
     // The drive of the program's path ("D:"), empty when it has none.
     static CString GetModuleDrive(CWinApp* app);
     int FileExists(LPCSTR path);
-    // 1 when the file is gone (or never was); 0 when its attributes or the
-    // deletion failed. A file whose status cannot be read is not taken for
-    // gone: 0 with the error of that read.
+    // 1 when the file is gone (or never was); 0 when its attributes (see
+    // FileRules) or the deletion failed. A file whose status cannot be read
+    // is not taken for gone: 0 with the error of that read.
     int DeleteFileForced(LPCSTR path);
     int DeleteDriverFile(LPCSTR name);
     int DeleteDriverFileV3(LPCSTR name);
     int DeleteSystemFile(LPCSTR name);
     int DeleteDriverFileV3AtReboot(LPCSTR name);
     int DeleteSystemFileAtReboot(LPCSTR name);
-    // Copies unless the target exists (an existing target counts as done and
-    // is never replaced); clears the copy's read-only attribute.
+    // Copies the source to the target (an existing target: see FileRules);
+    // clears the copy's read-only attribute.
     int CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,
                               int* unused);
     // From the program's drive and the given folder into the system directory.
@@ -33,6 +44,16 @@ public:
     // From the program's drive and the given folder into the printer-driver
     // directory, staged through the temporary folder; replaces the target.
     int CopyToDriverFolder(LPCSTR name, LPCSTR sourceFolder, int* unused);
+    // The program folder of the applications: the system drive, "\Program
+    // files\" and a relative folder.
+    static CString ProgramFolder(LPCSTR appInsDir);
+    // From the program's drive and the given folder into the program folder,
+    // made first (its last level only). 1 copied, 0 failed; a file or folder
+    // that is no bare name or relative folder fails with 123.
+    int CopyToProgramFolder(LPCSTR name, LPCSTR sourceFolder, LPCSTR appInsDir);
+    // Deletes the file from the program folder, then the folder when it is
+    // empty. 0 when the file stays (or a name is refused), else 1.
+    int DeleteFromProgramFolder(LPCSTR name, LPCSTR appInsDir);
 
 private:
     static CString SystemFolder();

@@ -1,5 +1,10 @@
 #include "installer/common/gprofile.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "installer/common/fileutility.h"
+#include "installer/common/strings.h"
 #include "platform/core/mbstring.h"
 #include "platform/core/module.h"
 #include "platform/sim/profile.h"
@@ -54,3 +59,18 @@ CString GProfile::GetDefaultFolder() {
     CString full = GetModuleName(TRUE);
     return full.Left(full.GetLength() - GetModuleName(FALSE).GetLength());
 }
+
+namespace qx::installer {
+
+int ReadMaxCount(CWinApp* app) {
+    char folder[257] = {};
+    FileUtility files;
+    files.GetModuleFolder(app, folder);
+    GProfile start(LoadText(1500), FileUtility::GetModuleDrive(app) + folder);
+    char section[261] = {};
+    std::strncpy(section, LoadText(2050), sizeof section - 1);
+    start.SetSection(section);
+    return static_cast<int>(std::strtol(start.GetSectionString(LoadText(1502)), nullptr, 10));
+}
+
+}  // namespace qx::installer

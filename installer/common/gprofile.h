@@ -30,3 +30,12 @@ public:
     CString m_strPath;
     CString m_strSection;
 };
+
+namespace qx::installer {
+
+// MaxCount of the section Printer of the start-up file Denvik.ini (strings
+// 1500, 2050 and 1502) beside the program, on the program's own drive, as a
+// decimal number; 0 when missing.
+int ReadMaxCount(CWinApp* app);
+
+}  // namespace qx::installer

@@ -4,6 +4,7 @@
 
 #include "installer/common/models.h"
 #include "platform/mfc/afxwin.h"
+#include "platform/ui/uitest.h"
 
 inline constexpr int IDD_INIT = 132;
 inline constexpr int IDC_LICENCE = 1036;
@@ -13,8 +14,10 @@ inline constexpr int IDS_LICENCE = 409;
 
 class CMyInitDlg : public CDialog {
 public:
-    // `mode` receives 0 (install) or 1 (uninstall) when the dialog ends with OK.
-    CMyInitDlg(int* mode, CWnd* parent = nullptr, int modelIndex = qx::installer::kDefaultModel);
+    // `mode` receives 0 (install) or 1 (uninstall) when the dialog ends with
+    // OK. `titles` is the program's column of title strings (0: no title).
+    CMyInitDlg(int* mode, CWnd* parent = nullptr, int modelIndex = qx::installer::kDefaultModel,
+               const qx::installer::ModelColumn<int>* titles = &qx::installer::kStartTitle);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -23,7 +26,17 @@ public:
     CEdit m_editLicence;
     int* m_pnMode;
     int m_nModelIndex;
+    const qx::installer::ModelColumn<int>* m_pTitles;
 
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
 };
+
+namespace qx::installer {
+
+// The licence agreement (string 409) of the Japanese string table.
+extern const char16_t kLicenceJapanese[];
+// Dialog resource 132 in Japanese or in English.
+qx::ui::DialogTemplate InitDialogTemplate(bool japanese);
+
+}  // namespace qx::installer

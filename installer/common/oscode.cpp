@@ -1,8 +1,15 @@
 #include "installer/common/oscode.h"
 
+#include "platform/core/text.h"
 #include "platform/sim/osversion.h"
+#include "platform/ui/winuser.h"
 
 namespace qx::installer {
+
+void ShowUnsupportedSystem() {
+    MessageBoxA(nullptr, qx::core::ToAnsi(u"対応していないOSです").c_str(), qx::core::ToAnsi(u"起動エラー").c_str(),
+                MB_OK | MB_ICONEXCLAMATION);
+}
 
 namespace {
 

@@ -35,4 +35,8 @@ bool IsServer2012R2OrGreater();
 // NT 4 (major version 4 with platform 1 or 2) set *refused and answer -1.
 int DetectOsCode(bool* refused);
 
+// The start-up's box for a refused system, without owner:
+// "対応していないOSです" / "起動エラー".
+void ShowUnsupportedSystem();
+
 }  // namespace qx::installer

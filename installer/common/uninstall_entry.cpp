@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "installer/common/models.h"
+#include "installer/common/strings.h"
+#include "platform/core/module.h"
+
 namespace qx::installer {
 
 int IsUninstallEntryPresent(LPCSTR keyPath) {
@@ -56,6 +60,43 @@ LONG DeleteRegistryTree(HKEY root, LPCSTR path) {
     }
     RegCloseKey(key);
     return rc;
+}
+
+namespace {
+
+constexpr UINT kWebAddress = 107;
+constexpr UINT kMakerName = 108;
+
+// The row's ids; zero for a row without an entry or an index outside the table.
+UninstallIds EntryIdsOf(int model) {
+    return IsModelIndex(model) ? kUninstallEntry[static_cast<size_t>(model)] : UninstallIds{0, 0};
+}
+
+}  // namespace
+
+int IsModelUninstallEntryPresent(int model) {
+    const UninstallIds ids = EntryIdsOf(model);
+    return ids.key ? IsUninstallEntryPresent(LoadText(static_cast<UINT>(ids.key))) : 0;
+}
+
+LONG WriteModelUninstallEntry(int model, LPCSTR version) {
+    const UninstallIds ids = EntryIdsOf(model);
+    if (!ids.key) return ERROR_SUCCESS;
+    char program[260] = {};
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    UninstallEntry entry;
+    entry.keyPath = LoadText(static_cast<UINT>(ids.key));
+    entry.displayName = LoadText(static_cast<UINT>(ids.displayName));
+    entry.programPath = QuotedProgramPath(program);
+    entry.helpLink = LoadText(kWebAddress);
+    entry.version = version;
+    entry.publisher = LoadText(kMakerName);
+    return WriteUninstallEntry(entry);
+}
+
+LONG DeleteModelUninstallEntry(int model) {
+    const UninstallIds ids = EntryIdsOf(model);
+    return ids.key ? DeleteUninstallEntry(LoadText(static_cast<UINT>(ids.key))) : ERROR_SUCCESS;
 }
 
 CString QuotedProgramPath(LPCSTR path) { return CString("\"") + path + "\""; }

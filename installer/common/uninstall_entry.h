@@ -28,6 +28,14 @@ LONG DeleteUninstallEntry(LPCSTR keyPath);
 // an empty path, else 0 or the first failing call's code.
 LONG DeleteRegistryTree(HKEY root, LPCSTR path);
 
+// The entry of a model row (key and display name from the row's strings;
+// rows without an entry answer 0 and touch nothing), written for the
+// running program with the maker's web address (string 107), its name
+// (string 108) and the version given.
+int IsModelUninstallEntryPresent(int model);
+LONG WriteModelUninstallEntry(int model, LPCSTR version);
+LONG DeleteModelUninstallEntry(int model);
+
 // The UninstallString of a program: its path in double quotes, so a path
 // with blanks names the program and not a program and its arguments.
 CString QuotedProgramPath(LPCSTR path);

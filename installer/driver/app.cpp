@@ -42,18 +42,7 @@ BOOL CDenvikApp::InitInstance() {
     m_nPrinterCount = 1;
 
     // Denvik.ini beside the program, on the program's own drive.
-    char folder[257] = {};
-    FileUtility files;
-    files.GetModuleFolder(this, folder);
-    CString name, section, key;
-    name.LoadString(IDS_START_FILE);
-    section.LoadString(IDS_PRINTER_SECTION);
-    key.LoadString(IDS_MAX_COUNT);
-    GProfile start(name, FileUtility::GetModuleDrive(this) + folder);
-    char sectionBuffer[261] = {};
-    std::strncpy(sectionBuffer, section, sizeof sectionBuffer - 1);
-    start.SetSection(sectionBuffer);
-    m_nMaxCount = static_cast<int>(std::strtol(start.GetSectionString(key), nullptr, 10));
+    m_nMaxCount = ReadMaxCount(this);
 
     const char* line = m_lpCmdLine ? m_lpCmdLine : "";
     CommandLine command = ParseCommandLine(line, m_nMaxCount);
@@ -63,8 +52,7 @@ BOOL CDenvikApp::InitInstance() {
     bool refused = false;
     m_nOsCode = DetectOsCode(&refused);
     if (refused) {
-        MessageBoxA(nullptr, qx::core::ToAnsi(u"対応していないOSです").c_str(),
-                    qx::core::ToAnsi(u"起動エラー").c_str(), MB_OK | MB_ICONEXCLAMATION);
+        ShowUnsupportedSystem();
         ExitProcess(0);
     }
 

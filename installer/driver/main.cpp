@@ -7,8 +7,6 @@
 #include "fakes/monitors/port_monitor.h"
 #include "installer/driver/app.h"
 #include "installer/driver/resources.h"
-#include "platform/core/module.h"
-#include "platform/core/text.h"
 #include "platform/host/programhost.h"
 #include "platform/sim/machine.h"
 
@@ -28,12 +26,6 @@ int main(int argc, char** argv) {
         qx::installer::RegisterDenvikResources(GetUserDefaultUILanguage());
         // The maker's port monitors are outside this program: their fakes.
         qx::fakes::RegisterFakeMonitors();
-        // The program's name is that of its file, without extension.
-        static CString exeName;
-        std::string path = qx::core::ToAnsi(qx::core::ProgramPath());
-        std::string name = path.substr(path.find_last_of('\\') + 1);
-        exeName = name.substr(0, name.find_last_of('.')).c_str();
-        theApp.m_pszExeName = exeName;
         std::string line = context.commandLine;
         return AfxWinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);
     });

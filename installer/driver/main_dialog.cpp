@@ -350,33 +350,13 @@ void CDenvikDlg::BuildPortList() {
 }
 
 // ---------------------------------------------------------------- Uninstall entry
-int CDenvikDlg::IsUninstallEntryPresent() {
-    const int model = DenvikApp()->m_nModelIndex;
-    if (!IsModelIndex(model) || !kUninstallEntry[static_cast<size_t>(model)].key) return 0;
-    return qx::installer::IsUninstallEntryPresent(Load(static_cast<UINT>(kUninstallEntry[static_cast<size_t>(model)].key)));
-}
+int CDenvikDlg::IsUninstallEntryPresent() { return IsModelUninstallEntryPresent(DenvikApp()->m_nModelIndex); }
 
 LONG CDenvikDlg::WriteUninstallEntry() {
-    const int model = DenvikApp()->m_nModelIndex;
-    if (!IsModelIndex(model) || !kUninstallEntry[static_cast<size_t>(model)].key) return 0;
-    const UninstallIds ids = kUninstallEntry[static_cast<size_t>(model)];
-    char program[260] = {};
-    GetModuleFileNameA(nullptr, program, sizeof program);
-    UninstallEntry entry;
-    entry.keyPath = Load(static_cast<UINT>(ids.key));
-    entry.displayName = Load(static_cast<UINT>(ids.displayName));
-    entry.programPath = QuotedProgramPath(program);
-    entry.helpLink = Load(IDS_WEB_ADDRESS);
-    entry.version = Load(IDS_VERSION);
-    entry.publisher = Load(IDS_MAKER);
-    return qx::installer::WriteUninstallEntry(entry);
+    return WriteModelUninstallEntry(DenvikApp()->m_nModelIndex, Load(IDS_VERSION));
 }
 
-LONG CDenvikDlg::DeleteUninstallEntry() {
-    const int model = DenvikApp()->m_nModelIndex;
-    if (!IsModelIndex(model) || !kUninstallEntry[static_cast<size_t>(model)].key) return 0;
-    return qx::installer::DeleteUninstallEntry(Load(static_cast<UINT>(kUninstallEntry[static_cast<size_t>(model)].key)));
-}
+LONG CDenvikDlg::DeleteUninstallEntry() { return DeleteModelUninstallEntry(DenvikApp()->m_nModelIndex); }
 
 LONG CDenvikDlg::DeleteRegistryTree(HKEY root, LPCSTR path) { return qx::installer::DeleteRegistryTree(root, path); }
 

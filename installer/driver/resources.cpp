@@ -56,14 +56,7 @@ Strings JapaneseStrings() {
         {393, u"ドライバ設定情報を保存しましたか？"},
         {394, u"注意"},
         {395, u"ドライバ設定情報を保存してからアンインストールしてください。"},
-        {409, u"【ソフトウェア使用許諾契約書】\r\n"
-              u"本ソフトウェアをインストールすることにより、お客様は本契約書の条項に同意されたものとします。"
-              u"本ソフトウェアについて別途書面による契約がある場合は、その契約が優先します。\r\n\r\n"
-              u"【ご使用条件】\r\n"
-              u"本ソフトウェアは、ＺＥＰＡ製のプリンタでのみご使用いただけます。"
-              u"本ソフトウェアの全部または一部を、複製、改変、頒布することはできません。\r\n\r\n"
-              u"本契約書に同意いただけた場合には、「次へ」をクリックしてください。"
-              u"同意いただけない場合には、「キャンセル」をクリックし、終了してください。"},
+        {IDS_LICENCE, qx::installer::kLicenceJapanese},
         {529, u"プリンタ情報取得中です"},
         {530, u"セットアップファイルを読み込み中です。"},
         {531, u"OSによりドライバのインストールが中断されました"},
@@ -313,16 +306,7 @@ std::vector<DialogTemplate> Templates(bool ja) {
                             Ctl(IDC_ABOUT_TEXT, u"Static", u"Printer_Name", SS_LEFT, RECT{40, 10, 140, 8}),
                             Ctl(-1, u"Static", u"Copyright (C) ZEPA", SS_LEFT, RECT{40, 25, 140, 8}),
                             Ctl(IDOK, u"Button", u"OK", def | WS_GROUP, RECT{180, 7, 50, 14})}));
-    t.push_back(Dialog(IDD_INIT, u"", RECT{0, 0, 294, 150}, ja,
-                       {Ctl(IDC_LICENCE, u"Edit", u"",
-                            WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_WANTRETURN,
-                            RECT{7, 7, 280, 100}),
-                        Ctl(IDC_INSTALL, u"Button", Text2{u"インストール", u"Installation"}(ja), radio | WS_GROUP,
-                            RECT{7, 112, 100, 10}),
-                        Ctl(IDC_UNINSTALL, u"Button", Text2{u"アンインストール", u"Un installation"}(ja), radio,
-                            RECT{7, 124, 100, 10}),
-                        Ctl(IDOK, u"Button", Text2{u"次へ", u"To next"}(ja), def, RECT{170, 129, 55, 14}),
-                        Ctl(IDCANCEL, u"Button", Text2{u"ｷｬﾝｾﾙ", u"Cancel"}(ja), push, RECT{232, 129, 55, 14})}));
+    t.push_back(qx::installer::InitDialogTemplate(ja));
     const Text2 ifCaption{u"接続先ポート指定", u"Destination port speciffication"};
     const Text2 ifPrompt{u"プリンタに接続されているインタフェースを選択してください。",
                          u"Please choose interface connected to a printer"};

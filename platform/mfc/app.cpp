@@ -130,7 +130,14 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int) {
     app->m_hInstance = hInstance;
     app->m_cmdLine = lpCmdLine ? lpCmdLine : "";
     app->m_lpCmdLine = app->m_cmdLine.GetBuffer();
-    if (!app->m_pszExeName) app->m_pszExeName = "";
+    if (!app->m_pszExeName) {
+        // The framework's name of the program: its file's name without the
+        // extension.
+        std::string path = qx::core::ToAnsi(qx::core::ProgramPath());
+        std::string name = path.substr(path.find_last_of('\\') + 1);
+        app->m_exeName = name.substr(0, name.find_last_of('.')).c_str();
+        app->m_pszExeName = app->m_exeName;
+    }
     if (!app->m_pszAppName) app->m_pszAppName = app->m_pszExeName;
     SetHelpPath(app, app->m_helpPath);
     return StartApp(app);

@@ -115,7 +115,8 @@ std::string WideToAnsi(std::u16string_view wide);
 std::u16string FullWindowsPath(const SimSystem& sys, std::u16string_view winPath);
 
 // Makes the folders every machine has (C:\Windows\System32 and its spool
-// folders, C:\Windows\Temp, C:\Program Files); cheap when they exist.
+// folders, C:\Windows\Temp, C:\Program Files, the common Programs folder
+// of the start menu with its Startup folder); cheap when they exist.
 void EnsureStandardFolders(const SimSystem& sys);
 
 // A file opened with CreateFile: the host descriptor, the access asked and

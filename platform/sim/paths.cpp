@@ -246,6 +246,7 @@ void EnsureStandardFolders(const SimSystem& sys) {
         "C/Windows/Fonts",
         "C/Windows/Temp",
         "C/Program Files",
+        "C/ProgramData/Microsoft/Windows/Start Menu/Programs/Startup",
     };
     for (const char* folder : kFolders) {
         std::error_code ec;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/error.h"
+#include "platform/core/module.h"
 #include "platform/sim/files.h"
 #include "platform/sim/simsystem.h"
 
@@ -88,6 +89,36 @@ int Lookup(std::u16string_view winPath, std::array<WORD, 4>* parts) {
 
 }  // namespace
 
+namespace {
+
+std::mutex g_programMutex;
+bool g_hasProgramVersion = false;
+std::array<WORD, 4> g_programVersion{};
+
+// Whether the path names the running program's file (its version goes to
+// *parts).
+bool IsProgramFile(std::u16string_view winPath, std::array<WORD, 4>* parts) {
+    std::lock_guard lock(g_programMutex);
+    SimSystem* sys = SimSystem::Current();
+    if (!g_hasProgramVersion || !sys) return false;
+    auto fold = [](std::u16string s) {
+        for (auto& c : s)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        return s;
+    };
+    if (fold(FullWindowsPath(*sys, winPath)) != fold(FullWindowsPath(*sys, core::ProgramPath()))) return false;
+    *parts = g_programVersion;
+    return true;
+}
+
+}  // namespace
+
+void SetProgramVersion(WORD a, WORD b, WORD c, WORD d) {
+    std::lock_guard lock(g_programMutex);
+    g_programVersion = {a, b, c, d};
+    g_hasProgramVersion = true;
+}
+
 void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b, WORD c, WORD d) {
     auto& state = sys.State<VersionState>();
     std::lock_guard lock(state.mutex);
@@ -113,6 +144,7 @@ bool Query(LPCWSTR name, std::array<WORD, 4>* parts) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
+    if (qx::sim::IsProgramFile(name, parts)) return true;
     int found = qx::sim::Lookup(name, parts);
     if (found < 0) SetLastError(ERROR_FILE_NOT_FOUND);
     if (found == 0) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -159,4 +191,19 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUIN
     *lplpBuffer = const_cast<BYTE*>(bytes + offsetof(qx::sim::VersionBlock, Value));
     if (puLen) *puLen = sizeof(VS_FIXEDFILEINFO);
     return TRUE;
+}
+
+DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+    if (!lptstrFilename) return GetFileVersionInfoSizeW(nullptr, lpdwHandle);
+    return GetFileVersionInfoSizeW(qx::sim::AnsiToWide(lptstrFilename).c_str(), lpdwHandle);
+}
+
+BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData) {
+    if (!lptstrFilename) return GetFileVersionInfoW(nullptr, dwHandle, dwLen, lpData);
+    return GetFileVersionInfoW(qx::sim::AnsiToWide(lptstrFilename).c_str(), dwHandle, dwLen, lpData);
+}
+
+BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen) {
+    if (!lpSubBlock) return FALSE;
+    return VerQueryValueW(pBlock, qx::sim::AnsiToWide(lpSubBlock).c_str(), lplpBuffer, puLen);
 }

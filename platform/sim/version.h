@@ -40,6 +40,10 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LP
 // "\\" answers the VS_FIXEDFILEINFO inside the block; any other sub-block is
 // not found (FALSE).
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
+// The same with code page 932 names.
+DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle);
+BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LPVOID lpData);
+BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT puLen);
 
 namespace qx::sim {
 
@@ -49,5 +53,10 @@ class SimSystem;
 // not exist yet); ClearFileVersion takes it away again.
 void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b, WORD c, WORD d);
 void ClearFileVersion(SimSystem& sys, std::u16string_view winPath);
+
+// The running program's own version resource: its program file (the path
+// GetModuleFileName answers) has version a.b.c.d in this process, whether or
+// not the machine holds the file.
+void SetProgramVersion(WORD a, WORD b, WORD c, WORD d);
 
 }  // namespace qx::sim

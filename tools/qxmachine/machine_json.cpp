@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/core/text.h"
+#include "platform/setup/com.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
@@ -254,6 +255,7 @@ void DumpFiles(json& out) {
     std::vector<std::string> held;
     for (const auto& f : qx::sim::CurrentMachineInfo().heldFiles) held.push_back(Fold(ToUtf8(f)));
     std::vector<std::pair<std::string, json>> files;
+    std::vector<std::pair<std::string, json>> links;
     std::error_code ec;
     for (const auto& drive : std::filesystem::directory_iterator(sys->Root(), ec)) {
         std::string letter = drive.path().filename().string();
@@ -274,12 +276,24 @@ void DumpFiles(json& out) {
                        {"readOnly", (st.st_mode & S_IWUSR) == 0}};
             if (std::find(held.begin(), held.end(), Fold(path)) != held.end()) entry["locked"] = true;
             files.emplace_back(path, entry);
+            // Shell links: where they point and how they open.
+            std::string target;
+            int showCmd = 0;
+            if (Fold(path).size() > 4 && Fold(path).compare(path.size() - 4, 4, ".lnk") == 0 &&
+                qx::setup::ReadShellLinkText(bytes, &target, &showCmd))
+                links.emplace_back(path, json{{"path", path},
+                                              {"target", ToUtf8(qx::core::FromAnsi(target))},
+                                              {"showCmd", showCmd}});
         }
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
     json list = json::array();
     for (auto& [p, j] : files) list.push_back(j);
     out["files"] = list;
+    std::sort(links.begin(), links.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
+    json linkList = json::array();
+    for (auto& [p, j] : links) linkList.push_back(j);
+    out["links"] = linkList;
 }
 
 // ---------------------------------------------------------------- spooler
@@ -499,6 +513,7 @@ std::string List(const json& d) {
         }
     };
     table("Files (path, size, read-only)", "files", {"path", "size", "readOnly"});
+    table("Shortcuts (path, target, show command)", "links", {"path", "target", "showCmd"});
     table("Drivers (name, driver, configuration, monitor)", "drivers", {"name", "driverPath", "configFile", "monitor"});
     table("Printers (name, driver, port, jobs)", "printers", {"name", "driver", "port", "jobs"});
     table("Monitors (name, DLL)", "monitors", {"name", "dll"});

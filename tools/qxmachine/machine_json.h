@@ -9,7 +9,8 @@
 //    "launches":[...]}
 // "locked" files are held open by another process (readable, not writable
 // nor deletable). A dump lists files with size, sha256, readOnly (and
-// locked), only keys that hold values, and every list in folded-name order.
+// locked), the shell links among them with their target and show command
+// ("links"), only keys that hold values, and every list in folded-name order.
 #pragma once
 
 #include <filesystem>
