@@ -1,0 +1,192 @@
+// wendari run as a program on machines made by qxmachine: a whole install
+// and uninstall leave exactly the expected machine, and the start-up's
+// refusals end the program quietly.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sim/mutex.h"
+#include "platform/sim/simsystem.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+class WendariRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("wendari-run-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    int Run(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
+    void Setup(const std::string& description) {
+        ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " setup " + description),
+                  0);
+    }
+    void Machine(const char* example) { Setup(std::string(QX_SOURCE_DIR) + "/examples/media/" + example); }
+    json Dump() {
+        std::string out = (dir_ / "dump.json").string();
+        Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " dump > " + out);
+        std::ifstream in(out);
+        return json::parse(in);
+    }
+    // Runs wendari with a script; answers the exit status and the transcript.
+    int Wendari(const std::string& script, const std::string& words, std::vector<json>& transcript) {
+        std::ofstream(dir_ / "script.json") << script;
+        std::filesystem::remove(dir_ / "t.jsonl");
+        std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
+                              " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
+                              "/wendari --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
+        int status = Run(command);
+        transcript.clear();
+        std::ifstream in(dir_ / "t.jsonl");
+        for (std::string line; std::getline(in, line);) transcript.push_back(json::parse(line));
+        return status;
+    }
+    static json* FileEntry(json& dump, const std::string& path) {
+        for (json& f : dump["files"])
+            if (f["path"] == path) return &f;
+        return nullptr;
+    }
+    // A file entry as the dump gives it, with the bytes of a file the dump
+    // already lists.
+    static void PutFile(json& dump, const std::string& path, const json& like) {
+        json entry = like;
+        entry["path"] = path;
+        entry["readOnly"] = false;
+        if (json* f = FileEntry(dump, path)) *f = entry;
+        else dump["files"].push_back(entry);
+    }
+    // Files as a map and every object's members sorted, so the order of
+    // entries does not matter.
+    static nlohmann::json Normalised(const json& dump) {
+        nlohmann::json sorted = nlohmann::json::parse(dump.dump());
+        nlohmann::json files = nlohmann::json::object();
+        for (const auto& f : sorted["files"]) files[f["path"].get<std::string>()] = f;
+        sorted["files"] = files;
+        return sorted;
+    }
+    std::filesystem::path dir_;
+};
+
+const char* kInstall = R"([
+    {"dialog": 132, "do": [{"click": 1}]},
+    {"dialog": 155, "do": [{"click": 1}]},
+    {"messagebox": "アプリケーションのインストールが完了しました。", "answer": "IDOK"}
+])";
+const char* kUninstall = R"([
+    {"dialog": 132, "do": [{"click": 1035}, {"click": 1}]},
+    {"dialog": 155, "do": []},
+    {"messagebox": "アンインストールを実行するには", "answer": "IDOK"},
+    {"messagebox": "アプリケーションのアンインストールが完了しました。", "answer": "IDOK"}
+])";
+
+const std::string kMedia = "D:\\Setup\\PLAXEN\\DRIVER\\";
+const std::string kLink =
+    "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\ZEPA\\PLAXEN\\プリンタ設定ツール.lnk";
+
+}  // namespace
+
+TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
+    Machine("windows7.json");
+    // An older network client library is in place.
+    std::ofstream(dir_ / "old.json") << R"({"files": [{"path": "C:\\Windows\\System32\\KPXAPI32.DLL",
+                                                       "text": "older library", "readOnly": true}]})";
+    Setup((dir_ / "old.json").string());
+    const json before = Dump();
+    std::vector<json> t;
+
+    ASSERT_EQ(Wendari(kInstall, "", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    EXPECT_EQ(t[1]["title"], "PLAXEN シリーズ アプリケーション インストール");
+    json expected = before;
+    json* tool = FileEntry(expected, kMedia + "Morcle_QX_x64.exe");
+    json* library = FileEntry(expected, kMedia + "KPXAPI32.DLL");
+    ASSERT_TRUE(tool && library);
+    const json toolEntry = *tool, libraryEntry = *library;
+    PutFile(expected, "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe", toolEntry);
+    PutFile(expected, "C:\\Windows\\System32\\KPXAPI32.DLL", libraryEntry);
+    const std::string linkText = "Target=C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe\r\nShowCmd=1\r\n";
+    expected["links"] = json::array({{{"path", kLink},
+                                      {"target", "C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe"},
+                                      {"showCmd", 1}}});
+    expected["registry"]["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN_APP"] = {
+        {"DisplayName", {{"type", "REG_SZ"}, {"data", "ZEPA PLAXEN Printer Configuration Tool"}}},
+        {"DisplayVersion", {{"type", "REG_SZ"}, {"data", "11.0.0.60"}}},
+        {"HelpLink", {{"type", "REG_SZ"}, {"data", "http://www.zepa.example/support/"}}},
+        {"Publisher", {{"type", "REG_SZ"}, {"data", "ZEPA"}}},
+        {"UninstallString", {{"type", "REG_SZ"}, {"data", "\"D:\\Setup\\Wendari.exe\""}}}};
+    json installed = Dump();
+    // The link's bytes are our own text form; its size tells them apart.
+    json* link = FileEntry(installed, kLink);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ((*link)["size"], linkText.size());
+    expected["files"].push_back(*link);
+    EXPECT_EQ(Normalised(installed), Normalised(expected));
+
+    ASSERT_EQ(Wendari(kUninstall, "", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    // Back to the start, but for the newer library, which stays.
+    json removed = before;
+    PutFile(removed, "C:\\Windows\\System32\\KPXAPI32.DLL", libraryEntry);
+    EXPECT_EQ(Normalised(Dump()), Normalised(removed));
+}
+
+TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {
+    Machine("windows7.json");
+    const json before = Dump();
+    std::vector<json> t;
+    for (const char* words : {"", "U12", "I5"}) {
+        EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 2}]}])", words, t), 0) << words;
+        ASSERT_EQ(t.size(), 2u) << words;
+        EXPECT_EQ(t[0]["title"], "PLAXEN シリーズ インストール");
+        EXPECT_EQ(t[1]["event"], "end");
+        EXPECT_EQ(t[1]["unused_steps"], 0);
+    }
+    EXPECT_EQ(Dump(), before);
+    // Without a script the program does not start.
+    EXPECT_EQ(Run(std::string(QX_BIN_DIR) + "/wendari --root " + (dir_ / "m").string() + " 2>/dev/null"), 1);
+}
+
+TEST_F(WendariRunTest, OldSystemIsRefusedAfterTheStartDialog) {
+    std::ofstream(dir_ / "nt4.json") << R"({"os": {"major": 4, "minor": 0, "platform": "nt"}})";
+    Setup((dir_ / "nt4.json").string());
+    std::vector<json> t;
+    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]},
+                         {"messagebox": "対応していないOSです", "answer": "IDOK"}])",
+                      "", t),
+              0);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[1]["caption"], "起動エラー");
+    EXPECT_EQ(t[2]["unused_steps"], 0);
+}
+
+TEST_F(WendariRunTest, SecondInstanceEndsSilentlyWhileTheFirstsMainDialogIsOpen) {
+    Machine("windows7.json");
+    // This process plays the first instance with its main dialog open.
+    qx::sim::SimSystem machine(dir_ / "m");
+    machine.MakeCurrent();
+    HANDLE first = CreateMutexA(nullptr, FALSE, "Wendari");
+    ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    std::vector<json> t;
+    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}])", "", t), 0);
+    ASSERT_EQ(t.size(), 2u);  // its start dialog, then the end
+    EXPECT_EQ(t[1]["event"], "end");
+    ReleaseMutex(first);
+    CloseHandle(first);
+    // Released: the next instance opens its main dialog.
+    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}, {"dialog": 155, "do": [{"click": 2}]}])", "", t), 0);
+    EXPECT_EQ(t[1]["id"], 155);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+}
