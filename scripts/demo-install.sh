@@ -3,14 +3,17 @@
 # fresh simulated Windows 8 machine: makes the machine from examples/media/
 # with the built rendering and interface modules as QXDRV.DLL and QXDRV1.DLL,
 # installs a printer on the maker's LAN port from a UI script, lists the
-# machine, uninstalls everything, and lists it again.
+# machine, uninstalls everything, and lists it again; then deploys the
+# applications with the application installer (the setting tool with its
+# shortcut, the network client library, their Uninstall entry) and removes
+# them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target denvik qxmachine QXDRV QXDRV1
+cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target denvik wendari qxmachine QXDRV QXDRV1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,3 +60,20 @@ echo "== uninstall: every printer of the package's drivers"
 QX_UI_SCRIPT="$work/uninstall.json" QX_UI_TRANSCRIPT="$work/uninstall.jsonl" \
     "$bin/denvik" --root "$work/m" --virtual-clock -- U9
 "$bin/qxmachine" --root "$work/m" list
+
+apps() {
+    "$bin/qxmachine" --root "$work/m" list "files:C:\\Program Files" "files:C:\\Windows\\System32" links \
+        "registry:HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+}
+
+echo
+echo "== applications: the setting tool with its shortcut and the network client library"
+QX_UI_SCRIPT="$media/wendari-install.json" QX_UI_TRANSCRIPT="$work/wendari-install.jsonl" \
+    "$bin/wendari" --root "$work/m" --virtual-clock
+apps
+
+echo
+echo "== applications removed (the network client library stays)"
+QX_UI_SCRIPT="$media/wendari-uninstall.json" QX_UI_TRANSCRIPT="$work/wendari-uninstall.jsonl" \
+    "$bin/wendari" --root "$work/m" --virtual-clock
+apps

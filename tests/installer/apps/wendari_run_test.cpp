@@ -41,6 +41,11 @@ protected:
         std::ifstream in(out);
         return json::parse(in);
     }
+    // The example media's UI script.
+    static std::string Example(const char* name) {
+        std::ifstream in(std::string(QX_SOURCE_DIR) + "/examples/media/" + name);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
     // Runs wendari with a script; answers the exit status and the transcript.
     int Wendari(const std::string& script, const std::string& words, std::vector<json>& transcript) {
         std::ofstream(dir_ / "script.json") << script;
@@ -80,18 +85,6 @@ protected:
     std::filesystem::path dir_;
 };
 
-const char* kInstall = R"([
-    {"dialog": 132, "do": [{"click": 1}]},
-    {"dialog": 155, "do": [{"click": 1}]},
-    {"messagebox": "アプリケーションのインストールが完了しました。", "answer": "IDOK"}
-])";
-const char* kUninstall = R"([
-    {"dialog": 132, "do": [{"click": 1035}, {"click": 1}]},
-    {"dialog": 155, "do": []},
-    {"messagebox": "アンインストールを実行するには", "answer": "IDOK"},
-    {"messagebox": "アプリケーションのアンインストールが完了しました。", "answer": "IDOK"}
-])";
-
 const std::string kMedia = "D:\\Setup\\PLAXEN\\DRIVER\\";
 const std::string kLink =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\ZEPA\\PLAXEN\\プリンタ設定ツール.lnk";
@@ -107,7 +100,7 @@ TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
     const json before = Dump();
     std::vector<json> t;
 
-    ASSERT_EQ(Wendari(kInstall, "", t), 0);
+    ASSERT_EQ(Wendari(Example("wendari-install.json"), "", t), 0);
     EXPECT_EQ(t.back()["unused_steps"], 0);
     EXPECT_EQ(t[1]["title"], "PLAXEN シリーズ アプリケーション インストール");
     json expected = before;
@@ -135,7 +128,7 @@ TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
     expected["files"].push_back(*link);
     EXPECT_EQ(Normalised(installed), Normalised(expected));
 
-    ASSERT_EQ(Wendari(kUninstall, "", t), 0);
+    ASSERT_EQ(Wendari(Example("wendari-uninstall.json"), "", t), 0);
     EXPECT_EQ(t.back()["unused_steps"], 0);
     // Back to the start, but for the newer library, which stays.
     json removed = before;
