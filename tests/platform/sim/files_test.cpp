@@ -260,7 +260,7 @@ TEST(SimFiles, DirectorySearch) {
     }
     // A drive's root has no "." and "..".
     DWORD error = 0;
-    EXPECT_EQ(FindAll("C:\\*", &error), (Names{"Find", "Program Files", "Windows"}));
+    EXPECT_EQ(FindAll("C:\\*", &error), (Names{"Find", "Program Files", "ProgramData", "Windows"}));
 
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileExA("C:\\Find\\c.ini", FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
