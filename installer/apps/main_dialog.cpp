@@ -63,6 +63,8 @@ bool IsSupported(int osCode) { return osCode >= kOsWindowsXp && osCode <= kOsSer
 
 }  // namespace
 
+IMPLEMENT_DYNAMIC(WendariDlg, CDialog)
+
 BEGIN_MESSAGE_MAP(WendariDlg, CDialog)
     ON_BN_CLICKED(IDOK, &WendariDlg::OnBnClickedOk)
     ON_BN_CLICKED(IDC_STARTUP_MONITOR, &WendariDlg::OnBnClickedStartupMonitor)

@@ -9,6 +9,8 @@
 #include "platform/mfc/afxwin.h"
 
 class WendariDlg : public CDialog {
+    DECLARE_DYNAMIC(WendariDlg)
+
 public:
     explicit WendariDlg(CWnd* parent = nullptr);
 
