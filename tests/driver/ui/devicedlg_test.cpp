@@ -41,6 +41,41 @@ protected:
     }
 };
 
+// The fake itself: what the dialogs' tests rely on.
+TEST_F(DeviceDialogTest, LibraryFakeChecksSizesAndRepeatsItsLastAnswer) {
+    qx::fakes::devlib::Install(json::parse(R"({"mode": [{"reply": "03"}, {"answer": 0}],
+        "version": [{"firmware": "版数ＡＢＣＤＥＦＧＨＩ", "font": "F2.0"}]})"));
+    HMODULE library = LoadLibraryW(u"C:\\Windows\\System32\\QX4Lib.dll");
+    ASSERT_NE(library, nullptr);
+    using Read = INT(const WCHAR*, BYTE*, DWORD, DWORD*, DWORD*);
+    auto* mode = qx::core::ProcAs<Read>(GetProcAddress(library, "RtlGetModeComW"));
+    auto* version = qx::core::ProcAs<Read>(GetProcAddress(library, "RtlGetVersionComW"));
+    BYTE reply[50];
+    DWORD value = 0;
+    auto call = [&](Read* fn, DWORD size, DWORD sizeIn) {
+        std::memset(reply, 0xEE, sizeof reply);
+        return fn(u"Label", reply, size, &sizeIn, &value);
+    };
+    EXPECT_EQ(call(mode, 29, 29), 0);
+    EXPECT_EQ(call(mode, 30, 50), 0);
+    EXPECT_EQ(reply[0], 0xEE);  // nothing written
+    EXPECT_EQ(call(mode, 30, 30), 1);
+    EXPECT_EQ(reply[0], 3);
+    EXPECT_EQ(reply[1], 0xEE);
+    EXPECT_EQ(call(mode, 30, 30), 0);
+    EXPECT_EQ(call(mode, 30, 30), 0);  // the last answer repeats
+    // 22 bytes of firmware text cut to 20 at a character boundary, unterminated.
+    EXPECT_EQ(call(version, 50, 50), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(reply), 24), qx::core::ToAnsi(u"版数ＡＢＣＤＥＦＧＨ") + "F2.0");
+    EXPECT_EQ(reply[30], 0xEE);
+    FreeLibrary(library);
+    const auto log = qx::fakes::devlib::Log();
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0]["badSize"], true);
+    EXPECT_EQ(log[1]["sizeIn"], 50);
+    EXPECT_EQ(log[2]["prefill"], "ee");
+}
+
 TEST_F(DeviceDialogTest, ModeReadMapsMechanismCodesAndTellsWhatChanged) {
     image.prn.HeadDensity = 203;
     image.prn.Mecha = 0;
