@@ -257,3 +257,30 @@ TEST_F(InstallStepsTest, LanguageMonitorRemovalRestartsTheSpoolerAndPauses) {
     EXPECT_EQ(clock_->SleptMs(), 5000u);  // 1000 ms after each spooler command and before the removal
     EXPECT_EQ(g_bLanguageMonitorRetried, 0);
 }
+
+TEST_F(InstallStepsTest, PrintersMoveToLpt1WithTwoPausesEach) {
+    AddPrinter(u"Label A", u"COM1:");
+    AddPrinter(u"Label B", u"FILE:");
+    qx::spooler::PrinterSetup other;
+    other.name = u"Office";
+    other.driverName = u"Other";
+    other.port = u"COM2:";
+    ASSERT_TRUE(qx::spooler::AddTestPrinter(other));
+    for (int osCode : {10, 11}) {
+        SCOPED_TRACE(osCode);
+        const uint64_t before = clock_->SleptMs();
+        Session session;
+        InDialog(session, [&](CDenvikDlg& d) {
+            EXPECT_EQ(d.MovePrintersToLpt1(osCode), 1);
+            // Plug and Play ids from Windows 8 on; printers without them
+            // keep their places with a placeholder.
+            const std::vector<CString> expected(osCode >= 11 ? 2 : 0, CString("Dummy"));
+            EXPECT_EQ(d.m_strPrinterDeviceIds, expected);
+            EXPECT_EQ(d.m_strPrintQueueDeviceIds, expected);
+        });
+        EXPECT_EQ(clock_->SleptMs() - before, 4000u);
+        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Label A"), u"LPT1:");
+        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Label B"), u"LPT1:");
+        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Office"), u"COM2:");
+    }
+}
