@@ -51,6 +51,193 @@ const char* const kPending = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Con
 
 }  // namespace
 
+TEST_F(SequencesRunTest, Windows8OverTheMakersLanPortAndBack) {
+    Machine("windows8.json");
+    const json start = DumpJson();
+    std::vector<json> t;
+    json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK", "dump": true}
+    ])");
+    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    const json* done = Entry(t, "dump");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ((*Control(*done, 1031))["text"], "The installation was completed. ");
+    EXPECT_EQ((*Control(*done, 1032))["selection"], 100);
+
+    const json d = DumpJson();
+    EXPECT_EQ(Names(d["monitors"]), json({"Local Port", "ZEPA QX COM Port", "ZEPA QX LAN Port",
+                                          "ZEPA QX Language Monitor", "ZEPA QX LPT Port", "ZEPA QX USB Port"}));
+    const json* port = Find(d["ports"], "QXPMLAN_001:");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ((*port)["monitor"], "ZEPA QX LAN Port");
+    const json* driver = Find(d["drivers"], "ZEPA PLAXEN 305dpi");
+    ASSERT_NE(driver, nullptr);
+    const std::string v3 = std::string(kDriverDir) + "3\\";  // the spooler's version folder
+    EXPECT_EQ((*driver)["driverPath"], v3 + "QXDRV.DLL");
+    EXPECT_EQ((*driver)["dataFile"], v3 + "QXDRV.DLL");
+    EXPECT_EQ((*driver)["configFile"], v3 + "QXDRV1.DLL");
+    EXPECT_EQ((*driver)["helpFile"], v3 + "QXDRV.HLP");
+    EXPECT_EQ((*driver)["monitor"], "ZEPA QX Language Monitor");
+    EXPECT_EQ((*driver)["defaultDataType"], "RAW");
+    EXPECT_EQ((*driver)["version"], 3);
+    const json copyFiles = {"QXDRV.DLL", "QXDRV1.DLL", "QXDRV.HLP",   "QXLMNT.DLL",
+                            "QXBAR.DLL", "QXTP101.prn", "QXTP102.prn", "QXTP103.prn"};
+    json dependent = json::array();
+    for (const json& f : copyFiles) dependent.push_back(v3 + f.get<std::string>());
+    EXPECT_EQ((*driver)["dependentFiles"], dependent);
+    for (const json& f : copyFiles) {
+        EXPECT_TRUE(HasFile(d, kDriverDir + f.get<std::string>())) << f;
+        EXPECT_TRUE(HasFile(d, v3 + f.get<std::string>())) << f;
+    }
+    for (const char* f : {"QXPMLAN.DLL", "QXPMCOM.DLL", "QXPMLPT.DLL", "QXPM_UI.DLL", "QX4Lib.dll", "QXLMNT.DLL",
+                          "DRIVERS\\QXUSB.SYS"})
+        EXPECT_TRUE(HasFile(d, std::string("C:\\Windows\\System32\\") + f)) << f;
+    EXPECT_TRUE(HasFile(d, "C:\\Windows\\INF\\oem0.inf"));  // the USB package's INF
+    for (const char* f : {"System32\\QXCGT.TTF", "System32\\QXCGTR.TTF", "WIN.INI"})  // the barcode fonts
+        EXPECT_TRUE(HasFile(d, std::string("C:\\Windows\\") + f)) << f;
+    ASSERT_EQ(d["printers"].size(), 1u);
+    const json& printer = d["printers"][0];
+    EXPECT_EQ(printer["name"], "Label 1");
+    EXPECT_EQ(printer["driver"], "ZEPA PLAXEN 305dpi");
+    EXPECT_EQ(printer["port"], "QXPMLAN_001:");
+    EXPECT_EQ(printer["data"], json::parse(R"({"SyncPrint": {"type": "REG_DWORD", "data": 0}})"));
+    EXPECT_EQ(d["registry"][std::string(kPrinters) + "Label 1"]["DriverVersion"],
+              json::parse(R"({"type": "REG_SZ", "data": "11.0.0.60"})"));
+    EXPECT_EQ(d["registry"][kUninstallKey]["DisplayVersion"]["data"], "11.0.0.60");
+    EXPECT_EQ(d["registry"][kUninstallKey]["DisplayName"]["data"], "ZEPA PLAXEN Printer Driver");
+    EXPECT_EQ(Launches(d), json({"stop spooler", "start spooler"}));
+
+    // The full uninstall brings the machine back to its start, apart from
+    // the launches and the driver DLLs' deletion at the next restart.
+    t.clear();
+    json uninstall = json::parse(R"([
+        {"dialog": 102, "do": [{"click": 1}]},
+        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+        {"messagebox": "Printer driver removed.", "answer": "IDNO", "dump": true}
+    ])");
+    ASSERT_EQ(Denvik(uninstall, "U9", t), 0);
+    done = Entry(t, "dump");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ((*Control(*done, 1031))["text"], "Uninstallation was completed. ");
+    EXPECT_EQ((*Control(*done, 1032))["selection"], 100);
+    json after = DumpJson();
+    EXPECT_EQ(Launches(after), json({"stop spooler", "start spooler", "stop spooler", "start spooler",
+                                     "-f -d oem0.inf", "stop spooler", "start spooler"}));
+    EXPECT_EQ(after["registry"][kPending]["PendingFileRenameOperations"]["data"],
+              json({"\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL", "",
+                    "\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.DLL"}));
+    after["registry"].erase(kPending);
+    after["launches"] = start["launches"];
+    // The barcode fonts stay installed.
+    json files = json::array(), kept = json::array();
+    for (const json& f : after["files"])
+        (f["path"].get<std::string>().rfind("D:\\", 0) == 0 ? files : kept).push_back(f["path"]);
+    EXPECT_EQ(kept, json({"C:\\Windows\\System32\\QXCGT.FOT", "C:\\Windows\\System32\\QXCGT.TTF",
+                          "C:\\Windows\\System32\\QXCGTR.FOT", "C:\\Windows\\System32\\QXCGTR.TTF",
+                          "C:\\Windows\\WIN.INI"}));
+    json startFiles = json::array();
+    for (const json& f : start["files"]) startFiles.push_back(f["path"]);
+    EXPECT_EQ(files, startFiles);
+    after.erase("files");
+    json rest = start;
+    rest.erase("files");
+    EXPECT_EQ(after, rest);
+}
+
+TEST_F(SequencesRunTest, Windows7ThreeNumberedPrintersOnLpt1AndThePartialRemovalOfOne) {
+    Machine("windows7.json");
+    std::vector<json> t;
+    json install = json::parse(R"([
+        {"dialog": 102, "do": [{"click": 1718}, {"select": [1007, 0]}, {"replace": [1008, "Shop"]}, {"click": 1}]},
+        {"dialog": 140, "do": [{"replace": [1053, "3"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1039}, {"click": 1037}]},
+        {"dialog": 137, "do": [{"click": 1715}, {"click": 1}]},
+        {"messagebox": "プリンタの設定が更新されました。", "answer": "IDOK"}
+    ])");
+    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    json d = DumpJson();
+    EXPECT_EQ(Names(d["printers"]), json({"Shop_0001", "Shop_0002", "Shop_0003"}));
+    for (const json& p : d["printers"]) {
+        EXPECT_EQ(p["port"], "LPT1:");
+        // SyncPrint goes to the last printer of the run only.
+        EXPECT_EQ(!p.value("data", json::object()).empty(), p["name"] == "Shop_0003") << p;
+        EXPECT_FALSE(d["registry"][std::string(kPrinters) + p["name"].get<std::string>()].contains("DriverVersion"));
+    }
+    EXPECT_EQ(Launches(d), json::array());  // no spooler restart before Windows 8
+
+    // The second of three selected: only that printer goes.
+    t.clear();
+    json uninstall = json::parse(R"([
+        {"dialog": 102, "do": [{"ctrlclick": [1007, 1]}, {"click": 1}]},
+        {"messagebox": "ドライバ設定情報を保存しましたか", "answer": "IDYES"},
+        {"messagebox": "プリンタドライバの削除が終了しました。", "answer": "IDNO"}
+    ])");
+    ASSERT_EQ(Denvik(uninstall, "U9", t), 0);
+    json after = DumpJson();
+    EXPECT_EQ(Names(after["printers"]), json({"Shop_0001", "Shop_0003"}));
+    EXPECT_EQ(after["drivers"], d["drivers"]);
+    EXPECT_EQ(after["monitors"], d["monitors"]);
+    EXPECT_EQ(after["files"], d["files"]);
+    EXPECT_TRUE(after["registry"].contains(kUninstallKey));
+    EXPECT_EQ(Launches(after), json({"stop spooler", "start spooler"}));
+}
+
+TEST_F(SequencesRunTest, InstallStopsLeaveTheDialogOpen) {
+    struct Case {
+        const char* name;
+        int jobs;  // waiting on Label B
+        json steps;           // after the main dialog's OK
+        const char* message;  // the message of the stop, empty for none
+        bool monitorsAdded;   // the port monitors are in place after the stop
+    };
+    const Case cases[] = {
+        {"Label A", 0, json::array(), "The name you entered already exists.", false},
+        {"ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰ", 0, json::array(), "Enter printer name less than 31 characters.", false},
+        {"Back\\slash", 0, json::array(), "Printer [Back\\slash] was failed in the registration.", false},
+        {"New", 1, json::array(), "Print job remains in the spooler.", false},
+        // More jobs than the answer's buffer holds are jobs all the same.
+        {"New", 10, json::array(), "Print job remains in the spooler.", false},
+        {"New", 0, json::parse(R"([{"dialog": 136, "do": [{"click": 2}]}])"), "", true},
+        {"New", 0,
+         json::parse(R"([{"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+                         {"dialog": 9001, "do": [{"click": 2}]}])"),
+         "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "m");
+        json machine = ExampleMachine("windows8-installed.json");
+        machine["printers"][1]["jobs"] = c.jobs;
+        Machine(machine);
+        const json start = DumpJson();
+        json script = json::array();
+        script.push_back({{"dialog", 102},
+                          {"do", json::array({json{{"select", {1007, 0}}}, json{{"replace", {1008, c.name}}},
+                                              json{{"click", 1}}, json{{"dump", true}}, json{{"click", 2}}})}});
+        for (const json& s : c.steps) script.push_back(s);
+        if (*c.message) script.push_back({{"messagebox", c.message}, {"answer", "IDOK"}});
+        std::vector<json> t;
+        ASSERT_EQ(Denvik(script, "I9", t), 0);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        const json* dump = Entry(t, "dump");
+        ASSERT_NE(dump, nullptr);
+        if (!*c.message) {  // the stops of the port step reset progress and status
+            EXPECT_EQ((*Control(*dump, 1032))["selection"], 0);
+            EXPECT_EQ((*Control(*dump, 1031))["text"], "");
+        }
+        json after = DumpJson();
+        EXPECT_EQ(after["printers"], start["printers"]);
+        EXPECT_EQ(after["drivers"], start["drivers"]);
+        EXPECT_EQ(after["monitors"].size(), c.monitorsAdded ? 5u : start["monitors"].size());
+        if (!c.monitorsAdded) {
+            EXPECT_EQ(after, start);
+        }
+    }
+}
+
 TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
     // Key names keep the case they were made with (the status key's parent).
     const std::string makerKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA";
@@ -107,4 +294,32 @@ TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
         EXPECT_FALSE(after["registry"].contains(statusKey));  // deleted in every run that removes
         EXPECT_EQ(after["registry"].contains(kUninstallKey), c.description != nullptr);
     }
+}
+
+TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
+    // The medium lacks one of the driver's files.
+    json machine = ExampleMachine("windows8.json");
+    json files = json::array();
+    for (const json& f : machine["files"])
+        if (f["path"] != "D:\\Setup\\PLAXEN\\DRIVER\\QXBAR.DLL") files.push_back(f);
+    machine["files"] = files;
+    Machine(machine);
+    std::vector<json> t;
+    json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "FILE[QXBAR.DLL] was failed in the copy.", "answer": "IDOK"}
+    ])");
+    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);  // no completion message; the dialog closed
+    const json d = DumpJson();
+    EXPECT_EQ(d["printers"], json::array());
+    EXPECT_EQ(d["drivers"], json::array());
+    // No values for a printer that is not there, no Uninstall entry; the
+    // spooler is restarted all the same.
+    EXPECT_FALSE(d["registry"].contains(std::string(kPrinters) + "Label 1\\PrinterDriverData"));
+    EXPECT_FALSE(d["registry"].contains(std::string(kPrinters) + "Label 1"));
+    EXPECT_FALSE(d["registry"].contains(kUninstallKey));
+    EXPECT_EQ(Launches(d), json({"stop spooler", "start spooler"}));
 }
