@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/files.h"
+#include "platform/sim/usbpipe.h"
 
 namespace ws = qx::winsock;
 
@@ -275,9 +276,14 @@ int CCommunication::Close() {
             return 1;
         case kInterfaceUsb: {
             int row = g_pUsbSettings->DeviceIndex;
-            if (row < 0 || row >= 50) return 1;
-            CloseHandle(m_Usb.m_Devices[row].WritePipe);
-            CloseHandle(m_Usb.m_Devices[row].ReadPipe);
+            if (row < 0 || row >= kMaxUsbDevices) return 1;
+            UsbDeviceEntry& d = m_Usb.m_Devices[row];
+            for (HANDLE* pipe : {&d.WritePipe, &d.ReadPipe}) {
+                if (!*pipe) continue;
+                CancelIo(*pipe);
+                CloseHandle(*pipe);
+                *pipe = nullptr;
+            }
             return 1;
         }
         default: return 0;
@@ -321,7 +327,7 @@ int CCommunication::Send(const BYTE* data, DWORD length) {
             DWORD done = 0;
             while (done < length) {
                 DWORD piece = length - done < 4096 ? length - done : 4096, written = 0;
-                result = m_Usb.Write(u.DeviceIndex, data + done, piece, &written, static_cast<DWORD>(u.Timeout));
+                result = m_Usb.Write(u.DeviceIndex, data + done, piece, &written, BoundedTimeout(u.Timeout));
                 if (length > 4096) Sleep(30);
                 if (!result && written == 0) return 0;
                 done += written ? written : piece;
@@ -355,7 +361,7 @@ int CCommunication::Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD*
         }
         case kInterfaceUsb: {
             const UsbSettings& u = *g_pUsbSettings;
-            return m_Usb.Read(u.DeviceIndex, buffer, length < 256 ? length : 256, count, static_cast<DWORD>(u.Timeout));
+            return m_Usb.Read(u.DeviceIndex, buffer, length, count, BoundedTimeout(u.Timeout));
         }
         default: return 0;
     }

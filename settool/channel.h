@@ -10,6 +10,7 @@
 
 #include "platform/core/wintypes.h"
 #include "platform/net/winsock.h"
+#include "platform/setup/setupapi.h"
 
 using InterfaceKind = int32_t;
 inline constexpr InterfaceKind kInterfaceCom = 0, kInterfaceLpt = 1, kInterfaceLan = 2, kInterfaceUsb = 3;
@@ -114,24 +115,30 @@ private:
     int Connect(qx::winsock::SOCKET& s, uint16_t port, DWORD ms);
 };
 
-// The USB channel: this program never enables the USB choice, and no USB
-// device is reachable from here; every operation answers 0.
+// The USB channel: the attached USB printers (found through their device
+// interfaces, named from the registry) and overlapped transfers on their
+// pipes. The main dialog keeps the USB choice disabled.
 struct UsbDeviceEntry {
     char Name[100];
     char Path[200];
     HANDLE ReadPipe;
     HANDLE WritePipe;
 };
+inline constexpr int kMaxUsbDevices = 50;
 class CUSB {
 public:
     virtual ~CUSB() = default;
-    int Enumerate() { return 0; }
-    int IsSameDevice(int) { return 0; }
-    int OpenPipes(int, int) { return 0; }
-    int Write(int, const BYTE*, DWORD, DWORD* count, DWORD) { return *count = 0, 0; }
-    int Read(int, BYTE*, DWORD, DWORD* count, DWORD) { return *count = 0, 0; }
+    // Rebuilds the device table; 1 when it holds a device.
+    int Enumerate();
+    // One class's interfaces into the rows from firstRow on; the end of the
+    // rows filled, 0 when none was or a device could not be named.
+    int EnumInterfaces(HDEVINFO set, const GUID* interfaceClass, int firstRow);
+    int IsSameDevice(int row);
+    int OpenPipes(int row, int pipeOrder);
+    int Write(int row, const BYTE* data, DWORD length, DWORD* count, DWORD ms);
+    int Read(int row, BYTE* buffer, DWORD length, DWORD* count, DWORD ms);
     int m_nDeviceCount = 0;
-    UsbDeviceEntry m_Devices[50] = {};
+    UsbDeviceEntry m_Devices[kMaxUsbDevices] = {};
 };
 
 // What an exchange needs of a channel.

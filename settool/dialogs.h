@@ -110,6 +110,23 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// USB (reachable from tests only: the main dialog's USB choice stays
+// disabled).
+class CpcUsbDlg : public CDialog {
+public:
+    CpcUsbDlg(CWnd* parent, const UsbSettings* block);
+    BOOL OnInitDialog() override;
+    void OnBnClickedSearch();
+    void OnBnClickedSet();
+    void ShowHelp(UINT id);
+    void OnHelpLeave(UINT id);
+    UsbSettings m_Copy;
+    CUSB m_Usb;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
 // The address text of the LAN dialog as four octets: 7 to 15 characters,
 // digits and dots, four numbers of at most 255.
 bool ParseDottedAddress(const char* text, uint8_t out[4]);

@@ -187,7 +187,14 @@ void CMorcleDlg::OnBnClickedSetup() {
             *m_pLanSettings = dlg.m_Copy;
             break;
         }
-        default: return;  // the USB choice stays disabled
+        case kInterfaceUsb: {
+            // Only reached when something else chose USB: its radio stays disabled.
+            CpcUsbDlg dlg(this, m_pUsbSettings);
+            if (dlg.DoModal() != IDOK) return;
+            *m_pUsbSettings = dlg.m_Copy;
+            break;
+        }
+        default: return;
     }
     ShowInterfaceCaption();
 }

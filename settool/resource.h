@@ -9,6 +9,7 @@ inline constexpr int IDR_MENU = 130;
 inline constexpr int IDD_PC_COM = 133;
 inline constexpr int IDD_PC_LAN = 134;
 inline constexpr int IDD_PC_LPT = 135;
+inline constexpr int IDD_PC_USB = 136;
 inline constexpr int IDD_VERSION = 137;
 inline constexpr int IDD_PROGRESS = 164;
 inline constexpr int IDD_DOWNTIME = 165;
@@ -37,6 +38,9 @@ inline constexpr int IDC_LAN_ADDRESS = 1063, IDC_LAN_SEARCHTIME = 1064, IDC_LAN_
 
 // Acknowledgement wait of the firmware download.
 inline constexpr int IDC_DOWNTIME_EDIT = 1064, IDC_DOWNTIME_SPIN = 1065, IDC_DOWNTIME_TEXT = 1066;
+
+inline constexpr int IDC_USB_DEVICE = 1074, IDC_USB_TIMEOUT = 1072, IDC_USB_TIMEOUT_SPIN = 1073, IDC_USB_SEARCH = 1075,
+                     IDC_USB_SET = 1076, IDC_USB_HELP = 1050;
 
 // Progress window and version dialog.
 inline constexpr int IDC_PROGRESS_BAR = 1046, IDC_PROGRESS_TEXT = 1047, IDC_PROGRESS_DETAIL = 1063,

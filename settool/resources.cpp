@@ -270,6 +270,18 @@ std::vector<DialogTemplate> Templates() {
                           Label(u"", RECT{12, 126, 216, 30}, IDC_LAN_HELP),
                           Push(IDOK, u"設定", RECT{100, 168, 60, 16}, BS_DEFPUSHBUTTON | WS_GROUP),
                           Push(IDCANCEL, u"キャンセル", RECT{172, 168, 60, 16})}));
+    all.push_back(Dialog(IDD_PC_USB, u"接続設定（USB）", RECT{0, 0, 220, 130},
+                         {Label(u"デバイス名称", RECT{10, 10, 70, 10}),
+                          DropList(IDC_USB_DEVICE, RECT{80, 8, 130, 80}),
+                          Label(u"タイムアウト", RECT{10, 26, 70, 10}),
+                          Edit(IDC_USB_TIMEOUT, RECT{80, 24, 40, 12}, ES_NUMBER),
+                          Spin(IDC_USB_TIMEOUT_SPIN, RECT{120, 24, 10, 12}, true),
+                          Label(u"ms", RECT{134, 26, 20, 10}),
+                          Group(u"説明", RECT{7, 44, 206, 50}),
+                          Label(u"", RECT{12, 54, 196, 36}, IDC_USB_HELP),
+                          Push(IDC_USB_SEARCH, u"USB検索", RECT{7, 106, 60, 16}, WS_GROUP),
+                          Push(IDC_USB_SET, u"設定", RECT{80, 106, 60, 16}, BS_DEFPUSHBUTTON),
+                          Push(IDCANCEL, u"キャンセル", RECT{153, 106, 60, 16})}));
     all.push_back(Dialog(IDD_VERSION, u"プリンタ情報", RECT{0, 0, 203, 71},
                          {Label(u"ファームウェア", RECT{10, 10, 50, 10}),
                           Edit(IDC_VERSION_FIRMWARE, RECT{64, 8, 130, 12}, ES_READONLY),

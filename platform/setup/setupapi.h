@@ -100,6 +100,40 @@ static_assert(sizeof(SP_REMOVEDEVICE_PARAMS) == 16 && offsetof(SP_REMOVEDEVICE_P
 // when no class is named.
 HDEVINFO SetupDiGetClassDevsA(const GUID* ClassGuid, PCSTR Enumerator, HWND hwndParent, DWORD Flags);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
+
+// ---------------------------------------------------------------- device interfaces
+// One device interface of a set: cbSize must be 32.
+struct SP_DEVICE_INTERFACE_DATA {
+    DWORD cbSize;
+    GUID InterfaceClassGuid;
+    DWORD Flags;
+    ULONG_PTR Reserved;
+};
+using PSP_DEVICE_INTERFACE_DATA = SP_DEVICE_INTERFACE_DATA*;
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 32 && offsetof(SP_DEVICE_INTERFACE_DATA, Flags) == 20 &&
+              offsetof(SP_DEVICE_INTERFACE_DATA, Reserved) == 24);
+inline constexpr DWORD SPINT_ACTIVE = 0x00000001;
+
+// An interface's path: cbSize must be 8 (the fixed part), the path follows.
+struct SP_DEVICE_INTERFACE_DETAIL_DATA_A {
+    DWORD cbSize;
+    CHAR DevicePath[1];
+};
+using PSP_DEVICE_INTERFACE_DETAIL_DATA_A = SP_DEVICE_INTERFACE_DETAIL_DATA_A*;
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 8 &&
+              offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) == 4);
+
+// The set's interfaces of the class one by one; ERROR_NO_MORE_ITEMS past the
+// last, ERROR_INVALID_USER_BUFFER when cbSize is not 32.
+BOOL SetupDiEnumDeviceInterfaces(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData, const GUID* InterfaceClassGuid,
+                                 DWORD MemberIndex, PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData);
+// An interface's path with the two-call size protocol: without a buffer
+// FALSE with ERROR_INSUFFICIENT_BUFFER and the size; a buffer whose cbSize is
+// not 8 fails with ERROR_INVALID_USER_BUFFER.
+BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO DeviceInfoSet, PSP_DEVICE_INTERFACE_DATA DeviceInterfaceData,
+                                      PSP_DEVICE_INTERFACE_DETAIL_DATA_A DeviceInterfaceDetailData,
+                                      DWORD DeviceInterfaceDetailDataSize, PDWORD RequiredSize,
+                                      PSP_DEVINFO_DATA DeviceInfoData);
 // Opens the device with the instance id (any case) into the set; a device
 // the machine does not have fails with ERROR_NO_SUCH_DEVINST.
 BOOL SetupDiOpenDeviceInfoA(HDEVINFO DeviceInfoSet, PCSTR DeviceInstanceId, HWND hwndParent, DWORD OpenFlags,

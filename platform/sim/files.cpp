@@ -16,6 +16,7 @@
 #include "platform/core/error.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
+#include "platform/sim/usbpipe.h"
 
 namespace qx::sim {
 
@@ -156,6 +157,7 @@ HANDLE OpenFile(const std::u16string& name, DWORD access, DWORD share, DWORD dis
     SimSystem* sys = SystemOrFail();
     if (!sys) return INVALID_HANDLE_VALUE;
     if (std::string port = qx::sim::PortName(name); !port.empty()) return qx::sim::OpenPort(port, access);
+    if (std::optional<HANDLE> pipe = qx::sim::OpenUsbPipe(name, access, flags)) return *pipe;
     if (name.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -390,6 +392,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+    if (auto pipe = qx::core::LookupHandleAs<qx::sim::UsbPipe>(hFile))
+        return pipe->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
     if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
         DWORD done = 0;
         BOOL ok = qx::sim::ReadPort(*dev, lpBuffer, nNumberOfBytesToRead, &done);
@@ -432,6 +436,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+    if (auto pipe = qx::core::LookupHandleAs<qx::sim::UsbPipe>(hFile))
+        return pipe->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
     if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
         DWORD done = 0;
         BOOL ok = qx::sim::WritePort(*dev, lpBuffer, nNumberOfBytesToWrite, &done);
