@@ -11,6 +11,7 @@
 #include "page_script.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/simsystem.h"
+#include "platform/testkit/text.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ std::vector<BYTE> StoredName(std::u16string_view name) {
     std::vector<BYTE> bytes(260);
     std::memcpy(bytes.data(), name.data(), name.size() * sizeof(char16_t));
     return bytes;
+}
+
+// One control's state in a dump.
+json ControlOf(const json& dump, int id) {
+    for (const json& c : dump["controls"])
+        if (c["id"] == id) return c;
+    return {};
 }
 
 json Box(const char* fragment, const char* answer = "IDOK") { return {{"messagebox", fragment}, {"answer", answer}}; }
@@ -114,11 +122,7 @@ TEST_F(BackupDialogTest, SavingAndLoadingThroughTheFileDialogsRemembersTheNames)
                               .c_str());
     files = loaded.Events("file");
     ASSERT_EQ(files.size(), 2u);
-    bool remembered = false;
-    const auto dumps = loaded.Events("dump");
-    for (const json& c : dumps[0]["controls"])
-        remembered |= c["id"] == 1176 && c["text"] == "C:\\data\\label.ini";
-    EXPECT_TRUE(remembered);
+    EXPECT_EQ(ControlOf(loaded.Events("dump")[0], 1176)["text"], "C:\\data\\label.ini");
     EXPECT_EQ(files[0]["initialDir"], "C:\\data\\");
     EXPECT_EQ(files[0]["fileName"], "label.ini");
     // OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_LONGNAMES.
@@ -138,6 +142,33 @@ TEST_F(BackupDialogTest, TheDialogOpensWithTheRememberedNames) {
     EXPECT_EQ(run.Control(1178)["text"], "r.ini");
     EXPECT_EQ(run.Control(1061)["enabled"], true);
     EXPECT_EQ(run.Control(1167)["text"], "ここにマウスカーソル位置についての説明が表示されます。");
+}
+
+// The file dialogs start from the remembered names: the file part, and the
+// folder in front of it or else the system directory. A chosen path longer
+// than the remembered name's 130 characters is still used whole.
+TEST_F(BackupDialogTest, BrowsingStartsFromTheRememberedNameAndKeepsTheChosenPathWhole) {
+    SetData(u"BackupFile Write Name", StoredName(u"C:\\keep\\w.ini").data(), 260);
+    SetData(u"BackupFile Read Name", StoredName(u"r.ini").data(), 260);
+    const std::string folder = "C:\\data\\" + std::string(130, 'f');
+    std::filesystem::create_directories(Host(folder));
+    const std::string chosen = folder + "\\long.ini";
+    SheetRun run = Run(Script({{{"click", 1177}}, {{"dump", true}}, {{"click", 1175}}, {{"click", 1060}}, {{"dump", true}}},
+                              {{{"file", nullptr}}, {{"file", chosen}}, Box(kSaved)})
+                           .c_str());
+    auto files = run.Events("file");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0]["initialDir"], "C:\\Windows\\System32");
+    EXPECT_EQ(files[0]["fileName"], "r.ini");
+    EXPECT_EQ(files[1]["initialDir"], "C:\\keep\\");
+    EXPECT_EQ(files[1]["fileName"], "w.ini");
+    // The description line tells what the button under the mouse does.
+    EXPECT_EQ(ControlOf(run.Events("dump")[0], 1167)["text"],
+              "設定情報を読み込むファイル名を指定するためのダイアログを表示します。");
+    EXPECT_EQ(run.Control(1176)["text"], chosen);
+    EXPECT_FALSE(ReadHost(chosen).empty());
+    const std::u16string wide = qx::testkit::Utf16(chosen);
+    EXPECT_EQ(GetData(u"BackupFile Write Name"), StoredName(std::u16string_view(wide).substr(0, 130)));
 }
 
 TEST_F(BackupDialogTest, RefusedNamesAndFilesShowTheirMessagesAndChangeNothing) {
