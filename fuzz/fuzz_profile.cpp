@@ -4,25 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/files.h"
+#include "fuzz/fuzz_file.h"
 #include "platform/sim/profile.h"
-#include "platform/sim/simsystem.h"
-
-namespace {
-qx::sim::TempSimSystem& Machine() {
-    static qx::sim::TempSimSystem system;
-    return system;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Machine();
     const char* file = "C:\\fuzz.ini";
-    HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return 0;
-    DWORD written = 0;
-    WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(h);
+    if (!qxfuzz::WriteInputFile(file, data, size)) return 0;
 
     std::vector<char> sections(4096), keys(4096), value(64);
     GetPrivateProfileStringA(nullptr, nullptr, "", sections.data(), static_cast<DWORD>(sections.size()), file);
