@@ -5,9 +5,9 @@
 #include <string>
 
 #include "installer/apps/main_dialog.h"
+#include "installer/apps/os_code.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/strings.h"
-#include "installer/common/oscode.h"
 #include "platform/core/codepage.h"
 #include "platform/setup/com.h"
 #include "platform/setup/shlobj.h"
@@ -16,8 +16,6 @@
 using namespace qx::installer;
 
 namespace {
-
-bool IsSupported(int osCode) { return osCode >= kOsWindowsXp && osCode <= kOsServer2012; }
 
 constexpr int kProgramShortcut = 0;
 constexpr int kStartupShortcut = 1;
@@ -60,7 +58,7 @@ bool WendariDlg::IsSafeShortcut(int slot) const {
 
 int WendariDlg::InstallApplications(int osCode) {
     ReadInstallDescription();
-    if (!IsSupported(osCode)) return -1;
+    if (!qx::wendari::IsDeploymentOs(osCode)) return -1;
     FileUtility files;
     for (int i = 0; i < 10 && !m_strAppFile[i].IsEmpty(); ++i) {
         const int kind = m_nAppKind[i + 1];
@@ -90,7 +88,7 @@ int WendariDlg::InstallApplications(int osCode) {
 }
 
 int WendariDlg::UninstallApplications(int osCode) {
-    if (!IsSupported(osCode)) return -1;
+    if (!qx::wendari::IsDeploymentOs(osCode)) return -1;
     for (int i = 0; i < 10 && !m_strAppFile[i].IsEmpty(); ++i) {
         if (!HasShortcut(i) || !IsSafeShortcut(i)) continue;
         RemoveShortcut(kProgramShortcut, m_strAppGroup[i], m_strAppName[i]);

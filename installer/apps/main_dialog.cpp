@@ -1,4 +1,5 @@
 #include "installer/apps/main_dialog.h"
+#include "installer/apps/os_code.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,8 +60,6 @@ CString FileVersionText(LPCSTR path) {
     return CString(text);
 }
 
-bool IsSupported(int osCode) { return osCode >= kOsWindowsXp && osCode <= kOsServer2012; }
-
 }  // namespace
 
 IMPLEMENT_DYNAMIC(WendariDlg, CDialog)
@@ -111,7 +110,7 @@ BOOL WendariDlg::OnInitDialog() {
     ShowHelpText(IDS_HELP_UNINSTALL);
     const UINT box = MB_ICONEXCLAMATION | MB_SETFOREGROUND;
     if (MessageBox(LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION), MB_OKCANCEL | box) == IDOK) {
-        if (!IsSupported(osCode)) {
+        if (!qx::wendari::IsDeploymentOs(osCode)) {
             // Nothing can be removed here: the entry stays.
             ShowUnsupportedSystem();
         } else if (UninstallApplications(osCode) == 1) {
@@ -126,7 +125,7 @@ BOOL WendariDlg::OnInitDialog() {
 
 void WendariDlg::OnBnClickedOk() {
     const int osCode = WendariApp()->m_nOsCode;
-    if (!IsSupported(osCode)) {
+    if (!qx::wendari::IsDeploymentOs(osCode)) {
         // Nothing is installed on such a system, so nothing is registered.
         ShowUnsupportedSystem();
         CDialog::OnOK();

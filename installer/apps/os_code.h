@@ -11,4 +11,7 @@ int DetectOsCode(bool* refused);
 // VER_NT_WORKSTATION).
 int OsCodeOf(unsigned major, unsigned minor, bool workstation, unsigned platform, bool* refused);
 
+// The systems the deployment acts on: OS codes 5 to 12.
+inline bool IsDeploymentOs(int osCode) { return osCode >= 5 && osCode <= 12; }
+
 }  // namespace qx::wendari
