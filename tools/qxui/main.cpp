@@ -7,6 +7,7 @@
 // unexpected.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
             } else {
                 std::fwrite(text.data(), 1, text.size(), stdout);
             }
-        } catch (const qxui::SetupError& e) {
+        } catch (const std::exception& e) {
+            // A bad setup, or a file or folder the host cannot use (its
+            // current folder removed, say): a set-up fault, not a crash.
             std::fprintf(stderr, "qxui: %s\n", e.what());
             return 1;
         }

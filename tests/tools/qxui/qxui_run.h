@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,9 +34,13 @@ struct ProgramRun {
     }
 };
 
+// The folder carries the process id: runs of the suite at the same time (in
+// other checkouts too) share the temporary folder, and one run emptying the
+// folder under another's program leaves that program without its script or
+// its current directory.
 inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup, const std::string& script,
                           const std::string& kind = "preferences") {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / folder;
+    const auto dir = std::filesystem::path(::testing::TempDir()) / (folder + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "setup.json") << setup.dump();
@@ -51,6 +58,9 @@ inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup
     std::ifstream lines(dir / "transcript.jsonl");
     for (std::string line; std::getline(lines, line);)
         if (!line.empty()) run.transcript.push_back(nlohmann::json::parse(line, nullptr, false));
+    lines.close();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     return run;
 }
 

@@ -116,6 +116,12 @@ TEST(Qxui, ProgramExitStatus) {
         int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what;
     }
+    // A current folder removed under the program is a set-up fault, not an abort.
+    const std::string gone = (dir / "gone").string();
+    const std::string goneCommand = "mkdir " + gone + " && cd " + gone + " && rmdir " + gone + " && QX_UI_SCRIPT=" + ok +
+                                    " " + QXUI_FILE + " printer > /dev/null 2>&1";
+    const int goneStatus = std::system(goneCommand.c_str());
+    EXPECT_EQ(WIFEXITED(goneStatus) ? WEXITSTATUS(goneStatus) : -1, 1);
     std::ifstream in(report);
     json written = json::parse(in, nullptr, false);
     ASSERT_TRUE(written.is_object());
