@@ -204,9 +204,24 @@ TEST_F(Registry, HandleFromBeforeTheDenialIsRefusedToo) {
     RegCloseKey(key);
 }
 
+// A machine folder of the test's own, not yet made.
+std::filesystem::path FreshRoot() {
+    return std::filesystem::temp_directory_path() /
+           ("qxreg-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+}
+
+// Writes the DWORD value "V" under HKLM\`path` on `sys`, which becomes current.
+void WriteDword(qx::sim::SimSystem& sys, const char16_t* path, DWORD value) {
+    sys.MakeCurrent();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
 TEST(RegistryPersistence, SecondRunOnTheSameRootSeesTheData) {
-    auto root = std::filesystem::temp_directory_path() /
-                ("qxreg-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    auto root = FreshRoot();
     std::filesystem::remove_all(root);
     std::vector<BYTE> text = Bytes(u"\u30c6\u30b9\u30c8 Ok");  // Japanese text survives the file
     {
@@ -238,18 +253,9 @@ TEST(RegistryPersistence, SecondRunOnTheSameRootSeesTheData) {
 
 // Two runs at once on one machine: each sees what the other wrote last.
 TEST(RegistryPersistence, RunsAtTheSameTimeSeeEachOthersWrites) {
-    auto root = std::filesystem::temp_directory_path() /
-                ("qxreg-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    auto root = FreshRoot();
     qx::sim::SimSystem a(root), b(root);
-    auto write = [](qx::sim::SimSystem& sys, DWORD value) {
-        sys.MakeCurrent();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
-        RegCloseKey(key);
-    };
+    auto write = [](qx::sim::SimSystem& sys, DWORD value) { WriteDword(sys, u"SOFTWARE\\Shared", value); };
     auto read = [](qx::sim::SimSystem& sys) {
         sys.MakeCurrent();
         HKEY key = nullptr;
@@ -271,18 +277,9 @@ TEST(RegistryPersistence, RunsAtTheSameTimeSeeEachOthersWrites) {
 // A handle held open stands for its path: when its key is deleted it answers
 // ERROR_KEY_DELETED, and when another run saved the file it reads the new tree.
 TEST(RegistryPersistence, AHandleHeldOpenFollowsDeletionAndOtherRunsSaves) {
-    auto root = std::filesystem::temp_directory_path() /
-                ("qxreg-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
+    auto root = FreshRoot();
     qx::sim::SimSystem a(root), b(root);
-    auto set = [](qx::sim::SimSystem& sys, DWORD value) {
-        sys.MakeCurrent();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Held", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4), ERROR_SUCCESS);
-        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    };
+    auto set = [](qx::sim::SimSystem& sys, DWORD value) { WriteDword(sys, u"SOFTWARE\\Held", value); };
     auto query = [](HKEY key, DWORD* value) {
         DWORD size = 4;
         return RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
