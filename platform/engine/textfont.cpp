@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
@@ -16,6 +17,7 @@
 #endif
 #if __has_include(<fontconfig/fontconfig.h>) && defined(QX_HAVE_FREETYPE)
 #define QX_HAVE_FONTCONFIG 1
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -60,21 +62,52 @@ FLONG DirectionFlags(LONG escapement) {
 LONG RoundFix(FIX v) { return (v + 8) >> 4; }
 
 #ifdef QX_HAVE_FONTCONFIG
-// The font configuration, loaded once and released when the process ends.
-class FontConfig {
+// The functions of FreeType and fontconfig that TrueType text uses.
+#define QX_FONT_FUNCTIONS(F)                                                                                     \
+    F(FT_Init_FreeType) F(FT_Done_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Set_Pixel_Sizes)                 \
+    F(FT_Set_Transform) F(FT_Get_Sfnt_Table) F(FT_Get_Char_Index) F(FT_Load_Glyph) F(FcInitLoadConfigAndFonts)   \
+    F(FcConfigDestroy) F(FcFini) F(FcPatternCreate) F(FcPatternDestroy) F(FcPatternAddString)                    \
+    F(FcPatternAddInteger) F(FcPatternGetString) F(FcPatternGetInteger) F(FcWeightFromOpenType)                  \
+    F(FcConfigSubstitute) F(FcDefaultSubstitute) F(FcFontMatch)
+
+// FreeType and fontconfig with the font configuration, opened when a TrueType
+// font is first asked for (runs without such text never load them) and kept
+// until the process ends.
+class FontLibraries {
 public:
-    static FcConfig* Get() {
-        static FontConfig instance;
-        return instance.config_;
+    // The libraries, or null when they cannot be opened.
+    static const FontLibraries* Get() {
+        static FontLibraries instance;
+        return instance.config ? &instance : nullptr;
     }
-    ~FontConfig() {
-        if (config_) FcConfigDestroy(config_);
-        FcFini();
+    ~FontLibraries() {
+        if (config) {
+            FcConfigDestroy(config);
+            FcFini();
+        }
     }
 
+#define QX_FONT_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
+    QX_FONT_FUNCTIONS(QX_FONT_FUNCTION_POINTER)
+#undef QX_FONT_FUNCTION_POINTER
+    FcConfig* config = nullptr;
+
 private:
-    FontConfig() : config_(FcInitLoadConfigAndFonts()) {}
-    FcConfig* config_;
+    FontLibraries() {
+        void* freetype = ::dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+        void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!freetype || !fontconfig) return;
+        bool all = true;
+        auto bind = [&](auto& function, const char* name) {
+            void* symbol = ::dlsym(name[0] == 'F' && name[1] == 'T' ? freetype : fontconfig, name);
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+            all = all && symbol != nullptr;
+        };
+#define QX_FONT_FUNCTION_BIND(name) bind(name, #name);
+        QX_FONT_FUNCTIONS(QX_FONT_FUNCTION_BIND)
+#undef QX_FONT_FUNCTION_BIND
+        if (all) config = FcInitLoadConfigAndFonts();
+    }
 };
 #endif
 
@@ -87,13 +120,14 @@ XFORML FontTransform(double scale, LONG escapement) {
     return XFORML{f(scale * c), f(-scale * s), f(scale * s), f(scale * c), 0, 0};
 }
 
-#ifdef QX_HAVE_FREETYPE
+#ifdef QX_HAVE_FONTCONFIG
 struct RealizedFont::TrueType {
+    const FontLibraries* lib = FontLibraries::Get();
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     ~TrueType() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
+        if (face) lib->FT_Done_Face(face);
+        if (library) lib->FT_Done_FreeType(library);
     }
 };
 #else
@@ -138,44 +172,50 @@ std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, st
     font->request_ = request;
 #ifdef QX_HAVE_FONTCONFIG
     const std::string family = qx::core::ToUtf8(request.face);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(static_cast<int>(request.weight)));
-    FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfig* config = FontConfig::Get();
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    const FontLibraries* lib = FontLibraries::Get();
+    if (!lib) {
+        if (why) *why = "no font face \"" + family + "\" (the font libraries cannot be opened)";
+        return nullptr;
+    }
+    FcPattern* pattern = lib->FcPatternCreate();
+    lib->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    lib->FcPatternAddInteger(pattern, FC_WEIGHT, lib->FcWeightFromOpenType(static_cast<int>(request.weight)));
+    lib->FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfig* config = lib->config;
+    lib->FcConfigSubstitute(config, pattern, FcMatchPattern);
+    lib->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = lib->FcFontMatch(config, pattern, &result);
+    lib->FcPatternDestroy(pattern);
     std::string file;
     int index = 0;
     bool exact = false;
     if (match != nullptr) {
         FcChar8* value = nullptr;
-        for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n)
+        for (int n = 0; lib->FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n)
             if (family == reinterpret_cast<const char*>(value)) exact = true;
-        if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) file = reinterpret_cast<const char*>(value);
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternDestroy(match);
+        if (lib->FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+            file = reinterpret_cast<const char*>(value);
+        lib->FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        lib->FcPatternDestroy(match);
     }
     if (!exact || file.empty()) {
         if (why) *why = "no font face \"" + family + "\"";
         return nullptr;
     }
     auto tt = std::make_unique<RealizedFont::TrueType>();
-    if (FT_Init_FreeType(&tt->library) || FT_New_Face(tt->library, file.c_str(), index, &tt->face) ||
+    if (lib->FT_Init_FreeType(&tt->library) || lib->FT_New_Face(tt->library, file.c_str(), index, &tt->face) ||
         tt->face->units_per_EM == 0) {
         if (why) *why = "cannot read the font file " + file;
         return nullptr;
     }
     FT_Face f = tt->face;
-    FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(std::max<LONG>(request.height, 1)));
+    lib->FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(std::max<LONG>(request.height, 1)));
     double c = 0, s = 0;
     CosSin(request.escapement, &c, &s);
     FT_Matrix rotation{FT_Fixed(std::lround(c * 65536)), FT_Fixed(std::lround(-s * 65536)),
                        FT_Fixed(std::lround(s * 65536)), FT_Fixed(std::lround(c * 65536))};
-    FT_Set_Transform(f, &rotation, nullptr);
+    lib->FT_Set_Transform(f, &rotation, nullptr);
 
     // The face's metrics and names, as a driver reads them.
     const std::u16string name = request.face;
@@ -185,7 +225,7 @@ std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, st
     ifi->dpwszFamilyName = ifi->dpwszFaceName = kIfiBytes;
     ifi->dpwszStyleName = ifi->dpwszUniqueName = static_cast<PTRDIFF>(kIfiBytes + name.size() * sizeof(char16_t));
     std::memcpy(font->ifiBlock_.data() + kIfiBytes, name.c_str(), name.size() * sizeof(char16_t));
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    const auto* os2 = static_cast<const TT_OS2*>(lib->FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     const bool faceBold = (f->style_flags & FT_STYLE_FLAG_BOLD) || (os2 && os2->usWeightClass >= kBoldWeight);
     const bool faceItalic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     ifi->jWinPitchAndFamily = FT_IS_FIXED_WIDTH(f) ? 1 : 2;
@@ -238,12 +278,13 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
             if (query && query(font.device_->Dhpdev(), obj, QFD_GLYPHANDBITMAP, hg, &gd, nullptr, 0) != LONG(FD_ERROR))
                 own = RoundFix(gd.fxD);
         }
-#ifdef QX_HAVE_FREETYPE
+#ifdef QX_HAVE_FONTCONFIG
         else if (font.truetype_) {
+            const FontLibraries* lib = font.truetype_->lib;
             FT_Face f = font.truetype_->face;
-            const FT_UInt index = FT_Get_Char_Index(f, ch);
+            const FT_UInt index = lib->FT_Get_Char_Index(f, ch);
             hg = index;
-            if (!FT_Load_Glyph(f, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
+            if (!lib->FT_Load_Glyph(f, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
                 const FT_GlyphSlot slot = f->glyph;
                 const FT_Bitmap& bm = slot->bitmap;
                 const LONG w = LONG(bm.width), h = LONG(bm.rows), rowBytes = (w + 7) / 8;
