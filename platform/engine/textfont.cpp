@@ -4,22 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
 
-#if __has_include(<ft2build.h>)
-#define QX_HAVE_FREETYPE 1
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-#endif
-#if __has_include(<fontconfig/fontconfig.h>) && defined(QX_HAVE_FREETYPE)
-#define QX_HAVE_FONTCONFIG 1
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-#endif
+#include "platform/core/fontlibraries.h"
 
 namespace qx::engine {
 namespace {
@@ -61,55 +50,6 @@ FLONG DirectionFlags(LONG escapement) {
 
 LONG RoundFix(FIX v) { return (v + 8) >> 4; }
 
-#ifdef QX_HAVE_FONTCONFIG
-// The functions of FreeType and fontconfig that TrueType text uses.
-#define QX_FONT_FUNCTIONS(F)                                                                                     \
-    F(FT_Init_FreeType) F(FT_Done_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Set_Pixel_Sizes)                 \
-    F(FT_Set_Transform) F(FT_Get_Sfnt_Table) F(FT_Get_Char_Index) F(FT_Load_Glyph) F(FcInitLoadConfigAndFonts)   \
-    F(FcConfigDestroy) F(FcFini) F(FcPatternCreate) F(FcPatternDestroy) F(FcPatternAddString)                    \
-    F(FcPatternAddInteger) F(FcPatternGetString) F(FcPatternGetInteger) F(FcWeightFromOpenType)                  \
-    F(FcConfigSubstitute) F(FcDefaultSubstitute) F(FcFontMatch)
-
-// FreeType and fontconfig with the font configuration, opened when a TrueType
-// font is first asked for (runs without such text never load them) and kept
-// until the process ends.
-class FontLibraries {
-public:
-    // The libraries, or null when they cannot be opened.
-    static const FontLibraries* Get() {
-        static FontLibraries instance;
-        return instance.config ? &instance : nullptr;
-    }
-    ~FontLibraries() {
-        if (config) {
-            FcConfigDestroy(config);
-            FcFini();
-        }
-    }
-
-#define QX_FONT_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
-    QX_FONT_FUNCTIONS(QX_FONT_FUNCTION_POINTER)
-#undef QX_FONT_FUNCTION_POINTER
-    FcConfig* config = nullptr;
-
-private:
-    FontLibraries() {
-        void* freetype = ::dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-        void* fontconfig = ::dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!freetype || !fontconfig) return;
-        bool all = true;
-        auto bind = [&](auto& function, const char* name) {
-            void* symbol = ::dlsym(name[0] == 'F' && name[1] == 'T' ? freetype : fontconfig, name);
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
-            all = all && symbol != nullptr;
-        };
-#define QX_FONT_FUNCTION_BIND(name) bind(name, #name);
-        QX_FONT_FUNCTIONS(QX_FONT_FUNCTION_BIND)
-#undef QX_FONT_FUNCTION_BIND
-        if (all) config = FcInitLoadConfigAndFonts();
-    }
-};
-#endif
 
 }  // namespace
 
@@ -120,9 +60,9 @@ XFORML FontTransform(double scale, LONG escapement) {
     return XFORML{f(scale * c), f(-scale * s), f(scale * s), f(scale * c), 0, 0};
 }
 
-#ifdef QX_HAVE_FONTCONFIG
+#ifdef QX_HAVE_FONT_LIBRARIES
 struct RealizedFont::TrueType {
-    const FontLibraries* lib = FontLibraries::Get();
+    const qx::core::FontLibraries* lib = qx::core::FontLibraries::Get();
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     ~TrueType() {
@@ -170,9 +110,9 @@ std::unique_ptr<RealizedFont> RealizeFontByName(PrintDevice& device, const FontR
 std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, std::string* why) {
     std::unique_ptr<RealizedFont> font(new RealizedFont);
     font->request_ = request;
-#ifdef QX_HAVE_FONTCONFIG
+#ifdef QX_HAVE_FONT_LIBRARIES
     const std::string family = qx::core::ToUtf8(request.face);
-    const FontLibraries* lib = FontLibraries::Get();
+    const qx::core::FontLibraries* lib = qx::core::FontLibraries::Get();
     if (!lib) {
         if (why) *why = "no font face \"" + family + "\" (the font libraries cannot be opened)";
         return nullptr;
@@ -181,7 +121,7 @@ std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, st
     lib->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     lib->FcPatternAddInteger(pattern, FC_WEIGHT, lib->FcWeightFromOpenType(static_cast<int>(request.weight)));
     lib->FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfig* config = lib->config;
+    FcConfig* config = lib->Config();
     lib->FcConfigSubstitute(config, pattern, FcMatchPattern);
     lib->FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -278,9 +218,9 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
             if (query && query(font.device_->Dhpdev(), obj, QFD_GLYPHANDBITMAP, hg, &gd, nullptr, 0) != LONG(FD_ERROR))
                 own = RoundFix(gd.fxD);
         }
-#ifdef QX_HAVE_FONTCONFIG
+#ifdef QX_HAVE_FONT_LIBRARIES
         else if (font.truetype_) {
-            const FontLibraries* lib = font.truetype_->lib;
+            const qx::core::FontLibraries* lib = font.truetype_->lib;
             FT_Face f = font.truetype_->face;
             const FT_UInt index = lib->FT_Get_Char_Index(f, ch);
             hg = index;

@@ -9,14 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#if __has_include(<ft2build.h>)
-#define QX_HAVE_FREETYPE 1
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SFNT_NAMES_H
-#endif
-
 #include "platform/core/error.h"
+#include "platform/core/fontlibraries.h"
 #include "platform/core/text.h"
 #include "platform/setup/device_store.h"
 #include "platform/sim/files.h"
@@ -37,17 +31,17 @@ struct AddedFonts {
     std::vector<std::string> families;
 };
 
-#ifdef QX_HAVE_FREETYPE
+#ifdef QX_HAVE_FONT_LIBRARIES
 // The family of the font's name table in the machine's language (else
 // English, else the first Windows family name); the face's own family name
 // when the table has none.
-std::string FamilyOf(FT_Face face) {
+std::string FamilyOf(const qx::core::FontLibraries* lib, FT_Face face) {
     const LANGID language = GetUserDefaultUILanguage();
     std::u16string best;
     int bestRank = 0;
-    for (FT_UInt i = 0, n = FT_Get_Sfnt_Name_Count(face); i < n; ++i) {
+    for (FT_UInt i = 0, n = lib->FT_Get_Sfnt_Name_Count(face); i < n; ++i) {
         FT_SfntName name{};
-        if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != 1 || name.platform_id != 3) continue;
+        if (lib->FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != 1 || name.platform_id != 3) continue;
         if (name.encoding_id != 1 && name.encoding_id != 10) continue;
         int rank = name.language_id == language ? 3 : name.language_id == 0x409 ? 2 : 1;
         if (rank <= bestRank) continue;
@@ -63,16 +57,17 @@ std::string FamilyOf(FT_Face face) {
 #endif
 
 std::string HostFamily(const std::filesystem::path& host) {
-#ifdef QX_HAVE_FREETYPE
+#ifdef QX_HAVE_FONT_LIBRARIES
+    const qx::core::FontLibraries* lib = qx::core::FontLibraries::Get();
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return {};
+    if (!lib || lib->FT_Init_FreeType(&library) != 0) return {};
     std::string family;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, host.c_str(), 0, &face) == 0) {
-        family = FamilyOf(face);
-        FT_Done_Face(face);
+    if (lib->FT_New_Face(library, host.c_str(), 0, &face) == 0) {
+        family = FamilyOf(lib, face);
+        lib->FT_Done_Face(face);
     }
-    FT_Done_FreeType(library);
+    lib->FT_Done_FreeType(library);
     return family;
 #else
     (void)host;
