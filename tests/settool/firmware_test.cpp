@@ -3,9 +3,11 @@
 // refusals and silences; the acknowledgement-wait dialog's range.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iterator>
 
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
@@ -226,6 +228,88 @@ TEST_F(FirmwareDialogs, NoExchangeStartsWhileADownloadRuns) {
     EXPECT_EQ(dlg.m_pReceiveThread, nullptr);
     EXPECT_TRUE(qx::ui::MessageBoxLog().empty());
     EXPECT_TRUE(session.Unexpected().empty()) << session.Unexpected().front();
+}
+
+// The worker alone, over a channel that answers from a list: the steps, the
+// progress, and the acknowledgement tried once a second until the wait ends.
+struct ScriptedChannel : ExchangeChannel {
+    std::vector<std::string> log;
+    std::vector<std::vector<BYTE>> replies;  // one per receive; empty: nothing came
+    size_t next = 0;
+    int Open() override { return log.push_back("open"), 1; }
+    int Close() override { return log.push_back("close"), 1; }
+    int Send(const BYTE*, DWORD n) override { return log.push_back("send" + std::to_string(n)), 1; }
+    int Receive(BYTE* buffer, DWORD size, DWORD n, DWORD* count) override {
+        log.push_back(g_bRawReceive ? "raw" : "receive");
+        *count = 0;
+        const std::vector<BYTE> reply = next < replies.size() ? replies[next++] : std::vector<BYTE>{};
+        if (reply.empty() || size < n + 1) return 0;
+        std::memcpy(buffer, reply.data(), reply.size());
+        *count = static_cast<DWORD>(reply.size());
+        return 1;
+    }
+};
+
+LRESULT CALLBACK FirmwareEndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if (msg == WM_FIRMWARE_END) return 1;
+    return DefWindowProcW(h, msg, w, l);
+}
+
+TEST_F(FirmwareDialogs, TheWorkerTriesTheAcknowledgementOnceASecondUntilTheWaitEnds) {
+    const fs::path fw = sys->Root() / "C" / "fw";
+    fs::create_directories(fw);
+    std::ofstream(fw / "a.bin") << "AB";
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FirmwareEndProc;
+    wc.lpszClassName = u"FirmwareEnd";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, u"FirmwareEnd", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ScriptedChannel channel;
+    std::vector<BYTE> granted(10, 0);
+    granted[1] = 0x80;
+    channel.replies = {granted};
+    std::vector<int> positions;
+    theApp.m_pChannel = &channel;
+    theApp.m_progressObserver = [&](int p) {
+        if (positions.empty() || positions.back() != p) positions.push_back(p);
+    };
+    theApp.m_nFirmwareAckWait = 10;
+    theApp.m_bLanStatus4 = 1;
+    std::memcpy(theApp.m_FirmwareFrame, kFirmwareFrame, 2);
+    CFirmwareFileDialog dialog(nullptr);
+    qx::ui::PushFileDialogAnswer(std::u16string(u"C:\\fw\\a.bin"));
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    theApp.m_pFirmwareFileDialog = &dialog;
+    qx::ui::SetMessageBoxHandler([](const qx::ui::MessageBoxRecord&) { return IDOK; });
+    ThreadParam param{window, &theApp};
+    EXPECT_EQ(FirmwareDownloadThread(&param), 0u);
+    theApp.m_pFirmwareFileDialog = nullptr;
+    theApp.m_pChannel = &theApp.m_Communication;
+    theApp.m_progressObserver = nullptr;
+    theApp.m_bLanStatus4 = 0;
+    std::vector<std::string> expected = {"open", "send2", "receive", "send4"};
+    for (int i = 0; i <= 10; ++i) expected.push_back("raw");
+    expected.push_back("close");
+    EXPECT_EQ(channel.log, expected);
+    EXPECT_EQ(positions, (std::vector<int>{5, 10, 20, 30, 40, 50, 59, 60, 73, 86, 99, 112, 125, 138, 151, 164, 177, 190, 200}));
+    ASSERT_EQ(qx::ui::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(qx::core::ToUtf8(qx::ui::MessageBoxLog()[0].text).rfind("データの受信に失敗", 0), 0u);
+    DestroyWindow(window);
+}
+
+TEST_F(FirmwareDialogs, UsbWithoutADeviceAsksNothing) {
+    qx::testkit::Session session;
+    CMorcleDlg dlg;
+    session.Dialog(IDD_MAIN, std::vector<qx::testkit::DialogAction>{[&](qx::testkit::DialogDriver& d) {
+                                 dlg.m_nInterface = kInterfaceUsb;
+                                 d.Menu(ID_FIRMWARE_DOWNLOAD);
+                                 d.Click(IDCANCEL);
+                             }});
+    session.MessageBox("USBプリンタが接続されていません", IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(session.Unexpected().empty()) << session.Unexpected().front();
+    EXPECT_EQ(qx::ui::MessageBoxLog().size(), 1u);
+    EXPECT_TRUE(qx::ui::FileDialogLog().empty());
 }
 
 }  // namespace
