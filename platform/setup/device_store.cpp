@@ -181,20 +181,27 @@ int BindDriver(const std::string& hardwareId, const std::string& infPath) {
     return bound;
 }
 
+std::vector<std::u16string> SubkeyNames(HKEY root, const std::u16string& path) {
+    std::vector<std::u16string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[256];
+        DWORD cch = 256;
+        if (RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, cch);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
 LSTATUS DeleteKeyTree(HKEY root, const std::u16string& path) {
     HKEY key = nullptr;
     LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key);
     if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
     if (status != ERROR_SUCCESS) return status;
-    std::vector<std::u16string> children;
-    for (DWORD i = 0;; ++i) {
-        WCHAR name[256];
-        DWORD cch = 256;
-        if (RegEnumKeyExW(key, i, name, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        children.emplace_back(name, cch);
-    }
     RegCloseKey(key);
-    for (const auto& child : children)
+    for (const auto& child : SubkeyNames(root, path))
         if (LSTATUS e = DeleteKeyTree(root, path + u"\\" + child); e != ERROR_SUCCESS) return e;
     return RegDeleteKeyW(root, path.c_str());
 }

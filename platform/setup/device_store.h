@@ -40,6 +40,8 @@ bool RemoveDeviceRecord(const std::string& instanceId);
 // answers how many there were.
 int BindDriver(const std::string& hardwareId, const std::string& infPath);
 
+// The names of a key's subkeys (none when it cannot be opened).
+std::vector<std::u16string> SubkeyNames(HKEY root, const std::u16string& path);
 // Deletes a registry key with everything below it; ERROR_SUCCESS also when
 // it is missing.
 LSTATUS DeleteKeyTree(HKEY root, const std::u16string& path);

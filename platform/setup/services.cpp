@@ -97,3 +97,19 @@ bool qx::setup::AddService(const char* name, const char* imagePath) {
                                  static_cast<DWORD>((path.size() + 1) * 2));
     return RegCloseKey(key) == ERROR_SUCCESS && set == ERROR_SUCCESS;
 }
+
+std::vector<std::pair<std::string, std::string>> qx::setup::ListServices() {
+    std::vector<std::pair<std::string, std::string>> services;
+    std::u16string root(kServicesKey);
+    root.pop_back();
+    for (const auto& name : SubkeyNames(HKEY_LOCAL_MACHINE, root)) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyOf(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+        WCHAR image[1024] = {};
+        DWORD size = sizeof image - sizeof(WCHAR);
+        LSTATUS read = RegQueryValueExW(key, u"ImagePath", nullptr, nullptr, reinterpret_cast<LPBYTE>(image), &size);
+        RegCloseKey(key);
+        services.emplace_back(qx::core::ToAnsi(name), read == ERROR_SUCCESS ? qx::core::ToAnsi(image) : std::string());
+    }
+    return services;
+}

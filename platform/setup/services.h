@@ -25,7 +25,13 @@ SC_HANDLE OpenServiceA(SC_HANDLE hSCManager, LPCSTR lpServiceName, DWORD dwDesir
 BOOL DeleteService(SC_HANDLE hService);
 BOOL CloseServiceHandle(SC_HANDLE hSCObject);
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace qx::setup {
 // Adds a service (for machine set-up); false when its key cannot be written.
 bool AddService(const char* name, const char* imagePath);
+// The services with their image paths (code page 932), in key order.
+std::vector<std::pair<std::string, std::string>> ListServices();
 }  // namespace qx::setup

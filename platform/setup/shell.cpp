@@ -4,9 +4,12 @@
 #include <cctype>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/sim/machine.h"
+#include "platform/setup/device_store.h"
 #include "platform/setup/setupapi.h"
 #include "platform/sim/simsystem.h"
 
@@ -31,6 +34,15 @@ std::string ToolOf(const std::string& file) {
     if (!folder.empty() && folder != Lower(kSystemFolder)) return {};
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
     return name == "net" || name == "pnputil" ? name : std::string();
+}
+
+// Whether the machine's set-up marks the tool missing ("missingTools" of
+// setup.json).
+bool MarkedMissing(const std::string& tool) {
+    nlohmann::json record = qx::setup::ReadSetupRecord();
+    for (const auto& t : record.value("missingTools", nlohmann::json::array()))
+        if (t.is_string() && Lower(t.get<std::string>()) == tool) return true;
+    return false;
 }
 
 // Runs a tool on the machine; answers its exit code.
@@ -68,6 +80,7 @@ bool Launch(const std::string& file, const std::string& parameters, DWORD* exitC
     record.file = file;
     record.parameters = parameters;
     std::string tool = qx::sim::SimSystem::Current() ? ToolOf(file) : std::string();
+    if (!tool.empty() && MarkedMissing(tool)) tool.clear();
     if (!tool.empty()) {
         record.resolved = std::string(kSystemFolder) + "\\" + tool + ".exe";
         record.exitCode = RunTool(tool, parameters);

@@ -1,7 +1,8 @@
 // Starting programs. No host program is ever started: the system tools the
 // installers use act on the simulated machine instead, "net" (stop spooler,
 // start spooler) and "pnputil" (-f -d oemN.inf), found only in the system
-// folder; anything else is not found. Every launch is logged on the machine
+// folder; anything else is not found, and so is a tool the machine's set-up
+// marks missing ("missingTools" of setup.json). Every launch is logged on the machine
 // (the file as given, where it was found, the parameters, the exit code).
 #pragma once
 

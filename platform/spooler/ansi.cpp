@@ -5,6 +5,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/core/module.h"
 #include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
@@ -193,6 +194,30 @@ BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
     return TRUE;
 }
 
+namespace {
+
+// A new printer's driver initialises it: its configuration module, when
+// that file loads as a module (a marker file does not), gets the printer
+// event PRINTER_EVENT_INITIALIZE. The printer stays whatever the module
+// answers.
+void InitializeThroughDriver(const std::u16string& printer, const std::u16string& driver) {
+    constexpr INT kPrinterEventInitialize = 3;
+    using PrinterEventProc = BOOL(LPWSTR, INT, DWORD, LPARAM);
+    auto d = ReadDriver(driver);
+    if (!d || d->configFile.empty()) return;
+    DWORD error = GetLastError();
+    if (HMODULE module = LoadLibraryW(d->configFile.c_str())) {
+        if (FARPROC proc = GetProcAddress(module, "DrvPrinterEvent")) {
+            std::u16string name = printer;
+            qx::core::ProcAs<PrinterEventProc>(proc)(name.data(), kPrinterEventInitialize, 0, 0);
+        }
+        FreeLibrary(module);
+    }
+    SetLastError(error);
+}
+
+}  // namespace
+
 HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     if (!Running()) return nullptr;
     if (Level != 2 || !pPrinter) {
@@ -231,6 +256,7 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    InitializeThroughDriver(p.name, p.driverName);
     PrinterHandle handle;
     handle.printer = p.name;
     handle.access = PRINTER_ALL_ACCESS;

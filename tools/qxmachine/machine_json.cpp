@@ -12,6 +12,8 @@
 
 #include "platform/core/text.h"
 #include "platform/setup/com.h"
+#include "platform/setup/device_store.h"
+#include "platform/setup/services.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
@@ -394,6 +396,62 @@ void DumpSpooler(json& out) {
     out["spoolerRunning"] = info.spoolerRunning;
 }
 
+// ---------------------------------------------------------------- setup
+std::vector<std::string> AnsiList(const json& list) {
+    std::vector<std::string> out;
+    for (const auto& item : list)
+        if (item.is_string()) out.push_back(qx::core::ToAnsi(FromUtf8(item.get<std::string>())));
+    return out;
+}
+
+std::string SetupDevices(const json& d) {
+    for (const auto& j : d.value("devices", json::array())) {
+        qx::setup::DeviceRecord device;
+        device.instanceId = qx::core::ToAnsi(FromUtf8(j.value("instanceId", "")));
+        device.setupClass = j.value("class", "");
+        device.hardwareIds = AnsiList(j.value("hardwareIds", json::array()));
+        device.present = j.value("present", true);
+        if (!qx::setup::AddDevice(device))
+            return "device " + j.value("instanceId", "") + " needs an instance id and a class USB, Printer or PrintQueue";
+    }
+    for (const auto& j : d.value("services", json::array())) {
+        std::string name = qx::core::ToAnsi(FromUtf8(j.value("name", "")));
+        if (!qx::setup::AddService(name.c_str(), qx::core::ToAnsi(FromUtf8(j.value("imagePath", ""))).c_str()))
+            return "service " + j.value("name", "") + " cannot be added";
+    }
+    for (const char* list : {"fonts", "missingTools"})
+        if (auto it = d.find(list); it != d.end()) {
+            if (!it->is_array()) return std::string("\"") + list + "\" must be a list of names";
+            json names = *it;
+            qx::setup::UpdateSetupRecord([&](nlohmann::json& record) { record[list] = names; });
+        }
+    return {};
+}
+
+void DumpDevices(json& out) {
+    json devices = json::array();
+    auto list = qx::setup::ListDevices();
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return Fold(a.instanceId) < Fold(b.instanceId); });
+    auto utf8 = [](const std::string& ansi) { return ToUtf8(qx::core::FromAnsi(ansi)); };
+    for (const auto& d : list) {
+        json ids = json::array();
+        for (const auto& id : d.hardwareIds) ids.push_back(utf8(id));
+        devices.push_back({{"instanceId", utf8(d.instanceId)},
+                           {"class", d.setupClass},
+                           {"hardwareIds", ids},
+                           {"present", d.present},
+                           {"driverInf", utf8(d.driverInf)}});
+    }
+    out["devices"] = devices;
+    json services = json::array();
+    for (const auto& [name, image] : qx::setup::ListServices())
+        services.push_back({{"name", utf8(name)}, {"imagePath", utf8(image)}});
+    out["services"] = services;
+    nlohmann::json record = qx::setup::ReadSetupRecord();
+    for (const char* list : {"fonts", "missingTools", "calls"})
+        out[list] = record.contains(list) && record[list].is_array() ? json(record[list]) : json::array();
+}
+
 }  // namespace
 
 std::string Setup(const json& d, const std::filesystem::path& baseDir) {
@@ -443,6 +501,7 @@ std::string Setup(const json& d, const std::filesystem::path& baseDir) {
             if (auto e = SetValues(root, path, values); !e.empty()) return e;
         }
     }
+    if (auto e = SetupDevices(d); !e.empty()) return e;
     return SetupSpooler(d);
 }
 
@@ -463,6 +522,7 @@ json Dump(const std::vector<std::string>& areas) {
     for (const auto& r : kRoots) DumpKey(r.key, u"", r.name, registry);
     all["registry"] = registry;
     DumpSpooler(all);
+    DumpDevices(all);
     if (areas.empty()) return all;
     json out = json::object();
     for (const auto& area : areas) {
@@ -519,6 +579,8 @@ std::string List(const json& d) {
     table("Monitors (name, DLL)", "monitors", {"name", "dll"});
     table("Ports (name, monitor, description)", "ports", {"name", "monitor", "description"});
     table("Launches (file, resolved, parameters, exit)", "launches", {"file", "resolved", "parameters", "exit"});
+    table("Devices (instance id, class, present, driver INF)", "devices", {"instanceId", "class", "present", "driverInf"});
+    table("Services (name, image path)", "services", {"name", "imagePath"});
     if (d.contains("registry")) {
         out << "\nRegistry\n";
         for (const auto& [key, values] : d["registry"].items()) {

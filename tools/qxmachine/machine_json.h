@@ -6,7 +6,11 @@
 //    "files":[{"path","text"|"hex"|"host","readOnly","mtime","locked"}],
 //    "registry":{"HKEY_LOCAL_MACHINE\\KEY":{"Name":{"type":"REG_SZ","data":"x"}}},
 //    "drivers":[...], "printers":[...], "monitors":[...], "ports":[...],
-//    "launches":[...]}
+//    "launches":[...],
+//    "devices":[{"instanceId","class":"USB"|"Printer"|"PrintQueue","hardwareIds":[...],"present"}],
+//    "services":[{"name","imagePath"}], "fonts":[family...], "missingTools":["net"|"pnputil"]}
+// A dump also shows each device's "driverInf" and the logged "calls"
+// (ExitWindowsEx, SHChangeNotify).
 // "locked" files are held open by another process (readable, not writable
 // nor deletable). A dump lists files with size, sha256, readOnly (and
 // locked), the shell links among them with their target and show command

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/simsystem.h"
@@ -173,4 +175,44 @@ TEST_F(SpoolerAnsiTest, StoppedSpoolerRefusesAndJobsCount) {
     EXPECT_FALSE(EnumJobsA(h, 0, 10, 1, buffer.data(), needed, &needed, &returned));
     EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
     ClosePrinter(h);
+}
+
+namespace {
+
+std::vector<std::u16string> g_initialised;
+BOOL RecordEvent(LPWSTR printer, INT event, DWORD, LPARAM) {
+    if (event == 3) g_initialised.push_back(printer);
+    return TRUE;
+}
+
+}  // namespace
+
+TEST_F(SpoolerAnsiTest, ANewPrinterIsInitialisedByItsDriversModule) {
+    // A configuration module that loads gets the initialisation event; a
+    // marker file in its place is passed over.
+    qx::spooler::DriverSetup d;
+    d.name = u"With module";
+    d.driverPath = u"QXDRV.DLL";
+    d.configFile = u"QXDRV1.DLL";
+    ASSERT_TRUE(qx::spooler::AddTestDriver(d));
+    d.name = u"With marker";
+    d.configFile = u"MARKER1.DLL";
+    ASSERT_TRUE(qx::spooler::AddTestDriver(d));
+    char folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder, &needed));
+    const std::string driverFolder = std::string(folder) + "\\3";
+    std::filesystem::create_directories(machine_->HostPath(std::string_view(driverFolder)));
+    File((driverFolder + "\\MARKER1.DLL").c_str(), "marker");
+    qx::core::RegisterModule(u"QXDRV1.DLL", {{"DrvPrinterEvent", qx::core::ToProc(RecordEvent)}},
+                             qx::core::FromAnsi(driverFolder + "\\QXDRV1.DLL"));
+    g_initialised.clear();
+    HANDLE a = Add("Label", "With module"), b = Add("Other", "With marker");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(g_initialised, std::vector<std::u16string>{u"Label"});
+    EXPECT_EQ(qx::core::ModuleRefCount(u"QXDRV1.DLL"), 0u);
+    ClosePrinter(a);
+    ClosePrinter(b);
+    qx::core::ResetModules();
+    qx::core::UnregisterModule(u"QXDRV1.DLL");
 }

@@ -87,3 +87,30 @@ TEST(QxmachineTest, BadDescriptionsAndRestart) {
     machine->MakeCurrent();
     EXPECT_EQ(qxmachine::QxmachineMain({"dump"}, out, err), 1);
 }
+
+TEST(QxmachineTest, DevicesServicesFontsAndMissingTools) {
+    qx::sim::TempSimSystem machine;
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({
+        "devices": [{"instanceId": "USB\\Vid_2F1A&Pid_0016\\B", "class": "USB", "hardwareIds": ["USB\\Vid_2F1A&Pid_0016"]},
+                    {"instanceId": "usb\\Vid_2F1A&Pid_0016\\a", "class": "usb", "hardwareIds": [], "present": false}],
+        "services": [{"name": "QXUSB", "imagePath": "\\SystemRoot\\System32\\DRIVERS\\QXUSB.SYS"}],
+        "fonts": ["CG Times"], "missingTools": ["net"]})"),
+                               "."),
+              "");
+    json dump = qxmachine::Dump({"devices", "services", "fonts", "missingTools", "calls",
+                                 "registry:HKLM\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2F1A&Pid_0016\\B"});
+    EXPECT_EQ(dump["devices"], json::parse(R"([
+        {"instanceId": "usb\\Vid_2F1A&Pid_0016\\a", "class": "usb", "hardwareIds": [], "present": false, "driverInf": ""},
+        {"instanceId": "USB\\Vid_2F1A&Pid_0016\\B", "class": "USB", "hardwareIds": ["USB\\Vid_2F1A&Pid_0016"],
+         "present": true, "driverInf": ""}])"));
+    EXPECT_EQ(dump["services"], json::parse(R"([{"name": "QXUSB", "imagePath": "\\SystemRoot\\System32\\DRIVERS\\QXUSB.SYS"}])"));
+    EXPECT_EQ(dump["fonts"], json::parse(R"(["CG Times"])"));
+    EXPECT_EQ(dump["missingTools"], json::parse(R"(["net"])"));
+    EXPECT_EQ(dump["calls"], json::array());
+    EXPECT_EQ(dump["registry"]["HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\Vid_2F1A&Pid_0016\\B"],
+              json::parse(R"({"Class": {"type": "REG_SZ", "data": "USB"},
+                              "ClassGUID": {"type": "REG_SZ", "data": "{36FC9E60-C465-11CF-8056-444553540000}"},
+                              "HardwareID": {"type": "REG_MULTI_SZ", "data": ["USB\\Vid_2F1A&Pid_0016"]}})"));
+    EXPECT_NE(qxmachine::Setup(json::parse(R"({"devices": [{"instanceId": "X\\1", "class": "Modem"}]})"), "."), "");
+    EXPECT_NE(qxmachine::Setup(json::parse(R"({"fonts": "CG Times"})"), "."), "");
+}
