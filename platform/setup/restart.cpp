@@ -8,7 +8,7 @@
 
 namespace {
 
-void LogCall(nlohmann::json entry) {
+void LogCall(const nlohmann::json& entry) {
     qx::setup::UpdateSetupRecord([&](nlohmann::json& record) {
         if (!record.contains("calls") || !record["calls"].is_array()) record["calls"] = nlohmann::json::array();
         record["calls"].push_back(entry);
@@ -25,8 +25,4 @@ BOOL ExitWindowsEx(UINT flags, DWORD reason) {
     LogCall({{"call", "ExitWindowsEx"}, {"flags", flags}, {"reason", reason}});
     SetLastError(NO_ERROR);
     return TRUE;
-}
-
-void SHChangeNotify(LONG event, UINT flags, LPCVOID, LPCVOID) {
-    LogCall({{"call", "SHChangeNotify"}, {"event", event}, {"flags", flags}});
 }

@@ -10,19 +10,7 @@
 #pragma once
 
 #include "platform/core/wintypes.h"
-
-struct GUID {
-    DWORD Data1;
-    WORD Data2;
-    WORD Data3;
-    BYTE Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
-using LPGUID = GUID*;
-inline bool operator==(const GUID& a, const GUID& b) {
-    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
-           __builtin_memcmp(a.Data4, b.Data4, 8) == 0;
-}
+#include "platform/setup/com.h"  // GUID
 
 // Device setup classes.
 inline constexpr GUID GUID_DEVCLASS_USB = {0x36FC9E60, 0xC465, 0x11CF, {0x80, 0x56, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};

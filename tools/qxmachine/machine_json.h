@@ -10,7 +10,7 @@
 //    "devices":[{"instanceId","class":"USB"|"Printer"|"PrintQueue","hardwareIds":[...],"present"}],
 //    "services":[{"name","imagePath"}], "fonts":[family...], "missingTools":["net"|"pnputil"]}
 // A dump also shows each device's "driverInf" and the logged "calls"
-// (ExitWindowsEx, SHChangeNotify).
+// (ExitWindowsEx).
 // "locked" files are held open by another process (readable, not writable
 // nor deletable). A dump lists files with size, sha256, readOnly (and
 // locked), the shell links among them with their target and show command

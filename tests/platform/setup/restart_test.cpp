@@ -1,4 +1,4 @@
-// Shutdown, shell notifications and tools the machine lacks.
+// Shutdown and tools the machine lacks.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -33,11 +33,9 @@ TEST(RestartTest, ShutdownNeedsThePrivilegeAndIsOnlyLogged) {
     EXPECT_EQ(GetLastError(), ERROR_PRIVILEGE_NOT_HELD);
     Privilege("SeShutdownPrivilege", SE_PRIVILEGE_ENABLED);
     EXPECT_TRUE(ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0x80020003));
-    SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     Privilege("SeShutdownPrivilege", 0);
     EXPECT_EQ(qx::setup::ReadSetupRecord()["calls"],
-              nlohmann::json::parse(R"([{"call":"ExitWindowsEx","flags":6,"reason":2147614723},
-                                        {"call":"SHChangeNotify","event":134217728,"flags":0}])"));
+              nlohmann::json::parse(R"([{"call":"ExitWindowsEx","flags":6,"reason":2147614723}])"));
 }
 
 TEST(RestartTest, AToolMarkedMissingIsNotFound) {
