@@ -11,6 +11,7 @@
 #include "platform/testkit/testkit.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/uitest.h"
+#include "run_folder.h"
 
 using nlohmann::json;
 
@@ -99,8 +100,7 @@ TEST(UiScriptFaults, SpinIsBoundedByTheRange) {
 // transcript entry that is itself valid JSON, whatever bytes were in the way.
 TEST(UiScriptFaults, UnreadableScriptEndsTheProgramWithAnEntry) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A fixed folder: the death test's child runs this body again.
-    auto dir = std::filesystem::temp_directory_path() / "qx_uiscript_faults";
+    auto dir = testkittest::RunFolder("qx_uiscript_faults");
     std::filesystem::create_directories(dir);
     auto script = dir / "script.json", transcript = dir / "transcript.jsonl";
     std::ofstream(script, std::ios::binary) << "[{\"messagebox\": \"\x83\xff\", \"answer\": 1}]";

@@ -16,6 +16,7 @@
 #include "platform/ui/commdlg.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
+#include "run_folder.h"
 
 using nlohmann::json;
 using qx::testkit::Session;
@@ -404,7 +405,7 @@ std::vector<json> ReadLines(const std::filesystem::path& p) {
 
 TEST_F(UiScriptTest, HeadlessProgramEndsOnUnexpectedMessageBox) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto dir = std::filesystem::temp_directory_path() / "qx_uiscript_headless";
+    auto dir = testkittest::RunFolder("qx_uiscript_headless");
     std::filesystem::create_directories(dir);
     auto script = dir / "script.json", transcript = dir / "transcript.jsonl";
     std::ofstream(script) << R"([{"dialog": 600, "do": [{"type": [1001, "5"]}, {"click": 1}]}])";
