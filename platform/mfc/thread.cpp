@@ -47,18 +47,28 @@ IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
 namespace {
 
-std::mutex g_implMu;
-std::map<const CWinThread*, std::shared_ptr<CWinThread::Impl>> g_impls;
+// The workers' shared states by object. It lives to process exit: a
+// detached worker may still be dropping its entry while the program's main
+// thread runs the static destructors.
+struct Registry {
+    std::mutex mu;
+    std::map<const CWinThread*, std::shared_ptr<CWinThread::Impl>> impls;
+};
+
+Registry& Workers() {
+    static Registry* registry = new Registry();
+    return *registry;
+}
 
 std::shared_ptr<CWinThread::Impl> ImplOf(const CWinThread* t) {
-    std::lock_guard lock(g_implMu);
-    auto it = g_impls.find(t);
-    return it == g_impls.end() ? nullptr : it->second;
+    std::lock_guard lock(Workers().mu);
+    auto it = Workers().impls.find(t);
+    return it == Workers().impls.end() ? nullptr : it->second;
 }
 
 void Forget(const CWinThread* t) {
-    std::lock_guard lock(g_implMu);
-    g_impls.erase(t);
+    std::lock_guard lock(Workers().mu);
+    Workers().impls.erase(t);
 }
 
 }  // namespace
@@ -94,8 +104,8 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
     impl->started = (createFlags & CREATE_SUSPENDED) == 0;
     thread->m_impl = impl.get();
     {
-        std::lock_guard lock(g_implMu);
-        g_impls[thread] = impl;
+        std::lock_guard lock(Workers().mu);
+        Workers().impls[thread] = impl;
     }
     ++qx::mfc::g_runningWorkers;
     std::thread([impl, thread, proc, param] {

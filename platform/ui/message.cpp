@@ -69,10 +69,15 @@ LRESULT SendAcross(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, D
     Wake();
     auto me = MyQueue();
     bool failOnStall = timeoutMs == 0;
+    // A thread that does not serve the message for this long is taken to be
+    // stuck. The bound is generous whatever stall time a session sets for
+    // idle dialogs: a busy machine can keep the receiving thread from
+    // running for a good while without anything being wrong.
+    constexpr DWORD kSendStallFloorMs = 10000;
     DWORD limit;
     {
         auto lock = Locked();
-        limit = failOnStall ? S().stallMs : timeoutMs;
+        limit = failOnStall ? std::max(S().stallMs, kSendStallFloorMs) : timeoutMs;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     for (;;) {

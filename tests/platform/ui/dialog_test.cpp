@@ -1,6 +1,7 @@
 // Modal and modeless dialogs, the keys of the dialog manager, messages across
 // threads, timers on the manual clock, and message boxes.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ui_fixture.h"
@@ -206,6 +207,32 @@ TEST_F(UiTest, SendFromAnotherThreadBlocksAndServesMessagesSentBack) {
     EXPECT_EQ(sendResult.load(), 55);
     EXPECT_TRUE(workerServed.load());
     EXPECT_TRUE(failures_.empty());
+}
+
+// A receiving thread kept busy longer than the idle stall time (as a loaded
+// machine can keep it) is not a stuck one: the send waits for its answer.
+TEST_F(UiTest, SendFromAnotherThreadOutwaitsABusyReceiver) {
+    HWND own = CreateWindowExW(0, u"Static", u"busy", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(own, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
+                          return m == WM_USER + 41 ? 7 : 0;
+                      }));
+    qx::ui::SetStallTimeout(20);
+    std::atomic<bool> done{false};
+    std::atomic<LRESULT> result{0};
+    std::thread sender([&] {
+        result = SendMessageW(own, WM_USER + 41, 0, 0);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // busy, not serving
+    MSG msg;
+    while (!done) {
+        PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);  // serves the sent message
+        std::this_thread::yield();
+    }
+    sender.join();
+    DestroyWindow(own);
+    EXPECT_EQ(result.load(), 7);
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
 }
 
 // ---------------------------------------------------------------- timers
