@@ -96,7 +96,9 @@ BOOL UsbPipe::Start(bool read, BYTE* data, DWORD n, DWORD* done, OVERLAPPED* ov)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    Transfer t{read, data, n, ov, ov ? core::LookupHandleAs<core::Event>(ov->hEvent) : nullptr};
+    // A plain handle's transfer reports into a record of its own.
+    OVERLAPPED local{};
+    Transfer t{read, data, n, ov ? ov : &local, ov ? core::LookupHandleAs<core::Event>(ov->hEvent) : nullptr};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pending_) {
@@ -116,7 +118,8 @@ BOOL UsbPipe::Start(bool read, BYTE* data, DWORD n, DWORD* done, OVERLAPPED* ov)
             return FALSE;
         }
         pending_ = t;
-        if (ov) ov->Internal = STATUS_PENDING, ov->InternalHigh = 0;
+        t.ov->Internal = STATUS_PENDING;
+        t.ov->InternalHigh = 0;
     }
     if (!overlapped_) {
         // A plain handle waits for its transfer here.
@@ -128,7 +131,8 @@ BOOL UsbPipe::Start(bool read, BYTE* data, DWORD n, DWORD* done, OVERLAPPED* ov)
             SetLastError(ERROR_SEM_TIMEOUT);
             return FALSE;
         }
-        return TRUE;
+        if (done) *done = static_cast<DWORD>(local.InternalHigh);
+        return local.Internal == 0 ? TRUE : FALSE;
     }
     if (t.event) {
         std::weak_ptr<UsbPipe> self = weak_from_this();

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -127,6 +129,19 @@ TEST_F(Interfaces, APendingTransferCompletesInTheWaitOrIsCancelled) {
     EXPECT_EQ(n, 0u);
     CloseHandle(event);
     CloseHandle(pipe);
+    // Opened without FILE_FLAG_OVERLAPPED, a read waits for its bytes.
+    HANDLE plain = CreateFileA((kPath + "\\PIPE00").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+    ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ofstream(pipes / "PIPE00", std::ios::binary) << "xyz";
+    });
+    EXPECT_TRUE(ReadFile(plain, buffer, sizeof buffer, &n, nullptr));
+    writer.join();
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(std::string(buffer, 3), "xyz");
+    CloseHandle(plain);
     // A pipe of an interface the table does not have is no file.
     EXPECT_EQ(CreateFileA("\\\\?\\usb#vid_0000&pid_0000#Q#{x}\\PIPE00", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                           FILE_FLAG_OVERLAPPED, nullptr),
