@@ -101,7 +101,8 @@ def jan13(x, y, expand, height_tenths_mm, data):
 # ---- Device fonts and text ------------------------------------------------
 
 # Resident fonts used here: code, pitch (1 fixed), ascent, cell height,
-# average width, extra height (all dots).
+# average width, extra height (all dots). The create font "Serial" takes the
+# row of "ZEPA X22" (its resident name X22, fixed pitch).
 RESIDENT = {
     "ZEPA X21": (b"X21", 1, 13, 17, 17, 0),
     "ZEPA X22": (b"X22", 1, 19, 22, 24, 2),
@@ -137,7 +138,7 @@ def fixed_advance(font, em):
     rounded to whole 28.4 units, then to pixels by the engine."""
     _, _, _, cell_height, average, _ = RESIDENT[font]
     width = scale_font_height(at_ten_points(average, cell_height))
-    unit = round(4096 * em / UNITS_PER_EM * 16)
+    unit = int(4096 * em / UNITS_PER_EM * 16 + 0.5)
     fx = (((unit * width) >> 12) + 8) & ~15
     return (fx + 8) >> 4
 
@@ -185,9 +186,9 @@ def numbering(print_num, increment, activate, negative, mode):
 
 
 def numbered_text(font, em, origin, text, expand, number):
-    """A decorated create font with numbering: its own expansion, PR, the
-    numbering command, then the whole text at the first position with the
-    pitch 2 (2 x the horizontal expansion)."""
+    """A decorated create font with numbering: its own expansion, PR (its
+    pitch setting 1), the numbering command, then the whole text at the first
+    position with the pitch 2 of a resident font."""
     ex, ey = expand
     (x, y), _ = text_cell(font, em, origin)
     return [b"L%02d%02d" % (ex, ey), b"PR", numbering(*number), rotation()] + position(x, y) + [b"P2", font_select(font, text)]
