@@ -13,7 +13,9 @@
 #include "installer/driver/system_utility.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/setup/restart.h"
 #include "platform/setup/setupapi.h"
+#include "platform/setup/shlobj.h"
 #include "platform/sim/registry.h"
 #include "platform/spooler/winspool.h"
 
@@ -185,6 +187,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         m_ctlStatus.SetWindowText(LoadText(536));
         m_ctlProgress.SetPos(100);
         ShowMessage(127, 0);
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
     CDialog::OnOK();
 }
@@ -297,4 +300,5 @@ void CDenvikDlg::AskRestart() {
     if (MessageBox(LoadText(388), LoadText(IDS_CAPTION), MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDYES)
         return;
     EnablePrivilege("SeShutdownPrivilege");
+    ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0);
 }

@@ -116,7 +116,7 @@ TEST_F(SequencesRunTest, Windows8OverTheMakersLanPortAndBack) {
     json uninstall = json::parse(R"([
         {"dialog": 102, "do": [{"click": 1}]},
         {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
-        {"messagebox": "Printer driver removed.", "answer": "IDNO", "dump": true}
+        {"messagebox": "Printer driver removed.", "answer": "IDYES", "dump": true}
     ])");
     ASSERT_EQ(Denvik(uninstall, "U9", t), 0);
     done = Entry(t, "dump");
@@ -129,6 +129,9 @@ TEST_F(SequencesRunTest, Windows8OverTheMakersLanPortAndBack) {
     EXPECT_EQ(after["registry"][kPending]["PendingFileRenameOperations"]["data"],
               json({"\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL", "",
                     "\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.DLL"}));
+    // Yes restarts Windows at once, without asking the applications.
+    EXPECT_EQ(after["calls"], json::parse(R"([{"call": "ExitWindowsEx", "flags": 6, "reason": 0}])"));
+    after["calls"] = start["calls"];
     after["registry"].erase(kPending);
     after["launches"] = start["launches"];
     // The barcode fonts stay installed.
@@ -322,4 +325,70 @@ TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
     EXPECT_FALSE(d["registry"].contains(std::string(kPrinters) + "Label 1"));
     EXPECT_FALSE(d["registry"].contains(kUninstallKey));
     EXPECT_EQ(Launches(d), json({"stop spooler", "start spooler"}));
+}
+
+TEST_F(SequencesRunTest, UsbInterfaceOffersThePackageToThePresentPrinter) {
+    json machine = ExampleMachine("windows8.json");
+    machine["devices"] = json::parse(R"([
+        {"instanceId": "USB\\VID_2F1A&PID_0016\\0001", "class": "USB", "hardwareIds": ["USB\\Vid_2F1A&Pid_0016"],
+         "present": true},
+        {"instanceId": "USB\\VID_2F1A&PID_0016\\0002", "class": "USB", "hardwareIds": ["USB\\Vid_2F1A&Pid_0016"],
+         "present": false}
+    ])");
+    Machine(machine);
+    std::vector<json> t;
+    json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1041}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK"}
+    ])");
+    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    const json d = DumpJson();
+    ASSERT_EQ(d["printers"].size(), 1u);
+    EXPECT_EQ(d["printers"][0]["port"], "QXPM_UI_001:");
+    ASSERT_EQ(d["devices"].size(), 2u);
+    EXPECT_EQ(d["devices"][0]["driverInf"], "\\Setup\\USB\\QXUSB.INF");  // the first WDM entry's INF
+    EXPECT_EQ(d["devices"][1]["driverInf"], "");                         // not present
+}
+
+TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
+    // Install on Windows 8: everything up to the spooler's restart stays, but
+    // the run stops before its completion and Uninstall entry.
+    json machine = ExampleMachine("windows8.json");
+    machine["missingTools"] = {"net"};
+    Machine(machine);
+    std::vector<json> t;
+    json install = json::parse(R"js([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}, {"click": 2}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
+    ])js");
+    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    json d = DumpJson();
+    EXPECT_EQ(Names(d["printers"]), json({"Label 1"}));
+    EXPECT_FALSE(d["registry"].contains(kUninstallKey));
+
+    // Uninstall on Windows 8: the printers have been moved to LPT1: when the
+    // spooler cannot be stopped, and nothing else is removed.
+    std::filesystem::remove_all(dir_ / "m");
+    machine = ExampleMachine("windows8-installed.json");
+    machine["missingTools"] = {"net"};
+    Machine(machine);
+    const json start = DumpJson();
+    t.clear();
+    json uninstall = json::parse(R"js([
+        {"dialog": 102, "do": [{"click": 1}, {"click": 2}]},
+        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+        {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
+    ])js");
+    ASSERT_EQ(Denvik(uninstall, "U9", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    d = DumpJson();
+    for (const json& p : d["printers"])
+        EXPECT_EQ(p["port"], p["name"] == "Office" ? "LPT2:" : "LPT1:") << p;
+    EXPECT_EQ(d["drivers"], start["drivers"]);
+    EXPECT_EQ(d["monitors"], start["monitors"]);
 }
