@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "driver/common/devmode.h"
@@ -92,6 +93,11 @@ TEST(Qxui, ProgramExitStatus) {
     const std::string badSetup = write("bad.json", R"({"printer": {"name": "a\\b"}})");
     const std::string badFake = write("badfake.json", R"({"fakes": {"devlib": {"mode": [{"reply": "xyz"}]}}})");
     const std::string report = (dir / "report.json").string();
+    // What the last run wrote to standard error, for failure messages.
+    auto errors = [&] {
+        std::ifstream in(dir / "errors.txt");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
     struct Case {
         const char* what;
         std::string script;  // empty: QX_UI_SCRIPT unset
@@ -112,16 +118,16 @@ TEST(Qxui, ProgramExitStatus) {
     for (const Case& c : cases) {
         std::string command = "cd " + dir.string() + " && " + (c.script.empty() ? "env -u QX_UI_SCRIPT " : "QX_UI_SCRIPT=" + c.script + " ") +
                               "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string() + " " + QXUI_FILE + " " +
-                              c.args + " > /dev/null 2>&1";
+                              c.args + " > /dev/null 2> " + (dir / "errors.txt").string();
         int status = std::system(command.c_str());
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what;
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what << "\n" << errors();
     }
     // A current folder removed under the program is a set-up fault, not an abort.
     const std::string gone = (dir / "gone").string();
     const std::string goneCommand = "mkdir " + gone + " && cd " + gone + " && rmdir " + gone + " && QX_UI_SCRIPT=" + ok +
-                                    " " + QXUI_FILE + " printer > /dev/null 2>&1";
+                                    " " + QXUI_FILE + " printer > /dev/null 2> " + (dir / "errors.txt").string();
     const int goneStatus = std::system(goneCommand.c_str());
-    EXPECT_EQ(WIFEXITED(goneStatus) ? WEXITSTATUS(goneStatus) : -1, 1);
+    EXPECT_EQ(WIFEXITED(goneStatus) ? WEXITSTATUS(goneStatus) : -1, 1) << errors();
     std::ifstream in(report);
     json written = json::parse(in, nullptr, false);
     ASSERT_TRUE(written.is_object());
