@@ -69,17 +69,17 @@ qxprint::Job ReadPrinterAndJob(const json& setup) {
 
 void SetUpFiles(qx::sim::SimSystem& sys, const json& files) {
     if (!files.is_object()) Fail("machine.files", "must be an object");
-    for (const auto& [path, spec] : files.items()) {
+    for (const auto& [path, content] : files.items()) {
         const std::string where = "machine.files." + path;
         std::u16string winPath = Wide(path, where);
-        if (!spec.is_object() || spec.size() != 1) Fail(where, "takes one of hex, text or version");
+        if (!content.is_object() || content.size() != 1) Fail(where, "takes one of hex, text or version");
         std::filesystem::path host = sys.HostPath(winPath);
         std::error_code ec;
         std::filesystem::create_directories(host.parent_path(), ec);
-        if (spec.contains("version")) {
+        if (content.contains("version")) {
             unsigned parts[4] = {};
             char tail = 0;
-            std::string v = spec["version"].is_string() ? spec["version"].get<std::string>() : "";
+            std::string v = content["version"].is_string() ? content["version"].get<std::string>() : "";
             if (std::sscanf(v.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4 ||
                 parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFF || parts[3] > 0xFFFF)
                 Fail(where + ".version", "must be a.b.c.d with numbers up to 65535");
@@ -88,11 +88,11 @@ void SetUpFiles(qx::sim::SimSystem& sys, const json& files) {
             continue;
         }
         std::vector<BYTE> bytes;
-        if (spec.contains("hex")) {
-            if (!spec["hex"].is_string() || !qxprint::ParseHex(spec["hex"].get<std::string>(), &bytes))
+        if (content.contains("hex")) {
+            if (!content["hex"].is_string() || !qxprint::ParseHex(content["hex"].get<std::string>(), &bytes))
                 Fail(where + ".hex", "must be hex bytes");
-        } else if (spec.contains("text") && spec["text"].is_string()) {
-            std::string text = spec["text"].get<std::string>();
+        } else if (content.contains("text") && content["text"].is_string()) {
+            std::string text = content["text"].get<std::string>();
             bytes.assign(text.begin(), text.end());
         } else {
             Fail(where, "takes one of hex, text or version");

@@ -20,7 +20,7 @@ struct Args {
     int argc() const { return static_cast<int>(argv.size()); }
 };
 
-qx::host::ProgramInfo Spec() {
+qx::host::ProgramInfo TestProgram() {
     qx::host::ProgramInfo program;
     program.name = "prog";
     program.defaultExe = u"C:\\Program Files\\Maker\\prog.exe";
@@ -33,7 +33,7 @@ qx::host::ProgramInfo Spec() {
 TEST(ProgramHost, DefaultsGiveTheProgramItsFolderAsCurrentDirectory) {
     Args args({"prog", "--log", "x.jsonl", "--quiet"});
     bool ran = false;
-    int rc = qx::host::RunProgram(args.argc(), args.argv.data(), Spec(), [&](qx::host::ProgramContext& c) {
+    int rc = qx::host::RunProgram(args.argc(), args.argv.data(), TestProgram(), [&](qx::host::ProgramContext& c) {
         ran = true;
         EXPECT_EQ(c.values.at("--log"), "x.jsonl");
         EXPECT_TRUE(c.flags.count("--quiet"));
@@ -56,7 +56,7 @@ TEST(ProgramHost, CommonOptionsAndTheWordsAfterTheSeparator) {
     std::filesystem::remove_all(root);
     Args args({"prog", "--root", root.string(), "--exe", "D:\\Tools\\t.exe", "--cwd", "C:\\Windows", "--virtual-clock",
                "--", "/s", "two words", "", "--root"});
-    int rc = qx::host::RunProgram(args.argc(), args.argv.data(), Spec(), [&](qx::host::ProgramContext& c) {
+    int rc = qx::host::RunProgram(args.argc(), args.argv.data(), TestProgram(), [&](qx::host::ProgramContext& c) {
         EXPECT_EQ(c.system.Root(), root);
         EXPECT_TRUE(c.virtualClock);
         EXPECT_EQ(c.words, (std::vector<std::string>{"/s", "two words", "", "--root"}));
@@ -82,7 +82,7 @@ TEST(ProgramHost, UsageFaultsEndWithOneBeforeTheProgramRuns) {
                                          std::vector<std::string>{"prog", "--log"}}) {
         Args args(bad);
         bool ran = false;
-        int rc = qx::host::RunProgram(args.argc(), args.argv.data(), Spec(), [&](qx::host::ProgramContext&) {
+        int rc = qx::host::RunProgram(args.argc(), args.argv.data(), TestProgram(), [&](qx::host::ProgramContext&) {
             ran = true;
             return 0;
         });
