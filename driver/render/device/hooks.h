@@ -1,7 +1,7 @@
 // The rendering driver's exports and the 36 hooks it hands the graphics
 // engine, with the engine's signatures. Each hook is defined in the source of
-// the area that owns it (entry, per-device state, surface and drawing,
-// document flow, fonts); the hook table in entry.cpp lists them all.
+// the layer that owns it (per-device state, surface and drawing, document
+// flow, fonts); the hook table in entry/entry.cpp lists them all.
 #pragma once
 
 #include "platform/engine/winddi.h"
@@ -19,20 +19,6 @@ BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded);
 BOOL DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded);
 void DrvDisableDriver();
 }
-
-// The driver's own module handle, kept at process attach (null before).
-HMODULE GetDriverModule();
-// The full path of the driver's own file (where the glyph-set resource
-// lives) in a 260-character buffer (at most 259 characters kept); 0 when it
-// cannot be had.
-BOOL GetOwnModulePath(WCHAR* buffer);
-
-// Number of rows of the hook table and the driver interface version answered.
-inline constexpr ULONG DRIVER_HOOK_COUNT = 36;
-inline constexpr ULONG DRIVER_DDI_VERSION = 0x00030101;
-
-// The hook table handed to the engine.
-extern const DRVFN g_DriverHooks[DRIVER_HOOK_COUNT];
 
 // ---------------------------------------------------------------------------
 // Per-device life cycle.

@@ -16,6 +16,7 @@
 #include "driver/common/textconv.h"
 #include "driver/render/device/halftone.h"
 #include "driver/render/device/hooks.h"
+#include "driver/render/device/module.h"
 #include "driver/render/device/output_types.h"
 #include "driver/render/device/pdev.h"
 #include "platform/core/error.h"

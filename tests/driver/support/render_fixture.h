@@ -26,7 +26,7 @@
 #include "platform/core/error.h"
 #include "driver/common/options.h"
 #include "driver/common/settings.h"
-#include "driver/render/device/hooks.h"
+#include "driver/render/entry/entry.h"
 #include "driver/render/device/pdev.h"
 #include "platform/core/module.h"
 #include "platform/engine/engine.h"

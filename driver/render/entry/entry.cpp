@@ -1,68 +1,14 @@
-// The driver's face to the graphics engine: the module entry with the
-// driver lock, the exported driver functions, the hook table and the empty
-// hooks. The hook table only names the hooks; each is defined in the layer
-// that owns its work (see hooks.h).
+// The driver's face to the graphics engine: the exported driver functions,
+// the hook table and the empty hooks. The hook table only names the hooks;
+// each is defined in the layer that owns its work (see device/hooks.h).
+#include "driver/render/entry/entry.h"
+
 #include <cstring>
-#include <exception>
 
-#include "driver/render/device/hooks.h"
-#include "driver/render/device/pdev.h"
 #include "platform/core/error.h"
-#include "platform/core/module.h"
-#include "platform/core/sync.h"
-
-namespace {
-
-HMODULE g_hModule = nullptr;
-CRITICAL_SECTION g_DriverLock{};
-bool g_DriverLockMade = false;
-
-void SaveModuleHandle(HMODULE hModule) { g_hModule = hModule; }
-
-void InitDriverLock() {
-    InitializeCriticalSection(&g_DriverLock);
-    g_DriverLockMade = true;
-}
-
-void DeleteDriverLock() {
-    if (!g_DriverLockMade) return;
-    DeleteCriticalSection(&g_DriverLock);
-    g_DriverLockMade = false;
-}
-
-}  // namespace
-
-// The module handle kept at process attach (null before).
-HMODULE GetDriverModule() { return g_hModule; }
-
-BOOL GetOwnModulePath(WCHAR* buffer) {
-    if (buffer == nullptr) return FALSE;
-    buffer[0] = 0;
-    // Without the handle DllMain kept there is no own file; asking with a
-    // null handle would name the program instead.
-    HMODULE self = GetDriverModule();
-    if (self == nullptr) return FALSE;
-    const DWORD n = GetModuleFileNameW(self, buffer, MAX_PATH);
-    buffer[MAX_PATH - 1] = 0;
-    return n != 0 ? TRUE : FALSE;
-}
 
 // ---------------------------------------------------------------------------
 // Exports.
-
-extern "C" QX_DRIVER_EXPORT BOOL DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        SaveModuleHandle(hModule);
-        try {
-            InitDriverLock();
-        } catch (const std::exception&) {
-            // The lock is never entered; the driver works without it.
-        }
-    } else if (reason == DLL_PROCESS_DETACH) {
-        DeleteDriverLock();
-    }
-    return TRUE;
-}
 
 extern "C" QX_DRIVER_EXPORT BOOL DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
     if (iEngineVersion < DRIVER_DDI_VERSION || cj < sizeof(DRVENABLEDATA)) {
