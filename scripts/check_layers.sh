@@ -1,40 +1,106 @@
 #!/usr/bin/env bash
-# Fails when a layer of the rendering driver includes a layer above it.
-# Layers from the bottom (a file may include its own layer and those listed
-# after "on"):
-#   device  on nothing
-#   fonts   on device
-#   stream  on device, fonts
-#   page    on device, fonts, stream
-#   draw    on device, fonts, stream, page
+# Checks the folder order of the layered code: a folder includes and calls
+# only itself and the folders it rests on (ARCHITECTURE.md).
+#
+#   scripts/check_layers.sh            the includes (needs no build)
+#   scripts/check_layers.sh BUILD      the includes, and the calls between the
+#                                      folders from the symbols of BUILD's objects
+#
+# An upward include, or an object of a folder that uses a symbol defined in a
+# folder above it, fails: a call circle across folders always has such a call.
+# QX_LAYERS_SOURCE=DIR checks another source tree (the fixture of the script's
+# own test).
 set -euo pipefail
-cd "$(dirname "$0")/../driver/render"
+source_root=${QX_LAYERS_SOURCE:-$(cd "$(dirname "$0")/.." && pwd)}
+build=${1:-}
+[ -z "$build" ] || build=$(cd "$build" && pwd)
 
-declare -A allowed=(
-  [device]="device"
-  [fonts]="device fonts"
-  [stream]="device fonts stream"
-  [page]="device fonts stream page"
-  [draw]="device fonts stream page draw"
-)
+# The folder order, one folder a line from the bottom of its area: area,
+# folder, and the folders of the same area it rests on besides itself.
+order='
+driver/render device
+driver/render fonts   device
+driver/render stream  device fonts
+driver/render page    device fonts stream
+driver/render draw    device fonts stream page
+driver/render entry   device fonts stream page draw
+'
+
+declare -A allowed areas
+while read -r area folder below; do
+  [ -n "$area" ] || continue
+  allowed[$area/$folder]="$folder $below"
+  areas[$area]=1
+done <<<"$order"
 
 status=0
-for dir in */; do
-  layer=${dir%/}
-  if [ -z "${allowed[$layer]+set}" ]; then
-    echo "check_layers: driver/render/$layer is no known layer" >&2
-    status=1
-    continue
-  fi
-  while IFS=: read -r file _ include; do
-    target=$(sed -E 's#.*"driver/render/([^/"]+)/.*#\1#' <<<"$include")
-    if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
-      echo "check_layers: driver/render/$file includes the higher layer '$target': $include" >&2
-      status=1
-    fi
-  done < <(grep -Hn '#include "driver/render/' "$layer" -r || true)
+fail() { echo "check_layers: $*" >&2; status=1; }
+
+# Includes.
+for area in "${!areas[@]}"; do
+  cd "$source_root/$area"
+  for dir in */; do
+    folder=${dir%/}
+    [ -n "${allowed[$area/$folder]+set}" ] || { fail "$area/$folder is no known folder of $area"; continue; }
+    while IFS=: read -r file line include; do
+      target=$(sed -E "s#.*\"$area/([^/\"]+)/.*#\\1#" <<<"$include")
+      [[ " ${allowed[$area/$folder]} " == *" $target "* ]] ||
+        fail "$area/$file:$line includes the higher folder '$target': $include"
+    done < <(grep -Hn "#include \"$area/" "$folder" -r || true)
+  done
+  for file in *.cpp *.h; do
+    [ -e "$file" ] && fail "$area/$file lies outside the folders"
+  done
 done
-for file in *.cpp *.h; do
-  [ -e "$file" ] && { echo "check_layers: driver/render/$file lies outside the layer folders" >&2; status=1; }
-done
+
+# Calls, from the objects of the sources that exist (a removed source's
+# object may linger in the build folder).
+if [ -n "$build" ]; then
+  for area in "${!areas[@]}"; do
+    objects=()
+    folders=()
+    while IFS= read -r source; do
+      rel=${source#"$source_root/$area/"}
+      for object in "$build/$area"/CMakeFiles/*.dir/"$rel".o; do
+        [ -e "$object" ] || continue
+        objects+=("$object")
+        folders+=("${rel%%/*}")
+      done
+    done < <(find "$source_root/$area" -mindepth 2 -name '*.cpp' | sort)
+    [ ${#objects[@]} -gt 0 ] || { fail "no objects of $area in $build"; continue; }
+    # "folder object" lines for awk, then every global symbol each defines
+    # (weak ones come from headers and belong to no folder) and each uses.
+    map=$(for i in "${!objects[@]}"; do echo "${folders[$i]} ${objects[$i]}"; done)
+    allow=$(for key in "${!allowed[@]}"; do [[ $key == "$area/"* ]] && echo "${key#"$area/"} ${allowed[$key]}"; done)
+    report=$(nm -A "${objects[@]}" | awk -v map="$map" -v allow="$allow" '
+      BEGIN {
+        n = split(map, lines, "\n")
+        for (i = 1; i <= n; ++i) { split(lines[i], f, " "); folderOf[f[2]] = f[1] }
+        n = split(allow, lines, "\n")
+        for (i = 1; i <= n; ++i) {
+          m = split(lines[i], f, " ")
+          for (j = 2; j <= m; ++j) may[f[1] " " f[j]] = 1
+        }
+      }
+      {
+        colon = index($0, ":"); object = substr($0, 1, colon - 1); rest = substr($0, colon + 1)
+        k = split(rest, f, " "); sym = f[k]; type = f[k - 1]
+        if (type ~ /^[TDBRGS]$/) definedIn[sym] = folderOf[object] SUBSEP object
+        else if (type == "U") uses[++u] = object SUBSEP sym
+      }
+      END {
+        for (i = 1; i <= u; ++i) {
+          split(uses[i], p, SUBSEP)
+          if (!(p[2] in definedIn)) continue
+          split(definedIn[p[2]], d, SUBSEP)
+          from = folderOf[p[1]]
+          if (!((from " " d[1]) in may)) print p[1] "\t" p[2] "\t" d[1] "\t" d[2]
+        }
+      }' | sort)
+    while IFS=$'\t' read -r object sym target definer; do
+      [ -n "$object" ] || continue
+      fail "$area/$(sed -E 's#.*/CMakeFiles/[^/]+\.dir/##; s#\.o$##' <<<"$object") uses $(c++filt "$sym") of the higher folder '$target' ($(sed -E 's#.*/CMakeFiles/[^/]+\.dir/##; s#\.o$##' <<<"$definer"))"
+    done <<<"$report"
+  done
+fi
 exit $status

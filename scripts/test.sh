@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, runs
 # each fuzz target briefly, then runs the whole test suite. Before building it
-# checks that no layer of the rendering driver includes a higher one.
+# checks that no layer of the rendering driver includes a higher one; after
+# building, that no layer calls a higher one.
 # QX_SKIP_FUZZ=1 leaves the fuzz targets out; QX_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,7 @@ build=${QX_BUILD_DIR:-build-asan}
 cmake -S . -B "$build" -G Ninja -DQX_SANITIZE=ON -DQX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build "$build" -j "${QX_JOBS:-$(nproc)}"
+scripts/check_layers.sh "$build"
 
 if [ "${QX_SKIP_FUZZ:-0}" != 1 ]; then
   scripts/fuzz.sh
