@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         QxprintFixture::SetUp();
         driver = QX_DRIVER_FILE;
-        if (!std::filesystem::exists(driver)) GTEST_SKIP() << "the driver module is not built: " << driver;
+        ASSERT_TRUE(std::filesystem::exists(driver)) << "the driver module is not built: " << driver;
     }
     // The whole stream of a one-page job.
     qxprint::RunResult Print(const std::string& printer, const std::string& ops) {

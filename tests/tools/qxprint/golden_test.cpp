@@ -12,7 +12,7 @@ class GoldenTest : public qxtest::QxprintFixture {};
 TEST_F(GoldenTest, JobsPrintTheirGoldenStreamAndListing) {
     const std::filesystem::path golden = std::filesystem::path(QX_SOURCE_DIR) / "tests" / "golden";
     const std::filesystem::path driver = QX_DRIVER_FILE;
-    if (!std::filesystem::exists(driver)) GTEST_SKIP() << "the driver module is not built: " << driver;
+    ASSERT_TRUE(std::filesystem::exists(driver)) << "the driver module is not built: " << driver;
     for (const char* name : {"black_bar", "example_label"}) {
         SCOPED_TRACE(name);
         const auto job = golden / (std::string(name) + ".json");

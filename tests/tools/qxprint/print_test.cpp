@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         QxprintFixture::SetUp();
         driver = QX_DRIVER_FILE;
-        if (!std::filesystem::exists(driver)) GTEST_SKIP() << "the driver module is not built: " << driver;
+        ASSERT_TRUE(std::filesystem::exists(driver)) << "the driver module is not built: " << driver;
     }
     std::filesystem::path driver;
 };
