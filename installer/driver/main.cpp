@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     qx::host::ProgramInfo program;
     program.name = "denvik";
     program.defaultExe = u"D:\\Setup\\Denvik.exe";
-    program.usage = "  WORDS            the installer's command line: I, U or N and a model index\n";
+    program.usage = "  WORDS            the installer's command line: I (install), U (uninstall) or N (ask),\n"
+                    "                   then the model index (9 for this product), for example -- I9\n";
     return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
         const char* script = std::getenv("QX_UI_SCRIPT");
         if (!script || !*script) {

@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/module.h"
 #include "platform/core/text.h"
+#include "platform/host/newmachine.h"
 #include "platform/sim/files.h"
 #include "platform/testkit/testkit.h"
 
@@ -21,11 +22,39 @@ constexpr const char* kCommonUsage =
     "  --exe WINPATH    the program file's Windows path\n"
     "  --cwd WINPATH    the current directory (default: the program's folder)\n"
     "  --virtual-clock  pauses and timers pass at once\n"
+    "  -h, --help       this text\n"
     "  -- WORDS...      the command line the program sees\n";
 
+constexpr const char* kUiScriptEnvironment =
+    "  QX_UI_SCRIPT      the UI script (JSON) that answers the program's dialogs\n"
+    "  QX_UI_TRANSCRIPT  where the transcript goes, JSON lines (standard error when unset)\n";
+
+constexpr const char* kCommonExitStatus =
+    "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected\n"
+    "  (a fault is also one line on standard error)\n";
+
+std::string HelpText(const ProgramInfo& program) {
+    std::string text = "usage: " + (program.synopsis.empty() ? program.name + " [options] [-- WORDS...]" : program.synopsis) +
+                       "\noptions:\n" + kCommonUsage + program.usage;
+    // An option the program's lines do not describe is still listed.
+    for (const auto* list : {&program.valueOptions, &program.flagOptions})
+        for (const std::string& option : *list)
+            if (program.usage.find("  " + option + " ") == std::string::npos)
+                text += "  " + option + (list == &program.valueOptions ? " VALUE\n" : "\n");
+    std::string environment = (program.uiScript ? kUiScriptEnvironment : "") + program.environment;
+    if (!environment.empty()) text += "environment:\n" + environment;
+    return text + "exit status:\n" + (program.exitStatus.empty() ? kCommonExitStatus : program.exitStatus);
+}
+
+// A set-up fault: one line on standard error, exit status 1.
+int Fault(const ProgramInfo& program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program.name.c_str(), why.c_str());
+    return 1;
+}
+
 int Usage(const ProgramInfo& program, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\nusage: %s [options] [-- WORDS...]\n%s%s", program.name.c_str(), why.c_str(),
-                 program.name.c_str(), kCommonUsage, program.usage.c_str());
+    std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program.name.c_str(), why.c_str(),
+                 program.name.c_str());
     return 1;
 }
 
@@ -81,8 +110,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         } else if (Has(program.flagOptions, a)) {
             flags.insert(a);
         } else if (a == "-h" || a == "--help") {
-            std::fprintf(stdout, "usage: %s [options] [-- WORDS...]\n%s%s", program.name.c_str(), kCommonUsage,
-                         program.usage.c_str());
+            std::fputs(HelpText(program).c_str(), stdout);
             return 0;
         } else {
             return Usage(program, "unknown argument " + a);
@@ -93,14 +121,16 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::unique_ptr<qx::sim::TempSimSystem> temp;
     try {
         if (root) {
-            std::filesystem::create_directories(*root);
+            if (std::string note = NewMachineNote(*root); !note.empty())
+                std::fprintf(stderr, "%s: %s\n", program.name.c_str(), note.c_str());
             fixed = std::make_unique<qx::sim::SimSystem>(*root);
             fixed->MakeCurrent();
         } else {
             temp = std::make_unique<qx::sim::TempSimSystem>();
         }
     } catch (const std::exception& e) {
-        return Usage(program, std::string("cannot open the machine: ") + e.what());
+        // The machine's own faults name the path they met.
+        return Fault(program, std::string("cannot open the machine: ") + e.what());
     }
     qx::sim::SimSystem& system = fixed ? *fixed : **temp;
     qx::sim::EnsureStandardFolders(system);
@@ -109,14 +139,15 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::u16string folder = FolderOf(exePath);
     std::error_code ec;
     std::filesystem::create_directories(system.HostPath(folder), ec);
-    if (ec) return Usage(program, "cannot make the program's folder: " + ec.message());
+    if (ec)
+        return Fault(program, "cannot make the program's folder " + system.HostPath(folder).string() + ": " + ec.message());
     qx::core::SetProgramPath(exePath);
     system.currentDirectory = cwd ? qx::sim::FullWindowsPath(system, qx::core::FromUtf8(*cwd)) : folder;
 
     std::optional<qx::core::ScopedClock> clock;
     if (virtualClock) clock.emplace(std::make_shared<qx::core::ManualClock>());
 
-    if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment();
+    if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment(program.name);
 
     ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock};
     return body(context);

@@ -6,9 +6,12 @@
 //   --cwd WINPATH     the current directory (default: the program's folder)
 //   --virtual-clock   pauses and timers pass at once
 //   -- WORDS...       the Windows command line the program sees
+//   -h, --help        the program's options on standard output, exit 0
 // then installs the UI script named by QX_UI_SCRIPT, if any, and runs the
 // program. Exit status: the program's own, 1 for a usage or set-up fault,
 // 2 for an unreadable UI script, 3 when the script met something unexpected.
+// Every fault is one line on standard error that starts with the program's
+// name; a --root folder that holds files but no machine yet gets a note.
 #pragma once
 
 #include <functional>
@@ -28,6 +31,14 @@ struct ProgramInfo {
     std::vector<std::string> valueOptions;
     std::vector<std::string> flagOptions;
     std::string usage;         // lines describing the program's own options
+    // The line after "usage: " in the help; "NAME [options] [-- WORDS...]"
+    // when empty.
+    std::string synopsis;
+    // Lines describing the environment variables the program reads besides
+    // the UI script's, and its exit statuses when they differ from the
+    // common ones.
+    std::string environment;
+    std::string exitStatus;
     // Whether QX_UI_SCRIPT is honoured (programs with windows).
     bool uiScript = true;
 };

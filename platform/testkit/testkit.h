@@ -177,8 +177,11 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // file named by QX_UI_TRANSCRIPT (JSON lines; standard error when unset),
 // something unexpected ends the program with exit code 3 after its entry,
 // and the program's normal end adds an "end" entry. A script that cannot be
-// read ends the program with exit code 2. Does nothing (answers false) when
-// QX_UI_SCRIPT is unset.
-bool InstallUiScriptFromEnvironment();
+// read ends the program with exit code 2, a transcript that cannot be
+// written with exit code 1. Whenever the transcript goes to a file, the
+// reason for such an end is also one line on standard error, starting with
+// `program` and naming the machine's folder and the transcript. Does nothing
+// (answers false) when QX_UI_SCRIPT is unset.
+bool InstallUiScriptFromEnvironment(const std::string& program = "program");
 
 }  // namespace qx::testkit

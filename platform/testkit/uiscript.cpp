@@ -1,13 +1,17 @@
 // The UI-script runner: a JSON script of steps turned into a session, and
 // the program-side installation from the environment.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "platform/core/jsonparse.h"
+#include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
 
@@ -237,6 +241,8 @@ namespace {
 // The program's session and its transcript file live until the process ends.
 struct Installed {
     std::FILE* out = stderr;
+    std::string program;
+    std::string transcript;  // the transcript's file, empty for standard error
     Session* session = nullptr;
 };
 
@@ -252,20 +258,47 @@ void WriteLine(const nlohmann::json& entry) {
     std::fflush(out);
 }
 
+// The reason the program ends, as one line on standard error when the
+// transcript, which holds it too, goes to a file: a person running the
+// program sees why without reading the transcript.
+void TellEnd(const std::string& reason) {
+    const Installed& p = Program();
+    if (p.transcript.empty()) return;
+    std::string line = reason;
+    for (size_t at = 0; (at = line.find_first_of("\r\n", at)) != std::string::npos;)
+        line.replace(at, 1, line[at] == '\n' ? "\\n" : "\\r");
+    std::string where;
+    if (const qx::sim::SimSystem* sys = qx::sim::SimSystem::Current()) {
+        std::error_code ec;
+        std::filesystem::path root = std::filesystem::absolute(sys->Root(), ec);
+        where = "machine " + (ec ? sys->Root() : root).string() + "; ";
+    }
+    std::fprintf(stderr, "%s: %s (%stranscript %s)\n", p.program.c_str(), line.c_str(), where.c_str(),
+                 p.transcript.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
-bool InstallUiScriptFromEnvironment() {
+bool InstallUiScriptFromEnvironment(const std::string& program) {
     const char* scriptPath = std::getenv("QX_UI_SCRIPT");
     if (!scriptPath || !*scriptPath) return false;
     Installed& p = Program();
     if (p.session) return true;
+    p.program = program;
     if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
-        if (std::FILE* f = std::fopen(t, "w")) p.out = f;
+        p.out = std::fopen(t, "w");
+        if (!p.out) {
+            std::fprintf(stderr, "%s: cannot write the transcript %s: %s\n", program.c_str(), t, std::strerror(errno));
+            std::_Exit(1);
+        }
+        p.transcript = t;
     }
     SessionOptions options;
     options.sink = &WriteLine;
-    options.onUnexpected = [](const std::string&) {
+    options.onUnexpected = [](const std::string& reason) {
         std::fflush(Program().out);
+        TellEnd(reason);
         std::_Exit(3);
     };
     p.session = new Session(options);
@@ -276,6 +309,7 @@ bool InstallUiScriptFromEnvironment() {
         LoadUiScript(*p.session, ParseUiScript(text.str()));
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
+        TellEnd(e.what());
         std::_Exit(2);
     }
     std::atexit([] {

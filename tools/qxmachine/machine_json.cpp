@@ -8,9 +8,11 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/core/text.h"
+#include "platform/host/newmachine.h"
 #include "platform/setup/com.h"
 #include "platform/setup/device_store.h"
 #include "platform/setup/services.h"
@@ -597,33 +599,56 @@ std::string List(const json& d) {
 int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =
         "usage: qxmachine --root DIR setup M.json | dump [AREA...] | list [AREA...] | reboot\n"
-        "  AREA: a top-level key, registry:KEY or files:FOLDER\n";
+        "options:\n"
+        "  --root DIR     the simulated machine's folder (needed)\n"
+        "  -h, --help     this text\n"
+        "commands:\n"
+        "  setup M.json   sets the machine up from a description (host files relative to M.json)\n"
+        "  dump [AREA]    the machine as the same description, JSON on standard output\n"
+        "  list [AREA]    the same as tables for a person\n"
+        "  reboot         carries out the deletions registered for the next restart\n"
+        "  AREA: a top-level key of the description, registry:KEY or files:FOLDER\n"
+        "exit status:\n"
+        "  0 done, 1 a usage or set-up fault (one line on standard error)\n";
     std::string root;
     size_t at = 0;
-    while (at < args.size() && args[at].rfind("--", 0) == 0) {
-        if (args[at] == "--root" && at + 1 < args.size()) {
+    while (at < args.size() && args[at].rfind("-", 0) == 0) {
+        if (args[at] == "-h" || args[at] == "--help") {
+            out << usage;
+            return 0;
+        }
+        if (args[at] == "--root" && at + 1 < args.size() && !args[at + 1].empty()) {
             root = args[at + 1];
             at += 2;
         } else {
-            err << usage;
+            err << "qxmachine: " << (args[at] == "--root" ? "--root needs a value" : "unknown option " + args[at])
+                << " (qxmachine --help lists the options)\n";
             return 1;
         }
     }
     if (root.empty() || at >= args.size()) {
-        err << usage;
+        err << "qxmachine: " << (root.empty() ? "--root DIR is needed" : "a command is needed: setup, dump, list or reboot")
+            << " (qxmachine --help lists the options)\n";
         return 1;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    qx::sim::SimSystem machine(root);
+    if (std::string note = qx::host::NewMachineNote(root); !note.empty()) err << "qxmachine: " << note << "\n";
+    std::unique_ptr<qx::sim::SimSystem> opened;
+    try {
+        opened = std::make_unique<qx::sim::SimSystem>(root);
+    } catch (const qx::sim::SetupError& e) {
+        err << "qxmachine: " << e.what() << "\n";
+        return 1;
+    }
+    qx::sim::SimSystem& machine = *opened;
     machine.MakeCurrent();
     const std::string command = args[at];
     std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
+    auto misuse = [&](const std::string& why) {
+        err << "qxmachine: " << why << " (qxmachine --help lists the options)\n";
+        return 1;
+    };
     if (command == "setup") {
-        if (rest.size() != 1) {
-            err << usage;
-            return 1;
-        }
+        if (rest.size() != 1) return misuse("setup takes one machine description");
         std::ifstream in(rest[0], std::ios::binary);
         json d = json::parse(in, nullptr, false);
         if (!in || d.is_discarded()) {
@@ -645,12 +670,12 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         out << List(Dump(rest));
         return 0;
     }
-    if (command == "reboot" && rest.empty()) {
+    if (command == "reboot") {
+        if (!rest.empty()) return misuse("reboot takes no more words");
         out << qx::sim::CarryOutPendingDeletions() << " files deleted at restart\n";
         return 0;
     }
-    err << usage;
-    return 1;
+    return misuse("unknown command " + command + "; the commands are setup, dump, list and reboot");
 }
 
 }  // namespace qxmachine

@@ -16,22 +16,27 @@
 #include "tools/qxui/qxui.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: qxui preferences|document|advanced|printer [options]\n");
-        return 1;
-    }
-    std::string kind = argv[1];
-    std::vector<char*> rest{argv[0]};
-    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
     qx::host::ProgramInfo program;
     program.name = "qxui";
+    program.synopsis = "qxui preferences|document|advanced|printer [options]";
     program.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
     program.valueOptions = {"--setup", "--report", "--driver"};
     program.flagOptions = {"--no-permission"};
-    program.usage = "  --setup S.json    printer, job devmode, machine and fakes\n"
-                 "  --report R.json   where the report goes (standard output by default)\n"
-                 "  --driver FILE     the QXDRV1.so to show (default: next to qxui)\n"
-                 "  --no-permission   without the right to change the printer's settings\n";
+    program.usage = "  KIND             preferences (printing preferences), document (document properties),\n"
+                    "                   advanced (advanced document properties) or printer (printer properties)\n"
+                    "  --setup S.json   printer, job devmode, machine and fakes\n"
+                    "  --report R.json  where the report goes (standard output by default)\n"
+                    "  --driver FILE    the QXDRV1.so to show (default: next to qxui)\n"
+                    "  --no-permission  without the right to change the printer's settings\n";
+    const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
+    if (!help && (argc < 2 || argv[1][0] == '-')) {
+        std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "
+                             "(qxui --help lists the options)\n");
+        return 1;
+    }
+    std::string kind = help ? "" : argv[1];
+    std::vector<char*> rest{argv[0]};
+    for (int i = help ? 1 : 2; i < argc; ++i) rest.push_back(argv[i]);
     return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), program, [&](qx::host::ProgramContext& c) {
         const char* script = std::getenv("QX_UI_SCRIPT");
         if (script == nullptr || *script == 0) {

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"
         "  --lpt LINK       the same as parallel port\n"
         "  --fw-quiet MS    a firmware frame ends when the link is quiet MS ms (300)\n";
+    program.exitStatus = "  0 ended by SIGTERM or SIGINT, 1 a usage or set-up fault, 2 a LAN address outside 127.0.0.0/8\n"
+                         "  (a fault is also one line on standard error)\n";
     program.uiScript = false;
     return qx::host::RunProgram(argc, argv, program, Run);
 }

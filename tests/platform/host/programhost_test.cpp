@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/clock.h"
 #include "platform/core/module.h"
@@ -89,6 +90,86 @@ TEST(ProgramHost, UsageFaultsEndWithOneBeforeTheProgramRuns) {
         EXPECT_EQ(rc, 1) << bad.back();
         EXPECT_FALSE(ran);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the host with these words and answers its exit status, standard
+// output and standard error; `ran` tells whether the program's body ran.
+struct HostRun {
+    int rc = -1;
+    bool ran = false;
+    std::string out, err;
+};
+
+HostRun RunHost(std::vector<std::string> words, const qx::host::ProgramInfo& program) {
+    Args args(std::move(words));
+    HostRun run;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    run.rc = qx::host::RunProgram(args.argc(), args.argv.data(), program, [&](qx::host::ProgramContext&) {
+        run.ran = true;
+        return 0;
+    });
+    run.err = ::testing::internal::GetCapturedStderr();
+    run.out = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+TEST(ProgramHost, HelpListsEveryOptionOnStandardOutput) {
+    qx::host::ProgramInfo program = TestProgram();
+    program.usage = "  --log FILE       where the log goes\n";  // --quiet left undescribed
+    for (const char* help : {"--help", "-h"}) {
+        HostRun run = RunHost({"prog", "--virtual-clock", help, "--bogus"}, program);
+        EXPECT_EQ(run.rc, 0) << help;
+        EXPECT_FALSE(run.ran);
+        EXPECT_EQ(run.err, "");
+        for (const char* option : {"--root DIR", "--exe WINPATH", "--cwd WINPATH", "--virtual-clock", "--help",
+                                   "--log FILE", "  --quiet\n", "exit status:"})
+            EXPECT_NE(run.out.find(option), std::string::npos) << option << "\n" << run.out;
+    }
+    // A program with windows names the UI script's variables.
+    program.uiScript = true;
+    HostRun ui = RunHost({"prog", "--help"}, program);
+    EXPECT_NE(ui.out.find("QX_UI_SCRIPT"), std::string::npos) << ui.out;
+    EXPECT_NE(ui.out.find("QX_UI_TRANSCRIPT"), std::string::npos) << ui.out;
+    // A usage fault is one line on standard error, pointing to the help.
+    HostRun bad = RunHost({"prog", "--bogus"}, program);
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "prog: unknown argument --bogus (prog --help lists the options)\n");
+}
+
+// A --root folder holding files but no machine gets the machine all the
+// same, with one note naming the folder; a machine's own folder, an empty
+// one and a new one get none.
+TEST(ProgramHost, RootWithOtherFilesButNoMachineIsNoted) {
+    auto base = std::filesystem::temp_directory_path() / ("qxhost-note-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "labels");
+    std::ofstream(base / "labels" / "label.json") << "{}";
+    std::filesystem::create_directories(base / "empty");
+    const std::string note = "prog: note: " + (base / "labels").string() +
+                             " holds files but no machine yet; a new machine is made there\n";
+    const struct {
+        const char* folder;
+        std::string err;
+    } cases[] = {
+        {"labels", note},
+        {"labels", ""},  // the machine made by the first run
+        {"empty", ""},
+        {"new", ""},
+    };
+    for (const auto& c : cases) {
+        HostRun run = RunHost({"prog", "--root", (base / c.folder).string()}, TestProgram());
+        EXPECT_EQ(run.rc, 0) << c.folder;
+        EXPECT_TRUE(run.ran);
+        EXPECT_EQ(run.err, c.err) << c.folder;
+    }
+    EXPECT_TRUE(std::filesystem::exists(base / "labels" / "label.json"));
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

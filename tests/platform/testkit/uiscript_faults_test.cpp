@@ -106,7 +106,12 @@ TEST(UiScriptFaults, UnreadableScriptEndsTheProgramWithAnEntry) {
     std::ofstream(script, std::ios::binary) << "[{\"messagebox\": \"\x83\xff\", \"answer\": 1}]";
     ::setenv("QX_UI_SCRIPT", script.c_str(), 1);
     ::setenv("QX_UI_TRANSCRIPT", transcript.c_str(), 1);
-    EXPECT_EXIT(qx::testkit::InstallUiScriptFromEnvironment(), ::testing::ExitedWithCode(2), "");
+    EXPECT_EXIT(qx::testkit::InstallUiScriptFromEnvironment("prog"), ::testing::ExitedWithCode(2),
+                "^prog: UI script: .*not UTF-8.*\\(transcript .*transcript\\.jsonl\\)\n$");
+    // A transcript that cannot be written is a set-up fault, said on standard error.
+    ::setenv("QX_UI_TRANSCRIPT", (dir / "no" / "transcript.jsonl").c_str(), 1);
+    EXPECT_EXIT(qx::testkit::InstallUiScriptFromEnvironment("prog"), ::testing::ExitedWithCode(1),
+                "^prog: cannot write the transcript .*/no/transcript\\.jsonl: No such file or directory\n$");
     ::unsetenv("QX_UI_SCRIPT");
     ::unsetenv("QX_UI_TRANSCRIPT");
     std::ifstream in(transcript);

@@ -416,12 +416,14 @@ TEST_F(UiScriptTest, HeadlessProgramEndsOnUnexpectedMessageBox) {
             qx::ui::Reset();
             RegisterSample();
             HeadlessApp app;
-            qx::testkit::InstallUiScriptFromEnvironment();
+            qx::testkit::InstallUiScriptFromEnvironment("sample");
             char name[] = "sample.exe";
             char* argv[] = {name};
             std::exit(AfxRunApp(1, argv));
         },
-        ::testing::ExitedWithCode(3), "");
+        // The reason is also one line on standard error, naming the transcript.
+        ::testing::ExitedWithCode(3), "^sample: message box .* came up; the script had no steps left \\(.*transcript "
+                                      ".*transcript\\.jsonl\\)\n$");
     ::unsetenv("QX_UI_SCRIPT");
     ::unsetenv("QX_UI_TRANSCRIPT");
     auto lines = ReadLines(transcript);

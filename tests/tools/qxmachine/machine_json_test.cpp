@@ -114,3 +114,39 @@ TEST(QxmachineTest, DevicesServicesFontsAndMissingTools) {
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"devices": [{"instanceId": "X\\1", "class": "Modem"}]})"), "."), "");
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"fonts": "CG Times"})"), "."), "");
 }
+
+namespace {
+
+// The command line: help on standard output; every fault one line on
+// standard error that names what was wrong.
+TEST(QxmachineTest, HelpAndCommandLineFaults) {
+    qx::sim::TempSimSystem machine;
+    const std::string root = machine->Root().string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // a fragment of standard output
+        std::string err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "  --root DIR", ""},
+        {{"--root", root, "-h"}, 0, "exit status:", ""},
+        {{"dump"}, 1, "", "qxmachine: --root DIR is needed (qxmachine --help lists the options)\n"},
+        {{"--root"}, 1, "", "qxmachine: --root needs a value (qxmachine --help lists the options)\n"},
+        {{"--root", root}, 1, "",
+         "qxmachine: a command is needed: setup, dump, list or reboot (qxmachine --help lists the options)\n"},
+        {{"--root", root, "--bogus"}, 1, "", "qxmachine: unknown option --bogus (qxmachine --help lists the options)\n"},
+        {{"--root", root, "boot"}, 1, "",
+         "qxmachine: unknown command boot; the commands are setup, dump, list and reboot (qxmachine --help lists "
+         "the options)\n"},
+        {{"--root", root, "setup"}, 1, "", "qxmachine: setup takes one machine description (qxmachine --help lists the options)\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(qxmachine::QxmachineMain(c.args, out, err), c.status) << c.args.back();
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str();
+        EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,7 +109,9 @@ TEST(Qxui, ProgramExitStatus) {
         {"done", ok, "preferences --setup " + setup + " --report " + report, 0},
         {"printer properties", write("printer.json", R"([{"sheet": true, "do": [{"ok": true}]}])"),
          "printer --report " + report, 0},
+        {"help", "", "--help", 0},
         {"no script", "", "preferences", 1},
+        {"no kind", ok, "--root " + (dir / "m").string(), 1},
         {"unknown kind", ok, "everything", 1},
         {"bad setup", ok, "document --setup " + badSetup, 1},
         {"bad library script", ok, "preferences --setup " + badFake, 1},
@@ -121,6 +124,12 @@ TEST(Qxui, ProgramExitStatus) {
                               c.args + " > /dev/null 2> " + (dir / "errors.txt").string();
         int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.what << "\n" << errors();
+        // Every failure is one line on standard error, whatever the transcript holds.
+        const std::string said = errors();
+        if (c.status != 0) {
+            EXPECT_TRUE(said.rfind("qxui: ", 0) == 0 && std::count(said.begin(), said.end(), '\n') == 1)
+                << c.what << "\n" << said;
+        }
     }
     // A current folder removed under the program is a set-up fault, not an abort.
     const std::string gone = (dir / "gone").string();

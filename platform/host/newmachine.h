@@ -1,0 +1,18 @@
+// A machine folder that is new to the machine: --root names a folder that
+// already holds files of the user's but no simulated machine yet, as a typo
+// in the folder's name does. The machine is made there all the same (tests
+// and examples place a machine's files in its folder before its first run);
+// the note tells the user where it went.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qx::host {
+
+// The one-line note (without the program's name and the line's end) when
+// `root` holds something but no machine yet; empty when it holds a machine,
+// nothing, or does not exist.
+std::string NewMachineNote(const std::filesystem::path& root);
+
+}  // namespace qx::host
