@@ -338,6 +338,50 @@ int CCommunication::Send(const BYTE* data, DWORD length) {
     }
 }
 
+void CCommunication::DiscardPending() {
+    BYTE scrap[256];
+    // Reads until a read brings nothing; a printer that never stops talking
+    // is cut off after kDiscardLimit bytes.
+    auto drain = [&](auto&& read) {
+        for (DWORD dropped = 0, n = 0; dropped < kDiscardLimit && read(n) && n > 0;) dropped += n;
+    };
+    switch (g_nInterface) {
+        case kInterfaceCom: {
+            COMMTIMEOUTS saved{};
+            if (!GetCommTimeouts(m_Com.m_hPort, &saved)) return;
+            COMMTIMEOUTS now = saved;
+            now.ReadIntervalTimeout = MAXDWORD;  // with no total time-out: what is there, at once
+            now.ReadTotalTimeoutMultiplier = now.ReadTotalTimeoutConstant = 0;
+            SetCommTimeouts(m_Com.m_hPort, &now);
+            drain([&](DWORD& n) { return ReadFile(m_Com.m_hPort, scrap, sizeof scrap, &n, nullptr) != FALSE; });
+            SetCommTimeouts(m_Com.m_hPort, &saved);
+            return;
+        }
+        case kInterfaceLpt:
+            drain([&](DWORD& n) { return m_Lpt.Read(scrap, sizeof scrap, &n, 1) != 0; });
+            return;
+        case kInterfaceLan: {
+            // The reply's socket waits 1 ms for more, then its own time-out again.
+            const LanSettings& l = *g_pLanSettings;
+            ws::SOCKET s = l.Protocol == 1 ? m_Lan.m_RecvSocket : m_Lan.m_SendSocket;
+            if (s == ws::INVALID_SOCKET) return;
+            const DWORD shortWait = 1, wait = BoundedTimeout(l.Timeout);
+            ws::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&shortWait), sizeof shortWait);
+            drain([&](DWORD& n) {
+                int got = ws::recv(s, reinterpret_cast<char*>(scrap), sizeof scrap, 0);
+                n = got > 0 ? static_cast<DWORD>(got) : 0;
+                return got > 0;
+            });
+            ws::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+            return;
+        }
+        case kInterfaceUsb:
+            drain([&](DWORD& n) { return m_Usb.Read(g_pUsbSettings->DeviceIndex, scrap, sizeof scrap, &n, 1) != 0; });
+            return;
+        default: return;
+    }
+}
+
 int CCommunication::Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD* count) {
     *count = 0;
     bool status4 = g_nInterface == kInterfaceLan && g_pLanSettings->Protocol == 1 && !g_bRawReceive;

@@ -60,6 +60,9 @@ inline constexpr BYTE kStopBits[2] = {0, 2};
 inline constexpr DWORD kZeroTimeoutBound = 5000;
 inline DWORD BoundedTimeout(int32_t ms) { return ms > 0 ? static_cast<DWORD>(ms) : kZeroTimeoutBound; }
 
+// Dropping what a printer sent unasked stops after this many bytes.
+inline constexpr DWORD kDiscardLimit = 1 << 20;
+
 // The channel state of the program.
 extern InterfaceKind g_nInterface;
 extern ComSettings* g_pComSettings;
@@ -152,6 +155,9 @@ public:
     // the number received; the buffer must hold length + 1 bytes, and
     // length + 5 under the LAN status 4 protocol without g_bRawReceive.
     virtual int Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD* count) = 0;
+    // Drops what the printer has sent and nobody has read yet, so that the
+    // next receive sees only what comes after this call.
+    virtual void DiscardPending() = 0;
 };
 
 class CCommunication : public ExchangeChannel {
@@ -165,6 +171,7 @@ public:
     int Close() override;
     int Send(const BYTE* data, DWORD length) override;
     int Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD* count) override;
+    void DiscardPending() override;
 
     CCOM m_Com;
     CLAN m_Lan;

@@ -35,6 +35,10 @@ std::vector<CString> CFirmwareFileDialog::ChosenPaths() const {
 
 // ---------------------------------------------------------------- the worker
 
+bool IsFirmwareAck(const BYTE* reply, DWORD count) {
+    return (count > 0 && reply[0] == kFirmwareAck) || (count > 8 && reply[8] == kFirmwareAck);
+}
+
 namespace {
 
 // One file's exchange ends with no message (accepted) or with the message
@@ -131,11 +135,15 @@ private:
         std::vector<BYTE> frame;
         if (!ReadFramedFile(path_, app_.m_FirmwareFrame, frame)) return {IDS_FIRMWARE_UNREADABLE, true};
         Position(50);
+        // The acknowledgement is what the printer sends once the file has
+        // gone: bytes it sent before (behind its permission) are dropped.
+        ch_.DiscardPending();
         if (!ch_.Send(frame.data(), static_cast<DWORD>(frame.size()))) return {IDS_SEND_FAILED, true};
         frame = {};
         Position(59);
-        if (!AwaitAcknowledgement(work[1])) return {IDS_RECEIVE_FAILED, true};
-        if (work[1].Data[0] != kFirmwareAck && work[1].Data[8] != kFirmwareAck) return {IDS_FIRMWARE_FAILED, true};
+        const DWORD got = AwaitAcknowledgement(work[1]);
+        if (!got) return {IDS_RECEIVE_FAILED, true};
+        if (!IsFirmwareAck(work[1].Data, got)) return {IDS_FIRMWARE_FAILED, true};
         Position(194);
         if (!ch_.Close()) return {IDS_CLOSE_FAILED, false};
         return {};
@@ -143,7 +151,8 @@ private:
 
     // Tries to read the acknowledgement once a second until the wait has
     // passed; under the LAN status 4 protocol it is read raw, header included.
-    bool AwaitAcknowledgement(ReplyRecord& reply) {
+    // Answers the number of bytes that came, 0 when none did.
+    DWORD AwaitAcknowledgement(ReplyRecord& reply) {
         const uint64_t wait = uint64_t(std::clamp<int32_t>(app_.m_nFirmwareAckWait, kAckWaitMin, kAckWaitMax)) * 1000;
         const DWORD start = GetTickCount();
         while (GetTickCount() - start <= wait) {
@@ -153,10 +162,10 @@ private:
             g_bRawReceive = 0;
             const uint64_t step = (GetTickCount() - start) * uint64_t{130} / wait;
             Position(step >= 130 ? 190 : static_cast<int>(step) + 60);
-            if (received) return true;
+            if (received && count) return count;
             Sleep(1000);
         }
-        return false;
+        return 0;
     }
 
     ThreadParam p_;

@@ -18,6 +18,10 @@ inline constexpr BYTE kDownloadGranted = 0x80;
 inline constexpr BYTE kFirmwareAck = 0x06;
 inline constexpr BYTE kFirmwareFrame[2] = {0x02, 0x03};
 
+// Whether the `count` bytes that came after a file hold ACK at byte 0 or at
+// byte 8 (under the LAN status 4 protocol counted from the header's start).
+bool IsFirmwareAck(const BYTE* reply, DWORD count);
+
 // Seconds the worker waits for an acknowledgement.
 inline constexpr int kAckWaitMin = 10, kAckWaitMax = 240;
 

@@ -199,9 +199,15 @@ void CMorcleDlg::OnBnClickedSetup() {
     ShowInterfaceCaption();
 }
 
+bool CMorcleDlg::RefuseWhileDownloading() {
+    if (!m_bFirmwareRunning) return false;
+    ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_BUSY), IDS_APP_CAPTION, MB_ICONEXCLAMATION);
+    return true;
+}
+
 int CMorcleDlg::PrepareInterface() {
     CMorcleApp& app = theApp;
-    if (m_bFirmwareRunning) return 0;  // the download's worker holds the channel
+    if (RefuseWhileDownloading()) return 0;  // the download's worker holds the channel
     switch (m_nInterface) {
         case kInterfaceCom:
             *g_pComSettings = *m_pComSettings;
@@ -557,6 +563,8 @@ void CMorcleDlg::OnTcnSelchangeTab(NMHDR*, LRESULT* result) {
 }
 
 void CMorcleDlg::OnPrinterInfo() {
+    // Its end enables the main dialog, which a download keeps disabled.
+    if (RefuseWhileDownloading()) return;
     CprtVersionDlg dlg;
     dlg.DoModal();
     EnableWindow(TRUE);
@@ -567,7 +575,12 @@ void CMorcleDlg::OnAbout() {
     dlg.DoModal();
 }
 
-void CMorcleDlg::OnBnClickedCancel() { OnCancel(); }
+// The dialog does not end under a download's worker (Esc and the window's
+// close come here too).
+void CMorcleDlg::OnBnClickedCancel() {
+    if (RefuseWhileDownloading()) return;
+    OnCancel();
+}
 
 // Minimised, the window shows its icon centred; otherwise the usual painting.
 void CMorcleDlg::OnPaint() {

@@ -22,6 +22,9 @@ public:
 
     // The exchange engine's side of the dialog.
     int PrepareInterface();
+    // While a download runs (also between two of its files): message 615
+    // and true.
+    bool RefuseWhileDownloading();
     CWinThread* StartSendThread();
     CWinThread* StartSendReceiveThread();
     LRESULT OnSendEnd(WPARAM wParam, LPARAM lParam);

@@ -64,5 +64,5 @@ inline constexpr unsigned IDS_HELP_INTERFACE = 500, IDS_HELP_START = 501, IDS_HE
                           IDS_HELP_PORT_GENERAL = 567;
 inline constexpr unsigned IDS_PERMISSION_UNKNOWN = 299, IDS_FIRMWARE_UNREADABLE = 300, IDS_FIRMWARE_FAILED = 301,
                           IDS_BAD_ACK_WAIT = 313, IDS_FIRMWARE_DONE = 611, IDS_FIRMWARE_NEXT = 612,
-                          IDS_FIRMWARE_STEPS = 613, IDS_ACK_WAIT_HELP = 614;
+                          IDS_FIRMWARE_STEPS = 613, IDS_ACK_WAIT_HELP = 614, IDS_FIRMWARE_BUSY = 615;
 inline constexpr unsigned IDS_NO_PRINT_SERVER = 217, IDS_SEARCHING = 556, IDS_SEARCH_DONE = 557;

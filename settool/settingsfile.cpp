@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/mfc/afxdlgs.h"
+#include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/ui/uitest.h"
 #include "settool/maindlg.h"
@@ -104,6 +105,14 @@ int WriteSettingsFileKeys(const char* path, const PrinterSettings& s) {
 }
 
 bool IsSettingsFileOfThisModel(const char* path) {
+    // Read whole by the profile functions, a huge file would hold the tool
+    // for a long time; none of this tool's files comes near the bound.
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    int64_t size = 0;
+    const bool sane = GetFileSizeEx(file, &size) && size >= 0 && size <= kSettingsFileMaxBytes;
+    CloseHandle(file);
+    if (!sane) return false;
     char model[kValueBuffer] = {}, peel[kValueBuffer] = {};
     GetPrivateProfileStringA("SYSTEM", "MODEL", "ERROR", model, kValueBuffer, path);
     GetPrivateProfileStringA("PRINTER", "HAKURIMAI", "ERROR", peel, kValueBuffer, path);

@@ -3,6 +3,8 @@
 // functions, so writing into an existing file keeps its other keys.
 #pragma once
 
+#include <cstdint>
+
 #include "settool/settings.h"
 
 inline constexpr char kSettingsModel[] = "PLAXEN";
@@ -12,8 +14,12 @@ inline constexpr char kSettingsDefaultName[] = "PRN12.ini";
 // Answers 1 when every key was written, 0 at the first write that failed.
 int WriteSettingsFileKeys(const char* path, const PrinterSettings& s);
 
-// Whether the file is one of this model's settings files: MODEL is exactly
-// "PLAXEN" and PRINTER has HAKURIMAI. A missing or unreadable file is not.
+// The largest settings file read: the tool writes well under 1 KB.
+inline constexpr int64_t kSettingsFileMaxBytes = 1 << 20;
+
+// Whether the file is one of this model's settings files: at most
+// kSettingsFileMaxBytes long, MODEL is exactly "PLAXEN" and PRINTER has
+// HAKURIMAI. A missing or unreadable file is not.
 bool IsSettingsFileOfThisModel(const char* path);
 
 // Reads every PRINTER key into the record; a missing key gives its default.

@@ -29,5 +29,8 @@ int TemplateIdOf(HWND hwnd);
 
 // Worker threads of AfxBeginThread that have not ended yet.
 int RunningWorkerCount();
+// Waits for every worker thread of AfxBeginThread to end (AfxWinMain does
+// before it returns, so no worker outlives the program's own state).
+void JoinWorkers();
 
 }  // namespace qx::mfc

@@ -5,6 +5,7 @@
 
 #include "platform/core/module.h"
 #include "platform/core/text.h"
+#include "platform/mfc/afxhooks.h"
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/wndmap.h"
 
@@ -112,14 +113,22 @@ BOOL AfxSocketInit(void*) { return TRUE; }
 
 namespace {
 
-int StartApp(CWinApp* app) {
-    if (!app) return -1;
+int RunApp(CWinApp* app) {
     if (!app->InitInstance()) {
         if (app->m_pMainWnd && app->m_pMainWnd->m_hWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
             app->m_pMainWnd->DestroyWindow();
         return app->ExitInstance();
     }
     return app->Run();
+}
+
+// The program ends only once its workers have: what they use (the
+// application, the machine, the clock) goes when the program returns.
+int StartApp(CWinApp* app) {
+    if (!app) return -1;
+    int code = RunApp(app);
+    qx::mfc::JoinWorkers();
+    return code;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/mfc/afxhooks.h"
 #include "platform/mfc/afxwin.h"
@@ -47,12 +49,13 @@ IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 
 namespace {
 
-// The workers' shared states by object. It lives to process exit: a
-// detached worker may still be dropping its entry while the program's main
-// thread runs the static destructors.
+// The workers' shared states by object, and the workers' threads until they
+// are joined. It lives to process exit, so a worker that is still ending
+// never meets a destroyed registry.
 struct Registry {
     std::mutex mu;
     std::map<const CWinThread*, std::shared_ptr<CWinThread::Impl>> impls;
+    std::vector<std::pair<std::thread, std::shared_ptr<CWinThread::Impl>>> threads;
 };
 
 Registry& Workers() {
@@ -108,7 +111,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
         Workers().impls[thread] = impl;
     }
     ++qx::mfc::g_runningWorkers;
-    std::thread([impl, thread, proc, param] {
+    std::thread worker([impl, thread, proc, param] {
         DWORD id = qx::mfc::CurrentUiThreadId();
         {
             std::unique_lock lock(impl->mu);
@@ -133,12 +136,55 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
             impl->cv.notify_all();
         }
         --qx::mfc::g_runningWorkers;
-    }).detach();
+    });
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard lock(Workers().mu);
+        auto& threads = Workers().threads;
+        // Workers that have finished are joined now rather than kept to the end.
+        for (auto it = threads.begin(); it != threads.end();) {
+            bool finished;
+            {
+                std::lock_guard done(it->second->mu);
+                finished = it->second->finished;
+            }
+            if (!finished || it->first.get_id() == std::this_thread::get_id()) {
+                ++it;
+                continue;
+            }
+            ended.push_back(std::move(it->first));
+            it = threads.erase(it);
+        }
+        threads.emplace_back(std::move(worker), impl);
+    }
+    for (std::thread& t : ended) t.join();
     // The id is known before the caller can post to the thread.
     std::unique_lock lock(impl->mu);
     impl->cv.wait(lock, [&] { return impl->threadId != 0; });
     thread->m_nThreadID = impl->threadId;
     return thread;
+}
+
+void qx::mfc::JoinWorkers() {
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        std::vector<std::thread> ending;
+        {
+            std::lock_guard lock(Workers().mu);
+            auto& threads = Workers().threads;
+            for (auto it = threads.begin(); it != threads.end();) {
+                if (it->first.get_id() == self) {
+                    ++it;
+                    continue;
+                }
+                ending.push_back(std::move(it->first));
+                it = threads.erase(it);
+            }
+        }
+        if (ending.empty()) return;
+        // A worker may start another while it ends; the loop takes that one too.
+        for (std::thread& t : ending) t.join();
+    }
 }
 
 BOOL AfxWaitForThread(CWinThread* thread, DWORD ms) {

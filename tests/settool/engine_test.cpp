@@ -34,6 +34,7 @@ struct FakeChannel : ExchangeChannel {
         *count = static_cast<DWORD>(reply.size());
         return 1;
     }
+    void DiscardPending() override { g_log->push_back("discard"); }
 };
 
 LRESULT CALLBACK EndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {

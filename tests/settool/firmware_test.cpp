@@ -3,11 +3,15 @@
 // refusals and silences; the acknowledgement-wait dialog's range.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/mfc/afxhooks.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
@@ -156,6 +160,60 @@ TEST_F(Firmware, RefusalsAndSilencesEndTheDownloadWithTheirMessage) {
     }
 }
 
+TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
+    // The permission followed by ten stray bytes with ACK at byte 0 and at
+    // byte 8, as an acknowledgement would carry it.
+    const json permissionAndStray = {{"on", "firmware-request"},
+                                     {"do", {{"reply", "00800000000000000000" "06000000000000000006"}}}};
+    const json silentAfterTheFile = {{"on", "firmware-frame"}, {"do", "silent"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> printer;
+        json setup;
+        int radio;
+        bool answersTheFile;
+    };
+    const json com = {{"dialog", 133}, {"do", {{{"click", 1}}}}};
+    const Case cases[] = {
+        {"LAN status 4", {"--lan", Loopback(51)}, LanSetup(Loopback(51), 4, "300"), IDC_RADIO_LAN, false},
+        {"LAN status 3", {"--lan", Loopback(52), "--lan-mode", "3"}, LanSetup(Loopback(52), 3, "300"), IDC_RADIO_LAN, false},
+        {"RS-232C", {"--com", (dir / "com1").string()}, com, IDC_RADIO_RS232C, false},
+        {"RS-232C, the file acknowledged", {"--com", (dir / "com1").string()}, com, IDC_RADIO_RS232C, true},
+    };
+    Put("f.bin", "F");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json rules = json::array({permissionAndStray});
+        if (!c.answersTheFile) rules.push_back(silentAfterTheFile);
+        std::vector<std::string> options = c.printer;
+        options.insert(options.end(), {"--in-bytes", (dir / "in.bin").string(), "--fw-quiet", "100"});
+        Printer printer(dir, options, {{"rules", rules}});
+        const std::string box = c.answersTheFile ? kDone611 : "データの受信に失敗";
+        ASSERT_EQ(RunTool(Download(c.setup, c.radio, {"C:\\fw\\f.bin"}, {box}, "10")), 0) << Dump();
+        EXPECT_TRUE(Clean()) << Dump();
+        ExpectBoxes({{c.answersTheFile ? "information" : "hand", box}});
+        EXPECT_EQ(InBytes(), std::string("\x04\x80\x02" "F\x03"));
+    }
+}
+
+TEST(FirmwareAck, AtByteZeroOrAtByteEightOfWhatCame) {
+    struct Case {
+        std::vector<BYTE> reply;
+        DWORD count;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, true},
+        {{0x53, 0x34, 0, 6, 0, 0, 0, 0, 0x06, 0}, 10, true},  // behind a status 4 header
+        {{0x06}, 1, true},
+        {{0x15, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, false},
+        // Byte 8 counts only when it came: a short reply leaves it stale.
+        {{0x00, 0, 0, 0, 0, 0, 0, 0, 0x06, 0}, 8, false},
+        {{0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsFirmwareAck(c.reply.data(), c.count), c.accepted) << c.count;
+}
+
 // The acknowledgement wait and the guard against a second exchange, in the
 // tool's own process.
 class FirmwareDialogs : public ::testing::Test {
@@ -211,7 +269,7 @@ TEST_F(FirmwareDialogs, TheWaitTakesTenTo240Seconds) {
     EXPECT_EQ(session.PendingSteps(), 0u);
 }
 
-TEST_F(FirmwareDialogs, NoExchangeStartsWhileADownloadRuns) {
+TEST_F(FirmwareDialogs, NoExchangeStartsAndTheDialogStaysWhileADownloadRuns) {
     qx::testkit::Session session;
     CMorcleDlg dlg;
     int prepared = -1;
@@ -219,15 +277,23 @@ TEST_F(FirmwareDialogs, NoExchangeStartsWhileADownloadRuns) {
                                  dlg.m_bFirmwareRunning = true;
                                  prepared = dlg.PrepareInterface();
                                  d.Click(IDC_GETINFO);
+                                 d.Click(IDC_EXECUTE);
                                  d.Menu(ID_FIRMWARE_DOWNLOAD);
+                                 d.Menu(ID_PRINTER_INFO);
+                                 d.Click(IDCANCEL);
                                  dlg.m_bFirmwareRunning = false;
                                  d.Click(IDCANCEL);
                              }});
+    // Each is answered with the message that a download runs.
+    for (int i = 0; i < 6; ++i) session.MessageBox("ファームダウンロード中です。\nダウンロードが終了してから", IDOK);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(prepared, 0);
     EXPECT_EQ(dlg.m_pReceiveThread, nullptr);
-    EXPECT_TRUE(qx::ui::MessageBoxLog().empty());
+    EXPECT_EQ(dlg.m_pSendThread, nullptr);
+    EXPECT_EQ(qx::ui::MessageBoxLog().size(), 6u);
+    for (const auto& box : qx::ui::MessageBoxLog()) EXPECT_EQ(box.Icon(), MB_ICONEXCLAMATION);
     EXPECT_TRUE(session.Unexpected().empty()) << session.Unexpected().front();
+    EXPECT_EQ(session.PendingSteps(), 0u);
 }
 
 // The worker alone, over a channel that answers from a list: the steps, the
@@ -248,6 +314,7 @@ struct ScriptedChannel : ExchangeChannel {
         *count = static_cast<DWORD>(reply.size());
         return 1;
     }
+    void DiscardPending() override { log.push_back("discard"); }
 };
 
 LRESULT CALLBACK FirmwareEndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -287,7 +354,7 @@ TEST_F(FirmwareDialogs, TheWorkerTriesTheAcknowledgementOnceASecondUntilTheWaitE
     theApp.m_pChannel = &theApp.m_Communication;
     theApp.m_progressObserver = nullptr;
     theApp.m_bLanStatus4 = 0;
-    std::vector<std::string> expected = {"open", "send2", "receive", "send4"};
+    std::vector<std::string> expected = {"open", "send2", "receive", "discard", "send4"};
     for (int i = 0; i <= 10; ++i) expected.push_back("raw");
     expected.push_back("close");
     EXPECT_EQ(channel.log, expected);
@@ -295,6 +362,62 @@ TEST_F(FirmwareDialogs, TheWorkerTriesTheAcknowledgementOnceASecondUntilTheWaitE
     ASSERT_EQ(qx::ui::MessageBoxLog().size(), 1u);
     EXPECT_EQ(qx::core::ToUtf8(qx::ui::MessageBoxLog()[0].text).rfind("データの受信に失敗", 0), 0u);
     DestroyWindow(window);
+}
+
+// The main dialog asked to end while message 612 stands between two files
+// refuses; the download goes on to its end, and only then does the dialog
+// end. Under the sanitizers a worker left running on a finished dialog shows.
+TEST_F(FirmwareDialogs, TheDialogDoesNotEndBetweenTwoFiles) {
+    const fs::path fw = sys->Root() / "C" / "fw";
+    fs::create_directories(fw);
+    std::ofstream(fw / "a.bin") << "A";
+    std::ofstream(fw / "b.bin") << "B";
+    ScriptedChannel channel;
+    std::vector<BYTE> granted(10, 0), ack(10, 0);
+    granted[1] = 0x80;
+    ack[0] = 0x06;
+    channel.replies = {granted, ack, granted, ack};
+    theApp.m_pChannel = &channel;
+    theApp.m_nFirmwareAckWait = 10;
+
+    qx::testkit::Session session;
+    CMorcleDlg dlg;
+    session.Dialog(IDD_MAIN, std::vector<qx::testkit::DialogAction>{
+                                 [](qx::testkit::DialogDriver& d) { d.Menu(ID_FIRMWARE_DOWNLOAD); }});
+    session.Files({"C:\\fw\\a.bin", "C:\\fw\\b.bin"});
+    std::mutex mu;
+    std::condition_variable cv;
+    bool refused = false;
+    std::vector<std::string> shown;
+    auto close = [&] { ::PostMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); };
+    qx::ui::SetMessageBoxHandler([&](const qx::ui::MessageBoxRecord& box) {
+        const std::string text = qx::core::ToUtf8(box.text);
+        std::unique_lock lock(mu);
+        shown.push_back(text.substr(0, text.find('\n')));
+        if (text.find(kNext612) != std::string::npos) {
+            // The worker's question stays up until the close has been answered.
+            close();
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return refused; });
+        } else if (text.find("ダウンロードが終了してから") != std::string::npos) {
+            refused = true;
+            cv.notify_all();
+        } else if (text.find(kDone611) != std::string::npos) {
+            close();
+        }
+        return IDOK;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    qx::mfc::JoinWorkers();
+    theApp.m_pChannel = &theApp.m_Communication;
+    EXPECT_EQ(shown, (std::vector<std::string>{"プリンタをダウンロードモードへ移行する手順",
+                                               "次のプリンタファームのダウンロードを行います。",
+                                               "ファームダウンロード中です。",
+                                               "プリンタファームのダウンロードが完了しました。"}));
+    const std::vector<std::string> oneFile = {"open", "send2", "receive", "discard", "send3", "raw", "close"};
+    std::vector<std::string> expected = oneFile;
+    expected.insert(expected.end(), oneFile.begin(), oneFile.end());
+    EXPECT_EQ(channel.log, expected);
+    EXPECT_EQ(theApp.m_pFirmwareFileDialog, nullptr);
 }
 
 TEST_F(FirmwareDialogs, UsbWithoutADeviceAsksNothing) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/ui/commdlg.h"
@@ -211,17 +212,22 @@ TEST_F(SettingsFile, OpeningReportsReplacedValuesAndCountsThemAsChanges) {
 TEST_F(SettingsFile, FilesOfOtherKindsAreRefused) {
     struct Case {
         const char* path;
-        const char* bytes;  // null: no file
+        std::optional<std::string> bytes;  // none: no file
         std::string message;
     };
+    // A file of this model padded with a comment section past the size the
+    // tool reads.
+    const std::string ours = "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=0\r\nPRINT=4\r\n[NOTE]\r\nX=";
+    const std::string huge = ours + std::string(size_t(kSettingsFileMaxBytes) + 1 - ours.size(), 'x');
     const Case cases[] = {
         {"C:\\data\\x.txt", "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=0\r\n", "予期せぬファイルです。"},
         {"C:\\data\\x.ini", "[SYSTEM]\r\nMODEL=plaxen\r\n[PRINTER]\r\nHAKURIMAI=0\r\nPRINT=4\r\n", kOtherModel},
         {"C:\\data\\x.ini", "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nPRINT=4\r\n", kOtherModel},
-        {"C:\\data\\none.INI", nullptr, kOtherModel},
+        {"C:\\data\\none.INI", std::nullopt, kOtherModel},
+        {"C:\\data\\huge.ini", huge, kOtherModel},
     };
     for (const Case& c : cases) {
-        if (c.bytes) Write(c.path, c.bytes);
+        if (c.bytes) Write(c.path, *c.bytes);
         RunMain([&](CMorcleDlg& dlg, DialogDriver& d) {
             Choose(c.path);
             d.Menu(ID_FILE_OPEN);
@@ -236,6 +242,15 @@ TEST_F(SettingsFile, FilesOfOtherKindsAreRefused) {
         });
         qx::ui::ClearMessageBoxLog();
     }
+    // A file of exactly the size is read.
+    const std::string padded = kDefaultsFile + "[NOTE]\r\nX=";
+    Write("C:\\data\\big.ini", padded + std::string(size_t(kSettingsFileMaxBytes) - padded.size(), 'x'));
+    RunMain([&](CMorcleDlg& dlg, DialogDriver& d) {
+        Choose("C:\\data\\big.ini");
+        d.Menu(ID_FILE_OPEN);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(dlg.m_strFileName.str(), "big.ini");
+    });
 }
 
 TEST_F(SettingsFile, AFailedWriteIsReportedAndChangesNothing) {

@@ -2,11 +2,13 @@
 // dispatch, modal runs driven by the test kit, worker threads that report
 // to the dialog with a blocking send, and the file and message boxes.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "mfc_fixture.h"
 #include "platform/mfc/afxcmn.h"
 #include "platform/mfc/afxdlgs.h"
+#include "platform/mfc/afxhooks.h"
 #include "platform/testkit/testkit.h"
 
 using namespace mfctest;
@@ -297,6 +299,34 @@ TEST_F(MessageMapTest, WorkerEndsWithBlockingSendServedOnTheDialogThread) {
         delete dlg.m_thread;
         qx::ui::Reset();
     }
+}
+
+// An application whose start leaves a worker running: the program does not
+// return under it, so what the worker uses (the application, the machine,
+// the clock) is still there when it ends.
+std::atomic<bool> g_workerEnded{false};
+
+UINT SlowWorker(LPVOID) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    g_workerEnded = true;
+    return 0;
+}
+
+class WorkerApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        AfxBeginThread(&SlowWorker, nullptr);
+        return FALSE;
+    }
+};
+
+TEST_F(MessageMapTest, TheProgramEndsOnlyAfterItsWorkers) {
+    WorkerApp app;
+    g_workerEnded = false;
+    char empty[] = "";
+    AfxWinMain(nullptr, nullptr, empty, SW_SHOWNORMAL);
+    EXPECT_TRUE(g_workerEnded.load());
+    EXPECT_EQ(qx::mfc::RunningWorkerCount(), 0);
 }
 
 // ---------------------------------------------------------------- boxes
