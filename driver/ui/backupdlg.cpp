@@ -21,7 +21,7 @@ constexpr int kClose = 1209;
 constexpr int MSG_NO_NAME = 2398, MSG_SAVE_FAILED = 2401, MSG_SAVED = 2402, MSG_NOT_SETTINGS = 2403,
               MSG_LOADED = 2404, MSG_LOAD_FAILED = 2405, MSG_BAD_VERSION = 2413, MSG_CHECK_DENSITY = 2431,
               MSG_ASK_LOAD = 2432, MSG_CHECK_MECHA = 2434, MSG_OTHER_MECHA = 2439, MSG_FONT_NAMES = 2440,
-              MSG_BAD_NAME = 2441, MSG_OTHER_DENSITY = 2511;
+              MSG_BAD_NAME = 2441, MSG_OTHER_DENSITY = 2511, MSG_UNUSABLE_DEVICE = 2523;
 constexpr int STRING_FILTER = 2262;
 
 constexpr int kTitleChars = 64;     // the file part the name checks accept
@@ -140,6 +140,13 @@ BOOL CheckFileTitle(HWND /*dialog*/, const WCHAR* name, WCHAR* buffer, int lengt
 BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path) {
     SHORT density = -1, mecha = -1;
     ReadDeviceValues(path, &density, &mecha);
+    // A head density or mechanism the driver cannot work with (also one the
+    // file lacks) would make the stored settings unusable: such a file is
+    // refused before anything is asked.
+    if (!IsUsableDeviceValues(density, mecha)) {
+        ShowMessageById(dialog, MSG_UNUSABLE_DEVICE, MB_ICONSTOP);
+        return FALSE;
+    }
     PRINTEREXTRA& prn = context->WorkImage.prn;
     if (density != prn.HeadDensity) {
         if (!AskToLoad(dialog, MSG_OTHER_DENSITY)) return FALSE;
@@ -312,6 +319,9 @@ const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings() {
          u"不正なファイル名です。\n以下のことを確認してください。\n\t・ファイル名にピリオド( . )が使われていないか\n"
          u"\t・拡張子が\"ini\"になっているか"},
         {MSG_OTHER_DENSITY, u"このファイルはヘッド密度の[印字解像度]が異なるデータです。\n現在の情報が更新されます。"},
+        {MSG_UNUSABLE_DEVICE,
+         u"このファイルのヘッド密度[印字解像度]または機構の設定は、このプリンタでは使用できません。\n"
+         u"ファイルのデータは読み込みません。"},
     };
     return strings;
 }

@@ -21,7 +21,7 @@ constexpr int IDC_BAR_DELETE = 1051;
 constexpr int IDC_BAR_REFERENCE = 1178;
 constexpr int IDC_DECO_REFERENCE = 1179;
 constexpr int IDC_LIMIT_TEXT = 1186;
-constexpr int MSG_LIMIT = 2410;
+constexpr int MSG_LIMIT = 2410, MSG_FONTS_UNREADABLE = 2524;
 constexpr int MSG_DELETE = 2102;
 
 // One of the two lists and the controls and dialog that go with it.
@@ -82,7 +82,9 @@ void InitPage(HWND page, SHEETCONTEXT* context) {
     EnableNewFontButtons(page, context);
     FillDecoFontList(page, context);
     FillBarFontList(page, context);
-    if (context->SheetMode != SHEETMODE_PREFERENCES) {
+    // Changes are not offered where they could not be stored: outside
+    // printing preferences, and when the stored fonts could not all be read.
+    if (context->SheetMode != SHEETMODE_PREFERENCES || !context->CreateFontsLoaded) {
         for (int id : {IDC_DECO_NEW, IDC_DECO_CHANGE, IDC_DECO_DELETE, IDC_BAR_NEW, IDC_BAR_CHANGE, IDC_BAR_DELETE})
             EnableDlgItem(page, id, FALSE);
     }
@@ -222,6 +224,7 @@ INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::memset(&context->EditFont, 0, sizeof context->EditFont);
         context->DecoReference = context->BarReference = FALSE;
         InitPage(page, context);
+        if (context->CreateFontsUnreadable) ShowMessageById(page, MSG_FONTS_UNREADABLE, MB_ICONEXCLAMATION);
         return TRUE;
     }
     SHEETCONTEXT* context = PageContext(page);

@@ -40,44 +40,32 @@ void TrimCreateFontCounts(int* decoCount, int* barCount) {
 
 namespace {
 
-// The records of "CreateFont Data" that "CreateFont Number" announces and the
-// value really holds. A count of another version, of 0 or below, gives none
-// (true); a value that cannot be read, or holds more than announced, fails.
+// The records of "CreateFont Data" as a sheet reads them: every whole record
+// the value holds, whatever "CreateFont Number" announces. A count of
+// another size or version, or one the data disagrees with, would otherwise
+// leave records out, and the next apply would store the lists without them.
+// False when part of what is stored could not be read: a value that cannot
+// be read, or bytes behind the last whole record; `records` holds what could.
 bool ReadStoredCreateFonts(HANDLE hPrinter, const WCHAR* printerName, std::vector<CREATEFONT>* records) {
     records->clear();
-    if (!CheckCreateFontVersion(hPrinter)) return true;
-    int count = ReadCreateFontCount(hPrinter, printerName);
-    if (count <= 0) return true;
-    // Room for the records the value holds, never more than announced: a
-    // count naming records that are not there invents none.
     DWORD stored = 0;
     GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, nullptr, 0, &stored);
-    size_t held = stored / sizeof(CREATEFONT) + (stored % sizeof(CREATEFONT) != 0 ? 1 : 0);
-    if (held > static_cast<size_t>(count)) return false;
-    records->resize(held);
-    if (held == 0) return true;
-    std::memset(records->data(), 0, held * sizeof(CREATEFONT));
+    if (stored == 0) return true;
+    const size_t whole = stored / sizeof(CREATEFONT);
+    records->resize(whole + 1);
+    std::memset(records->data(), 0, records->size() * sizeof(CREATEFONT));
     DWORD needed = 0;
     if (!GetPrinterDataValue(hPrinter, printerName, VALUE_CREATEFONT_DATA, records->data(),
-                             static_cast<DWORD>(held * sizeof(CREATEFONT)), &needed)) {
+                             static_cast<DWORD>(records->size() * sizeof(CREATEFONT)), &needed) ||
+        needed != stored) {
         records->clear();
         return false;
     }
-    return true;
+    records->resize(whole);
+    return stored % sizeof(CREATEFONT) == 0;
 }
 
 }  // namespace
-
-BOOL CountCreateFontKinds(HANDLE hPrinter, const WCHAR* printerName, int* decoCount, int* barCount) {
-    *decoCount = *barCount = 0;
-    std::vector<CREATEFONT> records;
-    if (!ReadStoredCreateFonts(hPrinter, printerName, &records)) return FALSE;
-    for (const CREATEFONT& r : records) {
-        if (r.FontKind == CREATEFONT_KIND_DECORATED) ++*decoCount;
-        else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++*barCount;
-    }
-    return TRUE;
-}
 
 int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction) {
     if (direction == 0) return ReadCreateFontCount(hPrinter, printerName);
@@ -93,11 +81,12 @@ void LoadSheetFontData(SHEETCONTEXT* context) {
     if (context->DecoFonts != nullptr && context->BarFonts != nullptr) {
         std::vector<CREATEFONT> records;
         int deco = 0, bar = 0;
-        if (ReadStoredCreateFonts(context->hPrinter, context->PrinterName, &records)) {
-            for (const CREATEFONT& r : records) {
-                if (r.FontKind == CREATEFONT_KIND_DECORATED) ++deco;
-                else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++bar;
-            }
+        // What could not be read is never written back: the lists show what
+        // could, and the page says that its changes are not stored.
+        const bool whole = ReadStoredCreateFonts(context->hPrinter, context->PrinterName, &records);
+        for (const CREATEFONT& r : records) {
+            if (r.FontKind == CREATEFONT_KIND_DECORATED) ++deco;
+            else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++bar;
         }
         TrimCreateFontCounts(&deco, &bar);
         int takenDeco = 0, takenBar = 0;
@@ -109,7 +98,8 @@ void LoadSheetFontData(SHEETCONTEXT* context) {
         }
         context->DecoFontCount = takenDeco;
         context->BarFontCount = takenBar;
-        context->CreateFontsLoaded = TRUE;
+        context->CreateFontsLoaded = whole ? TRUE : FALSE;
+        context->CreateFontsUnreadable = whole ? FALSE : TRUE;
     }
     ReadName(context, kBackupReadName, context->BackupReadName);
     ReadName(context, kBackupWriteName, context->BackupWriteName);

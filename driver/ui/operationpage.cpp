@@ -94,10 +94,22 @@ BOOL ReadOperationPage(HWND page, SHEETCONTEXT* context) {
     return TRUE;
 }
 
+// The halftone library works on copies; the image takes them only when the
+// dialog's answer accepts them (1 or more).
 void RunHalftone(HWND page, SHEETCONTEXT* context) {
     DEVHTINFO defaults = DefaultDevHTInfo;
-    DEVHTADJDATA data{0, RESOLUTION_X, RESOLUTION_Y, &defaults, &context->Image->prn.HTInfo};
-    if (RunHalftoneDialog(context, &data, context->Permission) >= 1) MarkPageChanged(page);
+    DEVHTINFO adjusted = context->Image->prn.HTInfo;
+    DEVHTADJDATA data{0, RESOLUTION_X, RESOLUTION_Y, &defaults, &adjusted};
+    if (RunHalftoneDialog(context, &data, context->Permission) < 1) return;
+    context->Image->prn.HTInfo = adjusted;
+    MarkPageChanged(page);
+}
+
+void RunColorAdjustment(HWND page, SHEETCONTEXT* context) {
+    COLORADJUSTMENT adjusted = context->Image->dev.ext.ColorAdjust;
+    if (RunColorAdjustmentDialog(context, &adjusted, context->Permission) < 1) return;
+    context->Image->dev.ext.ColorAdjust = adjusted;
+    MarkPageChanged(page);
 }
 
 void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
@@ -129,8 +141,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kColorAdjust:
             if (code != BN_CLICKED) return;
             DescribeControl(page, context, control);
-            if (RunColorAdjustmentDialog(context, &context->Image->dev.ext.ColorAdjust, context->Permission) >= 1)
-                MarkPageChanged(page);
+            RunColorAdjustment(page, context);
             return;
         default: return;
     }

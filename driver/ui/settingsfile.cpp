@@ -16,6 +16,7 @@
 #include "driver/common/textconv.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/profile.h"
+#include "platform/sim/registry.h"
 
 namespace {
 
@@ -409,6 +410,28 @@ bool TransferHexKey(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s,
     return true;
 }
 
+// Whether the file holds a non-empty value of the key.
+bool HasKey(const IniFile& ini, const std::u16string& name) {
+    std::string value;
+    return ini.Read(ToCodePage(name.c_str(), static_cast<int>(name.size())).c_str(), &value, 2);
+}
+
+// The fonts 1, 2, ... up to `announced` whose data the file holds, counted
+// up to the first that it lacks.
+int CountFontsInFile(const IniFile& ini, int announced) {
+    int present = 0;
+    while (present < announced && HasKey(ini, FontValueName(u"FONT%d_DATA", present + 1))) ++present;
+    return present;
+}
+
+// The same for the code parts of font n.
+unsigned CountPartsInFile(const IniFile& ini, int n, unsigned announced) {
+    unsigned present = 0;
+    while (present < announced && HasKey(ini, FontValueName(u"FONT%d_CODE%02d", n, static_cast<int>(present + 1))))
+        ++present;
+    return present;
+}
+
 void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
     StartSection(ini, SectionName(u"ダウンロードフォント"));
     std::vector<BYTE> fontNum;
@@ -426,7 +449,17 @@ void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETT
             return;
         }
     }
-    const int fonts = DownloadFontCount(fontNum);
+    int fonts = DownloadFontCount(fontNum);
+    if (!ini.Write && fontNum.size() == sizeof(DLFONTCOUNT)) {
+        // A count beyond the fonts the file holds is cut to them (fonts are
+        // taken in order while the file has their data), and "FONT_NUM" is
+        // stored with the count taken.
+        fonts = CountFontsInFile(ini, fonts);
+        DLFONTCOUNT count;
+        std::memcpy(&count, fontNum.data(), sizeof count);
+        count.FontCount = static_cast<WORD>(fonts);
+        std::memcpy(s.Download.back().second.data(), &count, sizeof count);
+    }
     std::vector<BYTE> bytes;
     for (int n = 1; n <= fonts && !ini.Refused; ++n) {
         // The number of code parts: two bytes in printer data, one number in the file.
@@ -451,7 +484,8 @@ void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETT
                 }
                 value = value * 16 + static_cast<unsigned>(d);
             }
-            parts = static_cast<WORD>(value);
+            // Parts beyond those the file holds are not taken either.
+            parts = static_cast<WORD>(CountPartsInFile(ini, n, value));
             std::vector<BYTE> stored(sizeof parts);
             std::memcpy(stored.data(), &parts, sizeof parts);
             s.Download.emplace_back(partsName, stored);
@@ -470,12 +504,6 @@ void StoreDownloadFonts(const SHEETCONTEXT* context, const SETTINGSSTATE& s) {
     }
     for (const auto& [name, bytes] : s.Download)
         SetPrinterDataValue(context->hPrinter, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
-}
-
-bool IsHeadDensity(SHORT value) {
-    for (const OPTIONENTRY* row = HeadDensityTable; row->Name[0] != 0; ++row)
-        if (row->Value == value) return true;
-    return false;
 }
 
 // One short key; false when reading finds it missing or empty.
@@ -512,8 +540,9 @@ bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
         TransferShort(ini, "Mecha", &mecha);
     } else {
         // A head density or mechanism the driver does not know refuses the file.
-        if (!TransferShort(ini, "HeadDensity", &density) || !IsHeadDensity(density)) return false;
-        if (!TransferShort(ini, "Mecha", &mecha) || mecha < 0 || mecha >= MECHA_COUNT) return false;
+        if (!TransferShort(ini, "HeadDensity", &density) || !TransferShort(ini, "Mecha", &mecha) ||
+            !IsUsableDeviceValues(density, mecha))
+            return false;
         prn.HeadDensity = density;
         prn.Mecha = mecha;
     }
@@ -670,6 +699,10 @@ BOOL CheckFileVersion(const char* path) {
     return version == "0003" ? TRUE : FALSE;
 }
 
+BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha) {
+    return IsHeadDensityValue(headDensity) && mecha >= 0 && mecha < MECHA_COUNT ? TRUE : FALSE;
+}
+
 void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha) {
     IniFile ini{path, SectionName(kDeviceSection), false};
     *headDensity = *mecha = -1;
@@ -694,8 +727,16 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
         std::memcpy(context->BarFonts, s.Bar.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
         context->BarFontCount = bar;
     }
+    // The file's lists take the place of the stored ones, also of stored
+    // fonts that could not be read: the apply stores them.
+    if (context->DecoFonts != nullptr && context->BarFonts != nullptr) context->CreateFontsLoaded = TRUE;
     std::memcpy(context->AgfaFontTable, s.TrueType, sizeof s.TrueType);
-    StoreDownloadFonts(context, s);
-    WriteSyncPrint(context, s.Image.dev.ext.SyncPrint);
+    {
+        // The printer data values of one load are stored together: one save
+        // of the machine's registry rather than one per value.
+        qx::sim::RegistryBatch batch;
+        StoreDownloadFonts(context, s);
+        WriteSyncPrint(context, s.Image.dev.ext.SyncPrint);
+    }
     return SETTINGSFILE_OK;
 }

@@ -25,6 +25,10 @@ BOOL IsSettingsFile(const char* path);
 BOOL CheckFileVersion(const char* path);
 // The file's "HeadDensity" and "Mecha" of the device section, -1 when missing.
 void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha);
+// Whether the driver works with the head density (one the stored settings
+// accept: the table's and the other heads of the family) and the mechanism
+// (a row of the mechanism table).
+BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // Reads `path` into the sheet. Everything is read and checked first; only a
 // file that passes changes the working image, the create-font lists, the
 // TrueType table and SyncPrint. The file's head density and mechanism are

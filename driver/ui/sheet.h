@@ -173,6 +173,9 @@ struct SHEETCONTEXT {
     // TrueType tables; the flags say which of the font tables were read from
     // printer data, and only those are ever written back.
     BOOL CreateFontsLoaded;
+    // Part of "CreateFont Data" could not be read: the lists show the rest,
+    // and the create-font page says so and offers no change.
+    BOOL CreateFontsUnreadable;
     BOOL AgfaTableLoaded;
     BOOL BarcodeTTTableLoaded;
     CREATEFONT BarcodeTTFontTable[BARCODE_TT_FONT_COUNT];
@@ -304,9 +307,6 @@ void LoadSheetFontData(SHEETCONTEXT* context);
 void FreeSheetFontData(SHEETCONTEXT* context);
 // Barcode fonts first, at most 70; decorated fonts at most what is left of 70.
 void TrimCreateFontCounts(int* decoCount, int* barCount);
-// The stored decorated and barcode records; failure when "CreateFont Data"
-// cannot be read.
-BOOL CountCreateFontKinds(HANDLE hPrinter, const WCHAR* printerName, int* decoCount, int* barCount);
 // Direction 0 reads the count of "CreateFont Number" (0 unless 6 bytes);
 // direction 1 stores {count, DRIVER_VERSION, 0} and answers the count, or -1
 // when the write failed.

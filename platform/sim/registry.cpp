@@ -334,6 +334,8 @@ public:
     // Counts the removals of keys (deletion, reading the file anew): keys
     // found before another removal may be gone.
     uint64_t generation = 0;
+    // Files written by this run (RegistrySaveCount).
+    uint64_t saves = 0;
 
     // Writes the whole tree to a new file, makes it durable, and renames it
     // over the old one. On failure the old file stays and the changes stay
@@ -363,6 +365,7 @@ public:
             return static_cast<LSTATUS>(ErrorFromErrno(err));
         }
         SyncFolder();
+        ++saves;
         savedSize_ = text.size();
         dirty_ = false;
         if (auto stamp = Stamp()) stamp_ = *stamp;
@@ -594,6 +597,11 @@ LSTATUS RegistryBatch::Commit() {
 std::size_t OpenRegistryKeyCount() {
     Session s;
     return s.state ? s.state->handles.size() : 0;
+}
+
+uint64_t RegistrySaveCount() {
+    Session s;
+    return s.state ? s.state->saves : 0;
 }
 
 }  // namespace qx::sim

@@ -151,5 +151,8 @@ private:
 // How many registry handles are open on the current machine (tests check
 // that they balance).
 std::size_t OpenRegistryKeyCount();
+// How many times this run has written the current machine's registry file
+// (tests count the saves of an operation).
+uint64_t RegistrySaveCount();
 
 }  // namespace qx::sim

@@ -27,6 +27,7 @@ constexpr char kLoadFailed[] = "データを読み込む事ができませんで
 constexpr char kBadName[] = "不正なファイル名です。";
 constexpr char kOtherDensity[] =
     "このファイルはヘッド密度の[印字解像度]が異なるデータです。\n現在の情報が更新されます。ファイルのデータを読み込みますか？";
+constexpr char kUnusableDevice[] = "このファイルのヘッド密度[印字解像度]または機構の設定は、このプリンタでは使用できません。";
 constexpr char kOtherMecha[] =
     "このファイルは違う機種で設定されたデータです。\n現在の機種では不正な値になる可能性があります。\n"
     "ファイルのデータを読み込みますか？";
@@ -203,9 +204,13 @@ TEST_F(BackupDialogTest, RefusedNamesAndFilesShowTheirMessagesAndChangeNothing) 
         {"FileVersion 0002", 1178, 1061, "C:\\data\\x.ini", Replace(good, "FileVersion=0003", "FileVersion=0002"),
          {Box("ファイルのバージョンが正しくありません。"), Box(kLoadFailed)}},
         {"missing Copies", 1178, 1061, "C:\\data\\x.ini", Replace(good, "Copies=3\r\n", ""), {Box(kLoadFailed)}},
-        // Asked first; the refusal then puts the head density back.
-        {"bad HeadDensity", 1178, 1061, "C:\\data\\x.ini", Replace(good, "HeadDensity=305", "HeadDensity=300"),
-         {Box("ヘッド密度"), Box("現在の解像度で"), Box(kLoadFailed)}},
+        // A head density or mechanism the driver cannot use is refused before anything is asked.
+        {"unusable HeadDensity", 1178, 1061, "C:\\data\\x.ini", Replace(good, "HeadDensity=305", "HeadDensity=250"),
+         {Box(kUnusableDevice), Box(kLoadFailed)}},
+        {"missing HeadDensity", 1178, 1061, "C:\\data\\x.ini", Replace(good, "HeadDensity=305\r\n", ""),
+         {Box(kUnusableDevice), Box(kLoadFailed)}},
+        {"unusable Mecha", 1178, 1061, "C:\\data\\x.ini", Replace(good, "Mecha=0", "Mecha=5"),
+         {Box(kUnusableDevice), Box(kLoadFailed)}},
         {"PaperNum 21", 1178, 1061, "C:\\data\\x.ini", Replace(good, "PaperNum=2", "PaperNum=21"), {Box(kLoadFailed)}},
     };
     for (const Case& c : cases) {
@@ -232,9 +237,8 @@ TEST_F(BackupDialogTest, AnotherHeadDensityOrMechanismIsAskedAbout) {
         SHORT Density, Mecha;
         bool Loads;
     } cases[] = {
-        // The driver knows 305 dpi only: a file of another density is refused
-        // after the question, and the working image keeps its own.
-        {"density, OK", "HeadDensity=305", "HeadDensity=203", kOtherDensity, "IDOK", "現在の解像度で", 305, 0, false},
+        // OK takes the file's head density (one the driver works with).
+        {"density, OK", "HeadDensity=305", "HeadDensity=203", kOtherDensity, "IDOK", "現在の解像度で", 203, 0, true},
         {"density, Cancel", "HeadDensity=305", "HeadDensity=203", kOtherDensity, "IDCANCEL", nullptr, 305, 0, false},
         {"mechanism, OK", "Mecha=0", "Mecha=3", kOtherMecha, "IDOK", "現在の機種で", 305, 3, true},
         {"mechanism, Cancel", "Mecha=0", "Mecha=3", kOtherMecha, "IDCANCEL", nullptr, 305, 0, false},

@@ -90,6 +90,7 @@ TEST_F(FontSheetTest, KanjiFontSizeFollowsCellExpansionAndUnit) {
     for (const Case& c : {Case{1143, UNIT_DOT, 64, u"64"}, Case{1141, UNIT_MM, 53, u"5.3"},
                           Case{1142, UNIT_INCH, 209, u"0.209"}}) {
         SetData(u"CreateFont Number", "", 0);
+        SetData(u"CreateFont Data", "", 0);
         LONG r = Run({
             ShowTab(kCreateFontTab),
             ClickOnPage(kDecoNew),

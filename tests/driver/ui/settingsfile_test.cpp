@@ -189,7 +189,7 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"older version", Replace(good, "FileVersion=0003", "FileVersion=0002"), SETTINGSFILE_BAD_VERSION},
         {"missing Copies", Replace(good, "Copies=2\r\n", ""), SETTINGSFILE_REFUSED},
         {"missing ColorText", Replace(good, "ColorText=0\r\n", ""), SETTINGSFILE_REFUSED},
-        {"unknown head density", Replace(good, "HeadDensity=305", "HeadDensity=300"), SETTINGSFILE_REFUSED},
+        {"unknown head density", Replace(good, "HeadDensity=305", "HeadDensity=250"), SETTINGSFILE_REFUSED},
         {"missing head density", Replace(good, "HeadDensity=305\r\n", ""), SETTINGSFILE_REFUSED},
         {"unknown mechanism", Replace(good, "Mecha=2", "Mecha=5"), SETTINGSFILE_REFUSED},
         {"21 papers", Replace(good, "PaperNum=1", "PaperNum=21"), SETTINGSFILE_REFUSED},
@@ -325,6 +325,22 @@ TEST_F(SettingsFileTest, DownloadFontsTravelWholeAndAreStoredOnlyWithAFileThatLo
     EXPECT_EQ(GetData(u"FONT1_CODE01"), codes);
     EXPECT_EQ(GetData(u"FONT1_DATA"), data);
     EXPECT_EQ(SyncPrintValue(), 1u);
+
+    // A file announcing 20480 fonts ("FONT_NUM" 000000500000) and 5 code parts
+    // while it holds one font of one part: the counts are cut to what it
+    // holds, and every value of the load goes to the registry in one save.
+    SetData(u"FONT_NUM", other.data(), 2);
+    SetData(u"FONT1_CODE_NUM", other.data(), 2);
+    PutHostFile(Replace(Replace(file, "FONT_NUM=000001000000", "FONT_NUM=000000500000"), "FONT1_CODE_NUM=01",
+                        "FONT1_CODE_NUM=05"));
+    const uint64_t saves = qx::sim::RegistrySaveCount();
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(qx::sim::RegistrySaveCount() - saves, 1u);
+    EXPECT_EQ(GetData(u"FONT_NUM"), fontNum);
+    EXPECT_EQ(GetData(u"FONT1_CODE_NUM"), parts);
+    EXPECT_EQ(GetData(u"FONT1_CODE01"), codes);
+    EXPECT_TRUE(GetData(u"FONT1_CODE02").empty());
+    EXPECT_TRUE(GetData(u"FONT2_DATA").empty());
 
     // Without the section the printer holds no download fonts; SYNC 0 clears SyncPrint.
     PutHostFile(Replace(Replace(file, Cp932(u"[ダウンロードフォント]"), "[Unused]"), "SYNC=1", "SYNC=0"));

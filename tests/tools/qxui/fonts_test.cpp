@@ -3,6 +3,7 @@
 // barcode library faked, read back from the report's printer data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,60 @@ TEST(QxuiFonts, DecoratedAndBarcodeFontsMadeThroughTheProgram) {
     ASSERT_EQ(calls.size(), expected.size());
     EXPECT_EQ(calls.back()["res"], json({305, 305, 0, 0}));
     EXPECT_EQ(calls.back()["answer"], 1);
+}
+
+// Stored create fonts that "CreateFont Number" does not describe: an OK of
+// printing preferences with no font touched keeps every whole record, stores
+// the count they need, and never writes back what could not be read.
+TEST(QxuiFonts, StoredFontsSurviveAnOkWhateverTheCountSays) {
+    Record a, b, c;
+    a.Name(0, "A").Word(64, 0).Name(66, "A").Name(66 + 64, "X20");
+    b.Name(0, "B").Word(64, 1).Name(66, "B");
+    c.Name(0, "C").Word(64, 0).Name(66, "C").Name(66 + 64, "X21");
+    // Decorated fonts first, as an apply stores them.
+    const std::string records = a.Hex() + c.Hex() + b.Hex();
+    const std::string tail(200, '7');  // 100 bytes behind the last whole record
+    struct Case {
+        const char* what;
+        std::string number, data;  // stored before
+        std::string numberAfter, dataAfter;
+        bool told;  // the page says stored fonts could not be read
+    };
+    const Case cases[] = {
+        {"more records than announced", "0100000b0000", records, "0300000b0000", records, false},
+        {"a count of 2 bytes", "0300", records, "0300000b0000", records, false},
+        {"a count of another version", "03000009" "0000", records, "0300000b0000", records, false},
+        {"bytes behind the last record", "0300000b0000", records + tail, "0300000b0000", records + tail, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const json setup = {{"printer", {{"name", "Label"}, {"data", {{"CreateFont Number", k.number}, {"CreateFont Data", k.data}}}}}};
+        std::string script = R"([{"sheet": true, "do": [{"page": 129}, {"dump": true}, {"ok": true}]})";
+        if (k.told) script += R"(, {"messagebox": "登録されているクリエイトフォントの一部を読み込めませんでした。", "answer": "IDOK"})";
+        script += "]";
+        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_stored_fonts", setup, script);
+        ASSERT_EQ(run.status, 0) << run.Explain();
+        EXPECT_EQ(run.Events("messagebox").size(), k.told ? 1u : 0u);
+        const json& data = run.report["printerData"];
+        EXPECT_EQ(data["CreateFont Number"]["hex"], k.numberAfter);
+        const std::string dataAfter = data["CreateFont Data"]["hex"];
+        EXPECT_EQ(dataAfter.size(), k.dataAfter.size());
+        EXPECT_TRUE(dataAfter == k.dataAfter) << "first difference at hex digit "
+                                              << std::mismatch(dataAfter.begin(), dataAfter.end(), k.dataAfter.begin(),
+                                                               k.dataAfter.end()).first - dataAfter.begin();
+        // The lists show every whole record.
+        ASSERT_EQ(run.Events("dump").size(), 1u);
+        for (const json& e : run.Events("dump"))
+            for (const json& control : e["controls"]) {
+                if (control["id"] == 1131) {
+                    EXPECT_EQ(control["items"], json({"A", "C"}));
+                } else if (control["id"] == 1132) {
+                    EXPECT_EQ(control["items"], json({"B"}));
+                } else if (control["id"] == 1133) {
+                    EXPECT_EQ(control["enabled"], !k.told);
+                }
+            }
+    }
 }
 
 }  // namespace

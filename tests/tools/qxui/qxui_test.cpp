@@ -25,34 +25,41 @@ using nlohmann::json;
 // A byte of a report's hex text.
 int ByteAt(const std::string& hex, size_t offset) { return std::stoi(hex.substr(offset * 2, 2), nullptr, 16); }
 
-TEST(Qxui, PrintingPreferencesReportWhatTheSheetStored) {
-    qx::ui::Reset();
+// Printing preferences run in-process from the script with the setup, on a
+// fresh machine; the report, and the transcript in `transcript`.
+json RunPreferences(const char* script, const char* setup, std::vector<json>* transcript) {
     qx::sim::TempSimSystem sys;
     qx::testkit::SessionOptions options;
     options.stallMs = 300;
-    json report;
-    {
-        qx::testkit::Session session(options);
-        qx::testkit::LoadUiScript(session, json::parse(R"([{"sheet": true, "do": [
-            {"dump": true}, {"click": 1069}, {"page": 110}, {"click": 1192}, {"check": [1195, true]}, {"ok": true}]}])"));
-        qxui::UiRequest request;
-        request.kind = "preferences";
-        request.driverFile = QXDRV1_FILE;
-        request.setup = json::parse(R"({
+    qx::testkit::Session session(options);
+    qx::testkit::LoadUiScript(session, json::parse(script));
+    qxui::UiRequest request;
+    request.kind = "preferences";
+    request.driverFile = QXDRV1_FILE;
+    request.setup = json::parse(setup);
+    json report = qxui::RunUi(request);
+    session.Finish();
+    *transcript = session.Transcript();
+    EXPECT_TRUE(session.Unexpected().empty()) << json(*transcript).dump(1);
+    return report;
+}
+
+TEST(Qxui, PrintingPreferencesReportWhatTheSheetStored) {
+    qx::ui::Reset();
+    std::vector<json> transcript;
+    const json report = RunPreferences(R"([{"sheet": true, "do": [
+            {"dump": true}, {"click": 1069}, {"page": 110}, {"click": 1192}, {"check": [1195, true]}, {"ok": true}]}])",
+                                       R"({
             "printer": {"name": "Label"},
             "job": {"devmode": {"Orient": 2}},
             "machine": {"admin": true, "files": {"C:\\Windows\\System32\\QXLMNT.DLL": {"version": "3.1.4.1"}}},
-            "fakes": {"htui": {"device": [{"answer": 1, "set": {"HTPatternSize": 5}}]}}})");
-        report = qxui::RunUi(request);
-        session.Finish();
-        auto transcript = session.Transcript();
-        bool versionShown = false;
-        for (const json& e : transcript)
-            if (e["event"] == "dump")
-                for (const json& c : e["controls"]) versionShown |= c["id"] == 1225 && c["text"] == "3.1.4.1";
-        EXPECT_TRUE(versionShown);
-        EXPECT_TRUE(session.Unexpected().empty()) << json(transcript).dump(1);
-    }
+            "fakes": {"htui": {"device": [{"answer": 1, "set": {"HTPatternSize": 5}}]}}})",
+                                       &transcript);
+    bool versionShown = false;
+    for (const json& e : transcript)
+        if (e["event"] == "dump")
+            for (const json& c : e["controls"]) versionShown |= c["id"] == 1225 && c["text"] == "3.1.4.1";
+    EXPECT_TRUE(versionShown);
     EXPECT_EQ(report["kind"], "preferences");
     EXPECT_EQ(report["result"], 1);
     const std::string devmode = report["devmode"];
@@ -74,6 +81,26 @@ TEST(Qxui, PrintingPreferencesReportWhatTheSheetStored) {
     EXPECT_FALSE(htui[0]["data"]["pAdjHTInfo"].is_null());
     ASSERT_EQ(report["calls"]["shell"].size(), 1u);
     EXPECT_EQ(report["calls"]["shell"][0]["verb"], "open");
+    qx::fakes::htui::Uninstall();
+    qx::ui::Reset();
+}
+
+// The halftone dialog gets a copy: a library that writes into its record and
+// answers below 1 changes nothing.
+TEST(Qxui, HalftoneDialogsThatDoNotAcceptChangeNothing) {
+    qx::ui::Reset();
+    std::vector<json> transcript;
+    const json report = RunPreferences(R"([{"sheet": true, "do": [{"page": 110}, {"click": 1192}, {"ok": true}]}])",
+                                       R"({"printer": {"name": "Label"},
+            "fakes": {"htui": {"device": [{"answer": 0, "set": {"HTPatternSize": 5}}]}}})",
+                                       &transcript);
+    const json& htui = report["calls"]["htui"];
+    ASSERT_EQ(htui.size(), 1u);
+    EXPECT_EQ(htui[0]["function"], "HTUI_DeviceColorAdjustmentW");
+    // The stored record holds the default pattern size 7.
+    const json& data = report["printerData"];
+    ASSERT_TRUE(data.contains("Private DevMode"));
+    EXPECT_EQ(ByteAt(data["Private DevMode"]["hex"], offsetof(PRINTEREXTRA, HTInfo) + offsetof(DEVHTINFO, HTPatternSize)), 7);
     qx::fakes::htui::Uninstall();
     qx::ui::Reset();
 }

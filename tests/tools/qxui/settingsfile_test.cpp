@@ -201,4 +201,48 @@ TEST(QxuiSettingsFile, SavedFileHoldsEverySettingAndLoadsIntoAFreshMachine) {
     EXPECT_TRUE(savedData.contains("Agfa TrueType Font"));
 }
 
+// A settings file of another head density: one the driver works with (203)
+// is asked about, taken on OK and stored with the sheet; one it cannot use
+// (250) is refused before anything is asked, and the stored density stays.
+TEST(QxuiSettingsFile, AFileOfAnotherHeadDensity) {
+    auto file = [](const char16_t* density) {
+        std::u16string t = u"[ﾊﾞｰｼﾞｮﾝ情報]\r\nFileVersion=0003\r\n[ﾄﾞﾗｲﾊﾞ情報]\r\n";
+        for (const char16_t* key : {u"PaperID=258", u"Copies=4", u"VerticalBase=0", u"HorizonBase=0", u"Orient=1",
+                                    u"Flip=0", u"CutOffset=0", u"PeelOffset=0", u"TearOffset=0", u"PitchOffset=0",
+                                    u"ControlCut=0", u"EndCut=0", u"CutNum=1", u"Cutting=0", u"Overlay=0", u"SaveKey=1",
+                                    u"CallKey=0", u"PrintMethod=0", u"PrintSpeed=2", u"SensorKind=0", u"MoveMode=0",
+                                    u"Dither=2", u"ColorText=1"})
+            t += std::u16string(key) + u"\r\n";
+        t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=" + std::u16string(density) + u"\r\nOverlayNum=0\r\nMecha=0\r\n";
+        const std::string bytes = qx::core::ToCodePage(932, t);
+        return json{{"printer", {{"name", "Label"}}},
+                    {"machine", {{"files", {{kPath, {{"hex", qx::core::ToHex(bytes.data(), bytes.size())}}}}}}}};
+    };
+    // The stored head density: bytes 3162 and 3163 of "Private DevMode" (305 is 31 01).
+    auto storedDensity = [](const json& report) {
+        return report["printerData"]["Private DevMode"]["hex"].get<std::string>().substr(3162 * 2, 4);
+    };
+    const json load = {{{"replace", {1178, kPath}}}, {{"click", 1061}}};
+    qx::ui::Reset();
+    json taken, refused;
+    {
+        qx::sim::TempSimSystem sys;
+        taken = RunPreferences(file(u"203"), load,
+                               {{{"messagebox", "ヘッド密度の[印字解像度]が異なるデータです。\n現在の情報が更新されます。ファイルのデータを読み込みますか？"},
+                                 {"answer", "IDOK"}},
+                                {{"messagebox", "特に以下のデータについて、現在の解像度で"}, {"answer", "IDOK"}},
+                                {{"messagebox", "データを読込みました。"}, {"answer", "IDOK"}}});
+    }
+    {
+        qx::sim::TempSimSystem sys;
+        refused = RunPreferences(file(u"250"), load,
+                                 {{{"messagebox", "このファイルのヘッド密度[印字解像度]または機構の設定は、このプリンタでは使用できません。"},
+                                   {"answer", "IDOK"}},
+                                  {{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}}});
+    }
+    qx::ui::Reset();
+    EXPECT_EQ(storedDensity(taken), "cb00");
+    EXPECT_EQ(storedDensity(refused), "3101");
+}
+
 }  // namespace
