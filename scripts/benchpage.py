@@ -6,7 +6,12 @@ with a frame, ruled lines, text-like cells, a barcode and a dithered grey ramp.
   benchpage.py raster OUT.ras PAGES  the same bits as an uncompressed cups
                                      raster stream (version 3, big-endian) of
                                      PAGES pages (1 = black)
+  benchpage.py check STREAM PAGES    reads the raster blocks of each page of a
+                                     printer stream back into a bitmap and
+                                     fails unless each of the PAGES pages is
+                                     the benchmark page, every dot of it
 """
+import re
 import struct
 import sys
 
@@ -99,8 +104,77 @@ def raster_header():
     return head
 
 
+def packets(stream):
+    """The (mode, payload) of each NP packet: ESC N P, the number of length
+    digits (3 digits), the mode, the length, the payload."""
+    at = 0
+    while at < len(stream):
+        if stream[at:at + 3] != b"\x1bNP":
+            raise ValueError(f"no packet at byte {at}")
+        digits = int(stream[at + 3:at + 6])
+        mode = chr(stream[at + 6])
+        length = int(stream[at + 7:at + 7 + digits])
+        start = at + 7 + digits
+        yield mode, stream[start:start + length]
+        at = start + length
+
+
+def raster_pages(stream):
+    """Each page's bitmap (rows of bytes) from its raster blocks: ESC H and
+    ESC V give the dot column and row (from 1), ESC GB the block's width in
+    bytes and its count of eight-row groups, then the bytes row by row."""
+    rowbytes = (W + 7) // 8
+    pages = []
+    for mode, body in packets(stream):
+        if mode == "3":
+            pages.append([bytearray(rowbytes) for _ in range(H)])
+            continue
+        if mode != "0" or not pages:
+            continue
+        bits, x, y, i = pages[-1], 0, 0, 0
+        while i < len(body):
+            if body[i] != 0x1B:
+                i += 1
+                continue
+            m = re.match(rb"\x1b(H|V)(\d+)|\x1bGB(\d{3})(\d{3})", body[i:i + 9])
+            if not m:
+                i += 1
+                continue
+            if m.group(1) == b"H":
+                x = int(m.group(2)) - 1
+            elif m.group(1) == b"V":
+                y = int(m.group(2)) - 1
+            else:
+                width, groups = int(m.group(3)), int(m.group(4))
+                data = body[i + 9:i + 9 + width * 8 * groups]
+                if x % 8 or len(data) != width * 8 * groups:
+                    raise ValueError("a raster block off the byte grid or cut short")
+                for r in range(8 * groups):
+                    row = data[r * width:(r + 1) * width]
+                    if y + r < H:
+                        bits[y + r][x // 8:x // 8 + width] = row
+                    elif any(row):
+                        raise ValueError("raster dots below the page")
+                i += 9 + len(data)
+                continue
+            i += m.end()
+    return pages
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
+    if kind == "check":
+        want = pack(page())
+        with open(out, "rb") as f:
+            got = raster_pages(f.read())
+        if len(got) != int(sys.argv[3]):
+            sys.exit(f"benchpage: {out} has {len(got)} pages, not {sys.argv[3]}")
+        for n, bits in enumerate(got):
+            bad = [y for y in range(H) if bytes(bits[y]) != want[y]]
+            if bad:
+                sys.exit(f"benchpage: page {n + 1} of {out} differs from the benchmark page "
+                         f"in {len(bad)} rows, the first {bad[0]}")
+        return
     packed = pack(page())
     with open(out, "wb") as f:
         if kind == "pbm":
