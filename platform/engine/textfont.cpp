@@ -53,6 +53,34 @@ LONG RoundFix(FIX v) { return (v + 8) >> 4; }
 
 }  // namespace
 
+bool RunsAreOrdered(const FD_GLYPHSET* set) {
+    if (set == nullptr) return true;
+    for (ULONG r = 1; r < set->cRuns; ++r) {
+        const WCRUN& a = set->awcrun[r - 1];
+        if (ULONG(a.wcLow) + a.cGlyphs > set->awcrun[r].wcLow) return false;
+    }
+    return true;
+}
+
+HGLYPH GlyphOf(const FD_GLYPHSET* set, char16_t ch, bool ordered) {
+    if (set == nullptr) return 0;
+    auto in = [ch](const WCRUN& run) { return ch >= run.wcLow && ULONG(ch) < ULONG(run.wcLow) + run.cGlyphs; };
+    if (!ordered) {
+        // Runs that overlap: the last one holding the character decides.
+        HGLYPH hg = 0;
+        for (ULONG r = 0; r < set->cRuns; ++r)
+            if (const WCRUN& run = set->awcrun[r]; in(run) && run.phg) hg = run.phg[ch - run.wcLow];
+        return hg;
+    }
+    // The last run starting at or before the character is the only one that
+    // can hold it.
+    const WCRUN* end = set->awcrun + set->cRuns;
+    const WCRUN* after = std::upper_bound(set->awcrun, end, ch, [](char16_t c, const WCRUN& run) { return c < run.wcLow; });
+    if (after == set->awcrun) return 0;
+    const WCRUN& run = after[-1];
+    return in(run) && run.phg ? run.phg[ch - run.wcLow] : 0;
+}
+
 XFORML FontTransform(double scale, LONG escapement) {
     double c = 0, s = 0;
     CosSin(escapement, &c, &s);
@@ -101,6 +129,7 @@ std::unique_ptr<RealizedFont> RealizeFontByName(PrintDevice& device, const FontR
     if (auto obj = FindDeviceFace(device, request, &face)) {
         font->device_ = &device;
         font->glyphs_ = device.QueryGlyphSet(face);
+        font->glyphsOrdered_ = RunsAreOrdered(font->glyphs_);
         font->font_ = std::move(obj);
         return font;
     }
@@ -208,11 +237,7 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
         HGLYPH hg = 0;
         LONG own = 0;
         if (font.device_ != nullptr) {
-            if (font.glyphs_ != nullptr)
-                for (ULONG r = 0; r < font.glyphs_->cRuns; ++r) {
-                    const WCRUN& run = font.glyphs_->awcrun[r];
-                    if (ch >= run.wcLow && ULONG(ch) < ULONG(run.wcLow) + run.cGlyphs && run.phg) hg = run.phg[ch - run.wcLow];
-                }
+            hg = GlyphOf(font.glyphs_, ch, font.glyphsOrdered_);
             auto query = font.device_->Host().HookOf<PFN_DrvQueryFontData>(INDEX_DrvQueryFontData);
             GLYPHDATA gd{};
             if (query && query(font.device_->Dhpdev(), obj, QFD_GLYPHANDBITMAP, hg, &gd, nullptr, 0) != LONG(FD_ERROR))

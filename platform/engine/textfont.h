@@ -49,6 +49,7 @@ private:
     struct TrueType;
     PrintDevice* device_ = nullptr;       // the driver's face
     FD_GLYPHSET* glyphs_ = nullptr;
+    bool glyphsOrdered_ = true;           // its runs ascend without overlap
     std::unique_ptr<TrueType> truetype_;  // a TrueType face
     std::vector<BYTE> ifiBlock_;          // the TrueType face's metrics and names
     std::unique_ptr<FontObject> font_;
@@ -72,6 +73,12 @@ struct StringRequest {
 
 // The STROBJ of a string in a realised font (glyph bits for a TrueType face).
 std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest& request);
+
+// The glyph handle of a character in a glyph set, 0 when no run holds it.
+// Runs that ascend without overlap (RunsAreOrdered) are searched by halves;
+// otherwise every run is looked at and the last one holding it decides.
+bool RunsAreOrdered(const FD_GLYPHSET* set);
+HGLYPH GlyphOf(const FD_GLYPHSET* set, char16_t ch, bool ordered);
 
 // The transform of a height and an escapement.
 XFORML FontTransform(double scale, LONG escapement);

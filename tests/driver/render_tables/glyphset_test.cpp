@@ -1,7 +1,10 @@
 // The Shift-JIS glyph-set resource: the committed image against its
 // generator, and its layout and sample mappings.
 #include "driver/render/fonts/glyphset_932.h"
+#include "driver/render/fonts/fontmodule.h"
+#include "driver/render/fonts/fontmodule_internal.h"
 #include "platform/core/codepage.h"
+#include "platform/engine/textfont.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -153,6 +157,24 @@ TEST(GlyphSet932, LeavesOutUndecodedCharacters) {
     // the user-defined area have no glyph.
     for (char16_t ch : {u'\u0000', u'\u001F', u'\u007F', u'\u0080', u'\u00A0', u'\uE000', u'\uE757', u'\uFFFF'})
         EXPECT_FALSE(HandleOf(ch).has_value()) << std::hex << uint32_t(ch);
+}
+
+// The engine searches the loaded set by halves; every character must get
+// the handle the runs of the image give it, and 0 outside them.
+TEST(GlyphSet932, TheEnginesSearchFindsEveryCharacterOfTheRuns) {
+    std::vector<uint32_t> expected(0x10000, 0);
+    DWORD handleAt = kGlyphSetHeaderBytes + kRuns * kGlyphRunBytes;
+    for (DWORD r = 0; r < kRuns; ++r)
+        for (uint32_t k = 0, low = Read16(RunAt(r)), count = Read16(RunAt(r) + 2); k < count; ++k) {
+            expected[low + k] = Read32(handleAt);
+            handleAt += kGlyphHandleBytes;
+        }
+    FD_GLYPHSET* set = LoadGlyphSet(g_GlyphSet932, g_GlyphSet932Size);
+    ASSERT_NE(set, nullptr);
+    ASSERT_TRUE(qx::engine::RunsAreOrdered(set));
+    for (uint32_t c = 0; c <= 0xFFFF; ++c)
+        ASSERT_EQ(qx::engine::GlyphOf(set, char16_t(c), true), expected[c]) << "U+" << std::hex << c;
+    qx::fonts::FontFree(set);
 }
 
 }  // namespace
