@@ -130,11 +130,14 @@ HSURF PrintDevice::EnableSurface() {
     auto enable = host_.HookOf<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
     if (!enable) return nullptr;
     hsurf_ = enable(dhpdev_);
+    // Brushes made before target no surface.
+    brushes_.clear();
     surface_ = hsurf_ ? EngLockSurface(hsurf_) : nullptr;
     return hsurf_;
 }
 
 void PrintDevice::DisableSurface() {
+    ForgetRealizations();
     if (!hsurf_) return;
     if (surface_) EngUnlockSurface(surface_);
     surface_ = nullptr;
@@ -197,6 +200,7 @@ bool PrintDevice::Reset(const DEVMODEW* devmode) {
 }
 
 void PrintDevice::Disable() {
+    ForgetRealizations();
     if (!dhpdev_) return;
     DisableSurface();
     if (auto disable = host_.HookOf<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(dhpdev_);
@@ -240,6 +244,37 @@ std::unique_ptr<BrushObject> PrintDevice::MakeBrush(ULONG rgb) {
     brush->target = surface_;
     brush->iHatch = RB_DITHERCOLOR | rgb;
     return brush;
+}
+
+namespace {
+
+// Realisations kept at most; past it the oldest set is dropped whole.
+constexpr size_t kKeptRealizations = 256;
+
+}  // namespace
+
+void PrintDevice::ForgetRealizations() {
+    brushes_.clear();
+    fonts_.clear();
+}
+
+BrushObject* PrintDevice::Brush(ULONG rgb) {
+    rgb &= 0xFFFFFF;
+    auto it = brushes_.find(rgb);
+    if (it == brushes_.end()) {
+        if (brushes_.size() >= kKeptRealizations) brushes_.clear();
+        it = brushes_.emplace(rgb, MakeBrush(rgb)).first;
+    }
+    return it->second.get();
+}
+
+RealizedFont* PrintDevice::Font(const FontRequest& request, std::string* why) {
+    auto key = std::make_tuple(request.face, request.height, request.escapement, request.weight, request.italic);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second.get();
+    auto font = RealizeFontByName(*this, request, why);
+    if (!font) return nullptr;
+    if (fonts_.size() >= kKeptRealizations) fonts_.clear();
+    return fonts_.emplace(std::move(key), std::move(font)).first->second.get();
 }
 
 std::vector<IFIMETRICS*> PrintDevice::QueryFonts() {

@@ -31,11 +31,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/engine/engine.h"
+#include "platform/engine/textfont.h"
 
 namespace qx::engine {
 
@@ -121,6 +124,15 @@ public:
     // (when enabled) so the driver can realise it (RB_DITHERCOLOR | RGB).
     std::unique_ptr<BrushObject> MakeBrush(ULONG rgb);
 
+    // Realisations kept while the device's block and surface last, as the
+    // engine keeps them for a device context: the brush of a colour (made
+    // by MakeBrush, with the driver's realisation once it asked for one) and
+    // the font of a request (RealizeFontByName), each made on first use. A
+    // reset, a disabled surface or a disabled device drops them. Null (with
+    // the reason for a font) when there is none.
+    BrushObject* Brush(ULONG rgb);
+    RealizedFont* Font(const FontRequest& request, std::string* why);
+
     // DrvQueryFont for faces 1 to DEVINFO.cFonts (null entries kept).
     std::vector<IFIMETRICS*> QueryFonts();
     // DrvQueryFontTree(QFT_GLYPHSET) of a face.
@@ -131,6 +143,7 @@ public:
 
 private:
     PrintDevice(PrintHost& host, HANDLE hPrinter, std::u16string printerName);
+    void ForgetRealizations();
     DHPDEV EnablePdev(const DEVMODEW* devmode, GDIINFO* gdi, DEVINFO* devinfo);
     void Register();
 
@@ -144,6 +157,8 @@ private:
     HSURF patterns_[HS_DDI_MAX] = {};
     HSURF hsurf_ = nullptr;
     SURFOBJ* surface_ = nullptr;
+    std::map<ULONG, std::unique_ptr<BrushObject>> brushes_;
+    std::map<std::tuple<std::u16string, LONG, LONG, LONG, bool>, std::unique_ptr<RealizedFont>> fonts_;
 };
 
 }  // namespace qx::engine

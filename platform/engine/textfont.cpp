@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
@@ -93,6 +94,15 @@ struct RealizedFont::TrueType {
     const qx::core::FontLibraries* lib = qx::core::FontLibraries::Get();
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    // Each character's glyph, rendered once: its index, bits (null when
+    // FreeType could not render it) and advance in pixels.
+    struct Glyph {
+        FT_UInt index = 0;
+        std::unique_ptr<uint8_t[]> bits;
+        GLYPHDEF def{};
+        LONG advance = 0;
+    };
+    std::unordered_map<char16_t, Glyph> glyphs;
     ~TrueType() {
         if (face) lib->FT_Done_Face(face);
         if (library) lib->FT_Done_FreeType(library);
@@ -222,6 +232,42 @@ std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, st
 #endif
 }
 
+#ifdef QX_HAVE_FONT_LIBRARIES
+namespace {
+
+// A character's glyph in a TrueType face, rendered in one bit on first use.
+const RealizedFont::TrueType::Glyph& TrueTypeGlyph(RealizedFont::TrueType& tt, char16_t ch) {
+    auto found = tt.glyphs.find(ch);
+    if (found != tt.glyphs.end()) return found->second;
+    RealizedFont::TrueType::Glyph& glyph = tt.glyphs[ch];
+    const qx::core::FontLibraries* lib = tt.lib;
+    FT_Face f = tt.face;
+    glyph.index = lib->FT_Get_Char_Index(f, ch);
+    if (lib->FT_Load_Glyph(f, glyph.index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) return glyph;
+    const FT_GlyphSlot slot = f->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    const LONG w = LONG(bm.width), h = LONG(bm.rows), rowBytes = (w + 7) / 8;
+    const size_t size = offsetof(GLYPHBITS, aj) + size_t(std::max<LONG>(rowBytes * h, 1));
+    glyph.bits = std::make_unique<uint8_t[]>(size);
+    std::memset(glyph.bits.get(), 0, size);
+    auto* gb = reinterpret_cast<GLYPHBITS*>(glyph.bits.get());
+    gb->ptlOrigin = POINTL{slot->bitmap_left, -slot->bitmap_top};
+    gb->sizlBitmap = SIZEL{w, h};
+    for (LONG y = 0; y < h; ++y) {
+        const uint8_t* row = bm.buffer + intptr_t(y) * bm.pitch;
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO) std::memcpy(gb->aj + y * rowBytes, row, size_t(rowBytes));
+        else
+            for (LONG x = 0; x < w; ++x)
+                if (row[x] >= 128) gb->aj[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x & 7));
+    }
+    glyph.def.pgb = gb;
+    glyph.advance = std::lround(std::hypot(double(slot->advance.x), double(slot->advance.y)) / 64.0);
+    return glyph;
+}
+
+}  // namespace
+#endif
+
 std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest& request) {
     const std::u16string& text = request.text;
     FontObject* obj = font.Obj();
@@ -229,8 +275,6 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
     CosSin(font.request_.escapement, &c, &s);
     std::vector<GLYPHPOS> positions(text.size());
     std::vector<LONG> advances(text.size(), 0);
-    std::vector<std::unique_ptr<uint8_t[]>> bits;
-    std::vector<std::unique_ptr<GLYPHDEF>> defs;
 
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i];
@@ -245,33 +289,11 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
         }
 #ifdef QX_HAVE_FONT_LIBRARIES
         else if (font.truetype_) {
-            const qx::core::FontLibraries* lib = font.truetype_->lib;
-            FT_Face f = font.truetype_->face;
-            const FT_UInt index = lib->FT_Get_Char_Index(f, ch);
-            hg = index;
-            if (!lib->FT_Load_Glyph(f, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
-                const FT_GlyphSlot slot = f->glyph;
-                const FT_Bitmap& bm = slot->bitmap;
-                const LONG w = LONG(bm.width), h = LONG(bm.rows), rowBytes = (w + 7) / 8;
-                const size_t size = offsetof(GLYPHBITS, aj) + size_t(std::max<LONG>(rowBytes * h, 1));
-                auto storage = std::make_unique<uint8_t[]>(size);
-                std::memset(storage.get(), 0, size);
-                auto* gb = reinterpret_cast<GLYPHBITS*>(storage.get());
-                gb->ptlOrigin = POINTL{slot->bitmap_left, -slot->bitmap_top};
-                gb->sizlBitmap = SIZEL{w, h};
-                for (LONG y = 0; y < h; ++y) {
-                    const uint8_t* row = bm.buffer + intptr_t(y) * bm.pitch;
-                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) std::memcpy(gb->aj + y * rowBytes, row, size_t(rowBytes));
-                    else
-                        for (LONG x = 0; x < w; ++x)
-                            if (row[x] >= 128) gb->aj[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x & 7));
-                }
-                auto def = std::make_unique<GLYPHDEF>();
-                def->pgb = gb;
-                positions[i].pgdf = def.get();
-                bits.push_back(std::move(storage));
-                defs.push_back(std::move(def));
-                own = std::lround(std::hypot(double(slot->advance.x), double(slot->advance.y)) / 64.0);
+            const RealizedFont::TrueType::Glyph& glyph = TrueTypeGlyph(*font.truetype_, ch);
+            hg = glyph.index;
+            if (glyph.bits) {
+                positions[i].pgdf = const_cast<GLYPHDEF*>(&glyph.def);
+                own = glyph.advance;
             }
         }
 #endif
@@ -287,8 +309,6 @@ std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest&
     }
     const ULONG runs = request.runs;
     auto str = std::make_unique<StrObject>(text, std::move(positions), runs == 0, runs);
-    str->glyphBits = std::move(bits);
-    str->glyphDefs = std::move(defs);
     str->flAccel = DirectionFlags(font.request_.escapement);
     if (request.advances.empty() && request.charInc == 0) str->flAccel |= SO_FLAG_DEFAULT_PLACEMENT;
     str->ulCharInc = request.charInc;

@@ -40,13 +40,13 @@ public:
     RealizedFont& operator=(const RealizedFont&) = delete;
     FontObject* Obj() { return font_.get(); }
     bool IsDevice() const { return device_ != nullptr; }
+    struct TrueType;   // the FreeType face and its rendered glyphs
 
 private:
     friend std::unique_ptr<RealizedFont> RealizeFontByName(PrintDevice&, const FontRequest&, std::string*);
     friend std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest&, std::string*);
     friend std::unique_ptr<StrObject> LayoutString(RealizedFont&, const struct StringRequest&);
     RealizedFont() = default;
-    struct TrueType;
     PrintDevice* device_ = nullptr;       // the driver's face
     FD_GLYPHSET* glyphs_ = nullptr;
     bool glyphsOrdered_ = true;           // its runs ascend without overlap
@@ -71,7 +71,9 @@ struct StringRequest {
     ULONG runs = 0;               // glyphs per STROBJ_bEnum; 0: all positions at hand
 };
 
-// The STROBJ of a string in a realised font (glyph bits for a TrueType face).
+// The STROBJ of a string in a realised font. For a TrueType face its glyphs
+// carry their bits, rendered once per character and kept by the font: the
+// string must not outlive its font.
 std::unique_ptr<StrObject> LayoutString(RealizedFont& font, const StringRequest& request);
 
 // The glyph handle of a character in a glyph set, 0 when no run holds it.

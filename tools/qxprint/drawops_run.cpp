@@ -109,7 +109,7 @@ void RunText(DrawTarget& t, const TextOp& op, const std::string& where) {
     auto hook = t.host.HookOf<PFN_DrvTextOut>(INDEX_DrvTextOut);
     if (!hook) return;
     std::string why;
-    auto font = RealizeFontByName(t.device, FontRequest{op.face, op.height, op.escapement, op.weight, op.italic}, &why);
+    RealizedFont* font = t.device.Font(FontRequest{op.face, op.height, op.escapement, op.weight, op.italic}, &why);
     if (!font) {
         if (t.error.empty()) t.error = where + ": " + why;
         return;
@@ -117,9 +117,8 @@ void RunText(DrawTarget& t, const TextOp& op, const std::string& where) {
     auto str = LayoutString(*font, StringRequest{op.text, op.origin, op.advances, op.charInc, op.runs});
     std::unique_ptr<ClipObject> clip;
     if (!OpClip(t, str->rclBkGround, op.clip, &clip)) return;
-    auto brush = t.device.MakeBrush(op.rgb);
-    Check(t, hook(t.device.Surface(), str.get(), font->Obj(), clip.get(), nullptr, nullptr, brush.get(), nullptr,
-                  nullptr, kCopyPen),
+    Check(t, hook(t.device.Surface(), str.get(), font->Obj(), clip.get(), nullptr, nullptr, t.device.Brush(op.rgb),
+                  nullptr, nullptr, kCopyPen),
           where + ": DrvTextOut");
 }
 
