@@ -319,6 +319,29 @@ WORD FindFontByFace(const FONTMODULE* module, const WCHAR* faceName) {
     return kNoDeviceFont;
 }
 
+namespace {
+
+// The kept answer of FindFontOfObject: the font id, a flag that it is set,
+// and in the upper half a tag of the device-font table it came from.
+constexpr uintptr_t kKeptFontId = 0x10000;
+
+uintptr_t TableTag(const FONTMODULE* module) {
+    const auto table = reinterpret_cast<uintptr_t>(module->DeviceTable);
+    return static_cast<uint32_t>(table ^ (table >> 32));
+}
+
+}  // namespace
+
+WORD FindFontOfObject(const FONTMODULE* module, FONTOBJ* pfo, const WCHAR* family) {
+    if (module == nullptr || pfo == nullptr) return FindFontByFace(module, family);
+    static_assert(sizeof(uintptr_t) == 8, "the tag takes the upper half of the pointer");
+    const uintptr_t kept = reinterpret_cast<uintptr_t>(pfo->pvConsumer);
+    if ((kept & kKeptFontId) && (kept >> 32) == TableTag(module)) return static_cast<WORD>(kept & 0xFFFF);
+    const WORD id = FindFontByFace(module, family);
+    pfo->pvConsumer = reinterpret_cast<PVOID>((TableTag(module) << 32) | kKeptFontId | id);
+    return id;
+}
+
 WORD ToDots(int unit, int resolution, int value) {
     if (unit == 0) return static_cast<WORD>((value * resolution + 127) / 254);
     if (unit == 1) return static_cast<WORD>((value * resolution + 500) / 1000);

@@ -12,6 +12,7 @@
 
 #include "driver/render/device/fontmodule_types.h"
 #include "platform/core/wintypes.h"
+#include "platform/engine/winddi.h"
 
 struct DECOFONT;
 struct DEVMODEIMAGE;    // driver/common/devmode.h
@@ -94,6 +95,10 @@ size_t PutFontExtra(BYTE* at, const NUMBERINGPARAM* src);
 // table (index | 0x1000), the outline table (index | 0x2000), then the
 // device-font table (index); 4095 when none has it.
 WORD FindFontByFace(const FONTMODULE* module, const WCHAR* faceName);
+// FindFontByFace of a font object's own family (its IFIMETRICS), looked up
+// once and kept with the object (pvConsumer, tagged with the font tables it
+// was found in) for every later call on that object.
+WORD FindFontOfObject(const FONTMODULE* module, FONTOBJ* pfo, const WCHAR* family);
 
 // 0.1 mm (unit 0) or 0.001 inch (unit 1) to dots; other units unchanged.
 WORD ToDots(int unit, int resolution, int value);

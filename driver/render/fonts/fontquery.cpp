@@ -118,7 +118,10 @@ LONG DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPH
     face->Xform[3] = xform.eM22;
     const auto* family =
         reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(face->Ifi) + face->Ifi->dpwszFamilyName);
-    if (FindFontByFace(module, family) == kNoDeviceFont) return kError;
+    // The object's own face (as the engine realises it) keeps its answer.
+    const WORD id = FONTOBJ_pifi(pfo) == face->Ifi ? FindFontOfObject(module, pfo, family)
+                                                    : FindFontByFace(module, family);
+    if (id == kNoDeviceFont) return kError;
 
     if (iMode == QFD_GLYPHANDBITMAP) {
         if (pgd != nullptr) QueryGlyph(pxo, *face, hg, pgd);

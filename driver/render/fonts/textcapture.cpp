@@ -242,7 +242,7 @@ int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
     const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
     if (ifi == nullptr) return -1;
     const WCHAR* family = reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
-    const WORD fontId = FindFontByFace(&module, family);
+    const WORD fontId = FindFontOfObject(&module, pfo, family);
     if (fontId == kNoDeviceFont) return 0;
     DEVFONTENTRY entry{};
     GetFontEntry(&module, &entry, fontId);
