@@ -82,6 +82,7 @@ BOOL OpenFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinte
 }
 
 void FreeFontModule(FONTMODULE* module) {
+    ForgetTextQueueIndex(module);
     LoadCreateFonts(module, CREATEFONTS_FREE);
     for (int n = 0; n < TEXTQUEUE_COUNT; ++n) LoadTextQueue(module, n, TEXTQUEUE_FREE);
     FontFree(module->DeviceTable);
@@ -115,6 +116,7 @@ ULONG ReportFontCount(const FONTMODULE* module) { return module != nullptr ? mod
 
 BOOL LoadFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinter, const DEVMODEIMAGE* image) {
     *module = FONTMODULE{};
+    ForgetTextQueueIndex(module);
     module->PrinterName = printerName;
     module->PrinterHandle = hPrinter;
     SetFontRotation(module, image);
@@ -148,6 +150,7 @@ BOOL LoadTextQueue(FONTMODULE* module, int n, int mode) {
 }
 
 void ResetTextQueues(FONTMODULE* module) {
+    ForgetTextQueueIndex(module);
     for (int n = 1; n < TEXTQUEUE_COUNT; ++n) LoadTextQueue(module, n, TEXTQUEUE_FREE);
     LoadTextQueue(module, 0, TEXTQUEUE_ALLOC);
 }

@@ -98,6 +98,9 @@ WORD FindFontByFace(const FONTMODULE* module, const WCHAR* faceName);
 // FindFontByFace of a font object's own family (its IFIMETRICS), looked up
 // once and kept with the object (pvConsumer, tagged with the font tables it
 // was found in) for every later call on that object.
+// Drops what the text queues' continuation search knows of a module's items
+// (it learns them again from the queues).
+void ForgetTextQueueIndex(const FONTMODULE* module);
 WORD FindFontOfObject(const FONTMODULE* module, FONTOBJ* pfo, const WCHAR* family);
 
 // 0.1 mm (unit 0) or 0.001 inch (unit 1) to dots; other units unchanged.

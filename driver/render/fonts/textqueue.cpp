@@ -1,7 +1,21 @@
 // The text queues: captured items are placed in the first free slot, or
 // joined with the items they continue or that continue them.
+//
+// Both searches look for the first used item, in queue order, of the same
+// kind on the same line as the other end of the item. An index of each
+// module's items by kind and line (of their first and of their last cell)
+// names the candidates in queue order, so a page of n items costs O(n)
+// rather than O(n^2). The index is checked against the queues' counts and
+// addresses on every call and rebuilt from the queues when they were changed
+// behind its back (a new page, a slot freed by hand); a candidate is always
+// tested on the item itself, so an entry that grew stale only costs a look.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "driver/render/fonts/devfont_tables.h"
 #include "driver/render/fonts/textcapture.h"
@@ -47,20 +61,105 @@ struct SLOT {
     TEXTITEM* Item;
 };
 
-// The first used item, other than `self`, that `match` accepts; queues are
-// walked in order up to the first that does not exist.
-template <class Match>
-SLOT FindItem(FONTMODULE* module, const TEXTITEM* self, Match match) {
+// The kind of an item and one of its lines: only items that agree in all of
+// it can join. Items of other directions never join and have no line.
+using LineKey = std::tuple<WORD, WORD, WORD, WORD, WORD, WORD, SHORT>;
+
+bool HasLine(const TEXTITEM& item) {
+    return item.Direction == 0 || item.Direction == 900 || item.Direction == 1800 || item.Direction == 2700;
+}
+
+LineKey KeyOf(const TEXTITEM& item, SHORT x, SHORT y) {
+    const SHORT line = (item.Direction == 900 || item.Direction == 2700) ? x : y;
+    return {item.Direction, item.Angle, item.CharWidth, item.CharHeight, item.Simulation, item.FontId, line};
+}
+LineKey FirstKey(const TEXTITEM& item) { return KeyOf(item, item.FirstX, item.FirstY); }
+LineKey LastKey(const TEXTITEM& item) { return KeyOf(item, item.LastX, item.LastY); }
+
+// Slot positions (queue * TEXTQUEUE_ITEMS + slot), ascending, by line.
+using Positions = std::map<LineKey, std::vector<int>>;
+
+struct LINEINDEX {
+    Positions ByFirst;   // items by the line of their first cell
+    Positions ByLast;    // and of their last cell
+    int Used = 0;        // items the index was told of
+    std::array<const TEXTQUEUE*, TEXTQUEUE_COUNT> Queues{};
+};
+
+std::mutex g_indexLock;
+std::map<const FONTMODULE*, LINEINDEX>& Indexes() {
+    static std::map<const FONTMODULE*, LINEINDEX> indexes;
+    return indexes;
+}
+
+void AddPosition(Positions& positions, const LineKey& key, int at) {
+    std::vector<int>& list = positions[key];
+    auto it = std::lower_bound(list.begin(), list.end(), at);
+    if (it == list.end() || *it != at) list.insert(it, at);
+}
+
+void AddItem(LINEINDEX& index, const TEXTITEM& item, int at) {
+    if (!HasLine(item)) return;
+    AddPosition(index.ByFirst, FirstKey(item), at);
+    AddPosition(index.ByLast, LastKey(item), at);
+}
+
+// The module's index, rebuilt from the queues unless it knows them as they are.
+LINEINDEX& IndexOf(const FONTMODULE* module) {
+    LINEINDEX& index = Indexes()[module];
+    int used = 0;
+    bool same = true;
     for (int q = 0; q < TEXTQUEUE_COUNT; ++q) {
+        const TEXTQUEUE* queue = GetTextQueue(module, q);
+        same = same && queue == index.Queues[q];
+        if (queue != nullptr) used += queue->Count;
+    }
+    if (same && used == index.Used) return index;
+    index = LINEINDEX{};
+    for (int q = 0; q < TEXTQUEUE_COUNT; ++q) {
+        const TEXTQUEUE* queue = GetTextQueue(module, q);
+        index.Queues[q] = queue;
+        if (queue == nullptr) continue;
+        index.Used += queue->Count;
+        for (int i = 0; i < TEXTQUEUE_ITEMS; ++i)
+            if (queue->Items[i].ByteCount != 0) AddItem(index, queue->Items[i], q * TEXTQUEUE_ITEMS + i);
+    }
+    return index;
+}
+
+// The first used item, other than `self`, among the candidates that `match`
+// accepts; as the walk over the queues in order, up to the first that does
+// not exist, would find it.
+template <class Match>
+SLOT FindItem(FONTMODULE* module, const Positions& positions, const LineKey& key, const TEXTITEM* self,
+              Match match) {
+    auto it = positions.find(key);
+    if (it == positions.end()) return SLOT{nullptr, nullptr};
+    int walked = 0;   // queues known to exist
+    for (int at : it->second) {
+        const int q = at / TEXTQUEUE_ITEMS;
+        for (; walked <= q; ++walked)
+            if (GetTextQueue(module, walked) == nullptr) return SLOT{nullptr, nullptr};
         TEXTQUEUE* queue = GetTextQueue(module, q);
-        if (queue == nullptr) break;
-        for (TEXTITEM& item : queue->Items)
-            if (&item != self && item.ByteCount != 0 && match(item)) return SLOT{queue, &item};
+        TEXTITEM& item = queue->Items[at % TEXTQUEUE_ITEMS];
+        if (&item != self && item.ByteCount != 0 && match(item)) return SLOT{queue, &item};
     }
     return SLOT{nullptr, nullptr};
 }
 
+int PositionOf(FONTMODULE* module, const SLOT& slot) {
+    for (int q = 0; q < TEXTQUEUE_COUNT; ++q)
+        if (GetTextQueue(module, q) == slot.Queue)
+            return q * TEXTQUEUE_ITEMS + static_cast<int>(slot.Item - slot.Queue->Items);
+    return -1;
+}
+
 }  // namespace
+
+void ForgetTextQueueIndex(const FONTMODULE* module) {
+    std::lock_guard<std::mutex> lock(g_indexLock);
+    Indexes().erase(module);
+}
 
 void AddTextToItem(TEXTITEM* item, const TEXTITEM& piece) {
     int n = std::min<int>(piece.ByteCount, TEXTITEM_BYTES_MAX - item->ByteCount);
@@ -100,19 +199,34 @@ int QueueTextItem(FONTMODULE* module, TEXTITEM* item) {
     }
     const WORD tolerance = static_cast<WORD>((item->CharWidth + 1) / 2 + item->CharHeight + 2);
 
-    // An item this one continues takes it in.
-    SLOT joined = FindItem(module, nullptr, [&](const TEXTITEM& e) { return ContinuesItem(e, *item, tolerance); });
-    if (joined.Item != nullptr) AddTextToItem(joined.Item, *item);
+    std::lock_guard<std::mutex> lock(g_indexLock);
+    LINEINDEX& index = IndexOf(module);
+    const bool lined = HasLine(*item);
+
+    // An item this one continues takes it in: it ends on the line ours starts.
+    SLOT joined{nullptr, nullptr};
+    if (lined)
+        joined = FindItem(module, index.ByLast, FirstKey(*item), nullptr,
+                          [&](const TEXTITEM& e) { return ContinuesItem(e, *item, tolerance); });
+    if (joined.Item != nullptr) {
+        AddTextToItem(joined.Item, *item);
+        AddItem(index, *joined.Item, PositionOf(module, joined));
+    }
     TEXTITEM* ours = joined.Item != nullptr ? joined.Item : item;
 
     // An item that continues ours is appended, and the whole takes its slot.
-    SLOT next = FindItem(module, ours, [&](const TEXTITEM& e) { return ContinuesItem(*ours, e, tolerance); });
+    SLOT next{nullptr, nullptr};
+    if (lined)
+        next = FindItem(module, index.ByFirst, LastKey(*ours), ours,
+                        [&](const TEXTITEM& e) { return ContinuesItem(*ours, e, tolerance); });
     if (next.Item != nullptr) {
         AddTextToItem(ours, *next.Item);
         std::memcpy(next.Item, ours, sizeof(TEXTITEM));
+        AddItem(index, *next.Item, PositionOf(module, next));
         if (joined.Item != nullptr) {
             joined.Item->ByteCount = 0;
             --joined.Queue->Count;
+            --index.Used;
         }
         return 1;
     }
@@ -123,14 +237,19 @@ int QueueTextItem(FONTMODULE* module, TEXTITEM* item) {
         if (queue == nullptr) {
             if (!LoadTextQueue(module, q, TEXTQUEUE_ALLOC)) return 0;
             queue = GetTextQueue(module, q);
+            index.Queues[q] = queue;
         }
         if (queue->Count >= TEXTQUEUE_ITEMS) continue;
-        for (TEXTITEM& slot : queue->Items)
+        for (int i = 0; i < TEXTQUEUE_ITEMS; ++i) {
+            TEXTITEM& slot = queue->Items[i];
             if (slot.ByteCount == 0) {
                 std::memcpy(&slot, item, sizeof(TEXTITEM));
                 ++queue->Count;
+                ++index.Used;
+                AddItem(index, slot, q * TEXTQUEUE_ITEMS + i);
                 return 1;
             }
+        }
     }
     return 0;  // a full page
 }
