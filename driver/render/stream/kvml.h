@@ -106,6 +106,11 @@ int FormatCopiesCommand(char* dest, size_t size, DWORD copyCount);              
 int FormatLabelStopCommand(char* dest, size_t size, int yoshi);                         // ESC EP
 int FormatOverlayRegisterCommand(char* dest, size_t size, int saveKey, const WCHAR* comment,
                                  size_t chars);                                         // ESC & nn comment
+// A number in decimal (a minus sign first when negative), at least
+// `minDigits` digits with leading zeros, unterminated; answers its length
+// (at most 11 + minDigits bytes). For the commands sent most often, written
+// without the general formatter.
+int PutDecimal(char* dest, int32_t value, int minDigits = 1);
 // Positions and rules.
 int FormatHPosition(char* dest, size_t size, LONG column);                              // ESC H n (column + 1)
 int FormatVPosition(char* dest, size_t size, LONG row);                                 // ESC V n (row + 1)

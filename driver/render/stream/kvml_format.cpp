@@ -34,6 +34,16 @@ void OptionCommand(const OPTIONENTRY* table, int value, char* dest, char fallbac
     GetOptionCommand(table, value, dest);
 }
 
+// `n` bytes of `text` into `dest` of `size`, cut to what it holds and
+// terminated; answers the bytes kept.
+int Bounded(char* dest, size_t size, const char* text, int n) {
+    if (dest == nullptr || size == 0) return 0;
+    const int kept = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), size - 1));
+    std::memcpy(dest, text, static_cast<size_t>(kept));
+    dest[kept] = 0;
+    return kept;
+}
+
 int Nothing(char* dest, size_t size) {
     if (size) dest[0] = 0;
     return 0;
@@ -151,12 +161,38 @@ int FormatOverlayRegisterCommand(char* dest, size_t size, int saveKey, const WCH
 // ---------------------------------------------------------------------------
 // Positions and rules.
 
+int PutDecimal(char* dest, int32_t value, int minDigits) {
+    char digits[16];
+    int n = 0;
+    uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    int len = 0;
+    if (value < 0) dest[len++] = '-';
+    for (int k = n; k < minDigits; ++k) dest[len++] = '0';
+    while (n > 0) dest[len++] = digits[--n];
+    return len;
+}
+
+namespace {
+
+// ESC, a letter and a number, kept within `size` as the formatter keeps it.
+int FormatEscNumber(char* dest, size_t size, char letter, LONG value) {
+    char text[16] = {'\x1B', letter};
+    const int n = 2 + PutDecimal(text + 2, value);
+    return Bounded(dest, size, text, n);
+}
+
+}  // namespace
+
 int FormatHPosition(char* dest, size_t size, LONG column) {
-    return FormatStringA(dest, size, "\x1BH%d", std::max<LONG>(column, 0) + 1);
+    return FormatEscNumber(dest, size, 'H', std::max<LONG>(column, 0) + 1);
 }
 
 int FormatVPosition(char* dest, size_t size, LONG row) {
-    return FormatStringA(dest, size, "\x1BV%d", std::max<LONG>(row, 0) + 1);
+    return FormatEscNumber(dest, size, 'V', std::max<LONG>(row, 0) + 1);
 }
 
 int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest) {

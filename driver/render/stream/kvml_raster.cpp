@@ -3,6 +3,7 @@
 // seven empty columns stay inside a run), and each run becomes one block of
 // eight rows at its own position. Blank rows are skipped.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -27,8 +28,11 @@ DWORD FormatRasterBlock(BYTE* dest, const RASTERSOURCE& src, DWORD column, DWORD
     char head[64];
     int n = FormatHPosition(head, sizeof head, x);
     n += FormatVPosition(head + n, sizeof head - n, y);
-    n += FormatStringA(head + n, sizeof head - n, "\x1BGB%03d%03d", static_cast<int>(width),
-                       static_cast<int>((rows - 1) / RASTER_GROUP_ROWS + 1));
+    head[n++] = '\x1B';
+    head[n++] = 'G';
+    head[n++] = 'B';
+    n += PutDecimal(head + n, static_cast<int32_t>(width), 3);
+    n += PutDecimal(head + n, static_cast<int32_t>((rows - 1) / RASTER_GROUP_ROWS + 1), 3);
     std::memcpy(dest, head, n);
     BYTE* out = dest + n;
     for (DWORD r = 0; r < RASTER_GROUP_ROWS; ++r) {
@@ -49,6 +53,19 @@ uint64_t LoadWord(const BYTE* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+// The index of the highest-addressed non-zero byte of a word read from
+// memory (not 0).
+DWORD HighestByte(uint64_t word) {
+    static_assert(std::endian::native == std::endian::little);
+    return static_cast<DWORD>((63 - std::countl_zero(word)) / 8);
+}
+
+// to[i] |= from[i] for `length` bytes of two buffers that do not overlap
+// (so the compiler may take many bytes at a time).
+void OrInto(BYTE* __restrict to, const BYTE* __restrict from, DWORD length) {
+    for (DWORD i = 0; i < length; ++i) to[i] = static_cast<BYTE>(to[i] | from[i]);
 }
 
 bool RowIsBlank(const BYTE* row, DWORD length) {
@@ -110,29 +127,19 @@ void EncodeRaster(const RASTERSOURCE& src, BYTE* scratch, DWORD scratchSize,
         }
         const DWORD rows = std::min<DWORD>(RASTER_GROUP_ROWS, src.Height - r);
         std::memcpy(filled.data(), rowBits, bytesPerRow);
-        for (DWORD k = 1; k < rows; ++k) {
-            const BYTE* next = rowBits + static_cast<size_t>(k) * src.RowBytes;
-            DWORD c = 0;
-            for (; c + 8 <= bytesPerRow; c += 8) {
-                uint64_t v = LoadWord(filled.data() + c) | LoadWord(next + c);
-                std::memcpy(filled.data() + c, &v, sizeof v);
-            }
-            for (; c < bytesPerRow; ++c) filled[c] = static_cast<BYTE>(filled[c] | next[c]);
-        }
+        for (DWORD k = 1; k < rows; ++k) OrInto(filled.data(), rowBits + static_cast<size_t>(k) * src.RowBytes, bytesPerRow);
         // Runs: filled columns with fewer than RASTER_GAP_COLUMNS empty ones
-        // between them.
+        // between them. The eight columns after a run's last filled one are
+        // read as one word: while any is filled the run reaches the last
+        // filled of them (the zero bytes past the row end none).
+        static_assert(RASTER_GAP_COLUMNS == sizeof(uint64_t));
         DWORD c = NextFilled(filled.data(), 0, bytesPerRow);
         while (c < bytesPerRow) {
             const DWORD start = c;
             DWORD last = c;
-            for (;;) {
-                DWORD next = NextFilled(filled.data(), last + 1, bytesPerRow);
-                if (next >= bytesPerRow || next - last > static_cast<DWORD>(RASTER_GAP_COLUMNS)) {
-                    c = next;
-                    break;
-                }
-                last = next;
-            }
+            for (uint64_t ahead; (ahead = LoadWord(filled.data() + last + 1)) != 0;)
+                last += 1 + HighestByte(ahead);
+            c = NextFilled(filled.data(), last + 1 + RASTER_GAP_COLUMNS, bytesPerRow);
             addBlock(start, last - start + 1, r, rows);
         }
         r += rows;
