@@ -7,6 +7,7 @@
 // of its pattern, the mask row is widened to the destination's pixels, and
 // the raster operation then runs over 64-bit words of each clip span.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -120,6 +121,15 @@ public:
         PackPixels(row, frame_.bpp, a + in0, count, values_.data());
     }
 
+    // For a 1-bit source on a 1-bit destination: 0 when its pixels arrive as
+    // they are, 1 when inverted; -1 for anything else.
+    int Polarity() const {
+        if (frame_.bpp != 1 || src_->iBitmapFormat != BMF_1BPP || table_.size() != 2) return -1;
+        if (table_[0] == 0 && table_[1] == 1) return 0;
+        if (table_[0] == 1 && table_[1] == 0) return 1;
+        return -1;
+    }
+
 private:
     static bool IsIdentity(XLATEOBJ* pxlo) {
         if (!pxlo) return true;
@@ -217,6 +227,39 @@ private:
     std::vector<ULONG> values_;
 };
 
+// The ROP3 that gives on a source what `rop3` gives on its inverse.
+ULONG WithInvertedSource(ULONG rop3) {
+    ULONG r = 0;
+    for (ULONG i = 0; i < 8; ++i)
+        if (rop3 & (1u << i)) r |= 1u << (i ^ 2);  // minterm P*4 + S*2 + D
+    return r;
+}
+
+// A 1-bit source whose bytes line up with the destination's (the same bit
+// within a byte) is read in place: a row copy for SRCCOPY, the ROP over the
+// source's own bytes otherwise. False when the row is not such a case (the
+// span leaves the source, or the bits do not line up).
+bool DirectRow(SURFOBJ* dst, SURFOBJ* src, ULONG rop3, LONG y, LONG x0, LONG x1, const ByteSpan& span, int64_t sx,
+               int64_t sy) {
+    if (sy < 0 || sy >= src->sizlBitmap.cy || sx < 0 || sx + (x1 - x0) > src->sizlBitmap.cx || ((sx ^ x0) & 7))
+        return false;
+    uint8_t* d = RowOf(dst, y) + span.first;
+    const uint8_t* s = RowOf(src, LONG(sy)) + size_t(sx) / 8;
+    if (rop3 != 0xCC) {
+        RopSpan(rop3, rop3, d, s, nullptr, nullptr, ByteSpan{0, span.count, span.firstMask, span.lastMask});
+        return true;
+    }
+    const size_t last = span.count - 1;
+    if (last == 0) {
+        d[0] = uint8_t((d[0] & ~span.firstMask) | (s[0] & span.firstMask));
+        return true;
+    }
+    d[0] = uint8_t((d[0] & ~span.firstMask) | (s[0] & span.firstMask));
+    std::memcpy(d + 1, s + 1, last - 1);
+    d[last] = uint8_t((d[last] & ~span.lastMask) | (s[last] & span.lastMask));
+    return true;
+}
+
 }  // namespace
 
 bool PlanBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, BRUSHOBJ* pbo, const RECTL& dstRect,
@@ -277,10 +320,17 @@ bool BltCore(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* pco, XLATEOBJ* 
     }
     std::unique_ptr<BrushRows> brush;
     if (needPattern) brush = std::make_unique<BrushRows>(pbo, brushOrg, dst, frame, area);
+    // A 1-bit source drawn 1:1 without mask or brush: rows straight from it.
+    const int polarity = needSource && !useMask && !needPattern && snapshot.empty() ? source->Polarity() : -1;
+    const ULONG directRop = polarity == 1 ? WithInvertedSource(fg) : fg;
 
     for (const RECTL& r : rects) {
         ByteSpan span = SpanBytes(frame.Local(r.left), frame.Local(r.right), frame.bpp);
+        const ByteSpan direct = polarity >= 0 ? SpanBytes(r.left, r.right, 1) : ByteSpan{};
         for (LONG y = r.top; y < r.bottom; ++y) {
+            if (polarity >= 0 &&
+                DirectRow(dst, src, directRop, y, r.left, r.right, direct, sourceX(r.left), sourceY(y)))
+                continue;
             const uint8_t* s = nullptr;
             if (needSource) {
                 if (!snapshot.empty()) {

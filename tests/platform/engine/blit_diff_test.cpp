@@ -264,4 +264,74 @@ TEST(BlitDifferential, EraseFillsOddSpansOfEveryFormat) {
     }
 }
 
+// 1-bit sources on a 1-bit destination drawn 1:1: where source and
+// destination bits line up the rows come straight from the source, and every
+// other case (shifted bits, spans leaving the source, masks, brushes,
+// translations that are neither identity nor inversion, other formats) takes
+// the general path. Each must give the reference's bits.
+TEST(BlitDifferential, OneBitSourcesDrawnOneToOneMatchTheReference) {
+    Rng rng(1248);
+    std::vector<ULONG> invert{1, 0}, zeros{0, 0}, ones{1, 1};
+    struct Translation {
+        const char* name;
+        std::vector<ULONG>* table;   // null: none
+    } translations[] = {{"none", nullptr}, {"inverting", &invert}, {"all 0", &zeros}, {"all 1", &ones}};
+    const ULONG rops[] = {0xCC, 0x33, 0x66, 0x88, 0xEE, 0x44, 0x00, 0xC0 /* needs the brush */, 0xB8};
+    for (const Translation& t : translations)
+        for (ULONG rop3 : rops)
+            for (LONG dstX : {0, 3, 8, 13})
+                for (LONG srcX : {0, 3, 5, 8, 11, 16, 150, -2})
+                    for (LONG width : {1, 5, 8, 9, 23, 64, 70, 130}) {
+                        const LONG w = 160, h = 6;
+                        Bitmap dst(w, h, BMF_1BPP, rng.Chance(50) ? BMF_TOPDOWN : 0);
+                        Bitmap src(w, h + 2, rng.Chance(80) ? BMF_1BPP : BMF_4BPP, rng.Chance(50) ? BMF_TOPDOWN : 0);
+                        Randomize(dst, rng);
+                        Randomize(src, rng);
+                        Bitmap expected(w, h, BMF_1BPP, dst.Obj()->fjBitmap & BMF_TOPDOWN);
+                        CopyInto(expected, dst);
+                        XLATEOBJ xlate{};
+                        if (t.table) {
+                            xlate.flXlate = XO_TABLE;
+                            xlate.cEntries = ULONG(t.table->size());
+                            xlate.pulXlate = t.table->data();
+                        }
+                        XLATEOBJ* pxlo = t.table ? &xlate : nullptr;
+                        std::unique_ptr<ClipObject> clip;
+                        switch (rng.In(0, 3)) {
+                        case 0: break;
+                        case 1: clip = std::make_unique<ClipObject>(RECTL{rng.In(0, 20), 1, rng.In(20, 160), 5}); break;
+                        case 2:
+                            clip = std::make_unique<ClipObject>(
+                                std::vector<RECTL>{RECTL{1, 0, 9, 3}, RECTL{17, 2, 90, 6}, RECTL{100, 0, 101, 6}});
+                            break;
+                        default: clip = std::make_unique<ClipObject>(RECTL{0, 0, 0, 0}); break;
+                        }
+                        std::unique_ptr<Bitmap> mask;
+                        ULONG bg = rop3;
+                        if (rng.Chance(10)) {
+                            mask = std::make_unique<Bitmap>(w, h, BMF_1BPP);
+                            Randomize(*mask, rng);
+                            bg = 0xAA;
+                        }
+                        BrushObject brush(1, RGB(255, 255, 255));
+                        const RECTL rect{dstX, rng.In(-1, 1), dstX + width, h};
+                        const POINTL srcOrg{srcX, rng.In(0, 2)}, maskOrg{0, 0}, brushOrg{0, 0};
+                        const ROP4 rop4 = rop3 | (bg << 8);
+                        SURFOBJ* m = mask ? mask->Obj() : nullptr;
+                        const bool ok = qx::engine::detail::BltCore(dst.Obj(), src.Obj(), m, clip.get(), pxlo, rect,
+                                                                    srcOrg, maskOrg, &brush, &brushOrg, rop4);
+                        const bool refOk = qx::engine::detail::BltCoreReference(
+                            expected.Obj(), src.Obj(), m, clip.get(), pxlo, rect, srcOrg, maskOrg, &brush, &brushOrg,
+                            rop4);
+                        const std::string what = std::string(t.name) + " rop3 " + std::to_string(rop3) + " at " +
+                                                 std::to_string(dstX) + " from " + std::to_string(srcX) + " width " +
+                                                 std::to_string(width) + " clip " + FormatClip(clip.get()) +
+                                                 (mask ? " masked" : "") + " src format " +
+                                                 std::to_string(src.Obj()->iBitmapFormat);
+                        ASSERT_TRUE(ok) << what;
+                        ASSERT_EQ(ok, refOk) << what;
+                        ASSERT_EQ(Bytes(dst), Bytes(expected)) << what;
+                    }
+}
+
 }  // namespace
