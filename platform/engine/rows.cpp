@@ -120,6 +120,19 @@ void CopyBits(const uint8_t* src, size_t srcBit, uint8_t* dst, size_t dstBit, si
     dst[k1] = uint8_t((dst[k1] & ~lastMask) | (sourceByte(k1, true) & lastMask));
 }
 
+void FillBytes(uint8_t* p, uint8_t v, size_t n) {
+    constexpr size_t kPiece = 1024;
+    // Through a pointer the compiler cannot see through, so the call stays
+    // the library's (which it would otherwise expand to a string instruction).
+    static void* (*const volatile fill)(void*, int, size_t) = std::memset;
+    while (n > 0) {
+        const size_t piece = std::min(n, kPiece);
+        fill(p, v, piece);
+        p += piece;
+        n -= piece;
+    }
+}
+
 void FillPixels(uint8_t* row, ULONG bpp, LONG x0, LONG x1, ULONG value) {
     if (x1 <= x0) return;
     if (bpp <= 8) {

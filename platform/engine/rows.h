@@ -31,6 +31,10 @@ ByteSpan SpanBytes(LONG x0, LONG x1, ULONG bpp);
 // in its first and last byte keep their value.
 void CopyBits(const uint8_t* src, size_t srcBit, uint8_t* dst, size_t dstBit, size_t bits);
 
+// Sets n bytes to v, in pieces small enough that the C library fills each
+// with vector stores rather than a string instruction.
+void FillBytes(uint8_t* p, uint8_t v, size_t n);
+
 // Sets the pixels [x0, x1) of a packed row (the row's byte 0 holds pixel 0)
 // to `value`; bits outside the span keep their value.
 void FillPixels(uint8_t* row, ULONG bpp, LONG x0, LONG x1, ULONG value);

@@ -1,4 +1,5 @@
 // Engine bitmaps, palettes and the devices the engine knows.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -482,6 +483,18 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
     RECTL r;
     if (!detail::Intersect(prcl ? detail::Ordered(*prcl) : bounds, bounds, &r)) return TRUE;
     ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
+    // Whole rows of whole bytes that follow one another: one fill of them all.
+    const uint64_t rowBits = uint64_t(pso->sizlBitmap.cx) * bpp;
+    const bool wholeRows = r.left == 0 && r.right == pso->sizlBitmap.cx && rowBits % 8 == 0 &&
+                           uint64_t(pso->lDelta < 0 ? -int64_t(pso->lDelta) : pso->lDelta) == rowBits / 8;
+    if (wholeRows && bpp <= 8 && r.bottom - r.top > 1) {
+        uint8_t* first = std::min(detail::RowOf(pso, r.top), detail::RowOf(pso, r.bottom - 1));
+        const size_t bytes = size_t(r.bottom - r.top) * size_t(rowBits / 8);
+        // The first row as FillPixels packs the value, then copied byte for byte.
+        detail::FillPixels(first, bpp, 0, pso->sizlBitmap.cx, iColor);
+        detail::FillBytes(first, first[0], bytes);
+        return TRUE;
+    }
     for (LONG y = r.top; y < r.bottom; ++y) detail::FillPixels(detail::RowOf(pso, y), bpp, r.left, r.right, iColor);
     return TRUE;
 }

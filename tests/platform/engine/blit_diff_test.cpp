@@ -262,6 +262,18 @@ TEST(BlitDifferential, EraseFillsOddSpansOfEveryFormat) {
             for (LONG x = std::max<LONG>(r.left, 0); x < std::min(r.right, w); ++x) expected.Put(x, y, color);
         ASSERT_EQ(Bytes(bm), Bytes(expected)) << "format " << fmt << " rect " << FormatRect(&r);
     }
+    // Whole rows without padding, top-down and bottom-up, some rows or all.
+    for (ULONG fmt : {ULONG(BMF_1BPP), ULONG(BMF_4BPP), ULONG(BMF_8BPP)})
+        for (FLONG fl : {FLONG(BMF_TOPDOWN), FLONG(0)})
+            for (RECTL r : {RECTL{0, 0, 64, 7}, RECTL{-3, 2, 90, 5}, RECTL{0, 4, 64, 5}}) {
+                Bitmap bm(64, 7, fmt, fl), expected(64, 7, fmt, fl);
+                Randomize(bm, rng);
+                CopyInto(expected, bm);
+                ASSERT_TRUE(EngEraseSurface(bm.Obj(), &r, 1));
+                for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, 7); ++y)
+                    for (LONG x = 0; x < 64; ++x) expected.Put(x, y, 1);
+                ASSERT_EQ(Bytes(bm), Bytes(expected)) << "format " << fmt << " rect " << FormatRect(&r);
+            }
 }
 
 // 1-bit sources on a 1-bit destination drawn 1:1: where source and
