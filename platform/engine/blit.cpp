@@ -361,6 +361,7 @@ using namespace qx::engine::detail;
 BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
                POINTL* pptlBrush, ROP4 rop4) {
+    qx::engine::detail::MarkChanged(psoTrg);
     if (CallLog::Active()) {
         char rop[16];
         std::snprintf(rop, sizeof rop, "0x%04X", rop4 & 0xFFFF);
@@ -384,6 +385,7 @@ BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
 
 BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                  RECTL* prclDest, POINTL* pptlSrc) {
+    qx::engine::detail::MarkChanged(psoDest);
     if (CallLog::Active())
         CallLog::Add("EngCopyBits", "dst=" + FormatRect(prclDest) + " src=" + FormatPoint(pptlSrc) +
                                         " srcfmt=" + std::to_string(psoSrc ? psoSrc->iBitmapFormat : 0) +
@@ -399,6 +401,7 @@ BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo
 }
 
 BOOL EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active()) {
         char m[16];
         std::snprintf(m, sizeof m, "0x%04X", mix & 0xFFFF);

@@ -65,6 +65,12 @@ ULONG Xlate(XLATEOBJ* pxlo, ULONG pixel);
 // True for an engine bitmap the drawing services can draw into or read.
 bool IsBitmap(const SURFOBJ* pso);
 
+// Every drawing service marks its destination changed: SURFOBJ.iUniq moves
+// on (never to 0, which says that nothing of the surface may be kept).
+inline void MarkChanged(SURFOBJ* pso) {
+    if (pso != nullptr && ++pso->iUniq == 0) pso->iUniq = 1;
+}
+
 // Applies a ROP3 to pattern, source and destination pixel values.
 inline ULONG ApplyRop3(ULONG rop3, ULONG p, ULONG s, ULONG d) {
     ULONG result = 0;

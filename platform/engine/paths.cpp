@@ -294,6 +294,7 @@ using namespace qx::engine::detail;
 
 BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
                RECTL* prclBounds, MIX mix) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active()) {
         POINTL a{x1, y1}, b{x2, y2};
         CallLog::Add("EngLineTo", "from=" + FormatPoint(&a) + " to=" + FormatPoint(&b) +
@@ -308,6 +309,7 @@ BOOL EngLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
 
 BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
                    POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active())
         CallLog::Add("EngStrokePath", "mix=" + MixText(mix) + " clip=" + FormatClip(pco) +
                                           " width=" + (plineattrs ? ((plineattrs->fl & LA_GEOMETRIC)
@@ -326,6 +328,7 @@ BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
 
 BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                  MIX mix, FLONG flOptions) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active())
         CallLog::Add("EngFillPath", "mix=" + MixText(mix) + " options=" + std::to_string(flOptions) +
                                         " clip=" + FormatClip(pco) + " brush=" + DescribeBrush(pbo));
@@ -344,6 +347,7 @@ BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL
 BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
                           BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
                           POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active())
         CallLog::Add("EngStrokeAndFillPath", "mix=" + MixText(mixFill) + " options=" + std::to_string(flOptions) +
                                                  " clip=" + FormatClip(pco) + " stroke=" + DescribeBrush(pboStroke) +
@@ -366,6 +370,7 @@ BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* px
 BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                 RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg,
                 MIX mix) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active()) {
         std::string text;
         if (pstro && pstro->pwszOrg) text = ToUtf8(std::u16string(pstro->pwszOrg, pstro->cGlyphs).c_str());

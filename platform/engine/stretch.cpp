@@ -305,6 +305,7 @@ void LogStretch(const char* name, SURFOBJ* psoSrc, CLIPOBJ* pco, COLORADJUSTMENT
 BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode) {
+    qx::engine::detail::MarkChanged(psoDest);
     LogStretch("EngStretchBlt", psoSrc, pco, pca, prclDest, prclSrc, iMode, "");
     if (!prclDest || !prclSrc) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -321,6 +322,7 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
 BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                       XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                       RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+    qx::engine::detail::MarkChanged(psoDest);
     char rop[24];
     std::snprintf(rop, sizeof rop, " rop4=0x%04X", rop4 & 0xFFFF);
     LogStretch("EngStretchBltROP", psoSrc, pco, pca, prclDest, prclSrc, iMode, rop);
@@ -371,6 +373,7 @@ BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
 BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
                COLORADJUSTMENT* pca, POINTL* pptlBrushOrg, POINTFIX* pptfx, RECTL* prcl,
                POINTL* pptl, ULONG iMode) {
+    qx::engine::detail::MarkChanged(psoTrg);
     if (CallLog::Active()) {
         std::string pts = "null";
         if (pptfx) {
@@ -425,6 +428,7 @@ BOOL EngPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, 
 
 BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                    RECTL* prclDest, RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+    qx::engine::detail::MarkChanged(psoDest);
     if (CallLog::Active())
         CallLog::Add("EngAlphaBlend",
                      "dst=" + FormatRect(prclDest) + " src=" + FormatRect(prclSrc) +
@@ -470,6 +474,7 @@ BOOL EngAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* px
 BOOL EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* pVertex,
                      ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL* prclExtents,
                      POINTL* pptlDitherOrg, ULONG ulMode) {
+    qx::engine::detail::MarkChanged(psoDest);
     if (CallLog::Active())
         CallLog::Add("EngGradientFill", "mode=" + std::to_string(ulMode) + " vertices=" + std::to_string(nVertex) +
                                             " meshes=" + std::to_string(nMesh) +
@@ -547,6 +552,7 @@ BOOL EngGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ* pxlo, TRIVERTEX* 
 
 BOOL EngTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
                        RECTL* prclDst, RECTL* prclSrc, ULONG iTransColor, ULONG) {
+    qx::engine::detail::MarkChanged(psoDst);
     if (CallLog::Active())
         CallLog::Add("EngTransparentBlt", "dst=" + FormatRect(prclDst) + " src=" + FormatRect(prclSrc) +
                                               " trans=" + std::to_string(iTransColor) + " clip=" + FormatClip(pco));

@@ -473,6 +473,7 @@ BOOL EngDeleteSurface(HSURF hsurf) {
 }
 
 BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
+    qx::engine::detail::MarkChanged(pso);
     if (CallLog::Active())
         CallLog::Add("EngEraseSurface", "rect=" + FormatRect(prcl) + " color=" + std::to_string(iColor));
     if (!detail::IsBitmap(pso)) {

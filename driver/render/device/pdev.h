@@ -144,6 +144,11 @@ struct PDEV {
 
     // 15. A page went out (DrvSendPage), cleared by DrvStartPage.
     DWORD PageSent;
+    // The band surface's iUniq right after the erase that ended the last
+    // page, 0 when there is none to rely on: DrvStartPage erases the band
+    // again only when it changed since (the engine moves iUniq on with every
+    // drawing; the driver's own direct drawing clears this).
+    ULONG ErasedBandUniq;
 
     // 16. The font module's events are raised only when this is 1.
     DWORD DeviceFonts;

@@ -30,6 +30,7 @@ void FillRectPattern(SURFOBJ* pso, const RECTL* rect, ULONG grey) {
                         pdev->Halftone.Pattern.PatternType);
         cell = &built;
     }
+    pdev->ErasedBandUniq = 0;   // the band is drawn on without the engine
     const LONG firstByte = left / 8, lastByte = right / 8;
     const BYTE leftMask = BYTE(0xFF >> (left % 8));
     const BYTE rightMask = BYTE(0xFF << (7 - right % 8));

@@ -60,12 +60,14 @@ BOOL CreateBandSurface(PDEV* pdev) {
     bb.RowBytes = rowBytes;
     bb.Rows = ULONG(bandSize.cy);
     pdev->hSurface = hsurf;
+    pdev->ErasedBandUniq = 0;   // a new surface was never erased
     return TRUE;
 }
 
 void DeleteBandSurface(PDEV* pdev) {
     if (pdev->hSurface != nullptr) EngDeleteSurface(pdev->hSurface);
     pdev->hSurface = nullptr;
+    pdev->ErasedBandUniq = 0;
 }
 
 // ---------------------------------------------------------------------------

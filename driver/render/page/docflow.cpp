@@ -99,7 +99,10 @@ BOOL DrvStartPage(SURFOBJ* pso) {
     WriteJobHeaderOnce(pdev);
     StartPageOutput(pdev);
     MoveToBand(pdev, 0);
-    EraseBand(pso);
+    // The band is still as the last page's end left it, erased, unless
+    // something drew on it since.
+    if (pdev->ErasedBandUniq == 0 || pso->iUniq != pdev->ErasedBandUniq) EraseBand(pso);
+    pdev->ErasedBandUniq = 0;
     return TRUE;
 }
 
@@ -107,7 +110,7 @@ BOOL DrvSendPage(SURFOBJ* pso) {
     PDEV* pdev = ValidPdev(pso);
     if (!pdev) return FALSE;
     RenderBand(pdev, pso);
-    EraseBand(pso);
+    pdev->ErasedBandUniq = EraseBand(pso) ? pso->iUniq : 0;
     if (pdev->DeviceFonts) FlushOutput(pdev);
     EndPageOutput(pdev);
     // A page whose output could not be spooled is not printed.

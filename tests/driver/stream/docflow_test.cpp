@@ -65,6 +65,37 @@ TEST_F(DocFlow, PagesCarryHeadersCopiesCutsAndTheJobTrailer) {
                                Packet('4', "\x1B" "A\x1BYC\x1BZ")}));
 }
 
+// The erase that ends a page leaves the band blank for the next one: the
+// next page start erases again only when something drew on the band since.
+TEST_F(DocFlow, APageStartErasesOnlyABandDrawnOnSinceTheLastPage) {
+    using qx::engine::CallLog;
+    ASSERT_TRUE(DrvStartDoc(so, doc.data(), 0));
+    CallLog::Start();
+    EXPECT_TRUE(DrvStartPage(so));
+    qx::engine::PutPixel(so, 0, 0, 0);
+    EXPECT_TRUE(DrvSendPage(so));
+    const size_t erased = CallLog::Count("EngEraseSurface");
+    EXPECT_GT(erased, 0u);
+    EXPECT_TRUE(DrvStartPage(so));   // nothing drawn since the page's end: no erase
+    EXPECT_EQ(CallLog::Count("EngEraseSurface"), erased);
+    EXPECT_TRUE(DrvSendPage(so));
+    // Black drawn between the pages through the engine is erased at the start.
+    RECTL all{0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
+    EXPECT_TRUE(EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, &all, nullptr, nullptr, nullptr, nullptr, 0x0000));
+    const size_t before = CallLog::Count("EngEraseSurface");
+    EXPECT_TRUE(DrvStartPage(so));
+    EXPECT_GT(CallLog::Count("EngEraseSurface"), before);
+    EXPECT_TRUE(DrvSendPage(so));
+    CallLog::Stop();
+    // Only the first page has its dot; the others come out blank.
+    const std::string dot = "\x1BH1\x1BV1\x1BGB001001\x80" + std::string(7, '\0');
+    EXPECT_EQ(Calls(), Expect({kJobHeader,
+                               PageHeader("Doc"), Packet('0', dot), Trailer("\x1BQ1\x1B~0000"),
+                               PageHeader("Doc"), Trailer("\x1BQ1\x1B~0000"),
+                               PageHeader("Doc"), Trailer("\x1BQ1\x1B~0000")}));
+    EXPECT_TRUE(DrvEndDoc(so, 0));
+}
+
 TEST_F(DocFlow, DocumentNameAndJobId) {
     ASSERT_TRUE(DrvStartDoc(so, doc.data(), 7));
     std::u16string empty;
