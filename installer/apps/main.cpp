@@ -1,8 +1,5 @@
 // wendari on Linux: the common program host (machine, program path, current
-// folder, clock, UI script), then the installer's start-up. It runs only
-// from a UI script: without one nobody could answer its dialogs.
-#include <cstdio>
-#include <cstdlib>
+// folder, clock, UI script, which it needs), then the installer's start-up.
 #include <string>
 
 #include "installer/apps/app.h"
@@ -17,11 +14,6 @@ int main(int argc, char** argv) {
     program.defaultExe = u"D:\\Setup\\Wendari.exe";
     program.usage = "  WORDS            ignored: the installer reads no command line\n";
     return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
-        const char* script = std::getenv("QX_UI_SCRIPT");
-        if (!script || !*script) {
-            std::fprintf(stderr, "wendari: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");
-            return 1;
-        }
         qx::wendari::RegisterWendariResources();
         std::string line = context.commandLine;
         return AfxWinMain(nullptr, nullptr, line.data(), SW_SHOWNORMAL);

@@ -1,8 +1,5 @@
 // denvik on Linux: the common program host (machine, program path, current
-// folder, clock, UI script), then the installer's start-up. It runs only
-// from a UI script: without one nobody could answer its dialogs.
-#include <cstdio>
-#include <cstdlib>
+// folder, clock, UI script, which it needs), then the installer's start-up.
 
 #include "fakes/monitors/port_monitor.h"
 #include "installer/driver/app.h"
@@ -19,11 +16,6 @@ int main(int argc, char** argv) {
     program.usage = "  WORDS            the installer's command line: I (install), U (uninstall) or N (ask),\n"
                     "                   then the model index (9 for this product), for example -- I9\n";
     return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
-        const char* script = std::getenv("QX_UI_SCRIPT");
-        if (!script || !*script) {
-            std::fprintf(stderr, "denvik: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");
-            return 1;
-        }
         qx::installer::RegisterDenvikResources(GetUserDefaultUILanguage());
         // The maker's port monitors are outside this program: their fakes.
         qx::fakes::RegisterFakeMonitors();

@@ -2,6 +2,7 @@
 #include "platform/host/programhost.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -115,6 +116,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         } else {
             return Usage(program, "unknown argument " + a);
         }
+    }
+
+    // A program with windows runs only from a UI script: without one nobody
+    // could answer its dialogs.
+    if (program.uiScript) {
+        const char* script = std::getenv("QX_UI_SCRIPT");
+        if (script == nullptr || *script == 0)
+            return Fault(program, "set QX_UI_SCRIPT to the UI script that answers its dialogs");
     }
 
     std::unique_ptr<qx::sim::SimSystem> fixed;

@@ -39,7 +39,7 @@ struct ProgramInfo {
     // common ones.
     std::string environment;
     std::string exitStatus;
-    // Whether QX_UI_SCRIPT is honoured (programs with windows).
+    // Whether QX_UI_SCRIPT is honoured and needed (programs with windows).
     bool uiScript = true;
 };
 

@@ -38,11 +38,6 @@ int main(int argc, char** argv) {
     std::vector<char*> rest{argv[0]};
     for (int i = help ? 1 : 2; i < argc; ++i) rest.push_back(argv[i]);
     return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), program, [&](qx::host::ProgramContext& c) {
-        const char* script = std::getenv("QX_UI_SCRIPT");
-        if (script == nullptr || *script == 0) {
-            std::fprintf(stderr, "qxui: QX_UI_SCRIPT must name the UI script that answers the sheet\n");
-            return 1;
-        }
         qxui::UiRequest request;
         request.kind = kind;
         request.noPermission = c.flags.count("--no-permission") != 0;

@@ -140,6 +140,12 @@ TEST(ProgramHost, HelpListsEveryOptionOnStandardOutput) {
     EXPECT_EQ(bad.rc, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "prog: unknown argument --bogus (prog --help lists the options)\n");
+    // A program with windows does not start without a script to answer them.
+    ::unsetenv("QX_UI_SCRIPT");
+    HostRun unscripted = RunHost({"prog"}, program);
+    EXPECT_EQ(unscripted.rc, 1);
+    EXPECT_FALSE(unscripted.ran);
+    EXPECT_EQ(unscripted.err, "prog: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");
 }
 
 // A --root folder holding files but no machine gets the machine all the
