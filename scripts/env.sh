@@ -22,8 +22,9 @@ qx_env() {
             "$source/scripts/deps.sh" || return 1
             cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || return 1
         fi
+        echo "env.sh: building the programs in $build" >&2
         cmake --build "$build" -j "${QX_JOBS:-$(nproc)}" --target qxprint qxui qxmachine simprinter \
-            Morcle_QX_x64 denvik wendari QXDRV QXDRV1 KPXAPI32 >/dev/null || return 1
+            Morcle_QX_x64 denvik wendari QXDRV QXDRV1 KPXAPI32 || return 1
     fi
     bin=$build/bin
     for program in qxprint qxui qxmachine simprinter Morcle_QX_x64 denvik wendari; do
