@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drvui_fixture.h"
+#include "font_fixture.h"
 #include "driver/common/createfont.h"
 #include "driver/common/settings.h"
 #include "driver/ui/devmodesvc.h"
@@ -304,6 +305,26 @@ TEST_F(DevmodeTest, HalftoneDialogsShowOnlyWithoutPermission) {
     EXPECT_EQ(log[2]["permission"], false);
     EXPECT_EQ(log[2]["picture"], nullptr);
     EXPECT_EQ(qx::core::ModuleRefCount(u"htui.dll"), 0u);
+    qx::fakes::htui::Uninstall();
+}
+
+class HalftoneSheetTest : public drvuitest::FontSheetTest {};
+
+// The colour-adjustment dialog of the operation page works on a copy: a
+// library that writes into it and answers below 1 leaves the working image
+// as it was; one that accepts changes it.
+TEST_F(HalftoneSheetTest, ColourAdjustmentIsTakenOnlyWhenAccepted) {
+    qx::fakes::htui::Install(nlohmann::json::parse(R"({"color": [
+        {"answer": 0, "set": {"caContrast": -20}}, {"answer": 1, "set": {"caContrast": -30}}]})"));
+    std::vector<SHORT> seen;
+    const Step adjust = OnPage([&](HWND page) {
+        ASSERT_NE(GetDlgItem(page, 1192), nullptr);  // the operation page
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1180, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1180)));
+        seen.push_back(PageContext(page)->Image->dev.ext.ColorAdjust.caContrast);
+    });
+    EXPECT_EQ(Run({ShowTab(2), adjust, adjust, Click(IDOK)}), CPSUI_OK);
+    EXPECT_EQ(seen, (std::vector<SHORT>{0, -30}));
+    EXPECT_EQ(qx::fakes::htui::Log().size(), 2u);
     qx::fakes::htui::Uninstall();
 }
 
