@@ -18,17 +18,23 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qxprint JOB.json [-o OUT.kvml] [--root DIR] [--list] [--driver FILE]\n"
-    "  -o OUT       write the printer's command stream to OUT (default: standard output)\n"
-    "  --root DIR   use the simulated machine at DIR (default: a fresh temporary one)\n"
+    "  -o OUT       write the printer's command stream to OUT, replaced only when the\n"
+    "               whole job printed (default: standard output, unless it is a terminal)\n"
+    "  --root DIR   use the simulated machine at DIR (default: a fresh temporary one); a\n"
+    "               printer of the job's name already there prints as it stands\n"
     "  --list       list the WritePrinter calls, NP packets and commands on standard error\n"
-    "  --driver F   the driver module to install (default: QXDRV.so next to qxprint)\n";
+    "               (on a terminal without -o, the listing alone)\n"
+    "  --driver F   the driver module to install (default: QXDRV.so next to qxprint)\n"
+    "  -h, --help   show this text\n"
+    "exit status: 0 printed; 1 usage, job file or set-up fault; 2 the job failed while\n"
+    "printing (no -o file is written)\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "qxprint: " << why << "\n" << kUsage;
     return 1;
 }
 
-int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal);
 
 // A message on one line, whatever the text it quotes.
 std::string OneLine(std::string text) {
@@ -39,10 +45,10 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     // Whatever goes wrong ends the run with a message and status 1, never an abort.
     try {
-        return Main(args, out, err);
+        return Main(args, out, err, outIsTerminal);
     } catch (const std::bad_alloc&) {
         err << "qxprint: out of memory\n";
     } catch (const std::exception& e) {
@@ -55,7 +61,55 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
 namespace {
 
-int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// Where the stream goes with -o: a new file beside a regular (or missing)
+// target, renamed over it only when the whole job printed, so a failed run
+// leaves the target as it was; a target that is no regular file (a FIFO, a
+// device) is written straight into.
+class OutputFile {
+public:
+    explicit OutputFile(const std::filesystem::path& target) : target_(target) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(target, ec);
+        direct_ = !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+        if (!direct_) partial_ = target.string() + ".partial." + std::to_string(::getpid());
+    }
+    ~OutputFile() { Discard(); }
+
+    bool Write(const BYTE* bytes, size_t count) {
+        if (!file_.is_open() && !failed_) {
+            file_.open(direct_ ? target_ : partial_, std::ios::binary | std::ios::trunc);
+            if (!file_) failed_ = true;
+        }
+        if (!failed_ && !file_.write(reinterpret_cast<const char*>(bytes), std::streamsize(count))) failed_ = true;
+        return !failed_;
+    }
+    // The whole stream is written: the target takes it.
+    bool Commit() {
+        if (!file_.is_open() && !failed_) Write(nullptr, 0);  // an empty stream is an empty file
+        file_.close();
+        if (failed_ || file_.fail()) return false;
+        if (direct_) return true;
+        std::error_code ec;
+        std::filesystem::rename(partial_, target_, ec);
+        if (!ec) partial_.clear();
+        return !ec;
+    }
+    // The job failed: what was written is removed and the target kept.
+    void Discard() {
+        if (file_.is_open()) file_.close();
+        std::error_code ec;
+        if (!partial_.empty()) std::filesystem::remove(partial_, ec);
+    }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path partial_;
+    std::ofstream file_;
+    bool direct_ = false;
+    bool failed_ = false;
+};
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::optional<std::string> jobFile, outFile;
     RunOptions options;
     bool list = false;
@@ -71,7 +125,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         } else if (a == "--list") {
             list = true;
         } else if (a == "-h" || a == "--help") {
-            err << kUsage;
+            out << kUsage;
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return Usage(err, "unknown option " + a);
@@ -82,6 +136,12 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
     if (!jobFile) return Usage(err, "no job file");
+    // The stream is binary: it never goes to a terminal. A listing is then
+    // all that is shown.
+    const bool streamToOut = !outFile && !outIsTerminal;
+    if (!outFile && outIsTerminal && !list)
+        return Usage(err, "the command stream is binary and standard output is a terminal: give -o OUT, "
+                          "redirect standard output, or --list");
     std::error_code same;
     if (outFile && std::filesystem::equivalent(*jobFile, *outFile, same))
         return Usage(err, "-o names the job file, which would be overwritten");
@@ -95,59 +155,48 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return 1;
     }
 
-    // The stream goes to its destination as the spooler receives it (the
-    // file is made with the first bytes); a listing needs it whole, so --list
-    // keeps it in memory and writes it at the end. With -o the bytes go to a
-    // new file beside the target, renamed over it only when all went well, so
-    // a failed run leaves the target as it was.
-    std::ofstream file;
-    std::filesystem::path partial;
-    if (outFile) partial = *outFile + ".partial." + std::to_string(::getpid());
-    struct RemovePartial {
-        const std::filesystem::path& path;
-        ~RemovePartial() {
-            std::error_code ec;
-            if (!path.empty()) std::filesystem::remove(path, ec);
-        }
-    } removePartial{partial};
+    // The stream goes to its destination as the spooler receives it; a
+    // listing needs it whole, so --list keeps it in memory and writes it at
+    // the end.
+    std::optional<OutputFile> file;
+    if (outFile) file.emplace(*outFile);
     bool writeFailed = false;
     auto deliver = [&](const BYTE* bytes, size_t count) {
-        std::ostream* dest = &out;
-        if (outFile) {
-            if (!file.is_open()) file.open(partial, std::ios::binary | std::ios::trunc);
-            dest = &file;
-        }
-        if (!dest->write(reinterpret_cast<const char*>(bytes), std::streamsize(count))) writeFailed = true;
+        if (file) writeFailed = !file->Write(bytes, count) || writeFailed;
+        else if (streamToOut && !out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count)))
+            writeFailed = true;
         return !writeFailed;
     };
     if (!list) options.sink = [&](const BYTE* bytes, DWORD count) { return deliver(bytes, count); };
 
     RunResult result = RunJob(job, options);
     if (!result.printed) {
-        err << "qxprint: " << result.error << "\n";
+        err << "qxprint: " << *jobFile << ": " << result.error << "\n";
         return 1;
     }
-    if (list) {
-        err << ListStream(result.bytes, result.callSizes);
-        deliver(result.bytes.data(), result.bytes.size());
-    } else if (outFile && !file.is_open()) {
-        deliver(nullptr, 0);  // an empty stream is an empty file
-    }
-    if (outFile) {
-        file.close();
-        std::error_code ec;
-        if (!writeFailed && !file.fail()) std::filesystem::rename(partial, *outFile, ec);
-        if (writeFailed || file.fail() || ec) {
-            err << "qxprint: cannot write " << *outFile << "\n";
-            return 1;
-        }
-    } else if (writeFailed || !out.flush()) {
-        err << "qxprint: cannot write the stream to standard output\n";
+    if (list) err << ListStream(result.bytes, result.callSizes);
+    if (writeFailed) {
+        // The destination took the stream only in part (a full disk).
+        if (file) file->Discard();
+        err << "qxprint: cannot write " << (file ? *outFile : std::string("the stream to standard output")) << "\n";
         return 1;
     }
     if (!result.error.empty()) {
-        err << "qxprint: " << result.error << "\n";
+        // A job that failed while printing is no label: the -o target keeps
+        // what it held.
+        if (file) file->Discard();
+        err << "qxprint: " << *jobFile << ": " << result.error << "\n";
         return 2;
+    }
+    if (list) deliver(result.bytes.data(), result.bytes.size());
+    if (file) {
+        if (writeFailed || !file->Commit()) {
+            err << "qxprint: cannot write " << *outFile << "\n";
+            return 1;
+        }
+    } else if (streamToOut && (writeFailed || !out.flush())) {
+        err << "qxprint: cannot write the stream to standard output\n";
+        return 1;
     }
     return 0;
 }

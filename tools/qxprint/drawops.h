@@ -69,12 +69,15 @@ struct TextOp {
     ClipSpec clip;
 };
 
-// A bitmap that carries the barcode marker, drawn with DrvStretchBlt.
+// A barcode as an application draws it: a bitmap that carries the barcode
+// marker, then its own picture of the barcode over the same rectangle, both
+// with DrvStretchBlt (the driver prints the first as a barcode command and
+// leaves out the second).
 struct BarcodeOp {
     RECTL rect{};
     std::vector<BYTE> param;        // the parameter record, zero-filled
     std::vector<BYTE> data;
-    std::optional<SIZEL> size;      // of the bitmap; default the rectangle's
+    std::optional<SIZEL> size;      // of the marker bitmap, always set once read
     std::optional<DWORD> bitmapWidth;
     std::optional<DWORD> bitmapHeight;
     std::optional<DWORD> paramLength;
@@ -83,6 +86,15 @@ struct BarcodeOp {
     WORD offsetY = 0;
     ClipSpec clip;
 };
+
+// The marker's head (the tag, the bitmap's size and the two lengths) and the
+// offsets after the data.
+inline constexpr DWORD kMarkerHeadBytes = 40;
+inline constexpr DWORD kMarkerOffsetBytes = 4;
+// Bytes of a 1-bit bitmap's bits, and the rows of a given width that hold
+// `bytes`.
+uint64_t MarkerBitmapBytes(const SIZEL& size);
+uint64_t MarkerRowsFor(LONG width, uint64_t bytes);
 
 LineOp ParseLineOp(const json& v, const std::string& path);
 PathOp ParsePathOp(const json& v, const std::string& path);
@@ -98,18 +110,27 @@ struct DrawTarget {
     qx::engine::PrintDevice& device;
     RECTL page;
     std::string& error;             // the first failure of the job
+    // Faces whose text names a file the printer receives in its place.
+    std::vector<std::u16string> fileFonts;
 };
 void RunLine(DrawTarget& t, const LineOp& op, const std::string& where);
 void RunPath(DrawTarget& t, const PathOp& op, const std::string& where);
 void RunText(DrawTarget& t, const TextOp& op, const std::string& where);
 void RunBarcode(DrawTarget& t, const BarcodeOp& op, const std::string& where);
 
-// The clip the engine hands with a drawing call: none when the drawing lies
-// within the page and no clip was asked for, else the asked clip (or the
-// page) cut to the page. False: nothing would be drawn, and the engine
-// would not call the driver.
-bool MakeClip(const RECTL& rect, const std::optional<RECTL>& clip, const RECTL& page,
+// The clip object the engine hands with a drawing call: null for "clip":
+// null; a trivial one when the drawing lies within the page and no clip was
+// asked for; else the asked clip (or the page) cut to the page. False:
+// nothing would be drawn, and the engine would not call the driver.
+bool MakeClip(const RECTL& rect, const ClipSpec& clip, const RECTL& page,
               std::unique_ptr<qx::engine::ClipObject>* out);
+// The one reader of every operation's "clip" member.
+ClipSpec ParseClip(const json& v, const std::string& path);
+
+// The faces of a printer whose text is the name of a file sent in its place:
+// the printer-control (file) device font and the barcode create fonts and
+// barcode TrueType faces whose kind says so.
+std::vector<std::u16string> FileNameFonts(HANDLE printer);
 
 // The colour adjustment a new device context starts with.
 COLORADJUSTMENT DefaultDcColorAdjustment();

@@ -14,14 +14,6 @@ constexpr int64_t kMaxLength = 1 << 20;
 constexpr size_t kMaxGlyphs = 4096;
 constexpr int64_t kMaxMarkerPixels = int64_t{1} << 26;
 
-ClipSpec Clip(const json& v, const std::string& path) {
-    ClipSpec c;
-    if (!v.contains("clip")) return c;
-    if (v["clip"].is_null()) c.none = true;
-    else c.rect = Rect(v["clip"], path + ".clip");
-    return c;
-}
-
 ULONG ColorOf(const json& v, const std::string& path) {
     return v.contains("color") ? Color(v["color"], path + ".color") : 0;
 }
@@ -62,6 +54,24 @@ std::optional<DWORD> OptionalCount(const json& v, const char* name, const std::s
 
 }  // namespace
 
+uint64_t MarkerBitmapBytes(const SIZEL& size) {
+    // A 1-bit bitmap's rows are whole 32-bit words.
+    return (uint64_t(size.cx) + 31) / 32 * 4 * uint64_t(size.cy);
+}
+
+uint64_t MarkerRowsFor(LONG width, uint64_t bytes) {
+    const uint64_t row = MarkerBitmapBytes(SIZEL{width, 1});
+    return (bytes + row - 1) / row;
+}
+
+ClipSpec ParseClip(const json& v, const std::string& path) {
+    ClipSpec c;
+    if (!v.contains("clip")) return c;
+    if (v["clip"].is_null()) c.none = true;
+    else c.rect = Rect(v["clip"], path + ".clip");
+    return c;
+}
+
 LineOp ParseLineOp(const json& v, const std::string& path) {
     OnlyMembers(v, path, {"op", "from", "to", "color", "clip"});
     if (!v.contains("from") || !v.contains("to")) Fail(path, "line needs \"from\" and \"to\"");
@@ -69,7 +79,7 @@ LineOp ParseLineOp(const json& v, const std::string& path) {
     op.from = Point(v["from"], path + ".from");
     op.to = Point(v["to"], path + ".to");
     op.rgb = ColorOf(v, path);
-    op.clip = Clip(v, path);
+    op.clip = ParseClip(v, path);
     return op;
 }
 
@@ -124,7 +134,7 @@ PathOp ParsePathOp(const json& v, const std::string& path) {
         op.fill = fill;
     }
     if (!op.stroke && !op.fill) Fail(path, "a path needs \"stroke\", \"fill\" or both");
-    op.clip = Clip(v, path);
+    op.clip = ParseClip(v, path);
     return op;
 }
 
@@ -152,7 +162,7 @@ TextOp ParseTextOp(const json& v, const std::string& path) {
     if (v.contains("charInc")) op.charInc = ULONG(Integer(v["charInc"], path + ".charInc", 0, kMaxLength));
     if (v.contains("runs")) op.runs = ULONG(Integer(v["runs"], path + ".runs", 0, kMaxGlyphs));
     op.rgb = ColorOf(v, path);
-    op.clip = Clip(v, path);
+    op.clip = ParseClip(v, path);
     return op;
 }
 
@@ -192,18 +202,34 @@ BarcodeOp ParseBarcodeOp(const json& v, const std::string& path) {
         Fail(path + ".dataHex", "must be hex bytes (pairs of 0-9, a-f)");
     if (v.contains("OffsetX")) op.offsetX = WORD(Integer(v["OffsetX"], path + ".OffsetX", 0, 65535));
     if (v.contains("OffsetY")) op.offsetY = WORD(Integer(v["OffsetY"], path + ".OffsetY", 0, 65535));
-    if (v.contains("size")) {
-        const json& s = v["size"];
-        if (!s.is_array() || s.size() != 2) Fail(path + ".size", "must be [width, height]");
-        op.size = SIZEL{LONG(Integer(s[0], path + ".size[0]", 1, 65535)), LONG(Integer(s[1], path + ".size[1]", 1, 65535))};
-    }
-    const SIZEL size = op.size.value_or(SIZEL{op.rect.right - op.rect.left, op.rect.bottom - op.rect.top});
-    if (int64_t{size.cx} * size.cy > kMaxMarkerPixels) Fail(path, "the marker bitmap would be too large");
     op.bitmapWidth = OptionalCount(v, "BitmapWidth", path);
     op.bitmapHeight = OptionalCount(v, "BitmapHeight", path);
     op.paramLength = OptionalCount(v, "ParamLength", path);
     op.dataLength = OptionalCount(v, "DataLength", path);
-    op.clip = Clip(v, path);
+    // The marker's bytes: the head, the record (zeros past the parameters)
+    // and the data, then the two offsets.
+    const uint64_t needed = uint64_t{kMarkerHeadBytes} + op.paramLength.value_or(DWORD(op.param.size())) +
+                            op.data.size() + kMarkerOffsetBytes;
+    const SIZEL rectSize{op.rect.right - op.rect.left, op.rect.bottom - op.rect.top};
+    if (v.contains("size")) {
+        const json& s = v["size"];
+        if (!s.is_array() || s.size() != 2) Fail(path + ".size", "must be [width, height]");
+        op.size = SIZEL{LONG(Integer(s[0], path + ".size[0]", 1, 65535)), LONG(Integer(s[1], path + ".size[1]", 1, 65535))};
+        const uint64_t holds = MarkerBitmapBytes(*op.size);
+        if (holds < needed)
+            Fail(path + ".size", "a bitmap of " + std::to_string(op.size->cx) + " x " + std::to_string(op.size->cy) +
+                                     " holds " + std::to_string(holds) + " bytes; the marker needs " +
+                                     std::to_string(needed) + " (the 40-byte head, the parameter record, " +
+                                     std::to_string(op.data.size()) + " data bytes and 4 offset bytes): " +
+                                     std::to_string(op.size->cx) + " x " +
+                                     std::to_string(MarkerRowsFor(op.size->cx, needed)) + " or larger");
+    } else {
+        // The rectangle's width, and as many rows as the marker needs.
+        op.size = SIZEL{rectSize.cx, std::max<LONG>(rectSize.cy, LONG(std::min<uint64_t>(
+                                                               MarkerRowsFor(rectSize.cx, needed), INT32_MAX)))};
+    }
+    if (int64_t{op.size->cx} * op.size->cy > kMaxMarkerPixels) Fail(path, "the marker bitmap would be too large");
+    op.clip = ParseClip(v, path);
     return op;
 }
 

@@ -2,7 +2,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/common/createfont.h"
 #include "platform/core/error.h"
+#include "platform/core/handles.h"
+#include "platform/sim/files.h"
+#include "platform/spooler/winspool.h"
+#include "platform/core/text.h"
 #include "platform/engine/host.h"
 #include "platform/engine/textfont.h"
 #include "tools/qxprint/drawops.h"
@@ -14,6 +19,13 @@ using namespace qx::engine;
 
 constexpr MIX kCopyPen = 0x0D0D;
 constexpr char kMarker[] = "ABCdef123789zZxXyYQ0w1Pr";
+// The printer-control device font whose text names a file, and the font
+// kind bit of a barcode font whose text does.
+constexpr const char16_t* kFileControlFace = u"ZEPA \uFF8C\uFF9F\uFF98\uFF9D\uFF80\uFF7A\uFF9D\uFF84\uFF9B\uFF70\uFF99(\uFF8C\uFF67\uFF72\uFF99)";
+constexpr WORD kFileNameKind = 0x4000;
+// The width of the plain picture standing for the application's own drawing
+// of a barcode: bars of two pixels.
+constexpr LONG kPictureWidth = 16;
 
 using PFN_StretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
                                 RECTL*, POINTL*, ULONG);
@@ -25,18 +37,9 @@ using PFN_FillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, 
 using PFN_StrokeAndFillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
                                        POINTL*, MIX, FLONG);
 
-void Check(DrawTarget& t, BOOL ok, const std::string& what) {
+bool Check(DrawTarget& t, BOOL ok, const std::string& what) {
     if (!ok && t.error.empty()) t.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
-}
-
-// The clip object of an operation (null for "clip": null); false when the
-// engine would not draw it at all.
-bool OpClip(DrawTarget& t, const RECTL& bounds, const ClipSpec& spec, std::unique_ptr<ClipObject>* out) {
-    if (spec.none) {
-        out->reset();
-        return true;
-    }
-    return MakeClip(bounds, spec.rect, t.page, out);
+    return ok;
 }
 
 RECTL BoundsOf(const std::vector<POINTL>& points, LONG pad) {
@@ -44,6 +47,21 @@ RECTL BoundsOf(const std::vector<POINTL>& points, LONG pad) {
     for (const POINTL& p : points)
         r = RECTL{std::min(r.left, p.x), std::min(r.top, p.y), std::max(r.right, p.x + 1), std::max(r.bottom, p.y + 1)};
     return RECTL{r.left - pad, r.top - pad, r.right + pad, r.bottom + pad};
+}
+
+// The families of the printer's faces (device fonts, create fonts and the
+// faces its tables replace), each once, in the driver's order.
+std::string PrinterFaces(PrintDevice& device) {
+    std::vector<std::string> names;
+    for (const IFIMETRICS* ifi : device.QueryFonts()) {
+        if (ifi == nullptr) continue;
+        const auto* at = reinterpret_cast<const char16_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
+        const std::string name = "\"" + qx::core::ToUtf8(std::u16string(at)) + "\"";
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+    return list.empty() ? "none" : list;
 }
 
 void PutU32(std::vector<BYTE>& out, DWORD v) {
@@ -56,7 +74,7 @@ void RunLine(DrawTarget& t, const LineOp& op, const std::string& where) {
     auto hook = t.host.HookOf<PFN_LineTo>(INDEX_DrvLineTo);
     RECTL bounds = BoundsOf({op.from, op.to}, 0);
     std::unique_ptr<ClipObject> clip;
-    if (!hook || !OpClip(t, bounds, op.clip, &clip)) return;
+    if (!hook || !MakeClip(bounds, op.clip, t.page, &clip)) return;
     auto brush = t.device.MakeBrush(op.rgb);
     Check(t, hook(t.device.Surface(), clip.get(), brush.get(), op.from.x, op.from.y, op.to.x, op.to.y, &bounds, kCopyPen),
           where + ": DrvLineTo");
@@ -73,7 +91,7 @@ void RunPath(DrawTarget& t, const PathOp& op, const std::string& where) {
     }
     const LONG pad = op.stroke ? (op.stroke->width + 1) / 2 + 1 : 0;
     std::unique_ptr<ClipObject> clip;
-    if (!OpClip(t, BoundsOf(all, pad), op.clip, &clip)) return;
+    if (!MakeClip(BoundsOf(all, pad), op.clip, t.page, &clip)) return;
     LINEATTRS la{};
     XformObject identity;
     if (op.stroke) {
@@ -105,18 +123,54 @@ void RunPath(DrawTarget& t, const PathOp& op, const std::string& where) {
     }
 }
 
+std::vector<std::u16string> FileNameFonts(HANDLE printer) {
+    std::vector<std::u16string> faces{kFileControlFace};
+    for (const char16_t* value : {VALUE_CREATEFONT_DATA, VALUE_BARCODE_TT_TABLE}) {
+        std::u16string name = value;
+        DWORD type = 0, needed = 0;
+        GetPrinterDataW(printer, name.data(), &type, nullptr, 0, &needed);
+        std::vector<BYTE> bytes(needed);
+        if (needed == 0 || GetPrinterDataW(printer, name.data(), &type, bytes.data(), needed, &needed) != ERROR_SUCCESS)
+            continue;
+        for (size_t at = 0; at + sizeof(CREATEFONT) <= bytes.size(); at += sizeof(CREATEFONT)) {
+            CREATEFONT font;
+            std::memcpy(&font, bytes.data() + at, sizeof font);
+            if (font.FontKind != CREATEFONT_KIND_BARCODE || !(WORD(font.Bar.FontCategory) & kFileNameKind)) continue;
+            const WCHAR* name = font.FontName;
+            faces.emplace_back(name, std::find(name, name + FONTNAME_CHARS, u'\0'));
+        }
+    }
+    return faces;
+}
+
 void RunText(DrawTarget& t, const TextOp& op, const std::string& where) {
     auto hook = t.host.HookOf<PFN_DrvTextOut>(INDEX_DrvTextOut);
     if (!hook) return;
+    // Text in a file-name font names a file that the printer receives in its
+    // place; one that cannot be read would stop the job halfway through a
+    // page, so it is named and the job fails here.
+    if (std::find(t.fileFonts.begin(), t.fileFonts.end(), op.face) != t.fileFonts.end()) {
+        std::u16string path = op.text;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (t.error.empty())
+                t.error = where + ": the file \"" + qx::core::ToUtf8(op.text) + "\" that the font \"" +
+                          qx::core::ToUtf8(op.face) + "\" sends cannot be read on the machine (error " +
+                          std::to_string(GetLastError()) + ")";
+            return;
+        }
+        CloseHandle(file);
+    }
     std::string why;
     RealizedFont* font = t.device.Font(FontRequest{op.face, op.height, op.escapement, op.weight, op.italic}, &why);
     if (!font) {
-        if (t.error.empty()) t.error = where + ": " + why;
+        if (t.error.empty()) t.error = where + ": " + why + "; the printer's faces: " + PrinterFaces(t.device) +
+                                       ", or a TrueType family of the host";
         return;
     }
     auto str = LayoutString(*font, StringRequest{op.text, op.origin, op.advances, op.charInc, op.runs});
     std::unique_ptr<ClipObject> clip;
-    if (!OpClip(t, str->rclBkGround, op.clip, &clip)) return;
+    if (!MakeClip(str->rclBkGround, op.clip, t.page, &clip)) return;
     Check(t, hook(t.device.Surface(), str.get(), font->Obj(), clip.get(), nullptr, nullptr, t.device.Brush(op.rgb),
                   nullptr, nullptr, kCopyPen),
           where + ": DrvTextOut");
@@ -125,11 +179,11 @@ void RunText(DrawTarget& t, const TextOp& op, const std::string& where) {
 void RunBarcode(DrawTarget& t, const BarcodeOp& op, const std::string& where) {
     auto hook = t.host.HookOf<PFN_StretchBlt>(INDEX_DrvStretchBlt);
     std::unique_ptr<ClipObject> clip;
-    if (!hook || !OpClip(t, op.rect, op.clip, &clip)) return;
-    const SIZEL size = op.size.value_or(SIZEL{op.rect.right - op.rect.left, op.rect.bottom - op.rect.top});
+    if (!hook || !MakeClip(op.rect, op.clip, t.page, &clip)) return;
+    const SIZEL size = *op.size;
     // A bottom-up bitmap: its bits start with its last row.
-    Bitmap bitmap(size.cx, size.cy, BMF_1BPP, 0);
-    SURFOBJ* src = bitmap.Obj();
+    Bitmap marker(size.cx, size.cy, BMF_1BPP, 0);
+    SURFOBJ* src = marker.Obj();
     if (src == nullptr || src->pvBits == nullptr) {
         if (t.error.empty()) t.error = where + ": the engine could not make the marker bitmap";
         return;
@@ -140,22 +194,36 @@ void RunBarcode(DrawTarget& t, const BarcodeOp& op, const std::string& where) {
     PutU32(layout, op.bitmapHeight.value_or(DWORD(size.cy)));
     PutU32(layout, p);
     PutU32(layout, op.dataLength.value_or(DWORD(op.data.size())));
-    const size_t capacity = src->cjBits;
-    // The record, zeros past its end, as far as the bitmap holds it.
-    const size_t recordBytes = std::min<size_t>(p, capacity);
+    // The record, zeros past its end; reading the job made sure the bitmap
+    // holds all of it.
     const size_t at = layout.size();
-    layout.resize(at + recordBytes, 0);
-    std::copy_n(op.param.begin(), std::min(recordBytes, op.param.size()), layout.begin() + std::ptrdiff_t(at));
+    layout.resize(at + p, 0);
+    std::copy_n(op.param.begin(), std::min<size_t>(p, op.param.size()), layout.begin() + std::ptrdiff_t(at));
     layout.insert(layout.end(), op.data.begin(), op.data.end());
     layout.insert(layout.end(), {BYTE(op.offsetX), BYTE(op.offsetX >> 8), BYTE(op.offsetY), BYTE(op.offsetY >> 8)});
-    std::memcpy(src->pvBits, layout.data(), std::min(capacity, layout.size()));
+    std::memcpy(src->pvBits, layout.data(), std::min<size_t>(src->cjBits, layout.size()));
     COLORADJUSTMENT ca = DefaultDcColorAdjustment();
     POINTL htOrigin{0, 0};
     RECTL dest = op.rect;
     RECTL whole{0, 0, size.cx, size.cy};
-    Check(t, hook(t.device.Surface(), src, nullptr, clip.get(), nullptr, &ca, &htOrigin, &dest, &whole, nullptr,
-                  COLORONCOLOR),
-          where + ": DrvStretchBlt");
+    if (!Check(t, hook(t.device.Surface(), src, nullptr, clip.get(), nullptr, &ca, &htOrigin, &dest, &whole, nullptr,
+                       COLORONCOLOR),
+               where + ": DrvStretchBlt of the marker bitmap"))
+        return;
+    // The application's own picture of the barcode, stretched over the same
+    // rectangle: a plain bitmap of bars (the driver leaves this call out when
+    // it took the marker).
+    Bitmap picture(kPictureWidth, 1, BMF_1BPP, 0);
+    if (picture.Obj() == nullptr || picture.Obj()->pvBits == nullptr) {
+        if (t.error.empty()) t.error = where + ": the engine could not make the barcode's picture";
+        return;
+    }
+    for (LONG x = 0; x < kPictureWidth; ++x) picture.Put(x, 0, (x / 2) % 2);
+    RECTL pictureRect{0, 0, kPictureWidth, 1};
+    dest = op.rect;
+    Check(t, hook(t.device.Surface(), picture.Obj(), nullptr, clip.get(), nullptr, &ca, &htOrigin, &dest, &pictureRect,
+                  nullptr, COLORONCOLOR),
+          where + ": DrvStretchBlt of the barcode's picture");
 }
 
 }  // namespace qxprint

@@ -3,6 +3,7 @@
 #include "tools/qxprint/fields.h"
 #include "tools/qxprint/jsonread.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -246,6 +247,36 @@ void StoreText(const FieldDesc& f, const nlohmann::json& v, BYTE* at, const std:
 void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* base, FieldScope scope,
                  bool top, const std::string& path);
 
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The names a faulty one may have meant: a small record's every field; in
+// a large one those that contain it or that it contains, ignoring case.
+std::string FieldChoices(const RecordDesc& record, std::string_view name) {
+    constexpr size_t kListWhole = 16;
+    constexpr size_t kMostShown = 8;
+    const std::string wanted = Lower(name);
+    std::string list;
+    size_t shown = 0;
+    for (const FieldDesc& f : record.fields) {
+        const std::string candidate = Lower(f.name);
+        const bool near = !wanted.empty() && (candidate.find(wanted) != std::string::npos ||
+                                              (candidate.size() >= 3 && wanted.find(candidate) != std::string::npos));
+        if (record.fields.size() > kListWhole && !near) continue;
+        if (shown++ == kMostShown) {
+            list += ", ...";
+            break;
+        }
+        list += (list.empty() ? "" : ", ") + std::string(f.name);
+    }
+    if (record.fields.size() <= kListWhole) return " (its fields: " + list + ")";
+    const std::string table = "the README's table of setting names lists every field";
+    return list.empty() ? " (" + table + ")" : " (did you mean " + list + "? " + table + ")";
+}
+
 void ApplyField(const FieldDesc& f, const nlohmann::json& v, BYTE* base, FieldScope scope, bool top,
                 const std::string& path) {
     if (top && scope == FieldScope::Devmode && f.offset >= kDevmodeEnd)
@@ -281,7 +312,7 @@ void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* b
     for (const auto& [name, value] : object.items()) {
         std::string where = path + "." + name;
         const FieldDesc* f = FindField(record, name);
-        if (!f) Fail(where, "unknown field of " + std::string(record.name));
+        if (!f) Fail(where, "unknown field of " + std::string(record.name) + FieldChoices(record, name));
         ApplyField(*f, value, base, scope, top, where);
     }
 }

@@ -5,6 +5,7 @@
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
@@ -156,7 +157,7 @@ public:
             image.firstPage = page_;
             std::string error;
             if (!ProbePnmFile(file, kMaxFileBytes, &image.info, &error))
-                Fail(path + ".file", "image " + file.string() + ": " + kUnreadableImage);
+                Fail(path + ".file", ImageFault(file, error));
             job_->images.push_back(std::move(image));
         }
         job_->images[it->second].lastPage = page_;
@@ -188,17 +189,33 @@ private:
     std::map<std::string, size_t> index_;
 };
 
+Op ParseOpOf(const std::string& op, const json& v, const std::string& path, const std::filesystem::path& baseDir,
+             ImageFiles& images);
+
+std::string JoinOpNames() {
+    std::string names;
+    for (std::string_view n : kOpNames) names += (names.empty() ? "" : ", ") + std::string(n);
+    return names;
+}
+
 Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& baseDir, ImageFiles& images) {
     RequireObject(v, path);
     if (!v.contains("op")) Fail(path, "has no \"op\"");
-    std::string op = String(v["op"], path + ".op");
+    const std::string op = String(v["op"], path + ".op");
+    if (std::find(std::begin(kOpNames), std::end(kOpNames), op) == std::end(kOpNames))
+        Fail(path + ".op", "unknown operation \"" + op + "\" (" + JoinOpNames() + ")");
+    return ParseOpOf(op, v, path + " (" + op + ")", baseDir, images);
+}
+
+Op ParseOpOf(const std::string& op, const json& v, const std::string& path, const std::filesystem::path& baseDir,
+             ImageFiles& images) {
     if (op == "fill") {
         OnlyMembers(v, path, {"op", "rect", "color", "clip"});
         FillOp f;
         if (!v.contains("rect")) Fail(path, "fill needs \"rect\"");
         f.rect = Rect(v["rect"], path + ".rect");
         if (v.contains("color")) f.rgb = Color(v["color"], path + ".color");
-        if (v.contains("clip")) f.clip = Rect(v["clip"], path + ".clip");
+        f.clip = ParseClip(v, path);
         return f;
     }
     if (op == "image") {
@@ -220,7 +237,7 @@ Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& 
             std::string r = String(v["rop"], path + ".rop");
             if (!RopByName(r, &im.rop)) Fail(path + ".rop", "unknown raster operation \"" + r + "\"");
         }
-        if (v.contains("clip")) im.clip = Rect(v["clip"], path + ".clip");
+        im.clip = ParseClip(v, path);
         std::filesystem::path file = std::filesystem::path(im.file);
         if (file.is_relative()) file = baseDir / file;
         im.image = images.Add(file, path);
@@ -243,10 +260,37 @@ Op ParseOp(const json& v, const std::string& path, const std::filesystem::path& 
     if (op == "path") return ParsePathOp(v, path);
     if (op == "text") return ParseTextOp(v, path);
     if (op == "barcode") return ParseBarcodeOp(v, path);
-    Fail(path + ".op", "unknown operation \"" + op + "\" (fill, image, copies, passthrough, line, path, text, barcode)");
+    Fail(path + ".op", "unknown operation \"" + op + "\" (" + JoinOpNames() + ")");
 }
 
 }  // namespace
+
+std::string DescribeJsonError(std::string_view text, const nlohmann::json::exception& e) {
+    std::string what = e.what();
+    // The reader's own tag ("[json.exception.parse_error.101] ") and its
+    // place ("parse error at line 1, column 3: ") are replaced by ours.
+    if (!what.empty() && what[0] == '[') {
+        const size_t close = what.find("] ");
+        if (close != std::string::npos) what.erase(0, close + 2);
+    }
+    const size_t place = what.find("column ");
+    const size_t colon = place == std::string::npos ? std::string::npos : what.find(": ", place);
+    if (colon != std::string::npos) what.erase(0, colon + 2);
+    // "syntax error while parsing value - unexpected ...": the fault alone.
+    if (what.rfind("syntax error while parsing ", 0) == 0) {
+        const size_t dash = what.find(" - ");
+        if (dash != std::string::npos) what.erase(0, dash + 3);
+    }
+    const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e);
+    if (parse == nullptr) return "(" + what + ")";
+    // The reader counts the bytes it read; the last one is at fault.
+    const size_t at = std::min<size_t>(parse->byte, text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i + 1 < at; ++i)
+        if (text[i] == '\n') line++, lineStart = i + 1;
+    const size_t column = at > lineStart ? at - lineStart : 1;
+    return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
 
 bool ParseHex(std::string_view text, std::vector<BYTE>* out) {
     out->clear();
@@ -286,7 +330,7 @@ Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
         root = json::parse(text);
     } catch (const json::exception& e) {
         // Syntax errors, and numbers too large for any field.
-        throw JobError(std::string("malformed JSON: ") + e.what());
+        throw JobError("malformed JSON " + DescribeJsonError(text, e));
     }
     RequireObject(root, "job file");
     OnlyMembers(root, "job file", {"printer", "job", "pages"});

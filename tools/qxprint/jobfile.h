@@ -31,7 +31,7 @@ inline constexpr uint32_t kMaxJobId = 9999;
 struct FillOp {
     RECTL rect{};
     ULONG rgb = 0;                  // 0x00BBGGRR
-    std::optional<RECTL> clip;
+    ClipSpec clip;
 };
 
 struct ImageOp {
@@ -40,7 +40,7 @@ struct ImageOp {
     RECTL rect{};
     ULONG mode = BLACKONWHITE;      // stretching mode
     ROP4 rop = 0xCCCC;              // SRCCOPY as a ROP4
-    std::optional<RECTL> clip;
+    ClipSpec clip;
 };
 
 struct CopiesOp {
@@ -52,6 +52,10 @@ struct PassthroughOp {
 };
 
 using Op = std::variant<FillOp, ImageOp, CopiesOp, PassthroughOp, LineOp, PathOp, TextOp, BarcodeOp>;
+// The "op" names, in the order of the variant.
+inline constexpr std::string_view kOpNames[] = {"fill", "image", "copies", "passthrough",
+                                                "line", "path",  "text",   "barcode"};
+static_assert(std::size(kOpNames) == std::variant_size_v<Op>);
 
 struct OsSpec {
     DWORD major = 10;
@@ -90,6 +94,10 @@ struct Job {
 Job ParseJob(std::string_view text, const std::filesystem::path& baseDir);
 // Reads a job file. Throws JobError (also for a missing or unreadable file).
 Job ReadJobFile(const std::filesystem::path& file);
+
+// A JSON reader's error as "at line L, column C: what" (or "(what)" for
+// faults without a place), without the reader's own tags.
+std::string DescribeJsonError(std::string_view text, const nlohmann::json::exception& e);
 
 // Hex bytes ("1b41", "1B 41"); false for an odd digit count or a non-hex
 // character.

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/qxprint/cli.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(true);
     std::vector<std::string> args(argv + 1, argv + argc);
-    return qxprint::QxprintMain(args, std::cout, std::cerr);
+    return qxprint::QxprintMain(args, std::cout, std::cerr, ::isatty(1) == 1);
 }

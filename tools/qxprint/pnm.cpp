@@ -230,6 +230,10 @@ uint64_t PnmInfo::BitmapBytes() const {
     return ((uint64_t(width) * bpp + 31) / 32) * 4 * height;
 }
 
+std::string ImageFault(const std::filesystem::path& file, const std::string& reason) {
+    return "image " + file.string() + ": " + reason;
+}
+
 bool ParsePnm(std::string_view bytes, PnmImage* image, std::string* error) {
     Input in(bytes);
     return Decode(in, image, error);

@@ -18,10 +18,10 @@ namespace qxprint {
 inline constexpr uint32_t kPnmMaxSide = 16384;
 inline constexpr uint64_t kPnmMaxPixels = 16u * 1024u * 1024u;
 
-// What qxprint says of any image file it cannot use, whatever the reason
-// (missing, not a file, too large, damaged): one answer, so the message
-// tells nothing about files that are not images.
-inline constexpr const char* kUnreadableImage = "cannot be read as a PBM, PGM or PPM image";
+// What qxprint says of an image file it cannot use: the file and the reason
+// the readers below gave (no such file, not a regular file, not a PBM, PGM or
+// PPM file, a damaged header or pixel data).
+std::string ImageFault(const std::filesystem::path& file, const std::string& reason);
 
 struct PnmInfo {
     enum class Kind { Bits, Grey, Rgb };

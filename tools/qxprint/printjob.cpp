@@ -63,13 +63,16 @@ COLORADJUSTMENT DefaultDcColorAdjustment() {
     return ca;
 }
 
-bool MakeClip(const RECTL& rect, const std::optional<RECTL>& clip, const RECTL& page,
-              std::unique_ptr<ClipObject>* out) {
-    if (!clip && Inside(rect, page)) {
+bool MakeClip(const RECTL& rect, const ClipSpec& clip, const RECTL& page, std::unique_ptr<ClipObject>* out) {
+    if (clip.none) {
+        out->reset();
+        return true;
+    }
+    if (!clip.rect && Inside(rect, page)) {
         *out = std::make_unique<ClipObject>();
         return true;
     }
-    RECTL region = Intersect(clip ? *clip : page, page);
+    RECTL region = Intersect(clip.rect.value_or(page), page);
     if (Empty(region) || Empty(Intersect(region, rect))) return false;
     *out = std::make_unique<ClipObject>(region);
     return true;
@@ -120,6 +123,8 @@ public:
         return bitmaps_[index].get();
     }
 
+    const std::filesystem::path& Path(size_t index) const { return files_[index].path; }
+
     void EndPage(size_t page) {
         for (size_t i = 0; i < files_.size(); ++i)
             if (files_[i].lastPage <= page) bitmaps_[i].reset();
@@ -151,7 +156,8 @@ public:
     void EndPage(size_t page) { images_.EndPage(page); }
 
     void Run(const Op& op, size_t page, size_t index) {
-        std::string where = "pages[" + std::to_string(page) + "][" + std::to_string(index) + "]";
+        const std::string where = "pages[" + std::to_string(page) + "][" + std::to_string(index) + "] (" +
+                                  std::string(kOpNames[op.index()]) + ")";
         if (auto* f = std::get_if<FillOp>(&op)) Fill(*f, where);
         else if (auto* im = std::get_if<ImageOp>(&op)) Image(*im, where);
         else if (auto* c = std::get_if<CopiesOp>(&op)) Copies(*c, where);
@@ -181,7 +187,7 @@ private:
         std::string error;
         Bitmap* bitmap = images_.Get(im.image, &error);
         if (!bitmap) {
-            if (result_.error.empty()) result_.error = where + ": image " + im.file + ": " + kUnreadableImage;
+            if (result_.error.empty()) result_.error = where + ": " + ImageFault(images_.Path(im.image), error);
             return;
         }
         SURFOBJ* dst = device_.Surface();
@@ -234,8 +240,38 @@ private:
     RunResult& result_;
     ImageStore images_;
     RECTL page_{};
-    DrawTarget target_{host_, device_, RECTL{}, result_.error};
+    DrawTarget target_{host_, device_, RECTL{}, result_.error, {}};
 };
+
+// The printer of that name on the machine, as the spooler keeps it.
+std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name) {
+    HANDLE probe = nullptr;
+    std::u16string n = name;
+    if (!OpenPrinterW(n.data(), &probe, nullptr)) return std::nullopt;
+    ClosePrinter(probe);
+    // Printer names match without regard to case.
+    auto lower = [](std::u16string s) {
+        for (char16_t& c : s)
+            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        return s;
+    };
+    for (qx::spooler::PrinterSetup& p : qx::spooler::ListPrinters())
+        if (lower(p.name) == lower(name)) return p;
+    return std::nullopt;
+}
+
+// The driver file an installed printer's driver names; empty when there is
+// none.
+std::u16string InstalledDriverPath(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+    if (needed < sizeof(DRIVER_INFO_3W)) return {};
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed)) return {};
+    DRIVER_INFO_3W d;
+    std::memcpy(&d, info.data(), sizeof d);
+    return d.pDriverPath ? std::u16string(d.pDriverPath) : std::u16string();
+}
 
 RunResult SetupFailure(std::string why) {
     RunResult r;
@@ -249,11 +285,16 @@ RunResult SetupFailure(std::string why) {
 // public part refilled from them as the driver does, then the public fields
 // the job names set over it.
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
-                                         HANDLE printer, const std::u16string& name) {
+                                         HANDLE printer, const std::u16string& name, SettingsBase base) {
     auto image = std::make_unique<DEVMODEIMAGE>();
     std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
-    SetDefaultDevmode(image.get(), printer, name.c_str());
-    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
+    if (base == SettingsBase::Stored) {
+        // The stored settings, or the driver's defaults where they are not valid.
+        ReadDevmode(image.get(), printer, name.c_str());
+    } else {
+        SetDefaultDevmode(image.get(), printer, name.c_str());
+        image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
+    }
     ApplyFields(fields, image.get(), scope, path);
     FillPublicDevmode(image.get(), printer, name.c_str());
     ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
@@ -268,8 +309,6 @@ std::filesystem::path DefaultDriverFile() {
 
 RunResult RunJob(const Job& job, const RunOptions& options) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(options.driverFile, ec))
-        return SetupFailure("driver " + options.driverFile.string() + ": no such file");
     std::optional<Machine> machine;
     try {
         machine.emplace(options.root);
@@ -289,39 +328,59 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         qx::sim::SetOsVersion(sys, v);
     }
 
-    // The driver files and the driver, then the printer.
-    std::u16string folder = kDriverFolder;
-    std::u16string driverPath = folder + u"\\" + kDriverFileName;
-    if (!PrintHost::InstallModule(options.driverFile, driverPath))
-        return SetupFailure("cannot copy " + options.driverFile.string() + " into the machine");
-    auto config = options.driverFile.parent_path() / "QXDRV1.so";
-    if (std::filesystem::is_regular_file(config, ec)) PrintHost::InstallModule(config, folder + u"\\" + kConfigFileName);
-    qx::spooler::DriverSetup driver;
-    driver.name = ModelTable[0].ModelName;
-    driver.driverPath = kDriverFileName;
-    driver.configFile = kConfigFileName;
-    if (!qx::spooler::AddTestDriver(driver)) return SetupFailure("cannot add the printer driver");
-
+    // A printer of the job's name already on the machine prints as it
+    // stands: its driver, port, stored settings and data, with only what the
+    // job sets changed. Any other is made with the built driver.
+    std::optional<qx::spooler::PrinterSetup> installed = FindPrinter(job.printerName);
     qx::spooler::PrinterSetup printer;
-    printer.name = job.printerName;
-    printer.driverName = driver.name;
-    if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot add the printer " + Narrow(job.printerName));
+    std::u16string driverPath;
+    if (installed) {
+        printer = *installed;
+    } else {
+        if (!std::filesystem::is_regular_file(options.driverFile, ec))
+            return SetupFailure("driver " + options.driverFile.string() + ": no such file");
+        std::u16string folder = kDriverFolder;
+        driverPath = folder + u"\\" + kDriverFileName;
+        if (!PrintHost::InstallModule(options.driverFile, driverPath))
+            return SetupFailure("cannot copy " + options.driverFile.string() + " into the machine");
+        auto config = options.driverFile.parent_path() / "QXDRV1.so";
+        if (std::filesystem::is_regular_file(config, ec)) PrintHost::InstallModule(config, folder + u"\\" + kConfigFileName);
+        qx::spooler::DriverSetup driver;
+        driver.name = ModelTable[0].ModelName;
+        driver.driverPath = kDriverFileName;
+        driver.configFile = kConfigFileName;
+        if (!qx::spooler::AddTestDriver(driver)) return SetupFailure("cannot add the printer driver");
+        printer.name = job.printerName;
+        printer.driverName = driver.name;
+        if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot add the printer " + Narrow(job.printerName));
+    }
 
     PrinterHandle handle;
     std::u16string name = job.printerName;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &handle.h, &defaults))
         return SetupFailure("cannot open the printer (error " + std::to_string(GetLastError()) + ")");
+    if (installed) {
+        driverPath = InstalledDriverPath(handle.h);
+        if (driverPath.empty())
+            return SetupFailure("the printer " + Narrow(name) + " has no driver the machine can name (error " +
+                                std::to_string(GetLastError()) + ")");
+    }
 
-    // The printer's default devmode and "Private DevMode".
-    auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name);
-    printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
-    std::memcpy(printer.defaultDevmode.data(), &printerImage->dev, sizeof(DRVDEVMODE));
-    if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot store the printer's default devmode");
-    std::u16string privateName = VALUE_PRIVATE_DEVMODE;
-    if (SetPrinterDataW(handle.h, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&printerImage->prn),
-                        sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
-        return SetupFailure("cannot store \"Private DevMode\"");
+    // The printer's default devmode and "Private DevMode": a new printer's
+    // from the driver's defaults, an installed one's as stored, each with the
+    // job's fields.
+    if (!installed || !job.printerDevmode.empty()) {
+        auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name,
+                                       installed ? SettingsBase::Stored : SettingsBase::Defaults);
+        printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
+        std::memcpy(printer.defaultDevmode.data(), &printerImage->dev, sizeof(DRVDEVMODE));
+        if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot store the printer's default devmode");
+        std::u16string privateName = VALUE_PRIVATE_DEVMODE;
+        if (SetPrinterDataW(handle.h, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&printerImage->prn),
+                            sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
+            return SetupFailure("cannot store \"Private DevMode\"");
+    }
     for (const auto& [valueName, bytes] : job.printerData) {
         std::u16string n = valueName;
         std::vector<BYTE> data = bytes;
@@ -334,7 +393,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // The job's devmode, in a buffer as long as its sizes say.
     std::vector<BYTE> jobDevmode;
     if (job.jobDevmode) {
-        auto image = BuildImage(*job.jobDevmode, FieldScope::Devmode, "job.devmode", handle.h, name);
+        auto image = BuildImage(*job.jobDevmode, FieldScope::Devmode, "job.devmode", handle.h, name,
+                                installed ? SettingsBase::Stored : SettingsBase::Defaults);
         size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
         jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
         std::memcpy(jobDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
@@ -384,6 +444,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         }
         result.printed = true;
         JobRunner runner(host, *device, job, result);
+        runner.Target().fileFonts = FileNameFonts(handle.h);
         runner.Check(device->StartDoc(document, jobId), "DrvStartDoc");
         for (size_t p = 0; p < job.pages.size(); ++p) {
             std::string page = "page " + std::to_string(p + 1) + ": ";

@@ -48,10 +48,15 @@ struct RunResult {
 
 RunResult RunJob(const Job& job, const RunOptions& options);
 
-// The driver's defaults for the printer with the fields a job file names
-// (FieldScope of fields.h); throws JobError for a field at fault.
+// What a job's settings start from: the driver's defaults (a printer made
+// for the job) or the printer's stored settings (a printer already there).
+enum class SettingsBase { Defaults, Stored };
+
+// The settings the job's fields start from with those fields set (FieldScope
+// of fields.h); throws JobError for a field at fault.
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
-                                         HANDLE printer, const std::u16string& name);
+                                         HANDLE printer, const std::u16string& name,
+                                         SettingsBase base = SettingsBase::Defaults);
 
 // The driver next to the running program.
 std::filesystem::path DefaultDriverFile();

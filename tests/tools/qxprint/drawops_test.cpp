@@ -203,10 +203,91 @@ TEST_F(DrawOps, BarcodeMarkerBecomesABarcode) {
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(Stream(r), CommandsOnly(c.body));
     }
-    // A bitmap too small for its record is an image like any other.
-    auto drawn = Print("{}", R"({"op": "barcode", "rect": [100, 300, 300, 400], )" + upc + R"(}, "data": "1"})");
-    EXPECT_NE(Stream(drawn).find(Esc("GB")), std::string::npos);
-    EXPECT_EQ(Stream(drawn).find(Esc("BH")), std::string::npos);
+}
+
+// An application draws a barcode as the marker bitmap and then its own
+// picture of it over the same rectangle; the driver prints the first as the
+// barcode command and leaves out the second. Each barcode operation is one
+// barcode, and the drawing after it prints.
+TEST_F(DrawOps, EachBarcodeOperationPrintsOneBarcodeAndKeepsWhatFollows) {
+    Write("bits.pbm", "P1 16 1 1111000010100101");
+    // The Code 128 of "ABC" (kind 700, 2 dots a module, 100 dots high) at
+    // (100, 300) and a QR code (kind 1500, cell 4 dots) at (400, 300).
+    const std::string code128 = R"({"op": "barcode", "rect": [100, 300, 300, 400], "param": {"BarcodeID": 700,
+                                    "Unit": 2, "Height": 100, "Expand": 2}, "data": "ABC"})";
+    const std::string qr = R"({"op": "barcode", "rect": [400, 300, 520, 420], "param": {"BarcodeID": 1500,
+                               "Unit": 2, "CellSize": 4}, "data": "QR"})";
+    const std::string code128Body = Esc("%0") + Esc("H101") + Esc("V301") + Esc("BG02100") + "ABC";
+    const std::string qrBody = Esc("%0") + Esc("H401") + Esc("V301") + Esc("2D30,L,04,0,0") + Esc("DN") + "0002,QR";
+    // The 16 x 1 bitmap copied at (16, 8): one raster block.
+    const std::string image = R"({"op": "image", "file": "bits.pbm", "rect": [16, 8, 32, 9]})";
+    const std::string imageRaster = Esc("H17") + Esc("V9") + Esc("GB002001") + "\xf0\xa5" + std::string(14, '\0');
+    auto page = [](const std::string& body, const std::string& raster) {
+        return Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + body + Esc("%0")) +
+               (raster.empty() ? "" : Packet('0', raster)) + Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z"));
+    };
+    struct Case {
+        const char* name;
+        std::string pages;
+        std::string stream;
+    };
+    const Case cases[] = {
+        {"barcode then barcode", "[" + code128 + ", " + qr + "]",
+         Packet('0', kJobHeader) + page(code128Body + qrBody, "")},
+        {"barcode then an image", "[" + code128 + ", " + image + "]",
+         Packet('0', kJobHeader) + page(code128Body, imageRaster)},
+        {"a barcode on each page", "[" + code128 + "], [" + qr + "]",
+         Packet('0', kJobHeader) + page(code128Body, "") + page(qrBody, "")},
+        // Without "size" the marker bitmap grows to hold the head, the
+        // 2990-byte record and the data: a QR code in a 120 x 120 rectangle.
+        {"a small rectangle", "[" + qr + "]", Packet('0', kJobHeader) + page(qrBody, "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qxprint::RunOptions options;
+        options.driverFile = driver;
+        auto r = qxprint::RunJob(qxprint::ParseJob(R"({"pages": [)" + c.pages + "]}", dir), options);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(Stream(r), c.stream);
+    }
+
+    // A size too small for the marker is refused, naming the operation and
+    // the size that holds it: 40 + 2990 + 2 + 4 bytes in rows of 16 bytes
+    // (120 pixels rounded up to whole words) are 190 rows.
+    try {
+        qxprint::ParseJob(R"({"pages": [[)" + qr.substr(0, qr.size() - 1) + R"(, "size": [120, 120]}]]})", dir);
+        ADD_FAILURE() << "a marker bitmap too small was taken";
+    } catch (const qxprint::JobError& e) {
+        EXPECT_NE(std::string(e.what()).find("pages[0][0] (barcode).size: a bitmap of 120 x 120 holds 1920 bytes; "
+                                             "the marker needs 3036"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("120 x 190 or larger"), std::string::npos) << e.what();
+    }
+}
+
+// "clip": null, no clip object: every operation takes it, and a black fill
+// then reaches the box conversion and becomes a rule.
+TEST_F(DrawOps, EveryOperationTakesClipNull) {
+    Write("bits.pbm", "P1 16 1 1111000010100101");
+    const std::string on = R"({"devmode": {"LineByCommand": 1}})";
+    const std::string ops[] = {
+        R"({"op": "image", "file": "bits.pbm", "rect": [16, 8, 32, 9], "clip": null})",
+        R"({"op": "line", "from": [10, 20], "to": [110, 20], "clip": null})",
+        R"({"op": "path", "figures": [{"points": [[10, 20], [110, 20]]}], "stroke": {}, "clip": null})",
+        "{" + kX21 + R"(, "origin": [100, 200], "text": "ABC", "clip": null})",
+        R"({"op": "barcode", "rect": [0, 0, 400, 100], "param": {"BarcodeID": 1500}, "data": "A", "clip": null})",
+    };
+    for (const std::string& op : ops) {
+        SCOPED_TRACE(op);
+        auto r = Print(on, op);
+        EXPECT_EQ(r.error, "");
+        EXPECT_NE(Stream(r), "");
+    }
+    // The black rectangle (0, 50)-(100, 53): a rule 2 dots wide, 99 long.
+    auto fill = Print(on, R"({"op": "fill", "rect": [0, 50, 100, 53], "clip": null})");
+    EXPECT_EQ(fill.error, "");
+    EXPECT_EQ(Stream(fill), CommandsOnly(Esc("H1") + Esc("V51") + Esc("FW02H0099")));
 }
 
 TEST_F(DrawOps, RulesAndBoxesWhileLineByCommandIsOn) {

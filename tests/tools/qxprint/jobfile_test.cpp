@@ -37,8 +37,8 @@ TEST_F(JobFileTest, ReadsEveryMember) {
     ASSERT_EQ(job.pages.size(), 3u);
     const auto& fill = std::get<FillOp>(job.pages[0][0]);
     EXPECT_EQ(fill.rgb, 0x302010u);  // RGB() order: red in the lowest byte
-    ASSERT_TRUE(fill.clip);
-    EXPECT_EQ(fill.clip->right, 2);
+    ASSERT_TRUE(fill.clip.rect);
+    EXPECT_EQ(fill.clip.rect->right, 2);
     const auto& image = std::get<ImageOp>(job.pages[0][1]);
     EXPECT_EQ(image.mode, ULONG(HALFTONE));
     EXPECT_EQ(image.rop, ROP4_SRCAND);
@@ -60,7 +60,8 @@ TEST_F(JobFileTest, DefaultsWhenMembersAreAbsent) {
     EXPECT_FALSE(job.jobId);
     EXPECT_FALSE(job.jobDevmode);
     EXPECT_EQ(std::get<FillOp>(job.pages[0][0]).rgb, 0u);
-    EXPECT_FALSE(std::get<FillOp>(job.pages[0][0]).clip);
+    EXPECT_FALSE(std::get<FillOp>(job.pages[0][0]).clip.rect);
+    EXPECT_FALSE(std::get<FillOp>(job.pages[0][0]).clip.none);
     EXPECT_EQ(std::get<ImageOp>(job.pages[0][1]).mode, ULONG(BLACKONWHITE));
     EXPECT_EQ(std::get<ImageOp>(job.pages[0][1]).rop, ROP4_SRCCOPY);
 }
@@ -74,7 +75,10 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         const char* fragment;
     };
     const Case cases[] = {
-        {R"({"pages": [)", "malformed JSON"},
+        // The place of a syntax error as line and column, without the JSON
+        // reader's own tags.
+        {R"({"pages": [)", "malformed JSON at line 1, column 11: unexpected end of input"},
+        {"{\"pages\": [],\n \"job\": {\"id\": 7,}}", "malformed JSON at line 2, column 18: unexpected '}'"},
         {R"({"pages": [], "job": {"id": 1E999}})", "malformed JSON"},
         {R"([])", "job file: must be an object"},
         {R"({})", "\"pages\" is missing"},
@@ -82,21 +86,23 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"pages": {}})", "pages: must be an array of pages"},
         {R"({"pages": [{}]})", "pages[0]: must be an array of operations"},
         {R"({"pages": [[{"rect": [0,0,1,1]}]]})", "pages[0][0]: has no \"op\""},
-        {R"({"pages": [[{"op": "circle"}]]})", "pages[0][0].op: unknown operation \"circle\""},
-        {R"({"pages": [[{"op": "fill"}]]})", "fill needs \"rect\""},
-        {R"({"pages": [[{"op": "fill", "rect": [0,0,1]}]]})", "pages[0][0].rect: must be an array of four integers"},
+        {R"({"pages": [[{"op": "circle"}]]})", "pages[0][0].op: unknown operation \"circle\" (fill, image, copies"},
+        {R"({"pages": [[{"op": "fill"}]]})", "pages[0][0] (fill): fill needs \"rect\""},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1]}]]})", "pages[0][0] (fill).rect: must be an array of four integers"},
         {R"({"pages": [[{"op": "fill", "rect": [5,0,1,1]}]]})", "must have left < right"},
-        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,"1"]}]]})", "pages[0][0].rect[3]: must be an integer"},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,"1"]}]]})", "pages[0][0] (fill).rect[3]: must be an integer"},
         {R"({"pages": [[{"op": "fill", "rect": [0,0,1,99999999]}]]})", "rect[3]: 99999999 is out of range"},
         {R"({"pages": [[{"op": "fill", "rect": [0,0,1,1], "color": "red"}]]})", "color: must be a colour \"#RRGGBB\""},
-        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,1], "colour": "#000000"}]]})", "pages[0][0].colour: unknown member"},
-        {R"({"pages": [[], [{"op": "copies"}]]})", "pages[1][0]: copies needs \"n\""},
-        {R"({"pages": [[{"op": "copies", "n": -1}]]})", "pages[0][0].n: -1 is out of range"},
+        {R"({"pages": [[{"op": "fill", "rect": [0,0,1,1], "colour": "#000000"}]]})", "pages[0][0] (fill).colour: unknown member"},
+        {R"({"pages": [[], [{"op": "copies"}]]})", "pages[1][0] (copies): copies needs \"n\""},
+        {R"({"pages": [[{"op": "copies", "n": -1}]]})", "pages[0][0] (copies).n: -1 is out of range"},
         {R"({"pages": [[{"op": "passthrough", "hex": "1b4"}]]})", "hex: must be hex bytes"},
         {R"({"pages": [[{"op": "passthrough", "hex": "zz"}]]})", "hex: must be hex bytes"},
         {R"({"pages": [[{"op": "image", "rect": [0,0,1,1]}]]})", "image needs \"file\""},
-        {R"({"pages": [[{"op": "image", "file": "none.pgm", "rect": [0,0,1,1]}]]})", "none.pgm: cannot be read as a PBM, PGM or PPM image"},
-        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1]}]]})", "bad.pgm: cannot be read as a PBM, PGM or PPM image"},
+        {R"({"pages": [[{"op": "image", "file": "none.pgm", "rect": [0,0,1,1]}]]})", "none.pgm: no such file"},
+        {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1]}]]})", "bad.pgm: bad maxval (1 to 255)"},
+        {R"({"pages": [[{"op": "image", "file": "job.json", "rect": [0,0,1,1]}]]})",
+         "job.json: not a PBM, PGM or PPM file"},
         {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "mode": "fast"}]]})", "unknown mode \"fast\""},
         {R"({"pages": [[{"op": "image", "file": "bad.pgm", "rect": [0,0,1,1], "rop": "PATCOPY"}]]})", "unknown raster operation"},
         {R"({"printer": {"nam": "x"}, "pages": []})", "printer.nam: unknown member"},
@@ -105,7 +111,10 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"printer": {"os": "10"}, "pages": []})", "printer.os: must be \"major.minor\""},
         {R"({"printer": {"os": "x.1"}, "pages": []})", "printer.os"},
         {R"({"printer": {"devmode": {"Orient": 70000}}, "pages": []})", "printer.devmode.Orient: 70000 is out of range"},
-        {R"({"printer": {"devmode": {"Speed": 1}}, "pages": []})", "printer.devmode.Speed: unknown field"},
+        {R"({"printer": {"devmode": {"Speed": 1}}, "pages": []})",
+         "printer.devmode.Speed: unknown field of DEVMODEIMAGE (did you mean PrintSpeed?"},
+        {R"({"printer": {"devmode": {"FreePaper": {"Width": 1}}}, "pages": []})",
+         "FreePaper.Width: unknown field of PAPERINFO (its fields: PaperName, PaperKind, Thickness, LabelWidth"},
         {R"({"printer": {"data": {"V": "123"}}, "pages": []})", "printer.data.V: must be hex bytes"},
         {R"({"printer": {"data": {"V": 12}}, "pages": []})", "printer.data.V: must be a string"},
         {R"({"job": {"id": 10000}, "pages": []})", "job.id: 10000 is out of range 0..9999"},

@@ -353,3 +353,75 @@ TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A job that fails while printing ends with status 2 and a message naming
+// the job file and the operation; the -o target keeps what it held (or is
+// not made), and no partial file is left.
+TEST_F(PrintTest, AFailedPrintLeavesNoOutputFile) {
+    struct Case {
+        const char* name;
+        std::string op;
+        std::vector<std::string> fragments;
+    };
+    const Case cases[] = {
+        {"a face the printer does not have",
+         R"({"op": "text", "face": "No Such Face 9", "height": 17, "origin": [10, 40], "text": "A"})",
+         {"pages[0][1] (text): no font face \"No Such Face 9\"", "the printer's faces: ", "\"ZEPA X21\""}},
+        // The printer-control font sends the file its text names.
+        {"a missing file of a file-name font",
+         R"js({"op": "text", "face": "ZEPA ﾌﾟﾘﾝﾀｺﾝﾄﾛｰﾙ(ﾌｧｲﾙ)", "height": 33, "origin": [10, 40],
+               "text": "C:\\data\\none.prn"})js",
+         {"pages[0][1] (text): the file \"C:\\data\\none.prn\"", "cannot be read on the machine (error 3)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + ", " + c.op + "]]}");
+        for (bool existed : {false, true}) {
+            auto target = dir / "out.kvml";
+            std::filesystem::remove(target);
+            if (existed) Write("out.kvml", "previous stream");
+            Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", target.string()});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.rfind("qxprint: " + jobFile.string() + ": ", 0), 0u) << r.err;
+            for (const std::string& f : c.fragments) EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
+            EXPECT_EQ(std::filesystem::exists(target), existed);
+            if (existed) {
+                EXPECT_EQ(Read(target), "previous stream");
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir))
+                EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+        }
+    }
+    // The same file once it is there prints: its bytes are the command.
+    auto root = dir / "m";
+    std::filesystem::create_directories(root / "C" / "data");
+    std::ofstream(root / "C" / "data" / "none.prn") << "\x1bQ1";
+    auto jobFile = Write("job.json", R"({"pages": [[)" + std::string(cases[1].op) + "]]}");
+    Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "--root", root.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The help text goes to standard output; the binary stream never goes to a
+// terminal.
+TEST_F(PrintTest, HelpAndTheTerminal) {
+    Run help = Qxprint({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"-o OUT", "--root DIR", "--list", "--driver F", "--help", "exit status"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    std::ostringstream out, err;
+    EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string(), "--list"}, out, err, true), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("WritePrinter #1"), std::string::npos);
+    std::ostringstream out2, err2;
+    EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string()}, out2, err2, true), 1);
+    EXPECT_EQ(out2.str(), "");
+    EXPECT_NE(err2.str().find("standard output is a terminal"), std::string::npos) << err2.str();
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// qxprint on a machine where the driver installer set up the printer: the
+// printer prints as it stands (its driver, port, stored settings and data)
+// and keeps them, with only what the job sets changed.
+#include <cstring>
+
+#include "driver/common/devmode.h"
+#include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
+#include "platform/spooler/winspool.h"
+#include "tests/installer/driver/denvik_program.h"
+#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tools/qxprint/cli.h"
+#include "tools/qxprint/printjob.h"
+
+namespace {
+
+using qxtest::Esc;
+
+class InstalledPrinter : public DenvikProgramTest {
+protected:
+    // The example Windows 8 machine whose medium carries the built driver
+    // modules, with "Label printer" installed on the maker's LAN port.
+    void InstallLabelPrinter() {
+        json machine = Example("windows8.json");
+        for (json& f : machine["files"]) {
+            const std::string path = f["path"];
+            const std::string name = path.substr(path.rfind('\\') + 1);
+            if (name == "QXDRV.DLL") f["host"] = std::string(QX_BIN_DIR) + "/QXDRV.so";
+            else if (name == "QXDRV1.DLL") f["host"] = std::string(QX_BIN_DIR) + "/QXDRV1.so";
+            else f["host"] = std::string(QX_SOURCE_DIR) + "/examples/media/" + f["host"].get<std::string>();
+        }
+        Machine(machine);
+        std::vector<json> transcript;
+        ASSERT_EQ(Denvik(json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]},
+            {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
+                         "I9", transcript),
+                  0);
+    }
+
+    // What printing preferences keep when a speed is chosen: the printer's
+    // default devmode with that PrintSpeed.
+    void ChoosePrintSpeed(SHORT speed) {
+        qx::sim::SimSystem machine(dir_ / "m");
+        machine.MakeCurrent();
+        for (qx::spooler::PrinterSetup p : qx::spooler::ListPrinters()) {
+            if (p.name != u"Label printer") continue;
+            // The settings the driver reads for the printer (its defaults
+            // while none are stored), with the speed chosen.
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinterW(p.name.data(), &h, nullptr));
+            auto image = qxprint::BuildImage(json{{"PrintSpeed", speed}}, qxprint::FieldScope::Image, "preferences",
+                                             h, p.name, qxprint::SettingsBase::Stored);
+            ClosePrinter(h);
+            p.defaultDevmode.resize(sizeof(DRVDEVMODE));
+            std::memcpy(p.defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
+            ASSERT_TRUE(qx::spooler::AddTestPrinter(p));
+            return;
+        }
+        FAIL() << "no printer \"Label printer\"";
+    }
+
+    struct Run {
+        int status = 0;
+        std::string out;
+        std::string err;
+    };
+    Run Print(const std::string& printer) {
+        std::ofstream(dir_ / "job.json")
+            << R"({"printer": )" + printer + R"(, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
+        std::ostringstream out, err;
+        Run r;
+        r.status = qxprint::QxprintMain({(dir_ / "job.json").string(), "--root", (dir_ / "m").string(), "-o",
+                                         (dir_ / "out.kvml").string(), "--driver", QX_DRIVER_FILE},
+                                        out, err);
+        r.err = err.str();
+        std::ifstream in(dir_ / "out.kvml", std::ios::binary);
+        r.out.assign(std::istreambuf_iterator<char>(in), {});
+        return r;
+    }
+};
+
+TEST_F(InstalledPrinter, PrintsAsInstalledAndKeepsThePrinter) {
+    InstallLabelPrinter();
+    ChoosePrintSpeed(6);
+    const json before = DumpJson();
+    ASSERT_EQ(before["printers"].size(), 1u);
+
+    // Row 6 of the speed table of a 305 dpi head: "8" inches a second.
+    auto r = Print(R"({"name": "Label printer"})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(Esc("A") + Esc("CS8") + Esc("#E")), std::string::npos);
+    // Driver, port, stored settings and printer data as they were.
+    const json after = DumpJson();
+    EXPECT_EQ(after["printers"], before["printers"]);
+    EXPECT_EQ(after["drivers"], before["drivers"]);
+    EXPECT_EQ(after["ports"], before["ports"]);
+
+    // A field the job sets changes that field alone.
+    r = Print(R"({"name": "Label printer", "devmode": {"VerticalBase": -5}})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(Esc("CS8") + Esc("#E3A") + Esc("A3V-005H+000")), std::string::npos);
+    const json changed = DumpJson();
+    EXPECT_EQ(changed["printers"][0]["port"], before["printers"][0]["port"]);
+    EXPECT_EQ(changed["printers"][0]["driver"], before["printers"][0]["driver"]);
+    EXPECT_EQ(changed["drivers"], before["drivers"]);
+
+    // A printer the machine does not have is made as before, beside it.
+    r = Print(R"({"name": "Second"})");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpJson()["printers"].size(), 2u);
+}
+
+}  // namespace
