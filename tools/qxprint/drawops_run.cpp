@@ -23,6 +23,8 @@ constexpr char kMarker[] = "ABCdef123789zZxXyYQ0w1Pr";
 // kind bit of a barcode font whose text does.
 constexpr const char16_t* kFileControlFace = u"ZEPA \uFF8C\uFF9F\uFF98\uFF9D\uFF80\uFF7A\uFF9D\uFF84\uFF9B\uFF70\uFF99(\uFF8C\uFF67\uFF72\uFF99)";
 constexpr WORD kFileNameKind = 0x4000;
+// The most text items a page's queues hold: 100 queues of 10.
+constexpr int kPageTextItems = 1000;
 // The width of the plain picture standing for the application's own drawing
 // of a barcode: bars of two pixels.
 constexpr LONG kPictureWidth = 16;
@@ -171,9 +173,13 @@ void RunText(DrawTarget& t, const TextOp& op, const std::string& where) {
     auto str = LayoutString(*font, StringRequest{op.text, op.origin, op.advances, op.charInc, op.runs});
     std::unique_ptr<ClipObject> clip;
     if (!MakeClip(str->rclBkGround, op.clip, t.page, &clip)) return;
-    Check(t, hook(t.device.Surface(), str.get(), font->Obj(), clip.get(), nullptr, nullptr, t.device.Brush(op.rgb),
-                  nullptr, nullptr, kCopyPen),
-          where + ": DrvTextOut");
+    const BOOL ok = hook(t.device.Surface(), str.get(), font->Obj(), clip.get(), nullptr, nullptr,
+                         t.device.Brush(op.rgb), nullptr, nullptr, kCopyPen);
+    // The driver refuses device text that its text queues cannot hold.
+    if (!ok && GetLastError() == ERROR_NOT_ENOUGH_MEMORY && t.error.empty())
+        t.error = where + ": the page's text queues hold no more items (" + std::to_string(kPageTextItems) +
+                  " at most): DrvTextOut answered FALSE (error " + std::to_string(ERROR_NOT_ENOUGH_MEMORY) + ")";
+    Check(t, ok, where + ": DrvTextOut");
 }
 
 void RunBarcode(DrawTarget& t, const BarcodeOp& op, const std::string& where) {

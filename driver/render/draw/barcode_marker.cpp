@@ -5,11 +5,34 @@
 #include <cstring>
 
 #include "driver/render/device/pdev.h"
+#include "driver/render/stream/kvml.h"
 
 namespace {
 
 DWORD LoadU32(const BYTE* at) {
     return static_cast<DWORD>(at[0] | (at[1] << 8) | (at[2] << 16)) | (static_cast<DWORD>(at[3]) << 24);
+}
+
+// The destination rectangle lies on the page and the barcode's origin, worked
+// out without 16-bit wrapping, lies in it and inside the printer's bounds.
+bool MarkerBarcodeFits(PDEV* pdev, WORD rotate, const RECTL& dest, WORD a, WORD b) {
+    const PAGEGEOMETRY& g = pdev->PageGeometry;
+    if (dest.left < 0 || dest.top < 0 || dest.right > g.PrintAreaWidthDots || dest.bottom > g.PrintAreaHeightDots ||
+        dest.left >= dest.right || dest.top >= dest.bottom)
+        return false;
+    const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
+    POINTL o{dest.left, dest.top};
+    switch (rotate) {
+    case 0: o = POINTL{dest.left + a, dest.top + b}; break;
+    case 1: o = POINTL{dest.left + b, dest.top + h - a}; break;
+    case 2: o = POINTL{dest.left + w - a, dest.top + h - b}; break;
+    case 3: o = POINTL{dest.left + w - b, dest.top + a}; break;
+    default: break;
+    }
+    if (o.x < 0 || o.y < 0 || o.x > g.PrintAreaWidthDots || o.y > g.PrintAreaHeightDots) return false;
+    TransformPosition(pdev, &o.x, &o.y);
+    const PRINTERBOUNDS bounds = GetPrinterBounds(pdev);
+    return o.x >= 0 && o.y >= 0 && o.x < bounds.Width && o.y < bounds.Length;
 }
 
 }  // namespace
@@ -59,6 +82,11 @@ BOOL CheckBarcodeMarker(SURFOBJ* psoDest, SURFOBJ* psoSrc, const RECTL* prclDest
     const BYTE* offsets = data + n;
     const WORD offsetX = static_cast<WORD>(offsets[0] | (offsets[1] << 8));
     const WORD offsetY = static_cast<WORD>(offsets[2] | (offsets[3] << 8));
+    // A barcode drawn off the page (or past the announced label) cannot be
+    // placed by a printer position: the marker is not drawn, and the
+    // application's own picture that follows prints as raster, cut to the
+    // page as any drawing.
+    if (!MarkerBarcodeFits(pdev, BarParamWord(param, barparam::Rotate), *prclDest, offsetX, offsetY)) return TRUE;
     WriteMarkerBarcode(pdev, param, static_cast<WORD>(prclDest->left), static_cast<WORD>(prclDest->top),
                        static_cast<WORD>(prclDest->right - prclDest->left),
                        static_cast<WORD>(prclDest->bottom - prclDest->top), offsetX, offsetY, n, data);

@@ -39,6 +39,34 @@ bool MayConvert(PDEV* pdev, BRUSHOBJ* pbo) {
     return !(GetBrushGray(pdev, pbo, &grey) && grey == WHITE_GREY);
 }
 
+// A rule or box in printer dots: its corner and its size across x and y.
+struct RULEAREA {
+    LONG X;
+    LONG Y;
+    LONG Width;
+    LONG Height;
+};
+
+// Cuts the area to x 0 to bounds.Width and y 0 to bounds.Length; false when
+// nothing of it is left.
+bool ClipRuleArea(RULEAREA* area, const PRINTERBOUNDS& bounds) {
+    const LONGLONG right = std::min<LONGLONG>(LONGLONG{area->X} + area->Width, bounds.Width);
+    const LONGLONG bottom = std::min<LONGLONG>(LONGLONG{area->Y} + area->Height, bounds.Length);
+    area->X = std::max<LONG>(area->X, 0);
+    area->Y = std::max<LONG>(area->Y, 0);
+    if (right <= area->X || bottom <= area->Y) return false;
+    area->Width = static_cast<LONG>(right - area->X);
+    area->Height = static_cast<LONG>(bottom - area->Y);
+    return true;
+}
+
+// Whether the area lies wholly inside the printer's bounds.
+bool AreaFits(const RULEAREA& area, const PRINTERBOUNDS& bounds) {
+    RULEAREA cut = area;
+    return ClipRuleArea(&cut, bounds) && cut.X == area.X && cut.Y == area.Y && cut.Width == area.Width &&
+           cut.Height == area.Height;
+}
+
 }  // namespace
 
 LONG GetLineWidth(const LINEATTRSX& la) {
@@ -95,19 +123,22 @@ LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const 
         if (count > 2 && la.Attrs->iJoin != JOIN_BEVEL) return -1;
     }
     const LONG h = w / 2;
+    const PRINTERBOUNDS bounds = GetPrinterBounds(pdev);
     POINTL p{};
     TransformLinePosition(pdev, &points[0], &p);
     for (ULONG i = 1; i < count; ++i) {
         POINTL q{};
         TransformLinePosition(pdev, &points[i], &q);
-        if (p.x == q.x) {
-            WriteHPosition(pdev, p.x - h);
-            WriteVPosition(pdev, std::min(p.y, q.y));
-            WriteVLine(pdev, w, std::abs(q.y - p.y));
-        } else {
-            WriteHPosition(pdev, std::min(p.x, q.x));
-            WriteVPosition(pdev, p.y - h);
-            WriteHLine(pdev, w, std::abs(q.x - p.x));
+        // The rule's area, cut to the printer's: what lies off the label is
+        // left out and the rest keeps its place.
+        const bool vertical = p.x == q.x;
+        RULEAREA area = vertical ? RULEAREA{p.x - h, std::min(p.y, q.y), w, std::abs(q.y - p.y)}
+                                 : RULEAREA{std::min(p.x, q.x), p.y - h, std::abs(q.x - p.x), w};
+        if (ClipRuleArea(&area, bounds)) {
+            WriteHPosition(pdev, area.X);
+            WriteVPosition(pdev, area.Y);
+            if (vertical) WriteVLine(pdev, area.Width, area.Height);
+            else WriteHLine(pdev, area.Height, area.Width);
         }
         p = q;
     }
@@ -171,9 +202,14 @@ LONG WritePolygonCommands(PDEV* pdev, int, ULONG count, const POINTL* points, co
         TransformLinePosition(pdev, &points[2], &c);
         const LONG h = w / 2;
         // The box's outer edges: the centre line's rectangle grown by the pen.
-        WriteHPosition(pdev, std::min(a.x, c.x) - h);
-        WriteVPosition(pdev, std::min(a.y, c.y) - h);
-        WriteBox(pdev, w, std::abs(c.y - a.y) + w, std::abs(c.x - a.x) + w);
+        const RULEAREA box{std::min(a.x, c.x) - h, std::min(a.y, c.y) - h, std::abs(c.x - a.x) + w,
+                           std::abs(c.y - a.y) + w};
+        // A box cut by the label's edge is no box: the engine draws what of
+        // it lies on the page.
+        if (!AreaFits(box, GetPrinterBounds(pdev))) return -1;
+        WriteHPosition(pdev, box.X);
+        WriteVPosition(pdev, box.Y);
+        WriteBox(pdev, w, box.Height, box.Width);
         return 1;
     }
     if (!IsRectilinearPolyline(count, points, POLYLINE_CLOSED)) return -1;

@@ -8,6 +8,7 @@
 #include "driver/render/device/pdev.h"
 #include "driver/render/draw/surface.h"
 #include "driver/render/fonts/textcapture.h"
+#include "platform/core/error.h"
 
 namespace {
 
@@ -61,9 +62,18 @@ BOOL DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG
 BOOL DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
                 BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
     // Text in a device font (or a face the printer's tables replace) is
-    // captured for the page's text commands.
+    // captured for the page's text commands. Such text that the page's
+    // queues cannot hold has no glyph bits to draw either: the call fails
+    // rather than lose it.
     PDEV* pdev = PdevOfSurface(pso);
-    if (IsValidPdev(pdev) && pdev->DeviceFonts == 1 && DeviceTextOut(pso, pstro, pfo, pco) != 0) return TRUE;
+    if (IsValidPdev(pdev) && pdev->DeviceFonts == 1) {
+        const int captured = DeviceTextOut(pso, pstro, pfo, pco);
+        if (captured == TEXTCAPTURE_NO_ROOM) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return FALSE;
+        }
+        if (captured != 0) return TRUE;
+    }
     if (Suppressed(pso)) return TRUE;
     return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }

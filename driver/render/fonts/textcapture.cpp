@@ -226,7 +226,7 @@ int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo
         item->CharWidth = static_cast<WORD>(std::clamp<LONG>(cw, 16, 999));
         item->CharHeight = static_cast<WORD>(std::clamp<LONG>(hh, 16, 999));
     }
-    return QueueTextItem(&module, item.get());
+    return QueueTextItem(&module, item.get()) ? 1 : TEXTCAPTURE_NO_ROOM;
 }
 
 int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
@@ -252,8 +252,10 @@ int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
     module.VerticalFace = family[0] == u'@' ? 1 : 0;
     state.Angle = 0;
 
-    if (pstro->pgp != nullptr)
-        return CaptureTextRun(pdev, pstro->cGlyphs, pstro->pgp, pfo, pstro, state, pstro->pwszOrg, fontId) ? 1 : 0;
+    if (pstro->pgp != nullptr) {
+        const int captured = CaptureTextRun(pdev, pstro->cGlyphs, pstro->pgp, pfo, pstro, state, pstro->pwszOrg, fontId);
+        return captured == TEXTCAPTURE_NO_ROOM ? captured : captured ? 1 : 0;
+    }
     STROBJ_vEnumStart(pstro);
     ULONG done = 0;
     for (BOOL more = TRUE; more;) {
@@ -262,7 +264,9 @@ int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
         more = STROBJ_bEnum(pstro, &n, &run);
         if (n == 0) continue;
         if (run == nullptr || done + n > pstro->cGlyphs) return 0;
-        if (!CaptureTextRun(pdev, n, run, pfo, pstro, state, pstro->pwszOrg + done, fontId)) return 0;
+        const int captured = CaptureTextRun(pdev, n, run, pfo, pstro, state, pstro->pwszOrg + done, fontId);
+        if (captured == TEXTCAPTURE_NO_ROOM) return captured;
+        if (!captured) return 0;
         done += n;
     }
     return 1;

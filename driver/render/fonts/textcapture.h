@@ -21,13 +21,19 @@ inline constexpr int CHARPOS_AFTER_ACROSS = 0x10;    // past it across the direc
 inline constexpr int CHARPOS_BEFORE_START = 0x100;   // before its start along the direction
 inline constexpr int CHARPOS_PAST_END = 0x1000;      // past its end along the direction
 
-// The device-font path of DrvTextOut: nonzero when the text was captured
-// (or is to be dropped: -1 for a font without metrics), 0 when it is no
-// device text and goes to the band.
+// Answer of DeviceTextOut and CaptureTextRun for device text that the
+// page's text queues cannot hold (a full page, or no memory for a new
+// queue): the text is neither queued nor drawable, so the call fails.
+inline constexpr int TEXTCAPTURE_NO_ROOM = -2;
+
+// The device-font path of DrvTextOut: 1 when the text was captured, -1 when
+// it is to be dropped (a font without metrics), TEXTCAPTURE_NO_ROOM when
+// the queues cannot hold it, 0 when it is no device text and goes to the
+// band.
 int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
 
 // One run of n glyphs with their positions and characters; 0 when it could
-// not be captured.
+// not be captured, TEXTCAPTURE_NO_ROOM when the queues cannot hold it.
 int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                    const CAPTURESTATE& state, const WCHAR* chars, WORD fontId);
 

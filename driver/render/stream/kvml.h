@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "driver/common/devmode_values.h"
@@ -164,6 +165,21 @@ void TransformPoint(const TRANSFORMINPUT& in, LONG* x, LONG* y);
 // Maps a band position to printer coordinates in place, with the device's
 // paper, settings and rotation.
 void TransformPosition(PDEV* pdev, LONG* x, LONG* y);
+
+// The printer positions a page's drawing may reach, after the transform:
+// x below Width and y below Length, both at least 0. An axis on which the
+// job header announces a label cut to the printer's maximum is bounded by
+// it; an axis it did not cut is PRINTERBOUNDS_OPEN (the page is the label
+// there).
+inline constexpr LONG PRINTERBOUNDS_OPEN = INT32_MAX;
+struct PRINTERBOUNDS {
+    LONG Width;
+    LONG Length;
+};
+PRINTERBOUNDS GetPrinterBounds(PDEV* pdev);
+// Clears the pixels of the band bitmap whose printer positions lie outside
+// the bounds, so no raster goes past the announced label.
+void ClearOutsidePrinterBounds(PDEV* pdev);
 
 // ---------------------------------------------------------------------------
 // Raster image.

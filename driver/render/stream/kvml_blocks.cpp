@@ -45,6 +45,7 @@ void WritePageBody(PDEV* pdev) {
     // Queued device-font text and barcodes come first.
     WriteQueuedText(pdev);
     InvertBitmap(pdev);
+    ClearOutsidePrinterBounds(pdev);
     WriteRotationCommand(pdev);
     {
         RawPackets raw(pdev);

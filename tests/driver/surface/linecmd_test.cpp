@@ -119,7 +119,9 @@ TEST_F(LineConversion, StrokedPaths) {
         {"round caps on a wide pen", {horizontal}, {3, ENDCAP_ROUND}, ""},
         {"round caps on a 1-dot pen", {horizontal}, {1, ENDCAP_ROUND, JOIN_ROUND},
          E + "H11" + E + "V21" + E + "FW01H0100"},
-        {"99 dots", {horizontal}, {99}, E + "H11" + E + "V1" + E + "FW99H0100"},
+        // Centred on row 20, the 99-dot rule starts 29 rows above the page:
+        // its 70 rows on the page print where they are.
+        {"99 dots", {horizontal}, {99}, E + "H11" + E + "V1" + E + "FW70H0100"},
         {"100 dots", {horizontal}, {100}, ""},
         {"white pen", {horizontal}, {1, ENDCAP_BUTT, JOIN_BEVEL, 0xFFFFFF}, ""},
         {"slanted", {{{{0, 0}, {10, 10}}}}, {1}, ""},
@@ -131,7 +133,8 @@ TEST_F(LineConversion, StrokedPaths) {
          E + "H1" + E + "V1" + E + "FW01H0040" + E + "H41" + E + "V1" + E + "FW01V0020" + E + "H21" + E + "V21" + E +
              "FW01H0020" + E + "H21" + E + "V21" + E + "FW01V0020" + E + "H1" + E + "V41" + E + "FW01H0020" + E +
              "H1" + E + "V1" + E + "FW01V0040"},
-        {"open corner, wide pen, bevelled", {corner}, {3}, E + "H1" + E + "V1" + E + "FW03H0040" + E + "H40" + E +
+        // The 3-dot rule along row 0 starts a row above the page: 2 rows print.
+        {"open corner, wide pen, bevelled", {corner}, {3}, E + "H1" + E + "V1" + E + "FW02H0040" + E + "H40" + E +
                                                               "V1" + E + "FW03V0030"},
         {"open corner, wide pen, mitred", {corner}, {3, ENDCAP_BUTT, JOIN_MITER}, ""},
     };

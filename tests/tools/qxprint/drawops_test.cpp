@@ -307,6 +307,16 @@ TEST_F(DrawOps, RulesAndBoxesWhileLineByCommandIsOn) {
         {"box", R"({"op": "path", "figures": [{"points": [[10, 10], [110, 10], [110, 60], [10, 60]], "closed": true}],
                     "stroke": {"width": 2, "cap": "butt", "join": "bevel"}})",
          Esc("H10") + Esc("V10") + Esc("FW0202V0052H0102")},
+        // A rule reaching past the page prints its visible part in place:
+        // from x -100 to 100, the 100 dots from 0.
+        {"a line from left of the page", R"({"op": "line", "from": [-100, 20], "to": [100, 20]})",
+         Esc("H1") + Esc("V21") + Esc("FW01H0100")},
+        // A 3-dot stroke centred on row 0: rows 0 and 1 are on the page.
+        {"a wide stroke on the top edge", R"({"op": "path", "figures": [{"points": [[10, 0], [110, 0]]}],
+                                              "stroke": {"width": 3, "cap": "butt", "join": "bevel"}})",
+         Esc("H11") + Esc("V1") + Esc("FW02H0100")},
+        {"a vertical line from above the page", R"({"op": "line", "from": [30, -50], "to": [30, 50]})",
+         Esc("H31") + Esc("V1") + Esc("FW01V0050")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +337,104 @@ TEST_F(DrawOps, RulesAndBoxesWhileLineByCommandIsOn) {
                                  "fill": {"color": "#000000"}})");
     EXPECT_NE(Stream(filled).find(Esc("FW0202V0052H0102")), std::string::npos);
     EXPECT_NE(Stream(filled).find(Esc("GB")), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class OffPage : public DrawOps {};
+
+// A box the label's edge cuts and a barcode placed off the page print as the
+// engine draws them: no box or barcode command at a position moved onto the
+// page or wrapped.
+TEST_F(OffPage, BoxesAndBarcodesThatDoNotFitPrintAsDrawn) {
+    const std::string on = R"({"devmode": {"LineByCommand": 1}})";
+    // A 4-dot border at the page's edge, and barcodes placed off the page
+    // (their rectangle, or their origin past it): the same stream as the
+    // engine's drawing of them, with no rule, box or barcode command and no
+    // wrapped position.
+    struct Drawn {
+        const char* name;
+        std::string op;
+        std::string asDrawn;  // the same drawing the engine draws itself
+    };
+    const std::string border = R"({"op": "path", "figures": [{"points": [[0, 0], [100, 0], [100, 50], [0, 50]],
+                                   "closed": true}], "stroke": {"width": 4, "cap": "butt", "join": "bevel"}})";
+    const std::string param = R"("param": {"BarcodeID": 700, "Unit": 2, "Height": 100, "Expand": 2}, "data": "ABC")";
+    const Drawn drawn[] = {
+        {"a border at the page's edge", border, border},
+        {"a barcode left of the page", R"({"op": "barcode", "rect": [-100, 300, 100, 400], )" + param + "}",
+         R"({"op": "image", "file": "bars.pbm", "rect": [-100, 300, 100, 400], "mode": "coloroncolor"})"},
+        {"a barcode whose origin is past the page",
+         R"({"op": "barcode", "rect": [100, 300, 300, 400], "OffsetX": 65000, )" + param + "}",
+         R"({"op": "image", "file": "bars.pbm", "rect": [100, 300, 300, 400], "mode": "coloroncolor"})"},
+    };
+    // The barcode's own picture as qxprint draws it: bars of 2 pixels.
+    Write("bars.pbm", "P1 16 1 1100110011001100");
+    for (const Drawn& d : drawn) {
+        SCOPED_TRACE(d.name);
+        auto r = Print(on, d.op);
+        EXPECT_EQ(r.error, "");
+        const std::string s = Stream(r);
+        EXPECT_EQ(s, Stream(Print("{}", d.asDrawn)));
+        EXPECT_EQ(s.find(Esc("FW")), std::string::npos);
+        EXPECT_EQ(s.find(Esc("BG")), std::string::npos);
+        EXPECT_NE(s.find(Esc("GB")), std::string::npos);
+    }
+}
+
+// The page's 1001st text item does not fit the driver's text queues: the
+// job fails naming the page and the operation, and nothing is written.
+TEST_F(DrawOps, TheThousandAndFirstTextItemFailsTheJob) {
+    std::string ops;
+    int n = 0;
+    // Items that join no other: two faces at 576 places apart.
+    for (const char* face : {"ZEPA X21", "ZEPA X22"})
+        for (int y = 40; y <= 640 && n < 1001; y += 20)
+            for (int x = 10; x <= 690 && n < 1001; x += 40, ++n)
+                ops += std::string(n ? ", " : "") + R"({"op": "text", "face": ")" + face + R"(", "height": 17, "origin": [)" +
+                       std::to_string(x) + ", " + std::to_string(y) + R"(], "text": "A"})";
+    ASSERT_EQ(n, 1001);
+    auto job = Write("job.json", R"({"pages": [[)" + ops + "]]}");
+    Run r = Qxprint({job.string(), "--driver", driver.string(), "-o", (dir / "out.kvml").string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("pages[0][1000] (text): the page's text queues hold no more items (1000 at most)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.kvml"));
+    // The first thousand print.
+    const size_t last = ops.rfind(", {");
+    auto fits = Write("job.json", R"({"pages": [[)" + ops.substr(0, last) + "]]}");
+    EXPECT_EQ(Qxprint({fits.string(), "--driver", driver.string(), "-o", (dir / "out.kvml").string()}).status, 0);
+}
+
+// A paper larger than the printer takes: the job header announces the label
+// cut to 1248 x 2400 dots, and no raster block reaches past it.
+TEST_F(DrawOps, RasterStaysInsideTheAnnouncedLabel) {
+    // 160 x 240 mm, printable all over: 1921 x 2881 dots at 305 dpi.
+    const std::string big = R"({"devmode": {"PaperID": 257, "FreePaper": {"Unit": 0, "LabelWidth": 1600,
+        "LabelHeight": 2400, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0, "PrintableWidth": 1600,
+        "PrintableHeight": 2400}}})";
+    auto r = Print(big, R"({"op": "fill", "rect": [0, 0, 3000, 3000], "color": "#000000"})");
+    EXPECT_EQ(r.error, "");
+    const std::string s = Stream(r);
+    EXPECT_NE(s.find(Esc("A124001248")), std::string::npos);
+    // Every raster block: ESC H x+1, ESC V y+1, ESC GB www 001 and 8 rows.
+    LONG right = 0, bottom = 0;
+    size_t blocks = 0;
+    for (size_t at = s.find(Esc("GB")); at != std::string::npos; at = s.find(Esc("GB"), at + 1)) {
+        const size_t v = s.rfind(Esc("V"), at), h = s.rfind(Esc("H"), v);
+        ASSERT_NE(h, std::string::npos);
+        const LONG x = std::stol(s.substr(h + 2, v - h - 2)) - 1, y = std::stol(s.substr(v + 2, at - v - 2)) - 1;
+        const LONG w = std::stol(s.substr(at + 3, 3));
+        right = std::max(right, x + 8 * w);
+        bottom = std::max(bottom, y + 8);
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 0u);
+    EXPECT_EQ(right, 1248);
+    EXPECT_EQ(bottom, 2400);
 }
 
 }  // namespace
