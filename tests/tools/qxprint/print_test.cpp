@@ -15,10 +15,12 @@
 #include <new>
 #include <stdexcept>
 #include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -422,6 +424,33 @@ TEST_F(PrintTest, HelpAndTheTerminal) {
     EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string()}, out2, err2, true), 1);
     EXPECT_EQ(out2.str(), "");
     EXPECT_NE(err2.str().find("standard output is a terminal"), std::string::npos) << err2.str();
+}
+
+}  // namespace
+
+namespace {
+
+// A -o target that is no regular file (here a FIFO) is written straight
+// into, and stays what it was.
+TEST_F(PrintTest, AFifoTargetIsWrittenStraightInto) {
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    const auto fifo = dir / "printer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Read(fifo); });
+    Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", fifo.string()});
+    if (r.status != 0) {
+        // A run that never opened the FIFO: let the reader see its end.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, Packet('0', kJobHeader) + Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + Esc("%0")) +
+                            Packet('0', kRaster) + Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z")));
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 }  // namespace
