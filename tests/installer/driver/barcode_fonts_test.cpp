@@ -18,21 +18,15 @@
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
+#include "tests/installer/driver/denvik_fixture.h"
 
 namespace {
 
 const std::string kMedia = std::string(QX_SOURCE_DIR) + "/examples/media/Setup/BarTTF/";
 constexpr const char* kFailed = "バーコードTruetypeフォントのインストールに失敗しました。";
 
-class BarcodeFontsTest : public ::testing::Test {
+class BarcodeFontsTest : public DenvikFixture {
 protected:
-    void SetUp() override {
-        qx::ui::Reset();
-        qx::installer::RegisterDenvikResources(0x411);
-        qx::core::SetProgramPath(u"D:\\Setup\\Denvik.exe");
-        app_.m_pszHelpFilePath = "D:\\Setup\\Denvik.HLP";
-    }
-    void TearDown() override { qx::ui::Reset(); }
     void Put(const std::string& winPath, const std::string& hostSource) {
         auto host = machine_->HostPath(std::string_view(winPath));
         std::filesystem::create_directories(host.parent_path());
@@ -67,8 +61,6 @@ protected:
         return result;
     }
 
-    qx::sim::TempSimSystem machine_;
-    CDenvikApp app_;
     CDenvikDlg dialog_;
 };
 

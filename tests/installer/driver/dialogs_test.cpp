@@ -16,21 +16,15 @@
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
+#include "tests/installer/driver/denvik_fixture.h"
 
 using qx::testkit::DialogDriver;
 using qx::testkit::Session;
 
 namespace {
 
-class PortDialogsTest : public ::testing::Test {
+class PortDialogsTest : public DenvikFixture {
 protected:
-    void SetUp() override {
-        qx::ui::Reset();
-        qx::installer::RegisterDenvikResources(0x411);
-    }
-    void TearDown() override { qx::ui::Reset(); }
-    qx::sim::TempSimSystem machine_;
-    CDenvikApp app_;
     qx::core::ScopedClock clock_{std::make_shared<qx::core::ManualClock>(0)};
 };
 

@@ -20,6 +20,7 @@
 #include "platform/spooler/spooler_state.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
+#include "tests/installer/driver/denvik_fixture.h"
 #include "tools/qxmachine/machine_json.h"
 
 using qx::testkit::DialogDriver;
@@ -27,24 +28,20 @@ using qx::testkit::Session;
 
 namespace {
 
-class InstallStepsTest : public ::testing::Test {
+class InstallStepsTest : public DenvikFixture {
 protected:
+    InstallStepsTest() : DenvikFixture(0x409) {}
     void SetUp() override {
-        qx::ui::Reset();
-        qx::installer::RegisterDenvikResources(0x409);
+        DenvikFixture::SetUp();
         qx::fakes::RegisterFakeMonitors();
-        qx::core::SetProgramPath(u"D:\\Setup\\Denvik.exe");
         std::ifstream in(std::string(QX_SOURCE_DIR) + "/examples/media/windows8.json");
         ASSERT_EQ(qxmachine::Setup(qxmachine::MachineJson::parse(in), std::string(QX_SOURCE_DIR) + "/examples/media"), "");
-        app_.m_pszHelpFilePath = "D:\\Setup\\Denvik.HLP";
         app_.m_nMode = qx::installer::kModeInstall;
         app_.m_nOsCode = qx::installer::kOsWindows8;
         app_.m_nPrinterCount = 1;
         g_bInstallLanguageMonitor = 1;
         g_nPortIndex = 0;
     }
-    void TearDown() override { qx::ui::Reset(); }
-
     // Runs `body` inside the running main dialog, which is cancelled after.
     // `then` adds the steps that serve what the body brings up.
     void InDialog(Session& session, const std::function<void(CDenvikDlg&)>& body,
@@ -73,8 +70,6 @@ protected:
     }
     std::shared_ptr<qx::core::ManualClock> clock_ = std::make_shared<qx::core::ManualClock>(0);
     qx::core::ScopedClock scoped_{clock_};
-    qx::sim::TempSimSystem machine_;
-    CDenvikApp app_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/ui/uitest.h"
+#include "tests/installer/driver/denvik_fixture.h"
 
 using qx::installer::ParseCommandLine;
 
@@ -38,13 +39,10 @@ TEST(CommandLineTest, LetterAndModelIndex) {
 
 namespace {
 
-class DescriptionTest : public ::testing::Test {
+class DescriptionTest : public DenvikFixture {
 protected:
     void SetUp() override {
-        qx::ui::Reset();
-        qx::installer::RegisterDenvikResources(0x411);
-        qx::core::SetProgramPath(u"D:\\Setup\\Denvik.exe");
-        app_.m_pszHelpFilePath = "D:\\Setup\\Denvik.HLP";
+        DenvikFixture::SetUp();
         std::filesystem::create_directories(machine_->HostPath(std::u16string_view(u"D:\\Setup\\PLAXEN")));
         // The current drive is C:, so only a reader that takes the program's
         // drive finds the files.
@@ -54,8 +52,6 @@ protected:
         std::ofstream(machine_->HostPath(std::string_view(std::string("D:\\Setup\\PLAXEN\\") + name)), std::ios::binary)
             << text;
     }
-    qx::sim::TempSimSystem machine_;
-    CDenvikApp app_;
 };
 
 std::string S(const CString& s) { return std::string(s); }

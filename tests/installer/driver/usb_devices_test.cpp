@@ -16,21 +16,18 @@
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
+#include "tests/installer/driver/denvik_fixture.h"
 
 namespace {
 
 constexpr const char* kHardwareId = "USB\\Vid_2F1A&Pid_0016";
 
-class UsbTest : public ::testing::Test {
+class UsbTest : public DenvikFixture {
 protected:
     void SetUp() override {
-        qx::ui::Reset();
-        qx::installer::RegisterDenvikResources(0x411);
-        qx::core::SetProgramPath(u"D:\\Setup\\Denvik.exe");
-        app_.m_pszHelpFilePath = "D:\\Setup\\Denvik.HLP";
+        DenvikFixture::SetUp();
         machine_->currentDirectory = u"C:\\";
     }
-    void TearDown() override { qx::ui::Reset(); }
     void Write(const std::string& path, const std::string& bytes = "x") {
         std::string folder = path.substr(0, path.find_last_of('\\'));
         for (size_t at = folder.find('\\'); at != std::string::npos; at = folder.find('\\', at + 1))
@@ -50,8 +47,6 @@ protected:
         ASSERT_TRUE(qx::setup::AddDevice({instance, setupClass, {kHardwareId}, present, ""}));
     }
 
-    qx::sim::TempSimSystem machine_;
-    CDenvikApp app_;
 };
 
 }  // namespace
