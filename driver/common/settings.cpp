@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/common/options.h"
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "driver/common/papers.h"
 #include "driver/common/printerdata.h"
 #include "driver/common/printerquery.h"
@@ -172,6 +172,10 @@ BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName) {
     return std::memcmp(a, b, n * sizeof(WCHAR)) == 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// Range checks of the stored values that index tables or divide: Dither,
+// PaperNum, OverlayNum, OverlayMax and HeadDensity.
 // HeadDensity must be one the table offers: every size in dots is computed
 // from it. Mecha is not checked: the command writers give a mechanism outside the
 // table its own answer (no stop offset, the plain issue mode).
@@ -185,6 +189,8 @@ BOOL IsValidSettingsValues(const DEVMODEIMAGE* image) {
               IsHeadDensityValue(prn.HeadDensity);
     return ok ? TRUE : FALSE;
 }
+
+}  // namespace
 
 BOOL ReadDevmode(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName) {
     std::memset(image, 0, sizeof(*image));

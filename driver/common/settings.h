@@ -27,9 +27,6 @@ int FindModelIndex(HANDLE hPrinter, const WCHAR* printerName);
 BOOL IsValidDevmode(const DEVMODEW* devmode);
 BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName);
 
-// Range checks of the stored values that index tables or divide: Dither,
-// PaperNum, OverlayNum, OverlayMax and HeadDensity.
-BOOL IsValidSettingsValues(const DEVMODEIMAGE* image);
 
 // The printer's settings (default devmode and "Private DevMode"), or the
 // defaults with the signature when either is missing, foreign, of the wrong

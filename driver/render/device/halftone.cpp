@@ -32,10 +32,16 @@ const DEVHTINFO DefaultHTInfo = {
     },
 };
 
+namespace {
+
+// The row of a Dither value; a value outside the table takes the end row,
+// whose defaults then apply.
 const HALFTONEROW& GetHalftoneRow(LONG dither) {
     if (dither < 0 || dither >= HALFTONE_TABLE_ROWS) return HalftoneTable[HALFTONE_TABLE_ROWS - 1];
     return HalftoneTable[dither];
 }
+
+}  // namespace
 
 ULONG GetPatternSize(ULONG patternType) {
     switch (patternType) {

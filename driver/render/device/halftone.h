@@ -18,9 +18,6 @@ struct HALFTONEROW {
 inline constexpr int HALFTONE_TABLE_ROWS = 5;  // Dither 0 to 3, then the end row
 extern const HALFTONEROW HalftoneTable[HALFTONE_TABLE_ROWS];
 
-// The row of a Dither value; a value outside the table takes the end row,
-// whose defaults then apply.
-const HALFTONEROW& GetHalftoneRow(LONG dither);
 
 // Bytes of pattern data of a type: 1, 256 or 64 for threshold, table and
 // matrix; 0 for any other.

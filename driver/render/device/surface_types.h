@@ -33,7 +33,6 @@ static_assert(offsetof(BANDPARAMS, BandDirection) == 16 && offsetof(BANDPARAMS, 
 inline constexpr LONG BANDOPT_MARK_BANDING = 0x1;
 inline constexpr LONG BANDOPT_ROUND_WIDTH = 0x2;
 inline constexpr LONG BANDPASS_REPEAT1 = 4;
-inline constexpr LONG BANDPASS_REPEAT2 = 8;
 
 // Sizes worked out by ComputeBandSize.
 struct BANDLAYOUT {

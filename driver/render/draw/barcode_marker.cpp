@@ -48,6 +48,10 @@ POINTL MarkerBarcodeOrigin(WORD rotate, WORD x, WORD y, WORD w, WORD h, WORD a, 
     }
 }
 
+namespace {
+
+// A marker barcode placed in its destination rectangle (16-bit unsigned
+// arithmetic, as the marker's fields).
 void WriteMarkerBarcode(PDEV* pdev, const BYTE* param, WORD x, WORD y, WORD width, WORD height, WORD offsetX,
                         WORD offsetY, DWORD length, const BYTE* data) {
     const POINTL origin =
@@ -55,6 +59,8 @@ void WriteMarkerBarcode(PDEV* pdev, const BYTE* param, WORD x, WORD y, WORD widt
     WriteBarcode(pdev, param, static_cast<WORD>(origin.x), static_cast<WORD>(origin.y), length, data, nullptr,
                  BARDATA_BYTES);
 }
+
+}  // namespace
 
 BOOL CheckBarcodeMarker(SURFOBJ* psoDest, SURFOBJ* psoSrc, const RECTL* prclDest) {
     PDEV* pdev = PdevOfSurface(psoDest);

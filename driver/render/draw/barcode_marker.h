@@ -22,10 +22,6 @@ inline constexpr size_t BARCODEBITMAP_PARAMLENGTH = 32; // u32
 inline constexpr size_t BARCODEBITMAP_DATALENGTH = 36;  // u32
 inline constexpr size_t BARCODEBITMAP_PARAM = 40;       // then the data, OffsetX and OffsetY (u16 each)
 
-// A marker barcode placed in its destination rectangle (16-bit unsigned
-// arithmetic, as the marker's fields).
-void WriteMarkerBarcode(PDEV* pdev, const BYTE* param, WORD x, WORD y, WORD width, WORD height, WORD offsetX,
-                        WORD offsetY, DWORD length, const BYTE* data);
 // The origin of a marker barcode for its Rotate value.
 POINTL MarkerBarcodeOrigin(WORD rotate, WORD x, WORD y, WORD width, WORD height, WORD offsetX, WORD offsetY);
 

@@ -10,6 +10,8 @@
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 
+namespace {
+
 HSURF CreateBandBitmap(SIZEL bandSize, ULONG rowBytes) {
     HBITMAP bitmap = EngCreateBitmap(bandSize, LONG(rowBytes), BMF_1BPP, BMF_TOPDOWN, nullptr);
     return reinterpret_cast<HSURF>(bitmap);
@@ -18,6 +20,8 @@ HSURF CreateBandBitmap(SIZEL bandSize, ULONG rowBytes) {
 BOOL AssociateSurface(HSURF hsurf, HDEV hdev) {
     return EngAssociateSurface(hsurf, hdev, BAND_SURFACE_HOOKS);
 }
+
+}  // namespace
 
 BOOL CreateBandSurface(PDEV* pdev) {
     if (pdev->hSurface != nullptr) return TRUE;
@@ -64,6 +68,12 @@ BOOL CreateBandSurface(PDEV* pdev) {
     return TRUE;
 }
 
+namespace {
+
+// Builds both cell tables (DitherCells and FillCells) from the halftone
+// pattern in use.
+void BuildDitherCells(PDEV* pdev);
+
 void DeleteBandSurface(PDEV* pdev) {
     if (pdev->hSurface != nullptr) EngDeleteSurface(pdev->hSurface);
     pdev->hSurface = nullptr;
@@ -88,6 +98,9 @@ BOOL AllocWorkMemory(PDEV* pdev) {
     }
     wb.Block = block;
     BYTE* at = block;
+    // The four slots lie in the block in the order of `sizes`.
+    static_assert(WB_FILLCELLS == WB_DITHERCELLS + 1 && WB_PACKETSCRATCH == WB_DITHERCELLS + 2 &&
+                  WB_OUTPUT == WB_DITHERCELLS + 3 && WB_OUTPUT == WORK_BUFFER_SLOTS - 1);
     for (int i = 0; i < 4; ++i) {
         wb.Slots[WB_DITHERCELLS + i].Buffer = at;
         wb.Slots[WB_DITHERCELLS + i].Size = sizes[i];
@@ -148,6 +161,8 @@ void BuildDitherCells(PDEV* pdev) {
             BuildDitherCell(&cells[g], g, pattern.PatternData, pattern.PatternType);
     }
 }
+
+}  // namespace
 
 const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey) {
     if (slot != WB_DITHERCELLS && slot != WB_FILLCELLS) return nullptr;

@@ -21,17 +21,7 @@ BOOL CreateSurfaceObjects(PDEV* pdev);
 BOOL DeleteSurfaceObjects(PDEV* pdev);
 
 BOOL CreateBandSurface(PDEV* pdev);
-void DeleteBandSurface(PDEV* pdev);
-HSURF CreateBandBitmap(SIZEL bandSize, ULONG rowBytes);
-BOOL AssociateSurface(HSURF hsurf, HDEV hdev);
 
-BOOL AllocWorkMemory(PDEV* pdev);
-void FreeWorkMemory(PDEV* pdev);
-BOOL AllocExtraBuffers(PDEV* pdev);
-void FreeExtraBuffers(PDEV* pdev);
-// Builds both cell tables (DitherCells and FillCells) from the halftone
-// pattern in use.
-void BuildDitherCells(PDEV* pdev);
 // Cell g of a table (work slot 7 or 8), or null while the work memory does
 // not exist.
 const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey);
@@ -43,7 +33,6 @@ void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point);
 // Brushes.
 
 BOOL IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
-BOOL IsPaletteIndex(const PDEV* pdev, ULONG index);
 // The brush's grey level through the driver's realisation; FALSE when it
 // has none.
 BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey);

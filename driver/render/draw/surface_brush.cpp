@@ -18,10 +18,14 @@ BOOL IsSolidBrush(const PDEV*, const BRUSHOBJ* pbo) {
     return pbo != nullptr && pbo->iSolidColor != 0xFFFFFFFF;
 }
 
+namespace {
+
 BOOL IsPaletteIndex(const PDEV* pdev, ULONG index) {
     const ULONG count = pdev->PaletteInfo.EntryCount != 0 ? pdev->PaletteInfo.EntryCount : DEVICE_PALETTE_ENTRIES;
     return index < count;
 }
+
+}  // namespace
 
 BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey) {
     if (pbo == nullptr) return FALSE;

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/textconv.h"
 #include "driver/render/device/hooks.h"
@@ -44,8 +44,8 @@ void EndPageOutput(PDEV* pdev) {
     pdev->PageSent = 1;
 }
 
-}  // namespace
-
+// Renders the current band when it is a plain raster band: the surface's
+// bits become the band bitmap and the page body is written.
 void RenderBand(PDEV* pdev, SURFOBJ* pso) {
     if (!IsPlainRasterBand(pdev)) return;
     // The raster writer walks rows downwards from the first row.
@@ -53,10 +53,13 @@ void RenderBand(PDEV* pdev, SURFOBJ* pso) {
     WritePageBody(pdev);
 }
 
+// The page header, and the page marked open.
 void StartPageOutput(PDEV* pdev) {
     WritePageHeader(pdev);
     pdev->OutputState |= OUTSTATE_PAGE_OPEN;
 }
+
+}  // namespace
 
 void CloseOutputForReset(PDEV* pdev) {
     if (pdev->OutputState & OUTSTATE_PAGE_OPEN) {

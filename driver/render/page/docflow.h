@@ -11,11 +11,6 @@ struct PDEV;
 // The paper-state event and then, with DeviceFonts, the font-module event.
 BOOL RaisePdevEvent(PDEV* pdev, PdevEvent event);
 
-// The page header, and the page marked open.
-void StartPageOutput(PDEV* pdev);
-// Renders the current band when it is a plain raster band: the surface's
-// bits become the band bitmap and the page body is written.
-void RenderBand(PDEV* pdev, SURFOBJ* pso);
 // At a reset: the old block closes its open page (page trailer), ends its
 // job's packets (job-end packet, no commands) and flushes.
 void CloseOutputForReset(PDEV* pdev);

@@ -19,8 +19,9 @@
 
 struct PDEV;
 
-inline constexpr DWORD NP_HEADER_MAX = 17;            // ESC NP ddd m + ten length digits
-inline constexpr DWORD NP_LENGTH_DIGITS_MAX = 10;
+// ESC NP, the count of length digits (three digits), the mode and the length.
+inline constexpr DWORD NP_LENGTH_DIGITS_MAX = 10;     // a 32-bit length
+inline constexpr DWORD NP_HEADER_MAX = 7 + NP_LENGTH_DIGITS_MAX;
 inline constexpr DWORD NP_FILE_PATH_MAX = 512;         // bytes, terminator included
 
 // The header of a file packet: 74 bytes, little-endian, followed by the
