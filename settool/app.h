@@ -65,9 +65,9 @@ public:
     BYTE m_FirmwareFrame[2] = {};
     CFileDialog* m_pFirmwareFileDialog = nullptr;
     int32_t m_nFirmwareAckWait = 180;
-    int32_t m_bLanStatus4 = 0;
+    bool m_bLanStatus4 = false;
     // The printer-side interface pages are offered as tabs of the main dialog.
-    int32_t m_bPrinterPages = 0;
+    bool m_bPrinterPages = false;
     // Told every progress position as it is set (tests follow an exchange).
     std::function<void(int position)> m_progressObserver;
 

@@ -296,8 +296,8 @@ void CMorcleDlg::InitSettingsControls() {
     m_spnLabelV.m_nEditID = IDC_LABELV_EDIT;
     m_spnLabelH.m_nSpinID = IDC_LABELH_SPIN;
     m_spnLabelH.m_nEditID = IDC_LABELH_EDIT;
-    ShowLabelSize(m_spnLabelV, 2000, m_Settings.LabelV);
-    ShowLabelSize(m_spnLabelH, 1040, m_Settings.LabelH);
+    ShowLabelSize(m_spnLabelV, kLabelVMaxTenths, m_Settings.LabelV);
+    ShowLabelSize(m_spnLabelH, kLabelHMaxTenths, m_Settings.LabelH);
     SendDlgItemMessage(IDC_BASEV_EDIT, EM_LIMITTEXT, 4);
     SendDlgItemMessage(IDC_BASEH_EDIT, EM_LIMITTEXT, 4);
     SendDlgItemMessage(IDC_BASEV_SPIN, UDM_SETRANGE32, static_cast<WPARAM>(kBaseVLimit.minimum), kBaseVLimit.maximum);
@@ -366,8 +366,8 @@ void CMorcleDlg::CheckSettingsRanges() {
     for (const SettingsItem& item : SettingsItems()) {
         switch (item.kind) {
             case K::Combo: SelectCombo(item); break;
-            case K::LabelV: ShowLabelSize(m_spnLabelV, 2000, m_Settings.LabelV); break;
-            case K::LabelH: ShowLabelSize(m_spnLabelH, 1040, m_Settings.LabelH); break;
+            case K::LabelV: ShowLabelSize(m_spnLabelV, kLabelVMaxTenths, m_Settings.LabelV); break;
+            case K::LabelH: ShowLabelSize(m_spnLabelH, kLabelHMaxTenths, m_Settings.LabelH); break;
             case K::BaseV: SendDlgItemMessage(IDC_BASEV_SPIN, UDM_SETPOS32, 0, m_Settings.BaseV); break;
             case K::BaseH: SendDlgItemMessage(IDC_BASEH_SPIN, UDM_SETPOS32, 0, m_Settings.BaseH); break;
         }

@@ -48,6 +48,10 @@ struct SettingsLimit {
 };
 inline constexpr SettingsLimit kLabelVLimit{2400, 1}, kLabelHLimit{1248, 1}, kBaseVLimit{792, -792},
     kBaseHLimit{792, -792};
+// The label sizes' maxima in tenths of a millimetre, as their spin edits show
+// them: the dot limits above at 12 dots per millimetre.
+inline constexpr int kLabelVMaxTenths = 2000, kLabelHMaxTenths = 1040;
+static_assert(kLabelVMaxTenths * 12 == kLabelVLimit.maximum * 10 && kLabelHMaxTenths * 12 == kLabelHLimit.maximum * 10);
 
 // Commands and replies.
 inline constexpr size_t kExecuteLength = 37;

@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "driver/common/devmode.h"
+#include "driver/common/devmode_values.h"
 
 #define QX_OPTION_END {u"", OPTION_END, " "}
+// The last choice of a printer setting: send no command.
+#define QX_OPTION_FOLLOW_PRINTER {u"プリンタ設定に従う", SETTING_FOLLOW_PRINTER, " "}
 
 const OPTIONENTRY DensityLetterTable[] = {
     {u"A", 0, "A"}, {u"B", 1, "B"}, {u"C", 2, "C"}, {u"D", 3, "D"},
-    {u"E", 4, "E"}, {u"F", 5, "F"}, {u"プリンタ設定に従う", 255, " "},
+    {u"E", 4, "E"}, {u"F", 5, "F"}, QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 
@@ -27,7 +30,7 @@ const OPTIONENTRY SpeedTable203[] = {
     {u"4ｲﾝﾁ/S(100㎜/S)", 2, "4"},
     {u"5ｲﾝﾁ/S(125㎜/S)", 3, "5"},
     {u"6ｲﾝﾁ/S(150㎜/S)", 4, "6"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 
@@ -41,7 +44,7 @@ const OPTIONENTRY SpeedTable[] = {
     {u"8ｲﾝﾁ/S(200㎜/S)", 6, "8"},
     {u"9ｲﾝﾁ/S(225㎜/S)", 7, "9"},
     {u"10ｲﾝﾁ/S(250㎜/S)", 8, "10"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 
@@ -49,37 +52,37 @@ const OPTIONENTRY SensorTable[] = {
     {u"反射センサタイプ：アイマーク", 0, "0"},
     {u"透過センサタイプ：ギャップセンサ", 1, "1"},
     {u"センサ無視タイプ", 2, "2"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 
 static const OPTIONENTRY MoveModeContinuous[] = {
     {u"連続", 0, "0"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 static const OPTIONENTRY MoveModeTearOff[] = {
     {u"ティアオフ", 1, "1"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 static const OPTIONENTRY MoveModeCutter[] = {
     {u"カッタ（ヘッド位置）", 2, "2"},
     {u"カッタ（カッタ位置）", 3, "3"},
     {u"カッタ（ﾊﾞｯｸﾌｨｰﾄﾞ無し）", 4, "4"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 static const OPTIONENTRY MoveModePeel[] = {
     {u"ハクリ（ヘッド位置）", 7, "7"},
     {u"ハクリ（ハクリ位置）", 8, "8"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 static const OPTIONENTRY MoveModeNonSeparate[] = {
     {u"ノンセパ（カッタ位置）", 5, "5"},
     {u"ノンセパ（ﾊﾞｯｸﾌｨｰﾄﾞ無し）", 6, "6"},
-    {u"プリンタ設定に従う", 255, " "},
+    QX_OPTION_FOLLOW_PRINTER,
     QX_OPTION_END,
 };
 

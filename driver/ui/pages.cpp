@@ -3,7 +3,7 @@
 // each keeps the sheet context, takes its description table when it becomes
 // active, and on OK reports the result and writes the printer data the sheet
 // keeps outside the image.
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "driver/common/settings.h"
 #include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/common/devmode_values.h"
 #include "driver/common/papers.h"
 #include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"
@@ -100,7 +101,8 @@ void OpenInKnownUnit(PAPERINFO* paper, const DEVMODEIMAGE* image) {
 void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
     int d = Density(image);
     const WORD values[PAPER_LIMIT_COUNT] = {
-        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>((25146 + d / 2) / d), 0, 1180, 0, 2060, 220, 1040, 120, 2000,
+        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>((25146 + d / 2) / d), 0, 1180, 0, 2060,
+        220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,
     };
     std::memcpy(limits, values, sizeof values);
 }
@@ -142,10 +144,10 @@ void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill) {
         GetPaperLimit(e.EditId, context->PaperLimits, &maximum, &minimum);
         InitSpinEdit(dialog, kDialog, e.SpinId, minimum, maximum, paper.*(e.Field), paper.Unit, fill);
     }
-    EnableDlgItem(dialog, kLevel, paper.PaperKind != 255);
+    EnableDlgItem(dialog, kLevel, paper.PaperKind != SETTING_FOLLOW_PRINTER);
     CheckDlgButton(dialog, kMM, paper.Unit == UNIT_MM ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kInch, paper.Unit == UNIT_MM ? BST_UNCHECKED : BST_CHECKED);
-    BOOL compatible = context->Image->dev.ext.Position == 1;
+    BOOL compatible = context->Image->dev.ext.Position == POSITION_LABEL;
     for (int control : {kPrintHeight, kTop, kLeft}) EnableDlgItem(dialog, control, compatible);
     CheckDlgButton(dialog, kYoshi, paper.Yoshi == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -170,7 +172,8 @@ void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper) {
     paper->PrintableTop = 0;
     bool mm = Checked(dialog, kMM);
     SHORT height = static_cast<SHORT>(paper->LabelHeight - paper->GapSize);
-    SHORT highest = mm ? 2000 : 7874;
+    // The longest label the head is given, in the unit shown (7874: the same in 0.001 inch).
+    SHORT highest = mm ? PRINT_LENGTH_MAX_TENTH_MM : 7874;
     paper->PrintableHeight = height > highest ? highest : height;
     paper->Unit = mm ? UNIT_MM : UNIT_INCH;
     paper->Yoshi = Checked(dialog, kYoshi) ? 1 : 0;
@@ -384,7 +387,7 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
     }
     if (control == kDensity) {
         if (code == CBN_SETFOCUS) Describe(dialog, context, control, false);
-        EnableDlgItem(dialog, kLevel, GetOptionValue(DensityLetterTable, SelectedRow(dialog, kDensity)) != 255);
+        EnableDlgItem(dialog, kLevel, GetOptionValue(DensityLetterTable, SelectedRow(dialog, kDensity)) != SETTING_FOLLOW_PRINTER);
         return;
     }
     if (control == kName || control == kLevel) {

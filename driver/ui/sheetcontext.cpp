@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
 #include "driver/common/textconv.h"

@@ -2,6 +2,7 @@
 // the unit shown, initialisation, reading and checking.
 #include <cstdlib>
 
+#include "driver/common/devmode_values.h"
 #include "driver/ui/sheet.h"
 #include "driver/ui/toolkit.h"
 #include "platform/ui/commctrl.h"
@@ -10,8 +11,9 @@ namespace {
 
 constexpr SPINEDITENTRY kSpin114[] = {
     {1053, 1102, 250, 1180, UNIT_MM}, {1080, 1103, 150, 2060, UNIT_MM}, {1054, 1104, 0, 80, UNIT_MM},
-    {1056, 1106, 0, 1180, UNIT_MM},   {1067, 1107, 0, 2060, UNIT_MM},   {1070, 1108, 220, 1040, UNIT_MM},
-    {1073, 1109, 120, 2000, UNIT_MM}, {0, 0, 0, 0, 0},
+    {1056, 1106, 0, 1180, UNIT_MM},   {1067, 1107, 0, 2060, UNIT_MM},
+    {1070, 1108, 220, HEAD_WIDTH_TENTH_MM, UNIT_MM}, {1073, 1109, 120, PRINT_LENGTH_MAX_TENTH_MM, UNIT_MM},
+    {0, 0, 0, 0, 0},
 };
 constexpr SPINEDITENTRY kSpin111[] = {
     {1099, 1101, -999, 999, UNIT_PLAIN}, {1100, 1102, -800, 800, UNIT_PLAIN}, {1194, 1103, -99, 99, UNIT_PLAIN},

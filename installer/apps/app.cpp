@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "installer/apps/main_dialog.h"
-#include "installer/apps/os_code.h"
+#include "installer/apps/os_code_app_installer.h"
 #include "installer/apps/resource.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/gprofile.h"

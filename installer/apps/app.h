@@ -5,7 +5,7 @@
 #pragma once
 
 #include "installer/common/models.h"
-#include "installer/common/oscode.h"
+#include "installer/common/os_code_installers.h"
 #include "platform/mfc/afxwin.h"
 
 class CDenvikApp : public CWinApp {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "installer/apps/main_dialog.h"
-#include "installer/apps/os_code.h"
+#include "installer/apps/os_code_app_installer.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/strings.h"
 #include "platform/core/codepage.h"

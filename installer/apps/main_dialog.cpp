@@ -1,5 +1,5 @@
 #include "installer/apps/main_dialog.h"
-#include "installer/apps/os_code.h"
+#include "installer/apps/os_code_app_installer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,12 +86,12 @@ BOOL WendariDlg::OnInitDialog() {
     CDenvikApp* app = WendariApp();
     const bool uninstall = app->m_nMode == kModeUninstall;
     const int osCode = app->m_nOsCode;
-    m_bCopyNetworkClient = 0;
+    m_bCopyNetworkClient = false;
     ReadInstallDescription();
 
     m_hIcon = AfxGetApp()->LoadIcon(IDI_WENDARI);
     CString title = LoadText(uninstall ? IDS_TITLE_UNINSTALL : IDS_TITLE_INSTALL);
-    if (!uninstall) m_bCopyNetworkClient = 1;
+    if (!uninstall) m_bCopyNetworkClient = true;
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     SetWindowText(title);
@@ -134,7 +134,7 @@ void WendariDlg::OnBnClickedOk() {
     const bool complete = InstallApplications(osCode) == 1;
     // After a failed copy the library and the entry still follow, so the
     // partial installation can be removed.
-    if (m_bCopyNetworkClient == 1) CopyNetworkClientLibrary();
+    if (m_bCopyNetworkClient) CopyNetworkClientLibrary();
     if (IsUninstallEntryPresent() == 0) WriteUninstallEntry();
     if (complete)
         MessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);

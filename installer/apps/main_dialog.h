@@ -82,7 +82,7 @@ public:
     CString m_strProvider;
     CString m_strOriginalInf;
 
-    int m_bCopyNetworkClient = 0;
+    bool m_bCopyNetworkClient = false;
     CButton m_chkInstallMonitor;
     CButton m_chkStartupMonitor;
     CButton m_chkSettingTool;

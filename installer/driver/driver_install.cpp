@@ -119,7 +119,7 @@ int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
         ShowNamedMessage(1008, driverName, 1009);
         return 0;
     }
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
 
     // The printers; every handle is closed again, whatever happens.
     std::vector<HANDLE> added;

@@ -120,7 +120,7 @@ void Inter_NoUsb::OnBnClickedNext() {
 }
 
 void Inter_NoUsb::OnBnClickedEnd() {
-    m_bEnd = 1;
+    m_bEnd = true;
     CDialog::OnOK();
 }
 
@@ -189,7 +189,7 @@ void SpecialDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL SpecialDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (DenvikApp()->m_nModelIndex == kModelFixedLanguageMonitor) m_chkNoLanguageMonitor.EnableWindow(FALSE);
-    m_chkNoLanguageMonitor.SetCheck(m_bInstallLanguageMonitor == 0 ? BST_CHECKED : BST_UNCHECKED);
+    m_chkNoLanguageMonitor.SetCheck(!m_bInstallLanguageMonitor ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
@@ -212,6 +212,6 @@ void SpecialDlg::OnOK() {
         return;
     }
     DenvikApp()->m_nPrinterCount = static_cast<int>(n);
-    m_bInstallLanguageMonitor = m_chkNoLanguageMonitor.GetCheck() == BST_CHECKED ? 0 : 1;
+    m_bInstallLanguageMonitor = m_chkNoLanguageMonitor.GetCheck() != BST_CHECKED;
     EndDialog(IDOK);
 }

@@ -22,7 +22,7 @@ public:
     void OnOK() override { OnBnClickedNext(); }
     void OnBnClickedNext();
     int* m_pnInterface;
-    int m_bInstallLanguageMonitor;
+    bool m_bInstallLanguageMonitor;
     CButton m_btnLan;
     DECLARE_MESSAGE_MAP()
 };
@@ -38,8 +38,8 @@ public:
     void OnBnClickedNext();
     void OnBnClickedEnd();
     int* m_pnInterface;
-    int m_bInstallLanguageMonitor;
-    int m_bEnd = 0;
+    bool m_bInstallLanguageMonitor;
+    bool m_bEnd = false;
     CButton m_btnLan;
     CStatic m_stcUsbNote;
     DECLARE_MESSAGE_MAP()
@@ -56,7 +56,7 @@ public:
     void OnOK() override;
     void OnBnClickedChoice() {}
     int* m_pnPortChoice;
-    int m_bInstallLanguageMonitor;
+    bool m_bInstallLanguageMonitor;
 
 protected:
     int m_makerId, m_normalId;
@@ -82,8 +82,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
-    int GetInstallLanguageMonitor() const { return m_bInstallLanguageMonitor; }
-    int m_bInstallLanguageMonitor;
+    int GetInstallLanguageMonitor() const { return m_bInstallLanguageMonitor ? 1 : 0; }
+    bool m_bInstallLanguageMonitor;
     CButton m_chkNoLanguageMonitor;
     DECLARE_MESSAGE_MAP()
 };

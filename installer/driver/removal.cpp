@@ -44,14 +44,14 @@ bool MoveToLpt1(SystemUtility& system, LPCSTR name) {
     GetPrinterA(printer, 2, nullptr, 0, &needed);
     std::vector<BYTE> buffer(needed ? needed : 1);
     if (needed && GetPrinterA(printer, 2, buffer.data(), needed, &needed)) {
-        Sleep(1000);
+        Sleep(kSpoolerSettleMs);
         PRINTER_INFO_2A record;
         std::memcpy(&record, buffer.data(), sizeof record);
         char lpt1[] = "LPT1:";
         record.pPortName = lpt1;
         std::memcpy(buffer.data(), &record, sizeof record);
         moved = SetPrinterA(printer, 2, buffer.data(), 0) != 0;
-        if (moved) Sleep(1000);
+        if (moved) Sleep(kSpoolerSettleMs);
     }
     system.ClosePrinterHandle(printer);
     return moved;
@@ -175,14 +175,14 @@ int CDenvikDlg::RemoveLanguageMonitor() {
         ShowMessage(111, static_cast<int>(GetLastError()));
         return 0;
     }
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
     m_ctlProgress.SetPos(35);
     if (!system.StartSpooler()) {
         ShowMessage(111, static_cast<int>(GetLastError()));
         return 0;
     }
     for (;;) {
-        Sleep(1000);
+        Sleep(kSpoolerSettleMs);
         if (system.RemoveMonitor(m_strLanguageMonitor)) break;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_INVALID_PARAMETER || error == kBusy ||

@@ -63,7 +63,7 @@ bool AnyJobWaiting(JobCheck check) {
 int RestartSpooler() {
     SystemUtility system;
     if (!system.StopSpooler()) return 0;
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
     return system.StartSpooler();
 }
 

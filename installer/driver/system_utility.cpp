@@ -93,7 +93,7 @@ void ClearReadOnly(LPCSTR path) {
 // ---------------------------------------------------------------- spooler service
 int SystemUtility::StopSpooler() {
     if (!RunSystemTool("net.exe", "stop spooler")) return 0;
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
     return 1;
 }
 
@@ -106,7 +106,7 @@ int SystemUtility::StartSpooler() {
         SetLastError(error);
         return 0;
     }
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
     return 1;
 }
 
@@ -160,7 +160,7 @@ int SystemUtility::ClosePrinterHandle(HANDLE printer) { return ClosePrinter(prin
 int SystemUtility::RemovePrinter(HANDLE printer) { return DeletePrinter(printer) ? 1 : 0; }
 
 int SystemUtility::RemoveMonitor(LPCSTR monitorName) {
-    Sleep(1000);
+    Sleep(kSpoolerSettleMs);
     char environment[32] = {};
     PortUtility::GetEnvironment(environment);
     return DeleteMonitorA(nullptr, environment, const_cast<LPSTR>(monitorName)) ? 1 : 0;

@@ -7,10 +7,15 @@
 #include "platform/mfc/afxwin.h"
 #include "platform/spooler/winspool.h"
 
+// The spooler service finishes a stop, a start and a change to a driver,
+// port or monitor in the background after the call returns; the installer
+// pauses this long around each so the next step finds the spooler settled.
+inline constexpr DWORD kSpoolerSettleMs = 1000;
+
 class SystemUtility {
 public:
     // "net stop spooler" / "net start spooler" from the system folder,
-    // waited for, then a pause of 1000 ms. 0 when it could not be started.
+    // waited for, then a pause of kSpoolerSettleMs. 0 when it could not be started.
     int StopSpooler();
     int StartSpooler();
     HANDLE CreatePrinter(LPCSTR printerName, LPCSTR driverName, LPCSTR portName, LPCSTR dataType);
@@ -19,7 +24,7 @@ public:
     int OpenPrinterAllAccess(LPCSTR printerName, HANDLE* printer);
     int ClosePrinterHandle(HANDLE printer);
     int RemovePrinter(HANDLE printer);
-    // Waits 1000 ms first.
+    // Waits kSpoolerSettleMs first, for the spooler to let the monitor go.
     int RemoveMonitor(LPCSTR monitorName);
     int InstallMonitor(LPCSTR monitorName, LPCSTR dllName);
     int RemovePrinterDriver(LPCSTR driverName);

@@ -207,6 +207,16 @@ using PLOGFONTW = LOGFONTW*;
 using LPLOGFONTW = LOGFONTW*;
 static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfFaceName) == 28);
 
+// Values of its weight, character set and pitch.
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr BYTE SHIFTJIS_CHARSET = 128;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+
 // Stretching modes.
 inline constexpr int BLACKONWHITE = 1;
 inline constexpr int WHITEONBLACK = 2;

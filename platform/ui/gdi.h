@@ -100,14 +100,6 @@ inline constexpr UINT DT_SINGLELINE = 0x0020;
 inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 
-inline constexpr LONG FW_NORMAL = 400;
-inline constexpr LONG FW_BOLD = 700;
-inline constexpr BYTE SHIFTJIS_CHARSET = 128;
-inline constexpr BYTE DEFAULT_CHARSET = 1;
-inline constexpr BYTE ANSI_CHARSET = 0;
-inline constexpr BYTE DEFAULT_PITCH = 0;
-inline constexpr BYTE FIXED_PITCH = 1;
-inline constexpr BYTE VARIABLE_PITCH = 2;
 inline constexpr DWORD TRUETYPE_FONTTYPE = 4;
 
 inline constexpr int LOGPIXELSX = 88;

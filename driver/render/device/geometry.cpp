@@ -8,6 +8,7 @@
 #include "driver/common/papers.h"
 #include "driver/common/textconv.h"
 #include "driver/render/device/pdev.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ void SetDefaultBandInfo(BANDPARAMS* params) {
 void SetDefaultLogFonts(LOGFONTW fonts[3], LONG resolutionX) {
     LOGFONTW f{};
     f.lfHeight = -((resolutionX * 10 + 71) / 72);  // 10 points, rounded up
-    f.lfWeight = 400;
-    f.lfCharSet = 128;                             // Shift-JIS
+    f.lfWeight = FW_NORMAL;
+    f.lfCharSet = SHIFTJIS_CHARSET;
     f.lfOutPrecision = 2;
     f.lfClipPrecision = 1;
     f.lfQuality = 0;

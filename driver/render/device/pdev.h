@@ -30,7 +30,10 @@ inline constexpr DWORD DEVFLAG_PACKETS = 0x02;       // NP packet framing on
 inline constexpr DWORD DEVFLAG_OWN_MODULE = 0x08;    // load the driver's own file (glyph set)
 inline constexpr DWORD DEVFLAG_DRAW_10 = 0x10;       // set by default; no drawing hook reads it
 inline constexpr DWORD DEVFLAG_CALLER_COLORADJ = 0x40;  // stretches accept the caller's colour adjustment
-inline constexpr DWORD DEVICE_FLAGS_DEFAULT = 0x5A;
+// Every flag but the colour text, which the device's settings decide.
+inline constexpr DWORD DEVICE_FLAGS_DEFAULT =
+    DEVFLAG_PACKETS | DEVFLAG_OWN_MODULE | DEVFLAG_DRAW_10 | DEVFLAG_CALLER_COLORADJ;
+static_assert(DEVICE_FLAGS_DEFAULT == 0x5A);
 
 // FontFlags.
 inline constexpr DWORD FONTFLAG_DEVICE_FONTS = 0x1;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "driver/render/draw/barcode_marker.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/pdev.h"

@@ -1,11 +1,11 @@
 // The driver's built-in device-font data.
 #include "driver/render/fonts/devfont_tables.h"
 
+#include "platform/core/wingdi.h"
+
 namespace {
 
 constexpr BYTE kFamilySwiss = 0x20;
-constexpr BYTE kCharSetShiftJis = 128;
-constexpr BYTE kCharSetAnsi = 0;
 constexpr WORD kAnyResolution = 0;
 constexpr WORD kHeadDensity305 = 305;
 
@@ -31,7 +31,7 @@ struct Metrics {
     WORD ascent, height, avg, max;
 };
 
-// An attribute row of a resident font: swiss family, weight 400, upright,
+// An attribute row of a resident font: swiss family, normal weight, upright,
 // characters from 32.
 constexpr FONTATTR ResidentAttr(WORD id, WORD resolution, BYTE pitch, BYTE charSet, Metrics m, WORD extra,
                                 BYTE last, WORD doubleByte) {
@@ -41,7 +41,7 @@ constexpr FONTATTR ResidentAttr(WORD id, WORD resolution, BYTE pitch, BYTE charS
     a.Pitch = pitch;
     a.Family = kFamilySwiss;
     a.CharSet = charSet;
-    a.Weight = 400;
+    a.Weight = FW_NORMAL;
     a.ExtraHeight = extra;
     a.Ascent = m.ascent;
     a.Height = m.height;
@@ -81,25 +81,25 @@ constexpr Metrics kX123[3] = {{75, 75, 30, 32}, {30, 30, 12, 12}, {32, 32, 20, 2
 constexpr Metrics kWbWl[2] = {{18, 30, 18, 20}, {28, 52, 28, 30}};
 
 constexpr FONTATTR X2xP(int i) {
-    return ResidentAttr(WORD(1 + i), kAnyResolution, 2, kCharSetShiftJis, kX2x[i], kX2xExtra[i], 223, 0);
+    return ResidentAttr(WORD(1 + i), kAnyResolution, 2, SHIFTJIS_CHARSET, kX2x[i], kX2xExtra[i], 223, 0);
 }
 constexpr FONTATTR X8xP(int i) {
-    return ResidentAttr(WORD(6 + i), kHeadDensity305, 2, kCharSetShiftJis, kX8x[i], 0, 223, 0);
+    return ResidentAttr(WORD(6 + i), kHeadDensity305, 2, SHIFTJIS_CHARSET, kX8x[i], 0, 223, 0);
 }
 constexpr FONTATTR X2x(int i) {
-    return ResidentAttr(WORD(16 + i), kAnyResolution, 1, kCharSetShiftJis, kX2xFixed[i], kX2xExtra[i], 223, 0);
+    return ResidentAttr(WORD(16 + i), kAnyResolution, 1, SHIFTJIS_CHARSET, kX2xFixed[i], kX2xExtra[i], 223, 0);
 }
 constexpr FONTATTR Kanji(WORD firstId, int i) {
-    return ResidentAttr(WORD(firstId + i), kAnyResolution, 1, kCharSetShiftJis, kKanji[i], kKanjiExtra[i], 223, 1);
+    return ResidentAttr(WORD(firstId + i), kAnyResolution, 1, SHIFTJIS_CHARSET, kKanji[i], kKanjiExtra[i], 223, 1);
 }
 constexpr FONTATTR X123(int i) {
-    return ResidentAttr(WORD(37 + i), kHeadDensity305, 1, kCharSetShiftJis, kX123[i], 0, 223, 0);
+    return ResidentAttr(WORD(37 + i), kHeadDensity305, 1, SHIFTJIS_CHARSET, kX123[i], 0, 223, 0);
 }
 constexpr FONTATTR WbWl(int i) {
-    return ResidentAttr(WORD(40 + i), kAnyResolution, 1, kCharSetShiftJis, kWbWl[i], 0, 223, 0);
+    return ResidentAttr(WORD(40 + i), kAnyResolution, 1, SHIFTJIS_CHARSET, kWbWl[i], 0, 223, 0);
 }
 constexpr FONTATTR X8x(int i) {
-    return ResidentAttr(WORD(42 + i), kHeadDensity305, 1, kCharSetShiftJis, i == 0 ? kX80Fixed : kX8x[i], 0, 223, 0);
+    return ResidentAttr(WORD(42 + i), kHeadDensity305, 1, SHIFTJIS_CHARSET, i == 0 ? kX80Fixed : kX8x[i], 0, 223, 0);
 }
 
 // Widths of the proportional X2xP fonts for codes 0x20-0x7F, then 0xA0-0xDF;
@@ -238,7 +238,7 @@ constexpr FONTATTR FontAttrTable[kFontAttrRows + 1] = {
     X2xP(0), X2xP(1), X2xP(2), X2xP(3), X2xP(4),
     X8xP(0), X8xP(1), X8xP(2), X8xP(3), X8xP(4), X8xP(5), X8xP(6), X8xP(7), X8xP(8), X8xP(9),
     X2x(0), X2x(1), X2x(2), X2x(3), X2x(4),
-    ResidentAttr(21, kHeadDensity305, 1, kCharSetAnsi, {35, 36, 30, 30}, 0, 92, 0),
+    ResidentAttr(21, kHeadDensity305, 1, ANSI_CHARSET, {35, 36, 30, 30}, 0, 92, 0),
     Kanji(22, 0), Kanji(22, 1), Kanji(22, 2), Kanji(22, 3), Kanji(22, 4),
     Kanji(27, 0), Kanji(27, 1), Kanji(27, 2), Kanji(27, 3), Kanji(27, 4),
     Kanji(32, 0), Kanji(32, 1), Kanji(32, 2), Kanji(32, 3), Kanji(32, 4),
@@ -248,9 +248,9 @@ constexpr FONTATTR FontAttrTable[kFontAttrRows + 1] = {
     EndAttr(),
 };
 
-constexpr FONTATTR ControlFontAttr = FixedAttr(1, kCharSetShiftJis, {33, 33, 22, 33}, 1);
+constexpr FONTATTR ControlFontAttr = FixedAttr(1, SHIFTJIS_CHARSET, {33, 33, 22, 33}, 1);
 constexpr FONTATTR FallbackFontAttr = ControlFontAttr;
-constexpr FONTATTR OutlineIdFontAttr = FixedAttr(2, kCharSetAnsi, {40, 50, 17, 30}, 0);
+constexpr FONTATTR OutlineIdFontAttr = FixedAttr(2, ANSI_CHARSET, {40, 50, 17, 30}, 0);
 
 constexpr WIDTHTABLE WidthTables[kWidthTableRows + 1] = {
     Widths(kX20PWidths),

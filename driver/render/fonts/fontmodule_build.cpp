@@ -9,6 +9,7 @@
 #include "driver/common/textconv.h"
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/core/wingdi.h"
 
 using namespace qx::fonts;
 
@@ -233,7 +234,7 @@ bool WriteDownload(TableWriter& w, const FONTMODULE* module, int n, bool* writte
     attr.LastChar = data.LastChar;
     attr.Height = data.Height;
     attr.MaxWidth = data.MaxWidth;
-    const UINT codePage = data.CharSet == 128 ? 932 : 1252;
+    const UINT codePage = data.CharSet == SHIFTJIS_CHARSET ? 932 : 1252;
 
     WIDTHTABLE widths{};
     size_t at = sizeof(DEVFONTENTRY) + sizeof(FONTATTR) + sizeof(WIDTHTABLE);

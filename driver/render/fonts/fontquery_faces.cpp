@@ -9,6 +9,7 @@
 
 #include "driver/common/textconv.h"
 #include "driver/render/fonts/glyphset_932.h"
+#include "platform/core/wingdi.h"
 #include "platform/engine/winddi.h"
 
 using namespace qx::fonts;
@@ -100,7 +101,7 @@ FONTDIFF DiffOf(const IFIMETRICS& ifi, bool bold, bool italic) {
         d.fwdAveCharWidth = static_cast<FWORD>(d.fwdAveCharWidth + 1);
         d.fwdMaxCharInc = static_cast<FWORD>(d.fwdMaxCharInc + 1);
         d.bWeight = 8;
-        d.usWinWeight = 700;
+        d.usWinWeight = FW_BOLD;
     }
     if (italic) {
         d.fsSelection |= FM_SEL_ITALIC;
@@ -134,7 +135,7 @@ void BuildFaceMetrics(BYTE* block, const LOGFONTW& lf, const WCHAR* faceName, co
     const size_t nameChars = BoundedLength(faceName, kFaceNameMax);
     const size_t nameAt = sizeof(IFIMETRICS);
     const size_t nameEnd = nameAt + nameChars * sizeof(WCHAR);
-    const bool regular = lf.lfWeight == 400 && lf.lfItalic == 0;
+    const bool regular = lf.lfWeight == FW_NORMAL && lf.lfItalic == 0;
     const size_t simAt = (nameEnd + sizeof(WCHAR) + 3) & ~size_t{3};
 
     ifi.cjThis = IFIMETRICS_BLOCK_BYTES;
@@ -145,15 +146,15 @@ void BuildFaceMetrics(BYTE* block, const LOGFONTW& lf, const WCHAR* faceName, co
     ifi.dpFontSim = regular ? 0 : static_cast<PTRDIFF>(simAt);
     ifi.jWinCharSet = lf.lfCharSet;
     ifi.jWinPitchAndFamily = lf.lfPitchAndFamily;
-    ifi.usWinWeight = static_cast<USHORT>((lf.lfWeight < 100 || lf.lfWeight > 900) ? 400 : lf.lfWeight);
+    ifi.usWinWeight = static_cast<USHORT>((lf.lfWeight < 100 || lf.lfWeight > 900) ? FW_NORMAL : lf.lfWeight);
     ifi.flInfo = FM_INFO_TECH_OUTLINE_NOT_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP | FM_INFO_NOT_CONTIGUOUS |
                  FM_INFO_RIGHT_HANDED;
     if ((lf.lfPitchAndFamily & 15) == 1)
         ifi.flInfo |= FM_INFO_CONSTANT_WIDTH | FM_INFO_OPTICALLY_FIXED_PITCH;
     else
         ifi.flInfo |= FM_INFO_OPTICALLY_FIXED_PITCH | FM_INFO_DBCS_FIXED_PITCH;
-    ifi.fsSelection = lf.lfItalic ? FM_SEL_ITALIC : (lf.lfWeight == 400 ? FM_SEL_REGULAR : 0);
-    if (lf.lfWeight != 400) ifi.fsSelection |= FM_SEL_BOLD;
+    ifi.fsSelection = lf.lfItalic ? FM_SEL_ITALIC : (lf.lfWeight == FW_NORMAL ? FM_SEL_REGULAR : 0);
+    if (lf.lfWeight != FW_NORMAL) ifi.fsSelection |= FM_SEL_BOLD;
     ifi.fsType = 2;
     ifi.fwdUnitsPerEm = FONT_UNITS_PER_EM;
     ifi.fwdLowestPPEm = 1;
@@ -201,7 +202,7 @@ void BuildFaceMetrics(BYTE* block, const LOGFONTW& lf, const WCHAR* faceName, co
     if (regular) return;
     // The simulations this face needs: bold, italic and bold-italic for the
     // bold italic face, else the one its style asks for.
-    const bool bold = lf.lfWeight != 400;
+    const bool bold = lf.lfWeight != FW_NORMAL;
     const bool italic = lf.lfItalic != 0;
     FONTSIM sim{};
     size_t at = sizeof(FONTSIM);
@@ -241,7 +242,7 @@ WORD CountFontFaces(const FONTMODULE* module) {
     for (WORD i = 0; i < fonts; ++i) {
         FONTATTR attr;
         if (!GetFontAttr(module, &attr, i)) return 0;
-        faces += attr.CharSet == 128 ? 2 * kStylesPerGroup : kStylesPerGroup;
+        faces += attr.CharSet == SHIFTJIS_CHARSET ? 2 * kStylesPerGroup : kStylesPerGroup;
     }
     // The engine is told the count in 16 bits here; a table that needs more
     // faces than that cannot be described.
@@ -263,7 +264,7 @@ bool WalkFontFaces(const FONTMODULE* module, Visit visit) {
         DEVFONTENTRY entry;
         FONTATTR attr;
         if (!GetFontEntry(module, &entry, i) || !GetFontAttr(module, &attr, i)) return false;
-        const int groups = attr.CharSet == 128 ? 2 : 1;
+        const int groups = attr.CharSet == SHIFTJIS_CHARSET ? 2 : 1;
         for (int g = 0; g < groups; ++g, next += kStylesPerGroup)
             if (visit(i, entry, attr, g, next)) return true;
     }
@@ -302,7 +303,7 @@ FACERECORD* FaceRecord(FONTMODULE* module, size_t index) {
         face.Zero = 0;
         face.FontIndex = i;
         FillFaceWidths(&face, module, i, unscaled, scaled);
-        lf.lfWeight = (style & 2) ? 700 : 400;
+        lf.lfWeight = (style & 2) ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = (style & 1) ? 1 : 0;
         auto* block = static_cast<BYTE*>(FontAlloc(GetIfiMetricsSize()));
         // A face without metrics stays unknown to the engine's queries.
@@ -373,6 +374,10 @@ LONG IntHypot(LONG a, LONG b) {
     return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(n);
 }
 
+// Dots at `resolution` per inch to units of the device fonts' 8782-unit em
+// (fwdUnitsPerEm) at 7.231 ems to the inch: 723.1 x 87.82 = 7.231 x 8782, in
+// two steps whose roundings (and the step down below .50) are kept, since the
+// engine lays text out with exactly the metrics they give.
 SHORT ScaleFontHeight(LONG value, LONG resolution) {
     if (value <= 0 || resolution <= 0) return 0;
     const int64_t t = (int64_t{value} * 723100 + 999) / 1000;

@@ -9,12 +9,12 @@
 #include "driver/common/textconv.h"
 #include "driver/render/device/pdev.h"
 #include "driver/render/fonts/devfont_tables.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
 constexpr LONG kNoHeight = -1;
 constexpr int kVariablePitch = 2;
-constexpr BYTE kShiftJisCharSet = 128;
 
 // The clip rectangle: the current band, or the clip's bounds for DC_RECT.
 RECTL CaptureClip(const PDEV* pdev, const CLIPOBJ* pco) {
@@ -156,7 +156,7 @@ int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo
     DEVFONTENTRY entry{};
     FONTATTR attr{};
     if (!GetFontEntry(&module, &entry, fontId) || !GetFontAttr(&module, &attr, fontId) || attr.Height == 0) return 0;
-    const bool shiftJis = attr.CharSet == kShiftJisCharSet;
+    const bool shiftJis = attr.CharSet == SHIFTJIS_CHARSET;
     const UINT codePage = shiftJis ? 932 : 1252;
     const bool fileName = (entry.Kind & FONTKIND_FILE) != 0;
     const LONG cw = (LONG{attr.AvgWidth} * w + attr.Height - 1) / attr.Height;

@@ -13,10 +13,10 @@
 #include "driver/render/stream/barcode.h"
 #include "driver/render/stream/output.h"
 #include "driver/render/stream/textcmd.h"
+#include "platform/core/wingdi.h"
 
 namespace {
 
-constexpr BYTE kShiftJisCharSet = 128;
 constexpr WORD kFillCode = 31;
 constexpr WORD kSpace = 32;
 constexpr DWORD kFileNameBytesMax = 510;
@@ -38,7 +38,7 @@ struct FONTINFO_ {
 
 bool LoadFont(const FONTMODULE* module, WORD id, FONTINFO_* font) {
     if (!GetFontEntry(module, &font->Entry, id) || !GetFontAttr(module, &font->Attr, id)) return false;
-    font->ShiftJis = font->Attr.CharSet == kShiftJisCharSet;
+    font->ShiftJis = font->Attr.CharSet == SHIFTJIS_CHARSET;
     return true;
 }
 
@@ -268,7 +268,7 @@ BOOL IsCharInFont(const FONTMODULE* module, WORD fontId, const BYTE* bytes) {
     FONTATTR attr{};
     DEVFONTENTRY entry{};
     if (!GetFontAttr(module, &attr, fontId) || !GetFontEntry(module, &entry, fontId)) return TRUE;
-    const bool doubleByte = attr.CharSet == kShiftJisCharSet && IsDbcsLeadByte(bytes[0]);
+    const bool doubleByte = attr.CharSet == SHIFTJIS_CHARSET && IsDbcsLeadByte(bytes[0]);
     if (doubleByte && attr.DoubleByte == 0) return FALSE;
     if (entry.CodeCount == 0 || entry.CodeMapOffset == 0) return TRUE;
     const WORD code = doubleByte ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : bytes[0];

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "platform/core/error.h"
 #include "platform/sim/osversion.h"
 #include "surface_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "installer/apps/app.h"
 #include "installer/apps/main_dialog.h"
-#include "installer/apps/os_code.h"
+#include "installer/apps/os_code_app_installer.h"
 #include "installer/apps/resources.h"
 #include "platform/core/module.h"
 #include "platform/sim/simsystem.h"

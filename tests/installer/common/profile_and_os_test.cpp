@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "installer/common/gprofile.h"
-#include "installer/common/oscode.h"
+#include "installer/common/os_code_installers.h"
 #include "platform/core/module.h"
 #include "platform/sim/osversion.h"
 #include "platform/sim/simsystem.h"

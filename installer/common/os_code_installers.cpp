@@ -1,4 +1,4 @@
-#include "installer/common/oscode.h"
+#include "installer/common/os_code_installers.h"
 
 #include "platform/core/text.h"
 #include "platform/sim/osversion.h"

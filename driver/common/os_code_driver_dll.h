@@ -1,4 +1,6 @@
-// Windows version codes of the driver libraries.
+// The driver libraries' OS codes (OSVER_*): 2 for Windows 9x, 101 to 104 for
+// NT 3 to XP, 201 to 210 for 5.x to 6.3 workstation and server. The two
+// installers use another scheme (installer/common/os_code_installers.h).
 #pragma once
 
 #include "platform/core/wintypes.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 #include "platform/sim/osversion.h"
 #include "platform/sim/simsystem.h"
 

@@ -1,4 +1,8 @@
-// The installers' OS codes and install modes.
+// The installers' OS codes (kOs*: 3 to 14, one per workstation or server
+// release) and install modes; the driver installer's detection by version
+// tests. The application installer finds the same codes its own way
+// (installer/apps/os_code_app_installer.h); the driver libraries use another
+// scheme (driver/common/os_code_driver_dll.h).
 #pragma once
 
 namespace qx::installer {

@@ -1,6 +1,6 @@
-#include "installer/apps/os_code.h"
+#include "installer/apps/os_code_app_installer.h"
 
-#include "installer/common/oscode.h"
+#include "installer/common/os_code_installers.h"
 #include "platform/sim/osversion.h"
 
 namespace qx::wendari {

@@ -1,5 +1,6 @@
-// The application installer's OS code: from the version numbers and the
-// product type that the plain version query reports.
+// The application installer's OS code, in the installers' scheme
+// (installer/common/os_code_installers.h) but from the version numbers and the
+// product type that the plain version query reports, so it ends at 12.
 #pragma once
 
 namespace qx::wendari {

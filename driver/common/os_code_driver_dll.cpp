@@ -1,4 +1,4 @@
-#include "driver/common/osver.h"
+#include "driver/common/os_code_driver_dll.h"
 
 #include <cstring>
 
