@@ -2,6 +2,9 @@
 #include "fakes/kpxapi32/kpxapi32_state.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -61,13 +64,31 @@ Config Current(std::string& logPath) {
     return s.config;
 }
 
+// Appends a line to the log; a link or anything but a regular file in the
+// log's place is left alone (the module's folder lies in a machine's root,
+// and nothing outside it is written).
+void AppendLine(const std::string& path, const std::string& line) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        size_t done = 0;
+        while (done < line.size()) {
+            ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+}
+
 int Record(const char* fn, nlohmann::json args, int answer) {
     std::string logPath;
     Current(logPath);
     nlohmann::json entry{{"fn", fn}, {"args", std::move(args)}};
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!logPath.empty()) std::ofstream(logPath, std::ios::app) << entry.dump() << '\n';
+    if (!logPath.empty()) AppendLine(logPath, entry.dump() + "\n");
     s.log.push_back(std::move(entry));
     return answer;
 }

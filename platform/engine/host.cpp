@@ -1,12 +1,17 @@
 // The print host: loading a driver and driving a device through its life.
 #include "platform/engine/host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/core/error.h"
 #include "platform/core/module.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::engine {
@@ -66,12 +71,17 @@ bool PrintHost::InstallModule(const std::filesystem::path& hostFile, const std::
     std::filesystem::create_directories(target.parent_path(), ec);
     // A new file renamed over the old one: a module still loaded from the old
     // file keeps its pages, where writing into it would change running code.
-    auto temp = target;
-    temp += ".new";
-    std::filesystem::copy_file(hostFile, temp, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(temp, target, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec && std::filesystem::is_regular_file(target, ec);
+    int source = ::open(hostFile.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (source < 0 || ::fstat(source, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (source >= 0) ::close(source);
+        return false;
+    }
+    int err = sim::ReplaceFile(
+        target, [source](int fd) { return sim::CopyContent(source, fd); },
+        sim::ReplaceOptions{sim::Durable(*sys), static_cast<mode_t>(st.st_mode & 07777)});
+    ::close(source);
+    return err == 0;
 }
 
 // ---------------------------------------------------------------------------

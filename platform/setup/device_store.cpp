@@ -1,6 +1,8 @@
 // The device records of setup.json and their Enum keys.
 #include "platform/setup/device_store.h"
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 
@@ -9,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/sim/json_file.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::setup {
@@ -112,9 +115,12 @@ void UpdateSetupRecordWith(void (*change)(json&, void*), void* context) {
     auto* sys = sim::SimSystem::Current();
     if (!sys) return;
     std::lock_guard<std::mutex> lock(g_setupMutex);
+    sim::MachineLock machineLock(*sys);
     json record = ReadLocked();
     change(record, context);
-    sim::WriteJsonRecord(sys->Root() / kFileName, record);
+    if (int err = sim::WriteJsonRecord(sys->Root() / kFileName, record, sim::Durable(*sys)))
+        std::fprintf(stderr, "setup: cannot save %s: %s; the old record is kept\n", (sys->Root() / kFileName).c_str(),
+                     std::strerror(err));
 }
 
 std::vector<DeviceRecord> ListDevices() {

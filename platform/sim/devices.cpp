@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -89,9 +90,22 @@ HANDLE OpenPort(const std::string& port, DWORD access) {
     }
     bool write = (access & GENERIC_WRITE) != 0, read = (access & GENERIC_READ) != 0 || !write;
     int flags = (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    // A port is a terminal (a serial line or a pseudo-terminal): anything
+    // else the table names, a file above all, is no port and is never
+    // opened for writing.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) {
+        ::close(fd);
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     auto dev = std::make_shared<SimDevice>();

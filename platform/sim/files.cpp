@@ -16,6 +16,7 @@
 #include "platform/core/error.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/usbpipe.h"
 
 namespace qx::sim {
@@ -466,7 +467,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
                                  : ::write(file->fd, in + done, nNumberOfBytesToWrite - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(errno == ENOSPC ? 112 : ERROR_WRITE_FAULT);
+            const DWORD error = ErrorFromErrno(errno);
+            SetLastError(error == ERROR_DISK_FULL ? error : ERROR_WRITE_FAULT);
             if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
             return FALSE;
         }
@@ -879,16 +881,27 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    // The copy keeps the source's last-write time and read-only attribute.
-    std::error_code ec;
-    if (exists) ::unlink(dst.c_str());
-    if (!std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec)) {
+    // The copy is written beside the target and renamed over it once whole,
+    // so a failed copy (a full disk) leaves the old target and no part of a
+    // file. It keeps the source's last-write time and read-only attribute.
+    int source = qx::sim::OpenRegular(src, O_RDONLY);
+    if (source < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dst.c_str(), times, 0);
-    ::chmod(dst.c_str(), st.st_mode & 07777);
+    int err = qx::sim::ReplaceFile(
+        dst,
+        [&](int fd) {
+            if (int e = qx::sim::CopyContent(source, fd)) return e;
+            struct timespec times[2] = {st.st_atim, st.st_mtim};
+            return ::futimens(fd, times) == 0 ? 0 : errno;
+        },
+        qx::sim::ReplaceOptions{qx::sim::Durable(*sys), static_cast<mode_t>(st.st_mode & 07777)});
+    ::close(source);
+    if (err) {
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
+    }
     return TRUE;
 }
 

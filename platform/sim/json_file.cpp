@@ -1,27 +1,22 @@
 #include "platform/sim/json_file.h"
 
-#include <fstream>
+#include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/sim/rootfiles.h"
 
 namespace qx::sim {
 
 nlohmann::json ReadJsonRecord(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    if (ReadRegularFile(file, text) != 0) return nlohmann::json::object();
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     return j.is_object() ? j : nlohmann::json::object();
 }
 
-void WriteJsonRecord(const std::filesystem::path& file, const nlohmann::json& record) {
-    auto temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << record.dump(1) << "\n";
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
+int WriteJsonRecord(const std::filesystem::path& file, const nlohmann::json& record, bool durable) {
+    return ReplaceFile(file, record.dump(1) + "\n", ReplaceOptions{durable, std::nullopt});
 }
 
 }  // namespace qx::sim

@@ -1,6 +1,6 @@
 // Whole-file JSON records of a simulated machine (machine.json, setup.json):
-// read whole, written whole through a temporary file, so another run never
-// sees half a file.
+// read whole without following a link, replaced whole (rootfiles.h), so
+// another run never sees half a file and a failed write keeps the old one.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,8 @@ namespace qx::sim {
 
 // The file's object; an empty object when it is missing or damaged.
 nlohmann::json ReadJsonRecord(const std::filesystem::path& file);
-void WriteJsonRecord(const std::filesystem::path& file, const nlohmann::json& record);
+// 0, or the errno of the failure (the old file is kept); `durable` flushes
+// it to the disk.
+int WriteJsonRecord(const std::filesystem::path& file, const nlohmann::json& record, bool durable);
 
 }  // namespace qx::sim

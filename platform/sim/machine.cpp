@@ -1,13 +1,18 @@
-// The machine record in machine.json: read whole, changed, written whole
-// through a temporary file, so another run never sees half a file.
+// The machine record in machine.json: read whole, changed and replaced
+// whole under the machine's lock, so another run never sees half a file
+// and two runs lose none of each other's changes.
 #include "platform/sim/machine.h"
 
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/text.h"
+#include "platform/sim/files.h"
 #include "platform/sim/json_file.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -92,7 +97,13 @@ MachineInfo FromJson(const nlohmann::json& j) {
 
 MachineInfo ReadLocked(const SimSystem& sys) { return FromJson(ReadJsonRecord(sys.Root() / kFileName)); }
 
-void WriteLocked(const SimSystem& sys, const MachineInfo& info) { WriteJsonRecord(sys.Root() / kFileName, ToJson(info)); }
+DWORD WriteLocked(const SimSystem& sys, const MachineInfo& info) {
+    const auto file = sys.Root() / kFileName;
+    int err = WriteJsonRecord(file, ToJson(info), Durable(sys));
+    if (!err) return NO_ERROR;
+    std::fprintf(stderr, "machine: cannot save %s: %s; the old record is kept\n", file.c_str(), std::strerror(err));
+    return ErrorFromErrno(err);
+}
 
 }  // namespace
 
@@ -101,9 +112,10 @@ MachineInfo ReadMachineInfo(const SimSystem& sys) {
     return ReadLocked(sys);
 }
 
-void WriteMachineInfo(const SimSystem& sys, const MachineInfo& info) {
+DWORD WriteMachineInfo(const SimSystem& sys, const MachineInfo& info) {
     std::lock_guard<std::mutex> lock(g_machineMutex);
-    WriteLocked(sys, info);
+    MachineLock machineLock(sys);
+    return WriteLocked(sys, info);
 }
 
 MachineInfo CurrentMachineInfo() {
@@ -111,13 +123,14 @@ MachineInfo CurrentMachineInfo() {
     return sys ? ReadMachineInfo(*sys) : MachineInfo{};
 }
 
-void UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context) {
+DWORD UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context) {
     SimSystem* sys = SimSystem::Current();
-    if (!sys) return;
+    if (!sys) return ERROR_PATH_NOT_FOUND;
     std::lock_guard<std::mutex> lock(g_machineMutex);
+    MachineLock machineLock(*sys);
     MachineInfo info = ReadLocked(*sys);
     change(info, context);
-    WriteLocked(*sys, info);
+    return WriteLocked(*sys, info);
 }
 
 }  // namespace qx::sim

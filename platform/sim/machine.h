@@ -44,20 +44,23 @@ struct MachineInfo {
 };
 
 // Reads the machine's record (defaults when the file is missing or damaged)
-// and writes it back whole.
+// and replaces it whole. A write answers the machine's error code (0 when
+// it was saved; ERROR_DISK_FULL on a full disk, the old file then kept) and
+// tells a failure on standard error.
 MachineInfo ReadMachineInfo(const SimSystem& sys);
-void WriteMachineInfo(const SimSystem& sys, const MachineInfo& info);
+DWORD WriteMachineInfo(const SimSystem& sys, const MachineInfo& info);
 
 // The current machine's record (defaults without a machine), and an update
-// of it under the machine's lock.
+// of it: read, changed and written under the machine's lock, so programs
+// on one root lose none of one another's changes.
 MachineInfo CurrentMachineInfo();
 template <class F>
-void UpdateMachineInfo(F&& change);
-void UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context);
+DWORD UpdateMachineInfo(F&& change);
+DWORD UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context);
 
 template <class F>
-void UpdateMachineInfo(F&& change) {
-    UpdateMachineInfoWith([](MachineInfo& info, void* c) { (*static_cast<F*>(c))(info); }, &change);
+DWORD UpdateMachineInfo(F&& change) {
+    return UpdateMachineInfoWith([](MachineInfo& info, void* c) { (*static_cast<F*>(c))(info); }, &change);
 }
 
 }  // namespace qx::sim

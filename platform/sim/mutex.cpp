@@ -15,6 +15,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/sim/registry_text.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace {
@@ -89,11 +90,14 @@ HANDLE Create(BOOL initialOwner, const std::u16string* name) {
             object->core = found;
             existed = true;
         } else {
-            auto dir = sys->Root() / "mutexes";
-            std::error_code ec;
-            std::filesystem::create_directories(dir, ec);
+            // The lock files live in the root's "mutexes" folder, reached
+            // without following a link.
             auto core = std::make_shared<MutexCore>();
-            core->fd = ::open((dir / file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            int dir = qx::sim::OpenFolderBelow(sys->Root(), "mutexes", true);
+            if (dir >= 0) {
+                core->fd = qx::sim::OpenRegularAt(dir, file.c_str(), O_RDWR | O_CREAT);
+                ::close(dir);
+            }
             if (core->fd < 0) {
                 SetLastError(ERROR_ACCESS_DENIED);
                 return nullptr;

@@ -6,12 +6,15 @@
 // host link in the root is followed only where it leads to a place inside the
 // root, so no path can leave the root.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
 #include "platform/core/codepage.h"
 #include "platform/sim/files.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -248,10 +251,16 @@ void EnsureStandardFolders(const SimSystem& sys) {
         "C/Program Files",
         "C/ProgramData/Microsoft/Windows/Start Menu/Programs/Startup",
     };
+    // Usually all there: a look at each is enough, and makes nothing.
+    bool all = true;
     for (const char* folder : kFolders) {
-        std::error_code ec;
-        std::filesystem::create_directories(sys.Root() / folder, ec);
+        struct stat st {};
+        if (::lstat((sys.Root() / folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) all = false;
     }
+    if (all) return;
+    // Made one level at a time; a link on the way stops it, so nothing is
+    // made outside the root.
+    for (const char* folder : kFolders) MakeFoldersBelow(sys.Root(), folder);
 }
 
 std::filesystem::path SimSystem::HostPath(std::u16string_view winPath) const { return MapToHost(*this, winPath); }

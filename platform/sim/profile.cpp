@@ -1,11 +1,13 @@
 #include "platform/sim/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace {
@@ -146,14 +149,8 @@ bool IsRegularFile(const std::filesystem::path& host) {
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The file's lines; nullopt when there is no such file.
-std::optional<Profile> Load(const std::filesystem::path& host) {
-    if (!IsRegularFile(host)) return std::nullopt;
-    // A file held open without shared reading cannot be read.
-    if (qx::sim::CheckSharing(host, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) != NO_ERROR) return std::nullopt;
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The file's lines parsed from its bytes.
+Profile Parse(std::string bytes) {
     Profile profile;
     if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
         std::u16string wide((bytes.size() - 2) / 2, u'\0');
@@ -179,6 +176,65 @@ std::optional<Profile> Load(const std::filesystem::path& host) {
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
+    return profile;
+}
+
+// One version of a file: every save renames a new file into place, so the
+// inode changes even when size and time do not.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+// Files read lately, by host path and version, so that reading many keys of
+// one file parses it once. A few files at most are kept.
+struct CacheEntry {
+    std::filesystem::path host;
+    Stamp stamp;
+    std::shared_ptr<const Profile> profile;
+};
+constexpr size_t kCachedFiles = 4;
+std::vector<CacheEntry> g_cache;  // most recent last; under g_profileMutex
+
+// The file's lines; null when there is no such file or it cannot be read.
+std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
+    if (!IsRegularFile(host)) return nullptr;
+    // A file held open without shared reading cannot be read.
+    if (qx::sim::CheckSharing(host, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE) != NO_ERROR) return nullptr;
+    int fd = qx::sim::OpenRegular(host, O_RDONLY);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    ::fstat(fd, &st);
+    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
+        if (it->host == host && it->stamp == stamp) {
+            ::close(fd);
+            CacheEntry hit = std::move(*it);
+            g_cache.erase(it);
+            g_cache.push_back(std::move(hit));
+            return g_cache.back().profile;
+        }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    int err = 0;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) err = errno;
+        if (n <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (err) return nullptr;
+    auto profile = std::make_shared<const Profile>(Parse(std::move(bytes)));
+    std::erase_if(g_cache, [&](const CacheEntry& e) { return e.host == host; });
+    if (g_cache.size() >= kCachedFiles) g_cache.erase(g_cache.begin());
+    g_cache.push_back({host, stamp, profile});
     return profile;
 }
 
@@ -219,11 +275,11 @@ bool Save(const std::filesystem::path& host, const Profile& profile) {
         SetLastError(e);
         return false;
     }
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        SetLastError(ERROR_WRITE_FAULT);
+    // Replaced whole: a failed write (a full disk) keeps the old file.
+    SimSystem* sys = SimSystem::Current();
+    const bool durable = sys && qx::sim::Durable(*sys);
+    if (int err = qx::sim::ReplaceFile(host, bytes, qx::sim::ReplaceOptions{durable, std::nullopt})) {
+        SetLastError(qx::sim::ErrorFromErrno(err));
         return false;
     }
     return true;
@@ -243,7 +299,7 @@ std::vector<std::string> UniqueNames(std::vector<std::string> names) {
 std::vector<std::string> SectionNames(const std::u16string& file) {
     std::lock_guard<std::mutex> lock(g_profileMutex);
     auto host = ProfileHostPath(file);
-    auto profile = host ? Load(*host) : std::nullopt;
+    auto profile = host ? Load(*host) : nullptr;
     std::vector<std::string> names;
     if (profile)
         for (const Line& l : profile->lines)
@@ -254,7 +310,7 @@ std::vector<std::string> SectionNames(const std::u16string& file) {
 std::vector<std::string> KeyNames(const std::u16string& file, std::string_view section) {
     std::lock_guard<std::mutex> lock(g_profileMutex);
     auto host = ProfileHostPath(file);
-    auto profile = host ? Load(*host) : std::nullopt;
+    auto profile = host ? Load(*host) : nullptr;
     std::vector<std::string> names;
     if (!profile) return names;
     size_t header = profile->FindSection(section);
@@ -268,7 +324,7 @@ std::vector<std::string> KeyNames(const std::u16string& file, std::string_view s
 std::optional<std::string> ReadValue(const std::u16string& file, std::string_view section, std::string_view key) {
     std::lock_guard<std::mutex> lock(g_profileMutex);
     auto host = ProfileHostPath(file);
-    auto profile = host ? Load(*host) : std::nullopt;
+    auto profile = host ? Load(*host) : nullptr;
     if (!profile) return std::nullopt;
     size_t header = profile->FindSection(section);
     if (header == std::string::npos) return std::nullopt;
@@ -288,7 +344,8 @@ std::string OneLine(std::string_view s) {
 BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& section,
                 const std::optional<std::string>& key, const std::optional<std::string>& value) {
     if (!section) {
-        // Nothing is cached, so "flush" (everything null) has nothing to do.
+        // Every write is saved at once, so "flush" (everything null) has
+        // nothing to do.
         if (!key && !value) return TRUE;
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -299,10 +356,13 @@ BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& se
         SetLastError(file.empty() ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    // Read, changed and written under the machine's lock, so a program
+    // writing the same file at once loses nothing.
+    qx::sim::MachineLock machineLock(*SimSystem::Current());
     auto loaded = Load(*host);
     const bool deleting = !key || !value;
     if (!loaded && deleting) return TRUE;  // nothing to delete
-    Profile profile = loaded ? std::move(*loaded) : Profile{};
+    Profile profile = loaded ? *loaded : Profile{};
     const std::string sectionName = OneLine(*section);
     auto& lines = profile.lines;
 

@@ -10,6 +10,9 @@
 // with CRLF line ends and read with CRLF or LF. A file name without a folder
 // lives in the Windows folder (C:\Windows). A file that starts with a UTF-16
 // or UTF-8 byte-order mark is read in that encoding and written back in it.
+// A file is parsed once while it stays as it is (reading many keys costs one
+// parse); every write reads, changes and replaces the file whole under the
+// machine's lock, so a failed write (ERROR_DISK_FULL) keeps the old file.
 #pragma once
 
 #include "platform/core/wintypes.h"

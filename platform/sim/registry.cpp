@@ -3,8 +3,11 @@
 // when a key handle that changed something is closed (unless a
 // RegistryBatch holds the saves back), on RegFlushKey, at the end of a
 // RegistryBatch, and when the machine goes. Writing a value as it already
-// stands changes nothing and saves nothing. A save writes a new file beside the old one and
-// renames it into place, so a failed save keeps the old file. The file is
+// stands changes nothing and saves nothing. A save replaces the file whole
+// (rootfiles.h), so a failed save keeps the old file; it runs under the
+// machine's lock and, when another run saved since this one read the file,
+// reads it again and applies this run's changes (kept in a journal) to it,
+// so two runs on one machine lose none of each other's changes. The file is
 // read again whenever another run changed it (unless this run holds unsaved
 // changes), so separate program runs on one machine see the same data. A
 // file that cannot be read as a registry is reported and left alone: the
@@ -35,6 +38,7 @@
 #include "platform/core/jsonparse.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry_text.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -94,6 +98,15 @@ struct OpenKey {
     // The key, as last found; good while the registry's generation stays.
     Key* key = nullptr;
     uint64_t generation = 0;
+};
+
+// One change of the tree, kept until it is saved.
+struct Change {
+    enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey } kind = kCreateKey;
+    Root root = kMachine;
+    std::vector<std::u16string> path;   // folded
+    std::vector<std::u16string> names;  // the keys' names as kept, for making them
+    Value value;                        // the value set, or the name of the one deleted
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -259,7 +272,7 @@ std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, size_t depth) {
 // The registry of one machine, attached to its SimSystem.
 class RegistryState {
 public:
-    explicit RegistryState(SimSystem& system) : file_(system.Root() / kFileName) {
+    explicit RegistryState(SimSystem& system) : system_(system), file_(system.Root() / kFileName) {
         for (int r = 0; r < kRootCount; ++r) {
             roots_[r] = std::make_unique<Key>();
             roots_[r]->name = kRootNames[r];
@@ -288,25 +301,7 @@ public:
         stamp_ = *stamp;
         try {
             std::unique_ptr<Key> roots[kRootCount];
-            if (stamp->present) {
-                nlohmann::json j;
-                try {
-                    j = core::ParseJsonWithin(ReadFile(), kMaxFileDepth);
-                } catch (const std::invalid_argument&) {
-                    throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
-                } catch (const nlohmann::json::parse_error&) {
-                    throw Damaged{"not a registry file (damaged or truncated)"};
-                }
-                if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
-                for (int r = 0; r < kRootCount; ++r) {
-                    auto it = j.find(ToUtf8(kRootNames[r]));
-                    roots[r] = it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
-                    roots[r]->name = kRootNames[r];
-                }
-            } else {
-                for (auto& root : roots) root = std::make_unique<Key>();
-                for (int r = 0; r < kRootCount; ++r) roots[r]->name = kRootNames[r];
-            }
+            ReadRoots(stamp->present, roots);
             for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
             ++generation;
             fault_ = ERROR_SUCCESS;
@@ -320,10 +315,23 @@ public:
     // Why the registry refuses calls (ERROR_SUCCESS when it does not).
     LSTATUS Fault() const { return fault_; }
 
-    // Notes a change made through `handle` (null for a root key).
-    void Changed(OpenKey* handle) {
+    // Notes a change made through `handle` (null for a root key); the
+    // journal keeps it to be applied again should another run save first.
+    void Changed(OpenKey* handle, Change change) {
         dirty_ = true;
         if (handle) handle->wrote = true;
+        journal_.push_back(std::move(change));
+    }
+
+    // The names of the keys along `loc` as they are kept.
+    std::vector<std::u16string> NamesAlong(const Location& loc) {
+        std::vector<std::u16string> names;
+        Key* key = roots_[loc.root].get();
+        for (const auto& part : loc.path) {
+            key = key->children.at(part).get();
+            names.push_back(key->name);
+        }
+        return names;
     }
 
     // Writes the tree when it holds unsaved changes.
@@ -342,6 +350,27 @@ public:
     // unsaved, to be written by the next save.
     LSTATUS Save() {
         if (fault_ != ERROR_SUCCESS) return fault_;  // never overwrite a file that could not be read
+        // Under the machine's lock: a file that another run saved since this
+        // one read it is read again and this run's changes are applied to
+        // it, so neither run loses the other's changes.
+        MachineLock machineLock(system_);
+        if (auto stamp = Stamp(); stamp ? !(checked_ && *stamp == stamp_) : stamp_.present) {
+            std::unique_ptr<Key> roots[kRootCount];
+            try {
+                ReadRoots(stamp.has_value(), roots);
+            } catch (const Damaged& d) {
+                Refuse(d.why);
+                return fault_;
+            } catch (const nlohmann::json::exception&) {
+                Refuse("not a registry file (damaged)");
+                return fault_;
+            }
+            for (const Change& change : journal_) Apply(roots, change);
+            for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
+            ++generation;
+            stamp_ = stamp ? *stamp : FileStamp{};
+            checked_ = true;
+        }
         // The roots in the order of their names.
         std::string text;
         text.reserve(savedSize_ + 4096);
@@ -353,21 +382,14 @@ public:
             AppendKeyJson(text, *roots_[r]);
         }
         text.push_back('}');
-        // A temporary name of this run's own, so runs saving at once never
-        // write into one another's file.
-        auto temp = file_;
-        temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
-        int err = WriteDurably(temp, text);
-        if (!err && ::rename(temp.c_str(), file_.c_str()) != 0) err = errno;
-        if (err) {
-            ::unlink(temp.c_str());
+        if (int err = ReplaceFile(file_, text, ReplaceOptions{Durable(system_), 0644})) {
             std::fprintf(stderr, "registry: cannot save %s: %s\n", file_.c_str(), std::strerror(err));
             return static_cast<LSTATUS>(ErrorFromErrno(err));
         }
-        SyncFolder();
         ++saves;
         savedSize_ = text.size();
         dirty_ = false;
+        journal_.clear();
         if (auto stamp = Stamp()) stamp_ = *stamp;
         checked_ = true;
         return ERROR_SUCCESS;
@@ -443,29 +465,57 @@ private:
         return text;
     }
 
-    // Writes `text` to a new file at `path` and flushes it to the disk; the
-    // errno of the first failure, 0 on success.
-    static int WriteDurably(const std::filesystem::path& path, std::string_view text) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) return errno;
-        int err = 0;
-        for (size_t done = 0; done < text.size() && !err;) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) err = n < 0 ? errno : EIO;
-            else done += static_cast<size_t>(n);
+    // The roots as the file holds them (empty roots without a file);
+    // Damaged when it is no registry file.
+    void ReadRoots(bool present, std::unique_ptr<Key> (&roots)[kRootCount]) const {
+        nlohmann::json j;
+        if (present) {
+            try {
+                j = core::ParseJsonWithin(ReadFile(), kMaxFileDepth);
+            } catch (const std::invalid_argument&) {
+                throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
+            } catch (const nlohmann::json::parse_error&) {
+                throw Damaged{"not a registry file (damaged or truncated)"};
+            }
+            if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
         }
-        if (!err && ::fsync(fd) != 0) err = errno;
-        if (::close(fd) != 0 && !err) err = errno;
-        return err;
+        for (int r = 0; r < kRootCount; ++r) {
+            auto it = present ? j.find(ToUtf8(kRootNames[r])) : j.end();
+            roots[r] = present && it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
+            roots[r]->name = kRootNames[r];
+        }
     }
 
-    // Makes the rename itself durable.
-    void SyncFolder() const {
-        int fd = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
-        ::fsync(fd);
-        ::close(fd);
+    // Applies one change of the journal to a tree read anew.
+    static void Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
+        Key* key = roots[change.root].get();
+        const bool make = change.kind == Change::kCreateKey || change.kind == Change::kSetValue;
+        Key* parent = nullptr;
+        for (size_t i = 0; i < change.path.size(); ++i) {
+            auto it = key->children.find(change.path[i]);
+            if (it == key->children.end()) {
+                if (!make) return;  // gone already
+                auto child = std::make_unique<Key>();
+                child->name = change.names[i];
+                it = key->children.emplace(change.path[i], std::move(child)).first;
+            }
+            parent = key;
+            key = it->second.get();
+        }
+        switch (change.kind) {
+        case Change::kCreateKey: break;
+        case Change::kSetValue:
+            if (Value* v = key->FindValue(change.value.name)) *v = change.value;
+            else key->values.push_back(change.value);
+            break;
+        case Change::kDeleteValue:
+            if (auto it = key->ValueAt(change.value.name); it != key->values.end()) key->values.erase(it);
+            break;
+        case Change::kDeleteKey:
+            // Keys another run made below it meanwhile keep it.
+            if (parent && key->children.empty()) parent->children.erase(change.path.back());
+            break;
+        }
     }
 
     void Refuse(const std::string& why) {
@@ -474,8 +524,10 @@ private:
                      file_.c_str(), why.c_str());
     }
 
+    SimSystem& system_;
     std::filesystem::path file_;
     std::unique_ptr<Key> roots_[kRootCount];
+    std::vector<Change> journal_;  // the changes not yet saved, in order
     bool checked_ = false;  // stamp_ is the version last read or written
     bool dirty_ = false;    // changes not yet saved
     size_t savedSize_ = 0;  // the length of the file last saved
@@ -670,7 +722,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             key->children[loc.path[i]] = std::move(child);
             key = next;
         }
-        s.state->Changed(s.handle);
+        s.state->Changed(s.handle, Change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}});
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
     }
@@ -727,7 +779,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     value->type = dwType;
     value->data.assign(lpData, lpData + cbData);
     value->text.clear();
-    s.state->Changed(s.handle);
+    s.state->Changed(s.handle, Change{Change::kSetValue, loc->root, loc->path, s.state->NamesAlong(*loc), *value});
     return ERROR_SUCCESS;
 }
 
@@ -800,7 +852,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     Location parentLoc{loc.root, {loc.path.begin(), loc.path.end() - 1}};
     s.state->Find(parentLoc)->children.erase(loc.path.back());
     ++s.state->generation;
-    s.state->Changed(s.handle);
+    s.state->Changed(s.handle, Change{Change::kDeleteKey, loc.root, loc.path, {}, {}});
     return ERROR_SUCCESS;
 }
 
@@ -816,8 +868,9 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     if (!key) return kKeyDeleted;
     auto it = key->ValueAt(lpValueName ? lpValueName : u"");
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
+    Change change{Change::kDeleteValue, loc->root, loc->path, {}, Value{it->name, REG_NONE, {}, {}}};
     key->values.erase(it);
-    s.state->Changed(s.handle);
+    s.state->Changed(s.handle, std::move(change));
     return ERROR_SUCCESS;
 }
 

@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/sim/rootfiles.h"
+
 namespace qx::sim {
 
 namespace {
@@ -78,10 +80,14 @@ void RemoveTreeInSignal(const char* path) {
     ::rmdir(path);
 }
 
-void OnEndingSignal(int sig) {
-    int saved = errno;
+void RemoveRegisteredRoots() {
     for (auto& slot : g_slots)
         if (slot.state.load() == kReady) RemoveTreeInSignal(slot.path);
+}
+
+void OnEndingSignal(int sig) {
+    int saved = errno;
+    RemoveRegisteredRoots();
     errno = saved;
     // The handler was reset to the default: end the process as the signal would.
     ::raise(sig);
@@ -121,21 +127,32 @@ void UnregisterTempRoot(int slot) {
 
 }  // namespace
 
-SimSystem::SimSystem(std::filesystem::path root) : root_(std::move(root)) {
+void ExitNow(int status) {
+    RemoveRegisteredRoots();
+    std::_Exit(status);
+}
+
+SimSystem::SimSystem(std::filesystem::path root, bool temporary) : root_(std::move(root)), temporary_(temporary) {
     std::error_code ec;
     std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
+    if (!temporary_) SweepStaleTemporaries(root_);
 }
 
 SimSystem::~SimSystem() {
     SimSystem* self = this;
     g_current.compare_exchange_strong(self, nullptr);
-    // Areas may refer to the system while they go; drop them in a defined order.
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    states_.clear();
+    // Areas may refer to the system while they go (the registry saves its
+    // last changes under the machine's lock): drop them outside the lock.
+    std::map<std::type_index, std::shared_ptr<void>> states;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        states.swap(states_);
+    }
+    states.clear();
 }
 
 SimSystem* SimSystem::Current() { return g_current.load(); }
@@ -162,7 +179,7 @@ TempSimSystem::TempSimSystem() {
     InstallSignalCleanup();
     slot_ = RegisterTempRoot(root_);
     try {
-        system_ = std::make_unique<SimSystem>(root_);
+        system_ = std::make_unique<SimSystem>(root_, true);
     } catch (...) {
         UnregisterTempRoot(slot_);
         std::filesystem::remove_all(root_, ec);

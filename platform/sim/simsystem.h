@@ -26,8 +26,11 @@ public:
 class SimSystem {
 public:
     // Opens (creating when needed) the machine rooted at `root`; SetupError
-    // when it is not a folder this process can write.
-    explicit SimSystem(std::filesystem::path root);
+    // when it is not a folder this process can write. Temporary files that
+    // killed runs left in the root are removed. A `temporary` machine is
+    // removed when the program ends, so its writes are not flushed to the
+    // disk.
+    explicit SimSystem(std::filesystem::path root, bool temporary = false);
     ~SimSystem();
     SimSystem(const SimSystem&) = delete;
     SimSystem& operator=(const SimSystem&) = delete;
@@ -38,6 +41,7 @@ public:
     void MakeCurrent();
 
     const std::filesystem::path& Root() const { return root_; }
+    bool Temporary() const { return temporary_; }
 
     // Maps a Windows path ("C:\Windows\System32\x.dll", "c:/x", a relative
     // path against the current directory) to the host path inside the root.
@@ -51,10 +55,10 @@ public:
     // Per-area state attached to this system (registry, spooler, ...), made
     // on first use and destroyed with the system.
     template <class T>
-    T& State() {
+    T& State() const {
         std::lock_guard<std::mutex> lock(stateMutex_);
         auto& slot = states_[std::type_index(typeid(T))];
-        if (!slot) slot = std::shared_ptr<void>(std::make_shared<T>(*this));
+        if (!slot) slot = std::shared_ptr<void>(std::make_shared<T>(const_cast<SimSystem&>(*this)));
         return *static_cast<T*>(slot.get());
     }
 
@@ -63,8 +67,9 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::mutex stateMutex_;
-    std::map<std::type_index, std::shared_ptr<void>> states_;
+    bool temporary_ = false;
+    mutable std::mutex stateMutex_;
+    mutable std::map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 // A fresh machine in a new temporary folder (in TMPDIR), current while it
@@ -83,5 +88,10 @@ private:
     std::filesystem::path root_;
     int slot_ = -1;  // its place in the list removed on SIGINT/SIGTERM
 };
+
+// Ends the process at once with `status` (as std::_Exit does, without
+// running destructors or exit handlers) after removing the temporary
+// machines of this process, so no exit path leaves one behind.
+[[noreturn]] void ExitNow(int status);
 
 }  // namespace qx::sim

@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +12,8 @@
 #include "platform/core/error.h"
 #include "platform/core/module.h"
 #include "platform/sim/files.h"
+#include "platform/sim/json_file.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -23,16 +25,16 @@ constexpr const char* kFileName = "fileversions.json";
 // The versions of one machine, keyed by the file's place in the root (in
 // lower case, as names are matched without regard to case).
 struct VersionState {
-    explicit VersionState(SimSystem& sys) : root(sys.Root()), file(sys.Root() / kFileName) {}
+    explicit VersionState(SimSystem& sys)
+        : root(sys.Root()), file(sys.Root() / kFileName), durable(Durable(sys)) {}
     std::filesystem::path root;
     std::filesystem::path file;
+    bool durable;
     std::mutex mutex;
 
     std::map<std::string, std::array<WORD, 4>> Load() {
         std::map<std::string, std::array<WORD, 4>> all;
-        std::ifstream in(file);
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (!j.is_object()) return all;
+        nlohmann::json j = ReadJsonRecord(file);
         for (auto& [key, v] : j.items()) {
             if (!v.is_array() || v.size() != 4) continue;
             std::array<WORD, 4> parts{};
@@ -49,7 +51,8 @@ struct VersionState {
     void Store(const std::map<std::string, std::array<WORD, 4>>& all) {
         nlohmann::json j = nlohmann::json::object();
         for (const auto& [key, parts] : all) j[key] = {parts[0], parts[1], parts[2], parts[3]};
-        std::ofstream(file) << j.dump(1);
+        if (int err = WriteJsonRecord(file, j, durable))
+            std::fprintf(stderr, "machine: cannot save %s: %s; the old file is kept\n", file.c_str(), std::strerror(err));
     }
 
     std::string KeyOf(SimSystem& sys, std::u16string_view winPath) {
@@ -122,6 +125,7 @@ void SetProgramVersion(WORD a, WORD b, WORD c, WORD d) {
 void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b, WORD c, WORD d) {
     auto& state = sys.State<VersionState>();
     std::lock_guard lock(state.mutex);
+    MachineLock machineLock(sys);
     auto all = state.Load();
     all[state.KeyOf(sys, winPath)] = {a, b, c, d};
     state.Store(all);
@@ -130,6 +134,7 @@ void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b,
 void ClearFileVersion(SimSystem& sys, std::u16string_view winPath) {
     auto& state = sys.State<VersionState>();
     std::lock_guard lock(state.mutex);
+    MachineLock machineLock(sys);
     auto all = state.Load();
     all.erase(state.KeyOf(sys, winPath));
     state.Store(all);

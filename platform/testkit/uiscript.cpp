@@ -290,7 +290,7 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
         p.out = std::fopen(t, "w");
         if (!p.out) {
             std::fprintf(stderr, "%s: cannot write the transcript %s: %s\n", program.c_str(), t, std::strerror(errno));
-            std::_Exit(1);
+            qx::sim::ExitNow(1);
         }
         p.transcript = t;
     }
@@ -299,7 +299,7 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
     options.onUnexpected = [](const std::string& reason) {
         std::fflush(Program().out);
         TellEnd(reason);
-        std::_Exit(3);
+        qx::sim::ExitNow(3);  // a temporary machine goes too
     };
     p.session = new Session(options);
     try {
@@ -310,7 +310,7 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
         TellEnd(e.what());
-        std::_Exit(2);
+        qx::sim::ExitNow(2);
     }
     std::atexit([] {
         if (Program().session) Program().session->Finish();

@@ -19,6 +19,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/spooler/spooler_state.h"
 #include "tools/qxmachine/sha256.h"
 
@@ -262,18 +263,20 @@ void DumpFiles(json& out) {
     std::vector<std::pair<std::string, json>> links;
     std::error_code ec;
     for (const auto& drive : std::filesystem::directory_iterator(sys->Root(), ec)) {
+        // Links are the host's, not the machine's: a drive or file that is
+        // a link is skipped, and nothing outside the root is listed or read.
         std::string letter = drive.path().filename().string();
-        if (letter.size() != 1 || !drive.is_directory()) continue;
+        if (letter.size() != 1 || drive.is_symlink() || !drive.is_directory()) continue;
         for (auto it = std::filesystem::recursive_directory_iterator(drive.path(), ec);
              it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (!it->is_regular_file()) continue;
+            if (it->is_symlink() || !it->is_regular_file()) continue;
+            std::string bytes;
+            if (qx::sim::ReadRegularFile(it->path(), bytes) != 0) continue;
             std::string rel = std::filesystem::relative(it->path(), drive.path()).string();
             std::replace(rel.begin(), rel.end(), '/', '\\');
             std::string path = letter + ":\\" + rel;
-            std::ifstream in(it->path(), std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), {});
             struct stat st {};
-            ::stat(it->path().c_str(), &st);
+            ::lstat(it->path().c_str(), &st);
             json entry{{"path", path},
                        {"size", bytes.size()},
                        {"sha256", Sha256Hex(bytes)},
@@ -489,7 +492,8 @@ std::string Setup(const json& d, const std::filesystem::path& baseDir) {
         r.exitCode = l.value("exit", 0u);
         info.launches.push_back(r);
     }
-    qx::sim::WriteMachineInfo(*qx::sim::SimSystem::Current(), info);
+    if (DWORD e = qx::sim::WriteMachineInfo(*qx::sim::SimSystem::Current(), info))
+        return "cannot save the machine record (error " + std::to_string(e) + ")";
     qx::sim::SetCurrentOsVersion(info.os);
     for (const auto& f : d.value("files", json::array()))
         if (auto e = WriteMachineFile(f, baseDir); !e.empty()) return e;

@@ -118,8 +118,10 @@ public:
         for (Link& l : links_) CloseLink(l, false);
         for (int fd : {sendListener_, recvListener_})
             if (fd >= 0) ::close(fd);
-        for (const std::string& link : {o_.comLink, o_.lptLink})
-            if (!link.empty()) std::filesystem::remove(link);
+        // The links made at the start go; whatever else stands there now stays.
+        std::error_code ec;
+        for (const std::string& link : madeLinks_)
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) std::filesystem::remove(link, ec);
     }
 
     bool Start(std::string& why) {
@@ -198,13 +200,21 @@ private:
         ::tcgetattr(slave, &t);
         ::cfmakeraw(&t);
         ::tcsetattr(slave, TCSANOW, &t);
+        // Only an old link is replaced: a file or folder at LINK is someone's
+        // data and stays.
         std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(linkPath, ec)) &&
+            !std::filesystem::is_symlink(std::filesystem::symlink_status(linkPath, ec))) {
+            why = "cannot make the link " + linkPath + ": something that is not a link is there";
+            return false;
+        }
         std::filesystem::remove(linkPath, ec);
         std::filesystem::create_symlink(slavePath, linkPath, ec);
         if (ec) {
             why = "cannot make the link " + linkPath + ": " + ec.message();
             return false;
         }
+        madeLinks_.push_back(linkPath);
         SetNonBlocking(master);
         Link l;
         l.name = name;
@@ -400,6 +410,7 @@ private:
     std::ofstream log_, inBytes_;
     int sendListener_ = -1, recvListener_ = -1;
     std::vector<Link> links_;
+    std::vector<std::string> madeLinks_;  // the links to pseudo-terminals this run made
     std::vector<Pending> pending_;
     std::map<Command, int> counts_;
 };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "platform/core/error.h"
@@ -102,14 +103,20 @@ TEST(PortLineSettings, DcbBecomesRawTermios) {
 }
 
 TEST_F(Ports, TheDeviceTableDecidesWhatOpens) {
-    PtyPair pty;
-    Map("{\"com1\": \"" + pty.slave + "\", \"LPT2\": \"" + (sys->Root() / "lpt2.bin").string() + "\"}");
-    std::ofstream(sys->Root() / "lpt2.bin") << "";
+    PtyPair pty, lptPty;
+    Map("{\"com1\": \"" + pty.slave + "\", \"LPT2\": \"" + lptPty.slave + "\", \"COM3\": \"" +
+        (sys->Root() / "com3.bin").string() + "\"}");
+    std::ofstream(sys->Root() / "com3.bin") << "data";
     HANDLE com = Open("\\\\.\\COM1");
     ASSERT_NE(com, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Open("\\\\.\\COM2"), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    // A parallel port that is no terminal takes time-outs but no line settings.
+    // A file the table names is no port: it is not opened, and stays as it is.
+    EXPECT_EQ(Open("\\\\.\\COM3"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    std::ifstream in(sys->Root() / "com3.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data");
+    // A parallel port takes time-outs but no line settings.
     HANDLE lpt = Open("\\\\.\\lpt2");
     ASSERT_NE(lpt, INVALID_HANDLE_VALUE);
     COMMTIMEOUTS to{0, 0, 2000, 0, 2000};

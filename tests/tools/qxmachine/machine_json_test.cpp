@@ -2,7 +2,11 @@
 // description, areas pick parts of it, and a restart carries out deletions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
@@ -150,3 +154,20 @@ TEST(QxmachineTest, HelpAndCommandLineFaults) {
 }
 
 }  // namespace
+
+TEST(QxmachineTest, DumpSkipsHostLinks) {
+    // A drive and a file that are host links lead outside the machine: the
+    // dump names neither and reads nothing through them.
+    qx::sim::TempSimSystem machine;
+    const auto outside = std::filesystem::temp_directory_path() / ("qxmachine-outside." + std::to_string(::getpid()));
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "secret.txt") << "secret";
+    std::filesystem::create_directories(machine->Root() / "C");
+    std::ofstream(machine->Root() / "C" / "own.txt") << "own";
+    std::filesystem::create_directory_symlink(outside, machine->Root() / "D");
+    std::filesystem::create_symlink(outside / "secret.txt", machine->Root() / "C" / "link.txt");
+    json files = qxmachine::Dump({"files"})["files"];
+    std::filesystem::remove_all(outside);
+    ASSERT_EQ(files.size(), 1u) << files.dump();
+    EXPECT_EQ(files[0]["path"], "C:\\own.txt");
+}

@@ -145,8 +145,12 @@ TEST(Qxui, ProgramExitStatus) {
         {"unreadable script", broken, "preferences", 2},
         {"something unexpected", surprise, "preferences", 3},
     };
+    // The temporary machines go on every way out.
+    const auto machines = dir / "machines";
+    std::filesystem::create_directories(machines);
     for (const Case& c : cases) {
-        std::string command = "cd " + dir.string() + " && " + (c.script.empty() ? "env -u QX_UI_SCRIPT " : "QX_UI_SCRIPT=" + c.script + " ") +
+        std::string command = "cd " + dir.string() + " && TMPDIR=" + machines.string() + " " +
+                              (c.script.empty() ? "env -u QX_UI_SCRIPT " : "QX_UI_SCRIPT=" + c.script + " ") +
                               "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string() + " " + QXUI_FILE + " " +
                               c.args + " > /dev/null 2> " + (dir / "errors.txt").string();
         int status = std::system(command.c_str());
@@ -157,6 +161,7 @@ TEST(Qxui, ProgramExitStatus) {
             EXPECT_TRUE(said.rfind("qxui: ", 0) == 0 && std::count(said.begin(), said.end(), '\n') == 1)
                 << c.what << "\n" << said;
         }
+        EXPECT_TRUE(std::filesystem::is_empty(machines)) << c.what;
     }
     // A current folder removed under the program is a set-up fault, not an abort.
     const std::string gone = (dir / "gone").string();

@@ -2,6 +2,14 @@
 // its configuration.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tools/simprinter/protocol.h"
 #include "tools/simprinter/server.h"
 
@@ -140,6 +148,34 @@ TEST(SimprinterProtocol, ConfigurationIsCheckedWhole) {
         Config other;
         EXPECT_FALSE(ParseConfig(bad, other, why)) << bad;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimprinterLinks, OnlyALinkIsReplacedByThePortLink) {
+    const auto dir = std::filesystem::temp_directory_path() / ("simprinter-links." + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "data") << "data";
+    std::atomic<bool> stop{true};
+    Options o;
+    o.logFile = (dir / "log.jsonl").string();
+    // A regular file at LINK is someone's data: refused, and kept.
+    o.comLink = (dir / "data").string();
+    std::string why;
+    EXPECT_NE(Serve(o, stop, why), 0);
+    EXPECT_NE(why.find("not a link"), std::string::npos) << why;
+    std::ifstream in(dir / "data");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "data");
+    // An old link is replaced, and removed at the end.
+    std::filesystem::create_symlink(dir / "data", dir / "old");
+    o.comLink = (dir / "old").string();
+    EXPECT_EQ(Serve(o, stop, why), 0) << why;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "old")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data"));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+#include "platform/sim/rootfiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "platform/sim/simsystem.h"
+
+namespace qx::sim {
+
+namespace {
+
+constexpr char kLockName[] = "machine.lock";
+constexpr char kTempInfix[] = ".tmp.";
+
+// Closes a descriptor when it goes.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
+
+int Fail(int err) {
+    errno = err;
+    return -1;
+}
+
+// A name for a temporary file beside `name`: "NAME.tmp.PID.N", unique in
+// this process; the exclusive create makes it unique on the host.
+std::string TempName(const std::string& name) {
+    static std::atomic<uint64_t> counter{std::random_device{}()};
+    return name + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+}
+
+int FsyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int err = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return err == EINVAL ? 0 : err;  // a file system that cannot sync folders
+}
+
+}  // namespace
+
+int OpenFolderBelow(const std::filesystem::path& root, const std::filesystem::path& relative, bool create) {
+    Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd < 0) return -1;
+    for (const auto& part : relative) {
+        const std::string name = part.string();
+        if (name.empty() || name == "." || name == "/") continue;
+        if (name == "..") return Fail(EINVAL);
+        if (create && ::mkdirat(dir.fd, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+        int next = ::openat(dir.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;  // ELOOP for a link, ENOTDIR for a file
+        ::close(dir.fd);
+        dir.fd = next;
+    }
+    return dir.Release();
+}
+
+int MakeFoldersBelow(const std::filesystem::path& root, const std::filesystem::path& relative) {
+    int fd = OpenFolderBelow(root, relative, true);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+int OpenRegularAt(int dir, const char* name, int flags, mode_t mode) {
+    Fd fd{::openat(dir, name, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode)};
+    if (fd.fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd.fd, &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return Fail(EINVAL);
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd.fd, F_SETFL, ::fcntl(fd.fd, F_GETFL) & ~O_NONBLOCK);
+    return fd.Release();
+}
+
+int OpenRegular(const std::filesystem::path& file, int flags, mode_t mode) {
+    return OpenRegularAt(AT_FDCWD, file.c_str(), flags, mode);
+}
+
+int ReadRegularFile(const std::filesystem::path& file, std::string& out) {
+    out.clear();
+    Fd fd{OpenRegular(file, O_RDONLY)};
+    if (fd.fd < 0) return errno;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+int WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+        ssize_t n = ::write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int CopyContent(int from, int to) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (int err = WriteAll(to, buffer, static_cast<size_t>(n))) return err;
+    }
+}
+
+int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
+                const ReplaceOptions& options) {
+    const std::filesystem::path folder = target.parent_path();
+    mode_t mode = 0644;
+    struct stat old {};
+    if (options.mode) mode = *options.mode;
+    else if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    std::filesystem::path temp;
+    Fd fd;
+    for (int attempt = 0; fd.fd < 0; ++attempt) {
+        temp = folder / TempName(target.filename().string());
+        fd.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
+    }
+    int err = fill(fd.fd);
+    if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
+    if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
+    if (::close(fd.Release()) != 0 && !err) err = errno;
+    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return options.durable ? FsyncFolder(folder) : 0;
+}
+
+int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options) {
+    return ReplaceFile(target, [bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, options);
+}
+
+int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        // A device or FIFO: written into as it is; nothing is created, cut
+        // or renamed over it.
+        Fd fd{::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
+        if (fd.fd < 0) return errno;
+        int err = WriteAll(fd.fd, bytes.data(), bytes.size());
+        if (::close(fd.Release()) != 0 && !err) err = errno;
+        return err;
+    }
+    return ReplaceFile(target, bytes, ReplaceOptions{});
+}
+
+bool Durable(const SimSystem& sys) { return !sys.Temporary(); }
+
+void SweepStaleTemporaries(const std::filesystem::path& root) {
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        size_t at = name.rfind(kTempInfix);
+        if (at == std::string_view::npos || at == 0) continue;
+        std::string_view rest = name.substr(at + std::strlen(kTempInfix));
+        size_t dot = rest.find('.');
+        if (dot == 0 || dot == std::string_view::npos) continue;
+        pid_t pid = 0;
+        bool digits = true;
+        for (char c : rest.substr(0, dot)) {
+            if (c < '0' || c > '9') digits = false;
+            else pid = pid * 10 + (c - '0');
+        }
+        if (!digits || pid <= 0) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer still runs
+        ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// ---- The machine's lock ---------------------------------------------------
+
+struct MachineLock::State {
+    explicit State(SimSystem& sys) : file(sys.Root() / kLockName) {}
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+    std::filesystem::path file;
+    std::recursive_mutex mutex;
+    int depth = 0;
+    int fd = -1;
+    pid_t owner = 0;  // the process that opened fd: a forked child opens its own
+};
+
+MachineLock::MachineLock(const SimSystem& sys) : state_(&sys.State<State>()) {
+    state_->mutex.lock();
+    if (state_->depth++ > 0) return;
+    if (state_->fd >= 0 && state_->owner != ::getpid()) {
+        ::close(state_->fd);
+        state_->fd = -1;
+    }
+    if (state_->fd < 0) {
+        state_->fd = OpenRegular(state_->file, O_RDWR | O_CREAT);
+        state_->owner = ::getpid();
+        if (state_->fd < 0)
+            std::fprintf(stderr, "machine: cannot open the lock %s: %s\n", state_->file.c_str(), std::strerror(errno));
+    }
+    if (state_->fd >= 0)
+        while (::flock(state_->fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+}
+
+MachineLock::~MachineLock() {
+    if (--state_->depth == 0 && state_->fd >= 0) ::flock(state_->fd, LOCK_UN);
+    state_->mutex.unlock();
+}
+
+}  // namespace qx::sim

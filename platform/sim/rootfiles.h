@@ -1,0 +1,93 @@
+// The machine's own files on the host: folders made one level at a time
+// without following links, files opened without following a link, stored
+// files replaced whole (a unique temporary file beside the target, every
+// write and the close checked, flushed to the disk for a kept root, renamed
+// into place), output written into a device or FIFO instead of over it, and
+// one lock per machine shared by every process on its root.
+//
+// Functions answer 0 or the errno of the first failure; ErrorFromErrno
+// (files.h) gives the machine's error code for it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx::sim {
+
+class SimSystem;
+
+// Opens the folder `relative` below `root` (a path of plain names), making
+// the missing ones one level at a time when `create`. A component that is a
+// link, or not a folder, stops the walk: -1 with errno ELOOP or ENOTDIR.
+// Answers the open folder's descriptor, which the caller closes.
+int OpenFolderBelow(const std::filesystem::path& root, const std::filesystem::path& relative, bool create);
+int MakeFoldersBelow(const std::filesystem::path& root, const std::filesystem::path& relative);
+
+// Opens `name` in the open folder `dir` (or the path `file`) without
+// following a link; only a regular file is answered (-1 with errno ELOOP
+// for a link, EINVAL for a device, FIFO or folder). `flags` are open flags;
+// O_NOFOLLOW, O_NONBLOCK while opening and O_CLOEXEC are added.
+int OpenRegularAt(int dir, const char* name, int flags, mode_t mode = 0644);
+int OpenRegular(const std::filesystem::path& file, int flags, mode_t mode = 0644);
+
+// Reads the whole regular file `file` without following a link or waiting
+// on a FIFO into `out`; 0 or errno (EINVAL when it is not a regular file).
+int ReadRegularFile(const std::filesystem::path& file, std::string& out);
+
+// Writes `size` bytes to `fd`, going on after short writes; 0 or errno.
+int WriteAll(int fd, const void* data, size_t size);
+
+// Copies what is left of `from` into `to`; 0 or errno.
+int CopyContent(int from, int to);
+
+struct ReplaceOptions {
+    bool durable = true;              // fsync the file and the rename
+    std::optional<mode_t> mode;       // default: the old file's mode, else 0644
+};
+
+// Replaces `target` whole: `fill` writes the new content into a fresh
+// temporary file beside it (answering 0 or errno); the file is then
+// flushed and renamed over the target. On any failure the target is as it
+// was and the temporary file is gone. A link at the target is replaced, its
+// destination never written.
+int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
+                const ReplaceOptions& options);
+int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options);
+
+// Writes `bytes` as a program's output to a host path: an existing target
+// that is not a regular file or a folder (a device, a FIFO, a terminal) is
+// opened and written into, never replaced or created; anything else is
+// replaced whole as ReplaceFile does (durable).
+int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes);
+
+// Whether writes of the machine are flushed to the disk: a kept root yes, a
+// temporary machine (removed when the program ends) no.
+bool Durable(const SimSystem& sys);
+
+// Removes temporary files that runs killed while saving left in the
+// machine's root ("NAME.tmp.PID.N" whose process is gone).
+void SweepStaleTemporaries(const std::filesystem::path& root);
+
+// The machine's lock: one per root, shared by every process working on it
+// (an flock on "machine.lock" in the root, opened without following a
+// link). Held around each load-change-save of the registry, the profile
+// files and the machine's records. Threads of one process take it in turn;
+// a thread may take it again while it holds it.
+class MachineLock {
+public:
+    explicit MachineLock(const SimSystem& sys);
+    ~MachineLock();
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace qx::sim
