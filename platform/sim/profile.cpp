@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -191,11 +193,15 @@ struct Stamp {
 };
 
 // Files read lately, by host path and version, so that reading many keys of
-// one file parses it once. A few files at most are kept.
+// one file parses it once. A few files at most are kept. A file changed in
+// place within the clock tick of its last change would keep size and time,
+// so a version younger than a second when it was read is never taken from
+// the cache.
 struct CacheEntry {
     std::filesystem::path host;
     Stamp stamp;
     std::shared_ptr<const Profile> profile;
+    bool settled = false;  // the version was a second old or more when read
 };
 constexpr size_t kCachedFiles = 4;
 std::vector<CacheEntry> g_cache;  // most recent last; under g_profileMutex
@@ -211,7 +217,7 @@ std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
     ::fstat(fd, &st);
     const Stamp stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it)
-        if (it->host == host && it->stamp == stamp) {
+        if (it->settled && it->host == host && it->stamp == stamp) {
             ::close(fd);
             CacheEntry hit = std::move(*it);
             g_cache.erase(it);
@@ -234,7 +240,9 @@ std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
     auto profile = std::make_shared<const Profile>(Parse(std::move(bytes)));
     std::erase_if(g_cache, [&](const CacheEntry& e) { return e.host == host; });
     if (g_cache.size() >= kCachedFiles) g_cache.erase(g_cache.begin());
-    g_cache.push_back({host, stamp, profile});
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    g_cache.push_back({host, stamp, profile, now.tv_sec > stamp.seconds + 1});
     return profile;
 }
 

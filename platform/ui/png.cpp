@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sim/rootfiles.h"
 #include "platform/ui/gdistate.h"
 #include "platform/ui/uistate.h"
 
@@ -104,11 +105,9 @@ bool SaveWindowPng(HWND window, const std::string& hostPath) {
     Canvas picture(rc.right, rc.bottom);
     Composite(picture, window, 0, 0);
     std::vector<uint8_t> png = Encode(picture);
-    FILE* f = std::fopen(hostPath.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    // Replaced whole, or written into a device or FIFO standing there.
+    return qx::sim::WriteOutputTarget(hostPath,
+                                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) == 0;
 }
 
 }  // namespace qx::ui
