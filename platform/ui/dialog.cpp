@@ -22,7 +22,10 @@ RECT ToPixels(const RECT& du) {
 
 DLGPROC ProcOf(HWND dlg) { return reinterpret_cast<DLGPROC>(GetWindowLongPtrW(dlg, DWLP_DLGPROC)); }
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// A control the dialog manager moves the focus to: visible and enabled by its
+// own style, whether or not the dialog is shown yet (a modal dialog gets its
+// first focus before it is shown).
+bool Usable(HWND h) { return (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(h); }
 
 std::vector<HWND> Children(HWND h) {
     auto w = Get(h);

@@ -142,7 +142,9 @@ TEST_F(BackupDialogTest, TheDialogOpensWithTheRememberedNames) {
     EXPECT_EQ(run.Control(1176)["text"], "C:\\keep\\w.ini");
     EXPECT_EQ(run.Control(1178)["text"], "r.ini");
     EXPECT_EQ(run.Control(1061)["enabled"], true);
-    EXPECT_EQ(run.Control(1167)["text"], "ここにマウスカーソル位置についての説明が表示されます。");
+    // The write name's edit, the first tab stop, has the focus when the
+    // dialog opens: its description replaces the start text.
+    EXPECT_EQ(run.Control(1167)["text"], "設定情報を保存するファイル名を指定します。");
 }
 
 // The file dialogs start from the remembered names: the file part, and the

@@ -17,7 +17,7 @@ protected:
                         Ctl(kPlain, u"Button", WS_TABSTOP | BS_PUSHBUTTON, u"plain"),
                         Ctl(kNotify, u"Button", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, u"notify"),
                         Ctl(kList, u"ListBox", WS_TABSTOP | LBS_NOTIFY | LBS_EXTENDEDSEL)});
-        dlg_ = Modeless(kDlg);
+        dlg_ = Modeless(kDlg);  // the edit, its first tab stop, has the focus
     }
     HWND Item(int id) { return GetDlgItem(dlg_, id); }
     HWND dlg_ = nullptr;
@@ -76,7 +76,8 @@ TEST_F(ControlsTest, ComboSelectionByCodeSendsNothingByMouseNotifies) {
 
     qx::ui::ChooseComboItem(combo, 2);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(Events(), (std::vector<Event>{{kCombo, CBN_SETFOCUS},
+    EXPECT_EQ(Events(), (std::vector<Event>{{kEdit, EN_KILLFOCUS},
+                                            {kCombo, CBN_SETFOCUS},
                                             {kCombo, CBN_DROPDOWN},
                                             {kCombo, CBN_SELENDOK},
                                             {kCombo, CBN_CLOSEUP},
@@ -90,7 +91,7 @@ TEST_F(ControlsTest, ButtonFocusNotificationsOnlyWithNotifyStyle) {
     qx::ui::FocusControl(Item(kPlain));
     qx::ui::FocusControl(Item(kNotify));
     qx::ui::FocusControl(Item(kPlain));
-    EXPECT_EQ(Events(), (std::vector<Event>{{kNotify, BN_SETFOCUS}, {kNotify, BN_KILLFOCUS}}));
+    EXPECT_EQ(Events(), (std::vector<Event>{{kEdit, EN_KILLFOCUS}, {kNotify, BN_SETFOCUS}, {kNotify, BN_KILLFOCUS}}));
     // Edits and list boxes report focus always.
     Events().clear();
     qx::ui::FocusControl(Item(kEdit));
@@ -120,7 +121,7 @@ TEST_F(ControlsTest, ClickOnDisabledButtonDoesNothing) {
     EXPECT_TRUE(Events().empty());
     EnableWindow(Item(kPlain), TRUE);
     qx::ui::Click(Item(kPlain));
-    EXPECT_EQ(Events(), (std::vector<Event>{{kPlain, BN_CLICKED}}));
+    EXPECT_EQ(Events(), (std::vector<Event>{{kEdit, EN_KILLFOCUS}, {kPlain, BN_CLICKED}}));
 }
 
 TEST_F(ControlsTest, GetDlgItemIntParsesLikeWindows) {

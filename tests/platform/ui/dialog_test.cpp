@@ -167,6 +167,39 @@ TEST_F(UiTest, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
     EXPECT_TRUE(Events().empty());
 }
 
+// A modal dialog whose template is not visible gets its first focus before
+// it is shown: Enter in it, with nothing focused by hand, presses the default
+// button; a multi-line edit that wants Enter keeps it.
+TEST_F(UiTest, EnterInAModalDialogShownLaterPressesItsDefault) {
+    constexpr DWORD kHidden = WS_POPUP | WS_CAPTION;
+    struct Case {
+        const char* what;
+        std::vector<qx::ui::ControlTemplate> controls;
+        INT_PTR result;  // -1: Enter did not end the dialog
+    } const cases[] = {
+        {"single-line edit first", {Ctl(kOther, u"Edit", WS_TABSTOP), Ctl(IDOK, u"Button", WS_TABSTOP | BS_DEFPUSHBUTTON)},
+         IDOK + 100},
+        {"push button first", {Ctl(kOther, u"Button", WS_TABSTOP | BS_PUSHBUTTON), Ctl(IDOK, u"Button", BS_DEFPUSHBUTTON)},
+         kOther + 100},
+        {"multi-line edit wanting Enter",
+         {Ctl(kOther, u"Edit", WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN), Ctl(IDOK, u"Button", BS_DEFPUSHBUTTON)}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Register(kInner, c.controls, kHidden);
+        int focused = 0, step = 0;
+        qx::ui::SetIdleHandler([&](HWND active) {
+            if (step++ > 0) return false;
+            focused = GetDlgCtrlID(GetFocus());
+            qx::ui::PressKey(active, VK_RETURN);
+            return true;
+        });
+        EXPECT_EQ(DialogBoxParamW(Module(), MAKEINTRESOURCEW(kInner), nullptr, EndOnCommand, 0), c.result);
+        EXPECT_EQ(focused, kOther);
+        failures_.clear();
+    }
+}
+
 // ---------------------------------------------------------------- threads
 
 TEST_F(UiTest, SendFromAnotherThreadBlocksAndServesMessagesSentBack) {
