@@ -4,6 +4,7 @@
 // sequence that has begun to change the system ends with the dialog closed.
 #include <vector>
 
+#include "installer/common/fileutility.h"
 #include "installer/common/models.h"
 #include "installer/driver/app.h"
 #include "installer/driver/main_dialog.h"
@@ -161,7 +162,10 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         const int entry = DenvikApp()->m_nModelIndex == 5 ? m_nDriverIndex - 1 : m_nDriverIndex;
         // Only a hardware id the model has is offered to Plug and Play.
         if (entry >= 0 && entry < 3 && g_szUsbHardwareIds[entry][0]) {
-            CString inf = m_strWdmFolder[0] + "\\" + m_strWdmInf[0];
+            // The folder is the installer's own, without its drive: the
+            // drive goes in front, as for every other file of the package,
+            // so the path does not hang on the current folder.
+            CString inf = FileUtility::GetModuleDrive(AfxGetApp()) + m_strWdmFolder[0] + "\\" + m_strWdmInf[0];
             if (inf.GetLength() <= 255)
                 UpdateDriverForPlugAndPlayDevicesA(GetSafeHwnd(), g_szUsbHardwareIds[entry], inf, kInstallFlagForce,
                                                    nullptr);

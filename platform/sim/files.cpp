@@ -14,6 +14,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/sim/loaded_modules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/rootfiles.h"
@@ -331,7 +332,7 @@ BOOL RemoveFile(const std::u16string& name) {
         SetLastError(name.empty() ? ERROR_PATH_NOT_FOUND : MissingError(host));
         return FALSE;
     }
-    if (!S_ISREG(st.st_mode) || IsReadOnly(st)) {
+    if (!S_ISREG(st.st_mode) || IsReadOnly(st) || qx::sim::IsLoadedModule(qx::sim::FullWindowsPath(*sys, name))) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

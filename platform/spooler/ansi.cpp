@@ -8,6 +8,7 @@
 #include "platform/core/module.h"
 #include "platform/core/text.h"
 #include "platform/sim/files.h"
+#include "platform/sim/loaded_modules.h"
 #include "platform/sim/machine.h"
 #include "platform/spooler/info_buffer.h"
 #include "platform/spooler/spooler_state.h"
@@ -37,9 +38,7 @@ bool Running() {
 
 std::u16string Arg(LPCSTR text) { return text ? FromAnsi(text) : std::u16string(); }
 
-bool LocalEnvironment(LPCSTR environment) {
-    return !environment || !*environment || FoldName(FromAnsi(environment)) == FoldName(kEnvironment);
-}
+bool LocalEnvironment(LPCSTR environment) { return IsMachineEnvironment(Arg(environment)); }
 
 // Lays out an array of records and their strings with the two-call protocol
 // of the enumerations.
@@ -148,6 +147,16 @@ void DeleteTree(const std::u16string& path) {
 }
 
 std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
+
+// The spooler keeps the DLL of every monitor it has loaded, from the system
+// folder, until the monitor is deleted.
+bool IsMonitorDll(std::u16string_view path) {
+    if (!qx::sim::SimSystem::Current()) return false;
+    for (const auto& m : ListMonitors())
+        if (m.name != kLocalPortMonitor && FoldName(SystemFolder() + u"\\" + m.dll) == FoldName(path)) return true;
+    return false;
+}
+[[maybe_unused]] const bool g_monitorDllsLoaded = (qx::sim::AddLoadedModuleCheck(IsMonitorDll), true);
 
 }  // namespace
 
@@ -322,7 +331,7 @@ BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
     if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     for (const auto& p : ListPrinters())
         if (FoldName(p.driverName) == FoldName(d->name)) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
-    DeleteTree(std::u16string(kDriversKey) + u"\\" + d->name);
+    DeleteTree(std::u16string(DriversKey()) + u"\\" + d->name);
     return TRUE;
 }
 
@@ -366,11 +375,15 @@ BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
     if (!LocalEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
     auto m = FindMonitor(Arg(pMonitorName));
     if (!m || m->name == kLocalPortMonitor) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
+    // A port monitor stays while a printer prints to one of its ports, a
+    // language monitor while an installed driver names it.
     auto ports = ListPorts();
     for (const auto& printer : ListPrinters())
         for (const auto& port : ports)
             if (port.monitor == m->name && FoldName(port.name) == FoldName(printer.port))
                 return Fail(ERROR_PRINT_MONITOR_IN_USE);
+    for (const auto& driver : ListDrivers())
+        if (FoldName(driver.monitorName) == FoldName(m->name)) return Fail(ERROR_BUSY);
     DeleteTree(std::u16string(kMonitorsKey) + u"\\" + m->name);
     return TRUE;
 }

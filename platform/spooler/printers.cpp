@@ -45,7 +45,7 @@ std::optional<PrinterSetup> PrinterOf(HANDLE hPrinter) {
 }
 
 bool IsLocalEnvironment(LPCWSTR environment) {
-    return !environment || !*environment || FoldName(environment) == FoldName(kEnvironment);
+    return IsMachineEnvironment(environment ? std::u16string_view(environment) : std::u16string_view());
 }
 
 DWORD JobCount(std::u16string_view printer) {
@@ -174,7 +174,7 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
         DRIVER_INFO_3W info{};
         info.cVersion = d->version;
         info.pName = b.String(d->name);
-        info.pEnvironment = b.String(kEnvironment);
+        info.pEnvironment = b.String(MachineEnvironment().name);
         info.pDriverPath = b.String(d->driverPath);
         info.pDataFile = b.String(d->dataFile);
         info.pConfigFile = b.String(d->configFile);

@@ -17,11 +17,23 @@ namespace qx::spooler {
 
 // The key below HKLM that holds one key per printer.
 inline constexpr const char16_t* kPrintersKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
-// The key below HKLM that holds one key per driver of the 64-bit environment.
-inline constexpr const char16_t* kDriversKey =
-    u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64\\Drivers\\Version-3";
-inline constexpr const char16_t* kEnvironment = u"Windows x64";
-inline constexpr const char16_t* kDefaultDriverDirectory = u"C:\\Windows\\System32\\spool\\drivers\\x64";
+
+// The print environment of a processor architecture (the machine's
+// wProcessorArchitecture): the name the spooler calls take and the folder
+// of its drivers below C:\Windows\System32\spool\drivers.
+struct PrintEnvironment {
+    WORD architecture;
+    const char16_t* name;
+    const char16_t* folder;
+};
+inline constexpr PrintEnvironment kPrintEnvironments[] = {
+    {0, u"Windows NT x86", u"w32x86"},
+    {6, u"Windows IA64", u"ia64"},
+    {9, u"Windows x64", u"x64"},
+};
+// The current machine's environment; a machine of another architecture (or
+// none) has the 64-bit one.
+const PrintEnvironment& MachineEnvironment();
 
 struct PrinterSetup {
     std::u16string name;
@@ -47,7 +59,6 @@ struct DriverSetup {
     std::vector<std::u16string> dependentFiles;
     std::u16string monitorName;
     std::u16string defaultDataType = u"RAW";
-    std::u16string environment = kEnvironment;
     DWORD version = 3;
 };
 

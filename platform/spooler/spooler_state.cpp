@@ -35,8 +35,9 @@ constexpr const char16_t* kDependent = u"Dependent Files";
 constexpr const char16_t* kMonitor = u"Monitor";
 constexpr const char16_t* kDriverDatatype = u"Datatype";
 constexpr const char16_t* kVersion = u"Version";
-// The driver directory, kept on the environment's key.
-constexpr const char16_t* kEnvironmentKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows x64";
+// The environments' keys below HKLM; the driver directory is kept on its
+// environment's key.
+constexpr const char16_t* kEnvironmentsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments";
 constexpr const char16_t* kDirectory = u"Driver Directory";
 
 // A key opened for the span of one helper.
@@ -96,7 +97,22 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
     return out;
 }
 
+std::u16string EnvironmentKey() { return Join(kEnvironmentsKey, MachineEnvironment().name); }
+
 }  // namespace
+
+const PrintEnvironment& MachineEnvironment() {
+    const WORD architecture = sim::SimSystem::Current() ? sim::CurrentMachineInfo().architecture : 9;
+    for (const PrintEnvironment& e : kPrintEnvironments)
+        if (e.architecture == architecture) return e;
+    return kPrintEnvironments[std::size(kPrintEnvironments) - 1];
+}
+
+bool IsMachineEnvironment(std::u16string_view environment) {
+    return environment.empty() || FoldName(environment) == FoldName(MachineEnvironment().name);
+}
+
+std::u16string DriversKey() { return Join(EnvironmentKey(), u"Drivers\\Version-3"); }
 
 HANDLE SpoolerState::AddHandle(PrinterHandle handle) {
     uintptr_t value = g_nextHandle.fetch_add(16);
@@ -173,21 +189,21 @@ std::u16string ReadPrinterPort(std::u16string_view name) {
 std::u16string DriverDirectory() {
     Key key;
     std::u16string dir;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ, &key.h) == ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, EnvironmentKey().c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS)
         dir = GetString(key.h, kDirectory);
-    return dir.empty() ? std::u16string(kDefaultDriverDirectory) : dir;
+    return dir.empty() ? Join(u"C:\\Windows\\System32\\spool\\drivers", MachineEnvironment().folder) : dir;
 }
 
 std::optional<DriverSetup> ReadDriver(std::u16string_view name) {
     if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return std::nullopt;
     Key key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kDriversKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(DriversKey(), name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
         return std::nullopt;
     // The key's own name, in its stored case.
     DriverSetup d;
     {
         Key parent;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriversKey, 0, KEY_READ, &parent.h) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, DriversKey().c_str(), 0, KEY_READ, &parent.h) == ERROR_SUCCESS) {
             WCHAR buf[256];
             for (DWORD i = 0;; ++i) {
                 DWORD cch = 256;
@@ -246,7 +262,7 @@ bool AddTestPrinter(const PrinterSetup& p) {
              ERROR_SUCCESS;
     if (ok && !p.driverDirectory.empty()) {
         Key env;
-        ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &env.h,
+        ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, EnvironmentKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &env.h,
                              nullptr) == ERROR_SUCCESS &&
              SetString(env.h, kDirectory, p.driverDirectory);
     }
@@ -256,7 +272,7 @@ bool AddTestPrinter(const PrinterSetup& p) {
 bool AddTestDriver(const DriverSetup& d) {
     if (!sim::SimSystem::Current() || d.name.empty() || d.name.find(u'\\') != std::u16string::npos) return false;
     Key key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kDriversKey, d.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(DriversKey(), d.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                         &key.h, nullptr) != ERROR_SUCCESS)
         return false;
     std::u16string multi;
@@ -414,7 +430,7 @@ std::vector<PrinterSetup> ListPrinters() {
 
 std::vector<DriverSetup> ListDrivers() {
     std::vector<DriverSetup> drivers;
-    for (const auto& name : SubKeys(kDriversKey))
+    for (const auto& name : SubKeys(DriversKey()))
         if (auto d = ReadDriver(name)) drivers.push_back(std::move(*d));
     SortByFoldedName(drivers, [](const DriverSetup& d) { return d.name; });
     return drivers;

@@ -66,12 +66,17 @@ struct SpoolerSession {
 
 std::u16string FoldName(std::u16string_view text);
 
+// Whether an environment argument names the machine's own (empty: it does).
+bool IsMachineEnvironment(std::u16string_view environment);
+// The registry path (below HKLM) of the machine's version-3 drivers.
+std::u16string DriversKey();
+
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 // Only the port of a printer (WritePrinter asks for it on every call).
 std::u16string ReadPrinterPort(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
-// The driver directory of the 64-bit environment.
+// The driver directory of the machine's environment.
 std::u16string DriverDirectory();
 
 // The registry path (below HKLM) of a printer's data.

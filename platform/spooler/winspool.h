@@ -231,6 +231,7 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
 // the layout of the wide ones with byte strings; the calls convert and keep
 // the two-call protocol. A stopped spooler (net stop spooler) fails them
 // with RPC_S_SERVER_UNAVAILABLE.
+inline constexpr DWORD ERROR_BUSY = 170;
 inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 inline constexpr DWORD ERROR_INVALID_ENVIRONMENT = 1805;
 inline constexpr DWORD ERROR_UNKNOWN_PRINT_MONITOR = 3000;

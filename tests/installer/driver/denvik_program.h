@@ -49,12 +49,13 @@ protected:
     }
     json DumpJson() { return json::parse(Dump()); }
     // Runs denvik with a script; answers the exit status and fills the transcript.
-    int Denvik(const json& script, const std::string& words, std::vector<json>& transcript) {
+    int Denvik(const json& script, const std::string& words, std::vector<json>& transcript,
+               const std::string& options = "") {
         std::ofstream(dir_ / "script.json") << script.dump();
         std::filesystem::remove(dir_ / "t.jsonl");
         std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
                               " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
-                              "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
+                              "/denvik --root " + (dir_ / "m").string() + " --virtual-clock " + options + " -- " + words;
         int status = Run(command);
         std::ifstream in(dir_ / "t.jsonl");
         for (std::string line; std::getline(in, line);) transcript.push_back(json::parse(line));

@@ -343,12 +343,14 @@ TEST_F(SequencesRunTest, UsbInterfaceOffersThePackageToThePresentPrinter) {
         {"dialog": 9001, "do": [{"click": 1}]},
         {"messagebox": "New printer settings saved.", "answer": "IDOK"}
     ])");
-    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    // Started with another current folder, on another drive: the package is
+    // still found beside the installer.
+    ASSERT_EQ(Denvik(install, "I9", t, "--cwd 'C:\\'"), 0);
     const json d = DumpJson();
     ASSERT_EQ(d["printers"].size(), 1u);
     EXPECT_EQ(d["printers"][0]["port"], "QXPM_UI_001:");
     ASSERT_EQ(d["devices"].size(), 2u);
-    EXPECT_EQ(d["devices"][0]["driverInf"], "\\Setup\\USB\\QXUSB.INF");  // the first WDM entry's INF
+    EXPECT_EQ(d["devices"][0]["driverInf"], "D:\\Setup\\USB\\QXUSB.INF");  // the first WDM entry's INF
     EXPECT_EQ(d["devices"][1]["driverInf"], "");                         // not present
 }
 
@@ -391,4 +393,110 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
         EXPECT_EQ(p["port"], p["name"] == "Office" ? "LPT2:" : "LPT1:") << p;
     EXPECT_EQ(d["drivers"], start["drivers"]);
     EXPECT_EQ(d["monitors"], start["monitors"]);
+}
+
+// A full uninstall leaves what another installed driver still uses: the
+// language monitor it names (busy; its DLL stays loaded, so the DLL cannot be
+// deleted and the run ends with 1014/1015 and 134), and the maker's port
+// monitors while its printer prints to one of their ports (118, answered
+// OK for each description driver: nothing of them is removed).
+TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
+    const json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK"}
+    ])");
+    struct Case {
+        const char* what;
+        const char* monitor;  // the other driver's language monitor
+        const char* port;     // its printer's port
+        json messages;        // after the question about the settings
+        bool languageMonitorKept, portMonitorsKept;
+    } const cases[] = {
+        {"shared language monitor", "ZEPA QX Language Monitor", "LPT2:",
+         json::parse(R"([{"messagebox": "File [QXLMNT.DLL] was failed to delete.", "answer": "IDOK"},
+                         {"messagebox": "Failed to remove the printer.", "answer": "IDOK"}])"),
+         true, false},
+        {"port in use", "", "QXPMLAN_001:",
+         json::parse(R"([{"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
+                         {"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
+                         {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ / "m");
+        Machine(ExampleMachine("windows8.json"));
+        std::vector<json> t;
+        ASSERT_EQ(Denvik(install, "I9", t), 0);
+        json other = {{"drivers", {{{"name", "ZEPA OTHER"}, {"driverPath", "OTHER.DLL"}, {"monitor", c.monitor}}}},
+                      {"printers", {{{"name", "Other"}, {"driver", "ZEPA OTHER"}, {"port", c.port}}}}};
+        Machine(other);
+        const json before = DumpJson();
+
+        json uninstall = json::parse(R"([
+            {"dialog": 102, "do": [{"click": 1}]},
+            {"messagebox": "Is driver setting information saved?", "answer": "IDYES"}
+        ])");
+        for (const json& m : c.messages) uninstall.push_back(m);
+        t.clear();
+        ASSERT_EQ(Denvik(uninstall, "U9", t), 0) << json(t).dump(1);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        const json d = DumpJson();
+        EXPECT_EQ(Names(d["drivers"]), json({"ZEPA OTHER"}));
+        ASSERT_EQ(d["printers"].size(), 1u);
+        EXPECT_EQ(d["printers"][0]["port"], c.port);
+        const bool lm = Find(d["monitors"], "ZEPA QX Language Monitor") != nullptr;
+        EXPECT_EQ(lm, c.languageMonitorKept);
+        EXPECT_EQ(HasFile(d, "C:\\Windows\\System32\\QXLMNT.DLL"), c.languageMonitorKept);
+        for (const char* m : {"ZEPA QX LAN Port", "ZEPA QX COM Port", "ZEPA QX LPT Port", "ZEPA QX USB Port"})
+            EXPECT_EQ(Find(d["monitors"], m) != nullptr, c.portMonitorsKept) << m;
+        // A monitor is never left registered without its DLL.
+        for (const json& m : d["monitors"])
+            EXPECT_TRUE(m["name"] == "Local Port" || HasFile(d, "C:\\Windows\\System32\\" + m["dll"].get<std::string>()))
+                << m;
+        EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:") != nullptr, c.portMonitorsKept);
+    }
+}
+
+// A 32-bit machine installs into its own environment and gets back to its
+// start, as the 64-bit one does.
+TEST_F(SequencesRunTest, AnX86MachineInstallsAndUninstalls) {
+    json machine = ExampleMachine("windows8.json");
+    machine["os"]["arch"] = "x86";
+    Machine(machine);
+    const json start = DumpJson();
+    std::vector<json> t;
+    ASSERT_EQ(Denvik(json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"key": "ENTER"}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK"}
+    ])"), "I9", t), 0) << json(t).dump(1);  // Enter in the port monitor's dialog presses its OK
+    json d = DumpJson();
+    const std::string folder = "C:\\Windows\\System32\\spool\\drivers\\w32x86\\";
+    const json* driver = Find(d["drivers"], "ZEPA PLAXEN 305dpi");
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ((*driver)["driverPath"], folder + "3\\QXDRV.DLL");
+    EXPECT_TRUE(HasFile(d, folder + "3\\QXDRV1.DLL"));
+    EXPECT_TRUE(d["registry"].contains(
+        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\"
+        "Version-3\\ZEPA PLAXEN 305dpi"));
+    EXPECT_EQ(Names(d["printers"]), json({"Label 1"}));
+    EXPECT_TRUE(d["registry"].contains(kUninstallKey));
+
+    t.clear();
+    ASSERT_EQ(Denvik(json::parse(R"([
+        {"dialog": 102, "do": [{"click": 1}]},
+        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+        {"messagebox": "Printer driver removed.", "answer": "IDNO"}
+    ])"), "U9", t), 0) << json(t).dump(1);
+    d = DumpJson();
+    EXPECT_EQ(d["registry"][kPending]["PendingFileRenameOperations"]["data"],
+              json({"\\??\\" + folder + "3\\QXDRV.DLL", "", "\\??\\" + folder + "3\\QXDRV1.DLL"}));
+    for (const char* area : {"drivers", "printers", "monitors", "ports"}) EXPECT_EQ(d[area], start[area]) << area;
+    EXPECT_FALSE(d["registry"].contains(kUninstallKey));
+    for (const json& f : d["files"])
+        EXPECT_NE(f["path"].get<std::string>().rfind(folder, 0), 0u) << f["path"];
 }

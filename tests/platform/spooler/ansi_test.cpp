@@ -137,9 +137,69 @@ TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
     EXPECT_EQ(GetLastError(), ERROR_PRINT_MONITOR_IN_USE);
     DeletePrinter(p);
     ClosePrinter(p);
+    // The driver still names it as its language monitor: busy, and its DLL
+    // stays loaded, so it cannot be deleted.
+    EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, mon));
+    EXPECT_EQ(GetLastError(), ERROR_BUSY);
+    EXPECT_FALSE(DeleteFileA("C:\\Windows\\System32\\QXLMNT.DLL"));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ASSERT_TRUE(DeletePrinterDriverA(nullptr, nullptr, name));
     EXPECT_TRUE(DeleteMonitorA(nullptr, nullptr, mon));
     EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, mon));
     EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINT_MONITOR);
+    EXPECT_TRUE(DeleteFileA("C:\\Windows\\System32\\QXLMNT.DLL"));
+}
+
+// Every architecture a machine may have prints with its own environment:
+// its name in the calls, its drivers' folder and its drivers' key.
+TEST_F(SpoolerAnsiTest, EachArchitectureHasItsEnvironment) {
+    struct Case {
+        WORD architecture;
+        const char* own;
+        const char* other;
+        const char* folder;
+    } const cases[] = {
+        {qx::sim::kArchitectureX86, "Windows NT x86", "Windows x64", "C:\\Windows\\System32\\spool\\drivers\\w32x86"},
+        {qx::sim::kArchitectureIa64, "Windows IA64", "Windows NT x86", "C:\\Windows\\System32\\spool\\drivers\\ia64"},
+        {qx::sim::kArchitectureX64, "Windows x64", "Windows IA64", "C:\\Windows\\System32\\spool\\drivers\\x64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.own);
+        qx::sim::TempSimSystem machine;
+        qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) { m.architecture = c.architecture; });
+        char own[32], other[32], driver[] = "Label driver", file[] = "QXDRV.DLL";
+        std::strcpy(own, c.own);
+        std::strcpy(other, c.other);
+        char dir[260] = {};
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, other, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
+        ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, own, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+        EXPECT_STREQ(dir, c.folder);
+        std::ofstream(machine->HostPath(std::string_view(std::string(c.folder) + "\\QXDRV.DLL"))) << "d";
+        DRIVER_INFO_3A info{};
+        info.cVersion = 3;
+        info.pName = driver;
+        info.pDriverPath = file;
+        info.pEnvironment = other;
+        EXPECT_FALSE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
+        info.pEnvironment = nullptr;  // the machine's own
+        ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_ALL_FILES));
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                (std::string("SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\") + c.own +
+                                 "\\Drivers\\Version-3\\Label driver")
+                                    .c_str(),
+                                0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        ASSERT_EQ(qx::spooler::ListDrivers().size(), 1u);
+        EXPECT_EQ(qx::spooler::ListDrivers()[0].driverPath, qx::core::FromUtf8(std::string(c.folder) + "\\3\\QXDRV.DLL"));
+        EXPECT_FALSE(DeletePrinterDriverA(nullptr, other, driver));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_ENVIRONMENT);
+        EXPECT_TRUE(DeletePrinterDriverA(nullptr, own, driver));
+    }
 }
 
 TEST_F(SpoolerAnsiTest, LocalPortsSpeakTheMachinesLanguage) {
