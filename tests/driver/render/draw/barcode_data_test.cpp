@@ -11,7 +11,7 @@
 #include "driver/render/draw/barcode_marker.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/fonts/fontmodule.h"
-#include "tests/driver/stream/stream_fixture.h"
+#include "tests/driver/support/stream_fixture.h"
 
 namespace qxtest {
 namespace {

@@ -7,7 +7,7 @@
 #include "driver/common/os_code_driver_dll.h"
 #include "platform/core/error.h"
 #include "platform/sim/osversion.h"
-#include "surface_fixture.h"
+#include "tests/driver/support/surface_fixture.h"
 
 namespace {
 

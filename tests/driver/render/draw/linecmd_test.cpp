@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/render/stream/output.h"
-#include "surface_fixture.h"
+#include "tests/driver/support/surface_fixture.h"
 
 namespace {
 

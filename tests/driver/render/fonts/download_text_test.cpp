@@ -9,7 +9,7 @@
 #include "driver/render/device/pdev.h"
 #include "driver/render/stream/output.h"
 #include "driver/render/stream/textout.h"
-#include "font_fixture.h"
+#include "tests/driver/render/fonts/font_fixture.h"
 
 namespace qxtest {
 namespace {

@@ -1,6 +1,6 @@
 // The faces the engine is told of, their metrics, the glyph set and the
 // font-data queries, through an enabled device.
-#include "tests/driver/fonts/font_fixture.h"
+#include "tests/driver/render/fonts/font_fixture.h"
 
 #include <cmath>
 #include <limits>

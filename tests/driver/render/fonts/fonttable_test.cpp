@@ -1,6 +1,6 @@
 // The device-font tables: built-in, create, download and control fonts, the
 // TrueType faces that printer fonts replace, the lookups and the text queues.
-#include "tests/driver/fonts/font_fixture.h"
+#include "tests/driver/render/fonts/font_fixture.h"
 
 #include "platform/core/memory.h"
 

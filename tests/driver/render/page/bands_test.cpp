@@ -5,7 +5,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
-#include "surface_fixture.h"
+#include "tests/driver/support/surface_fixture.h"
 
 namespace {
 

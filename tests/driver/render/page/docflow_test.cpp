@@ -4,7 +4,7 @@
 #include "driver/render/device/hooks.h"
 #include "platform/core/error.h"
 #include "platform/engine/engine.h"
-#include "tests/driver/stream/stream_fixture.h"
+#include "tests/driver/support/stream_fixture.h"
 
 namespace qxtest {
 namespace {

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "driver/render/stream/kvml.h"
-#include "tests/driver/stream/stream_fixture.h"
+#include "tests/driver/support/stream_fixture.h"
 
 namespace qxtest {
 namespace {

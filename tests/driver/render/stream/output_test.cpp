@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/core/error.h"
-#include "tests/driver/stream/stream_fixture.h"
+#include "tests/driver/support/stream_fixture.h"
 
 namespace qxtest {
 namespace {
