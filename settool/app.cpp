@@ -6,7 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "platform/ui/commctrl.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 CMorcleApp theApp;
@@ -73,10 +73,10 @@ public:
 
     void Position(int position) { app_.SetProgress(0, 0, position, CString(), text_); }
 
-    // Reports a failure: position 200, the message, the close where the
+    // Reports a failure: the end position, the message, the close where the
     // channel is open, the end message with 2.
     UINT Fail(UINT message, bool close) {
-        Position(200);
+        Position(CMorcleApp::kProgressEnd);
         ToolMessage(nullptr, LoadStr(message), IDS_APP_CAPTION, MB_ICONHAND);
         if (close) ch_.Close();
         ::SendMessageA(p_.hWnd, end_, 2, 0);
@@ -84,7 +84,7 @@ public:
     }
 
     UINT Succeed() {
-        Position(200);
+        Position(CMorcleApp::kProgressEnd);
         ::SendMessageA(p_.hWnd, end_, 1, 0);
         return 1;
     }

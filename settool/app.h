@@ -43,6 +43,9 @@ public:
     ~CMorcleApp() override;
     BOOL InitInstance() override;
 
+    // The progress bar runs from 0 to kProgressEnd; at the end the progress
+    // window hides itself.
+    static constexpr int kProgressEnd = 200;
     // The progress of the exchange running now. The workers write it, the
     // progress window reads it on its timer: both go through the lock.
     struct Progress {

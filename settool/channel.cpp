@@ -27,6 +27,12 @@ UsbSettings UsbDefaults() {
 
 namespace {
 
+// Long writes (a firmware file) leave in pieces with a pause after each, so
+// the printer's receive buffer drains before the next piece arrives.
+constexpr DWORD kComPieceBytes = 1000;
+constexpr DWORD kUsbPieceBytes = 4096;
+constexpr DWORD kPiecePauseMs = 30;
+
 // Up to four reads until length bytes are in; a failing read fails with
 // count 0, otherwise success when anything came.
 int ReadFourTimes(HANDLE h, BYTE* buffer, DWORD length, DWORD* count) {
@@ -293,16 +299,16 @@ int CCommunication::Close() {
 int CCommunication::Send(const BYTE* data, DWORD length) {
     switch (g_nInterface) {
         case kInterfaceCom: {
-            if (length <= 1000) {
+            if (length <= kComPieceBytes) {
                 DWORD written = 0;
                 return WriteFile(m_Com.m_hPort, data, length, &written, nullptr) && written == length ? 1 : 0;
             }
             int result = 0;
             DWORD done = 0;
             while (done < length) {
-                DWORD piece = length - done < 1000 ? length - done : 1000, written = 0;
+                DWORD piece = length - done < kComPieceBytes ? length - done : kComPieceBytes, written = 0;
                 BOOL ok = WriteFile(m_Com.m_hPort, data + done, piece, &written, nullptr);
-                Sleep(30);
+                Sleep(kPiecePauseMs);
                 if (written == 0) return 0;
                 result = ok && written == piece ? 1 : 0;
                 done += written;
@@ -326,9 +332,9 @@ int CCommunication::Send(const BYTE* data, DWORD length) {
             int result = 0;
             DWORD done = 0;
             while (done < length) {
-                DWORD piece = length - done < 4096 ? length - done : 4096, written = 0;
+                DWORD piece = length - done < kUsbPieceBytes ? length - done : kUsbPieceBytes, written = 0;
                 result = m_Usb.Write(u.DeviceIndex, data + done, piece, &written, BoundedTimeout(u.Timeout));
-                if (length > 4096) Sleep(30);
+                if (length > kUsbPieceBytes) Sleep(kPiecePauseMs);
                 if (!result && written == 0) return 0;
                 done += written ? written : piece;
             }

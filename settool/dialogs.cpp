@@ -7,7 +7,7 @@
 
 #include "settool/app.h"
 #include "settool/lansearch.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 // ---------------------------------------------------------------- progress window
@@ -28,13 +28,13 @@ BOOL CGetDataDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (HMENU menu = ::GetSystemMenu(m_hWnd, FALSE)) ::EnableMenuItem(menu, SC_CLOSE, MF_GRAYED);
     m_Cancel.EnableWindow(FALSE);
-    m_Progress.SetRange(0, 200);
+    m_Progress.SetRange(0, CMorcleApp::kProgressEnd);
     return TRUE;
 }
 
 void CGetDataDlg::OnTimer(UINT_PTR id) {
-    if (id != 1) return;
-    KillTimer(1);
+    if (id != kTickTimer) return;
+    KillTimer(kTickTimer);
     CMorcleApp& app = theApp;
     if (app.m_bShowProgress == 1) {
         ShowCentered();
@@ -52,12 +52,12 @@ void CGetDataDlg::OnTimer(UINT_PTR id) {
         m_Detail.SetWindowText(p.detail);
         m_Progress.SetPos(p.position);
     }
-    if (m_Progress.GetPos() == 200) {
+    if (m_Progress.GetPos() == CMorcleApp::kProgressEnd) {
         m_Cancel.EnableWindow(TRUE);
         ShowWindow(SW_HIDE);
         return;
     }
-    SetTimer(1, 200);
+    SetTimer(kTickTimer, kTickMs);
 }
 
 void CGetDataDlg::ShowCentered() {

@@ -12,6 +12,9 @@
 class CGetDataDlg : public CDialog {
 public:
     CGetDataDlg() = default;
+    // Its timer 1 reads the exchange's progress every kTickMs.
+    static constexpr UINT kTickTimer = 1;
+    static constexpr UINT kTickMs = 200;
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTimer(UINT_PTR id);

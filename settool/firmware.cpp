@@ -11,7 +11,7 @@
 #include "platform/sim/files.h"
 #include "platform/ui/commctrl.h"
 #include "settool/dialogs.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 // ---------------------------------------------------------------- the file dialog
@@ -93,7 +93,7 @@ public:
             if (outcome.message) return End(outcome);
             if (current_ < total_) {
                 // The printer must be made ready again before the next file.
-                Position(199);
+                Position(CMorcleApp::kProgressEnd - 1);
                 ::EnableWindow(p_.hWnd, TRUE);
                 Sleep(100);
                 ToolMessage(nullptr, LoadStr(IDS_FIRMWARE_NEXT), IDS_APP_CAPTION, MB_ICONINFORMATION);
@@ -106,10 +106,10 @@ public:
 private:
     void Position(int position) { app_.SetProgress(current_, total_, position, path_, text_); }
 
-    // Position 200, the failure's message and the close it needs, then the
+    // The end position, the failure's message and the close it needs, then the
     // end message.
     UINT End(const FileOutcome& outcome) {
-        Position(200);
+        Position(CMorcleApp::kProgressEnd);
         if (outcome.message) {
             ToolMessage(nullptr, LoadStr(outcome.message), IDS_APP_CAPTION, MB_ICONHAND);
             if (outcome.close) ch_.Close();

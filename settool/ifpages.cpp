@@ -6,7 +6,7 @@
 
 #include "platform/ui/commctrl.h"
 #include "settool/app.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 // ---------------------------------------------------------------- bytes

@@ -12,7 +12,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/ui/uitest.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "driver/common/units.h"
+
 IMPLEMENT_DYNAMIC(CSpnEdit, CObject)
 
 void CSpnEdit::Lookup() {
@@ -58,10 +60,7 @@ int CSpnEdit::CheckRangeAtDpi(int dpi) {
     int v = GetValue(), lower = 0, upper = 0;
     Range(lower, upper);
     // Whole dots and back; wide arithmetic keeps a saturated value above.
-    auto round = [dpi](int64_t t) {
-        int64_t d = (t * dpi + 127) / 254;
-        return (d * 254 + dpi / 2) / dpi;
-    };
+    auto round = [dpi](int64_t t) { return DotsToTenthMm(TenthMmToDotsRounded(t, dpi), dpi); };
     int64_t rv = round(v), rl = round(lower), ru = round(upper);
     return rv < rl ? 1 : rv > ru ? 2 : 0;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/common/units.h"
+
 const WCHAR FreePaperName[] = u"フリーサイズ";
 
 const PAPERINFO DefaultPaperTable[DEFAULT_PAPER_COUNT] = {
@@ -43,10 +45,10 @@ void GetPaperName(const DEVMODEIMAGE* image, int index, WCHAR* dest) {
 int LengthToMM(int value, int unit, int dpi) {
     switch (unit) {
     case UNIT_INCH:
-        return (value * 254 + 500) / 1000;
+        return static_cast<int>(ThousandthInchToTenthMm(value));
     case UNIT_DOT:
         if (dpi <= 0) return value;
-        return (value * 254 + dpi / 2) / dpi;
+        return static_cast<int>(DotsToTenthMm(value, dpi));
     default:
         return value;
     }
@@ -89,18 +91,18 @@ void ConvertPaperUnit(PAPERINFO* paper, const DEVMODEIMAGE* image, int target) {
     if (paper->Unit == target) return;
     if (paper->Unit == UNIT_MM) {
         if (target == UNIT_INCH) {
-            ConvertFields(paper, [](int64_t v) { return (v * 1000 + 127) / 254; });
+            ConvertFields(paper, TenthMmToThousandthInch);
         } else if (target == UNIT_DOT) {
-            ConvertFields(paper, [dpi](int64_t v) { return v * dpi / 254; });
+            ConvertFields(paper, [dpi](int64_t v) { return TenthMmToDots(v, dpi); });
         } else {
             return;
         }
         paper->Unit = static_cast<SHORT>(target);
     } else if (paper->Unit == UNIT_INCH) {
         if (target == UNIT_MM) {
-            ConvertFields(paper, [](int64_t v) { return (v * 254 + 500) / 1000; });
+            ConvertFields(paper, ThousandthInchToTenthMm);
         } else if (target == UNIT_DOT) {
-            ConvertFields(paper, [dpi](int64_t v) { return (v * dpi + 500) / 1000; });
+            ConvertFields(paper, [dpi](int64_t v) { return ThousandthInchToDots(v, dpi); });
         } else {
             return;
         }
@@ -112,7 +114,7 @@ void ConvertPaperToMM(PAPERINFO* paper, const DEVMODEIMAGE* image) {
     int dpi = image->prn.HeadDensity;
     if (paper->Unit == UNIT_DOT) {
         if (dpi <= 0) return;
-        ConvertFields(paper, [dpi](int64_t v) { return (v * 254 + dpi / 2) / dpi; });
+        ConvertFields(paper, [dpi](int64_t v) { return DotsToTenthMm(v, dpi); });
         paper->Unit = UNIT_MM;
         return;
     }

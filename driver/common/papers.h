@@ -37,8 +37,8 @@ void GetCurrentPaper(PAPERINFO* dest, const DEVMODEIMAGE* image);
 // to dots of the image's HeadDensity; a paper in dots is left as it is.
 void ConvertPaperUnit(PAPERINFO* paper, const DEVMODEIMAGE* image, int target);
 
-// Brings a paper in any unit to 0.1 mm, dots included ((v * 254 + dpi / 2) /
-// dpi), for callers that need real lengths.
+// Brings a paper in any unit to 0.1 mm, dots included (DotsToTenthMm,
+// rounded), for callers that need real lengths.
 void ConvertPaperToMM(PAPERINFO* paper, const DEVMODEIMAGE* image);
 
 // A single length in `unit` converted to 0.1 mm.

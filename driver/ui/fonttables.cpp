@@ -3,6 +3,7 @@
 // decorated font's size.
 #include <cstring>
 
+#include "driver/common/units.h"
 #include "driver/ui/createfonts.h"
 #include "driver/ui/toolkit.h"
 
@@ -109,10 +110,10 @@ SHORT ConvertFontSizeUnit(SHORT value, int from, int to, int dpi) {
     if (from == to || dpi <= 0) return value;
     int32_t v = value;
     // Through 0.1 mm whenever inch and dots meet.
-    if (from == UNIT_INCH) v = (v * 254 + 500) / 1000;
-    else if (from == UNIT_DOT) v = (v * 254 + dpi / 2) / dpi;
-    if (to == UNIT_INCH) v = (v * 1000 + 127) / 254;
-    else if (to == UNIT_DOT) v = v * dpi / 254;
+    if (from == UNIT_INCH) v = static_cast<int32_t>(ThousandthInchToTenthMm(v));
+    else if (from == UNIT_DOT) v = static_cast<int32_t>(DotsToTenthMm(v, dpi));
+    if (to == UNIT_INCH) v = static_cast<int32_t>(TenthMmToThousandthInch(v));
+    else if (to == UNIT_DOT) v = static_cast<int32_t>(TenthMmToDots(v, dpi));
     return static_cast<SHORT>(v);
 }
 

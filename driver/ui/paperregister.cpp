@@ -7,6 +7,7 @@
 
 #include "driver/common/devmode_values.h"
 #include "driver/common/papers.h"
+#include "driver/common/units.h"
 #include "driver/ui/sheet.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
@@ -101,7 +102,7 @@ void OpenInKnownUnit(PAPERINFO* paper, const DEVMODEIMAGE* image) {
 void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
     int d = Density(image);
     const WORD values[PAPER_LIMIT_COUNT] = {
-        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>((25146 + d / 2) / d), 0, 1180, 0, 2060,
+        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>(DotsToTenthMm(99, d)), 0, 1180, 0, 2060,
         220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,
     };
     std::memcpy(limits, values, sizeof values);
@@ -110,7 +111,7 @@ void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
 void ConvertPaperLimits(WORD* limits, int direction) {
     for (int i = 0; i < PAPER_LIMIT_COUNT; ++i) {
         DWORD v = limits[i];
-        limits[i] = static_cast<WORD>(direction == 0 ? (v * 1000 + 127) / 254 : (v * 254 + 500) / 1000);
+        limits[i] = static_cast<WORD>(direction == 0 ? TenthMmToThousandthInch(v) : ThousandthInchToTenthMm(v));
     }
 }
 

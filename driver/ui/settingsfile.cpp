@@ -4,15 +4,18 @@
 // file whose every value fits is copied into the sheet.
 #include "driver/ui/settingsfile.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/common/dlfont.h"
 #include "driver/common/options.h"
 #include "driver/common/printerdata.h"
+#include "driver/common/record_fields.h"
 #include "driver/common/textconv.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/profile.h"
@@ -158,6 +161,20 @@ template <size_t N>
 void TransferKeys(IniFile& ini, const KEYENTRY (&keys)[N], void* base, bool stopAtMissing = false) {
     TransferKeys(ini, keys, N, static_cast<BYTE*>(base), stopAtMissing);
 }
+template <size_t N>
+void TransferKeys(IniFile& ini, const std::array<KEYENTRY, N>& keys, void* base, bool stopAtMissing = false) {
+    TransferKeys(ini, keys.data(), N, static_cast<BYTE*>(base), stopAtMissing);
+}
+
+// The keys of a stored record's named fields.
+template <size_t N>
+constexpr std::array<KEYENTRY, N> KeysOf(const RECORDFIELD (&fields)[N]) {
+    std::array<KEYENTRY, N> keys{};
+    for (size_t i = 0; i < N; ++i)
+        keys[i] = {fields[i].Name, fields[i].Kind == RecordFieldKind::Text ? KEY_WTEXT : KEY_SHORT, fields[i].Offset,
+                   static_cast<int>(fields[i].Chars)};
+    return keys;
+}
 
 void StartSection(IniFile& ini, const std::string& name, bool remove = true) {
     ini.Section = name;
@@ -188,17 +205,7 @@ constexpr struct {
 } kDefaultedDriverKeys[] = {{"Position", offsetof(DRVEXTRA, Position), 1},
                             {"CompulsorySet", offsetof(DRVEXTRA, CompulsorySet), 0}};
 
-#define QX_PAPER(key, field) {key, KEY_SHORT, offsetof(PAPERINFO, field), 0}
-constexpr KEYENTRY kPaperKeys[] = {
-    {"PaperName", KEY_WTEXT, offsetof(PAPERINFO, PaperName), PAPERNAME_CHARS},
-    QX_PAPER("PaperKind", PaperKind),         QX_PAPER("Thickness", Thickness),
-    QX_PAPER("LabelWidth", LabelWidth),       QX_PAPER("LabelHeight", LabelHeight),
-    QX_PAPER("GapSize", GapSize),             QX_PAPER("Unit", Unit),
-    QX_PAPER("PrintableLeft", PrintableLeft), QX_PAPER("PrintableTop", PrintableTop),
-    QX_PAPER("PrintableWidth", PrintableWidth), QX_PAPER("PrintableHeight", PrintableHeight),
-    QX_PAPER("Yoshi", Yoshi),                 QX_PAPER("UserDef", UserDef),
-};
-#undef QX_PAPER
+constexpr auto kPaperKeys = KeysOf(PaperFields);
 
 #define QX_HT(key, kind, field) {key, kind, offsetof(DEVHTINFO, field), 0}
 constexpr KEYENTRY kHalftoneKeys[] = {
@@ -241,38 +248,20 @@ constexpr KEYENTRY kColorAdjustKeys[] = {
 #undef QX_CA
 
 // Offsets from the record's body (DECOFONT / BARFONT).
-#define QX_DECO(key, field) {key, KEY_SHORT, offsetof(DECOFONT, field), 0}
-constexpr KEYENTRY kDecoFontKeys[] = {
-    {"DecoFontName", KEY_WTEXT, offsetof(DECOFONT, DecoFontName), FONTNAME_CHARS},
-    {"ResiFontName", KEY_WTEXT, offsetof(DECOFONT, ResiFontName), FONTNAME_CHARS},
-    QX_DECO("Decorate", Decorate),     QX_DECO("Size", Size),
-    QX_DECO("SizeX", SizeX),           QX_DECO("SizeY", SizeY),
-    QX_DECO("ExpandX", ExpandX),       QX_DECO("ExpandY", ExpandY),
-    QX_DECO("Unit", Unit),             QX_DECO("Pitch", Pitch),
-    QX_DECO("Rotate", Rotate),         QX_DECO("ColorRevolution", ColorRevolution),
-    QX_DECO("Smoothing", Smoothing),   QX_DECO("Bold", Bold),
-    QX_DECO("OutlineStyle", OutlineStyle), QX_DECO("Range", Range),
-    QX_DECO("Mode", Mode),             QX_DECO("PrintNum", PrintNum),
-    QX_DECO("Incriment", Incriment),   QX_DECO("ActivateData", ActivateData),
-    QX_DECO("NegativeData", NegativeData),
-};
-constexpr KEYENTRY kTrueTypeKeys[] = {
-    {"DecoFontName", KEY_WTEXT, offsetof(DECOFONT, DecoFontName), FONTNAME_CHARS},
-    QX_DECO("Decorate", Decorate),   QX_DECO("Range", Range),
-    QX_DECO("Mode", Mode),           QX_DECO("PrintNum", PrintNum),
-    QX_DECO("Incriment", Incriment), QX_DECO("ActivateData", ActivateData),
-    QX_DECO("NegativeData", NegativeData),
-};
-#undef QX_DECO
-#define QX_BAR(key, field) {key, KEY_SHORT, offsetof(BARFONT, field), 0}
-constexpr KEYENTRY kBarFontKeys[] = {
-    {"BarFontName", KEY_WTEXT, offsetof(BARFONT, BarFontName), FONTNAME_CHARS},
-    QX_BAR("FontCategory", FontCategory), QX_BAR("BarcodeKind", BarcodeKind),
-    QX_BAR("Range", Range),               QX_BAR("Mode", Mode),
-    QX_BAR("PrintNum", PrintNum),         QX_BAR("Incriment", Incriment),
-    QX_BAR("ActiveData", ActiveData),     QX_BAR("NegativeData", NegativeData),
-};
-#undef QX_BAR
+constexpr auto kDecoFontKeys = KeysOf(DecoFontFields);
+constexpr auto kBarFontKeys = KeysOf(BarFontFields);
+// A TrueType mapping keeps these of the decorated font's keys, in their order.
+constexpr std::string_view kTrueTypeKeyNames[] = {"DecoFontName", "Decorate", "Range",        "Mode",
+                                                  "PrintNum",     "Incriment", "ActivateData", "NegativeData"};
+constexpr auto kTrueTypeKeys = [] {
+    std::array<KEYENTRY, std::size(kTrueTypeKeyNames)> keys{};
+    size_t n = 0;
+    for (const KEYENTRY& key : kDecoFontKeys)
+        for (std::string_view name : kTrueTypeKeyNames)
+            if (name == key.Key) keys[n++] = key;
+    if (n != keys.size()) throw "a TrueType key is no field of DECOFONT";
+    return keys;
+}();
 
 // Barcode parameter keys, offsets within the parameter block.
 #define QX_P(key, offset) {key, KEY_SHORT, offset, 0}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/common/textconv.h"
+#include "driver/common/units.h"
 #include "driver/ui/toolkit.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
@@ -28,12 +29,12 @@ bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
 // Converts a non-negative magnitude between two units of length.
 int64_t ConvertMagnitude(int64_t v, int from, int to, int64_t dpi) {
-    if (from == UNIT_MM && to == UNIT_INCH) return (v * 1000 + 127) / 254;
-    if (from == UNIT_MM && to == UNIT_DOT) return v * dpi / 254;
-    if (from == UNIT_INCH && to == UNIT_MM) return (v * 254 + 500) / 1000;
-    if (from == UNIT_INCH && to == UNIT_DOT) return (v * dpi + 500) / 1000;
-    if (from == UNIT_DOT && to == UNIT_MM) return (v * 254 + dpi / 2) / dpi;
-    if (from == UNIT_DOT && to == UNIT_INCH) return (v * 1000 + dpi / 2) / dpi;
+    if (from == UNIT_MM && to == UNIT_INCH) return TenthMmToThousandthInch(v);
+    if (from == UNIT_MM && to == UNIT_DOT) return TenthMmToDots(v, dpi);
+    if (from == UNIT_INCH && to == UNIT_MM) return ThousandthInchToTenthMm(v);
+    if (from == UNIT_INCH && to == UNIT_DOT) return ThousandthInchToDots(v, dpi);
+    if (from == UNIT_DOT && to == UNIT_MM) return DotsToTenthMm(v, dpi);
+    if (from == UNIT_DOT && to == UNIT_INCH) return DotsToThousandthInch(v, dpi);
     return v;
 }
 

@@ -16,7 +16,7 @@
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
 #include "settool/firmware.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 #include "tests/settool/toolrun.h"
 #include "tools/qxmachine/sha256.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "settool/ifpages.h"
-#include "tests/settool/maindlg_fixture.h"
+#include "tests/settool/main_dialog_fixture.h"
 
 using qx::testkit::DialogDriver;
 

@@ -8,7 +8,7 @@
 
 #include "platform/ui/commdlg.h"
 #include "settool/settingsfile.h"
-#include "tests/settool/maindlg_fixture.h"
+#include "tests/settool/main_dialog_fixture.h"
 
 using qx::testkit::DialogDriver;
 

@@ -2,7 +2,9 @@
 // job file's values to them.
 #include "tools/qxprint/fields.h"
 #include "tools/qxprint/jsonread.h"
+#include "driver/common/record_fields.h"
 
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
@@ -25,21 +27,17 @@ constexpr uint32_t kDevmodeEnd = sizeof(DRVDEVMODE);
 #define QX_PRN(f, kind, ...) FieldDesc{#f, kPrn + uint32_t(offsetof(PRINTEREXTRA, f)), kind, ##__VA_ARGS__}
 #define QX_AT(type, f, kind, ...) FieldDesc{#f, uint32_t(offsetof(type, f)), kind, ##__VA_ARGS__}
 
-constexpr FieldDesc kPaperFields[] = {
-    QX_AT(PAPERINFO, PaperName, K::Text, PAPERNAME_CHARS),
-    QX_AT(PAPERINFO, PaperKind, K::I16),
-    QX_AT(PAPERINFO, Thickness, K::I16),
-    QX_AT(PAPERINFO, LabelWidth, K::I16),
-    QX_AT(PAPERINFO, LabelHeight, K::I16),
-    QX_AT(PAPERINFO, GapSize, K::I16),
-    QX_AT(PAPERINFO, Unit, K::I16),
-    QX_AT(PAPERINFO, PrintableLeft, K::I16),
-    QX_AT(PAPERINFO, PrintableTop, K::I16),
-    QX_AT(PAPERINFO, PrintableWidth, K::I16),
-    QX_AT(PAPERINFO, PrintableHeight, K::I16),
-    QX_AT(PAPERINFO, Yoshi, K::I16),
-    QX_AT(PAPERINFO, UserDef, K::I16),
-};
+// A stored record's named fields as fields of a job file.
+template <size_t N>
+constexpr std::array<FieldDesc, N> FieldsOf(const RECORDFIELD (&fields)[N]) {
+    std::array<FieldDesc, N> out{};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = FieldDesc{fields[i].Name, uint32_t(fields[i].Offset),
+                           fields[i].Kind == RecordFieldKind::Text ? K::Text : K::I16, uint32_t(fields[i].Chars)};
+    return out;
+}
+
+constexpr auto kPaperFields = FieldsOf(PaperFields);
 constexpr RecordDesc kPaper{"PAPERINFO", sizeof(PAPERINFO), kPaperFields};
 
 constexpr FieldDesc kColorAdjustFields[] = {
@@ -185,17 +183,21 @@ constexpr RecordDesc kImage{"DEVMODEIMAGE", sizeof(DEVMODEIMAGE), kImageFields};
 #undef QX_PRN
 #undef QX_AT
 
+// Bytes a field occupies.
+constexpr uint32_t FieldSize(const FieldDesc& f) {
+    switch (f.kind) {
+    case K::I16: case K::U16: return 2;
+    case K::I32: case K::U32: return 4;
+    case K::Text: return 2 * f.count;
+    case K::Record: return f.record->size * (f.count ? f.count : 1);
+    }
+    return 0;
+}
+
 // Every field lies inside its record.
 constexpr bool FieldsFit(const RecordDesc& r) {
     for (const FieldDesc& f : r.fields) {
-        uint32_t unit = 0;
-        switch (f.kind) {
-        case K::I16: case K::U16: unit = 2; break;
-        case K::I32: case K::U32: unit = 4; break;
-        case K::Text: unit = 2 * f.count; break;
-        case K::Record: unit = f.record->size * (f.count ? f.count : 1); break;
-        }
-        if (f.offset + unit > r.size) return false;
+        if (f.offset + FieldSize(f) > r.size) return false;
         if (f.kind == K::Record && !FieldsFit(*f.record)) return false;
     }
     return true;
@@ -325,16 +327,6 @@ const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
     for (const FieldDesc& f : record.fields)
         if (f.name == name) return &f;
     return nullptr;
-}
-
-uint32_t FieldSize(const FieldDesc& f) {
-    switch (f.kind) {
-    case K::I16: case K::U16: return 2;
-    case K::I32: case K::U32: return 4;
-    case K::Text: return 2 * f.count;
-    case K::Record: return f.record->size * (f.count ? f.count : 1);
-    }
-    return 0;
 }
 
 void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path) {

@@ -50,9 +50,6 @@ const RecordDesc& ImageRecord();
 // Finds a field of a record by its exact name; null when there is none.
 const FieldDesc* FindField(const RecordDesc& record, std::string_view name);
 
-// Bytes a field occupies.
-uint32_t FieldSize(const FieldDesc& field);
-
 // Thrown for every fault of a job file; the text names the member at fault.
 struct JobError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -7,6 +7,7 @@
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
 #include "driver/common/textconv.h"
+#include "driver/common/units.h"
 #include "driver/render/device/pdev.h"
 #include "platform/core/wingdi.h"
 
@@ -19,10 +20,11 @@ constexpr LONG kShortMax = 32767;
 // never a wrapped one.
 LONG ClampLength(LONG v) { return std::clamp<LONG>(v, 0, kShortMax); }
 
-// 0.1 mm to dots at `resolution` dots per inch, truncated.
-LONG TenthMmToDots(LONG value, LONG resolution) {
-    const long long dots = static_cast<long long>(ClampLength(value)) * resolution / 254;
-    return ClampLength(static_cast<LONG>(std::min<long long>(dots, kShortMax)));
+// A page length in 0.1 mm to dots at `resolution` dots per inch,
+// truncated and kept within the field.
+LONG PageDots(LONG value, LONG resolution) {
+    const int64_t dots = TenthMmToDots(ClampLength(value), resolution);
+    return ClampLength(static_cast<LONG>(std::min<int64_t>(dots, kShortMax)));
 }
 
 // The record is built whole and then copied: the engine's buffer is zeroed
@@ -69,12 +71,12 @@ PAGEGEOMETRY GetPageGeometry(const DEVMODEIMAGE* image, LONG orientation) {
         dpiX = resY;
         dpiY = resX;
     }
-    g.PageWidthDots = TenthMmToDots(g.PageWidth, dpiX);
-    g.PageHeightDots = TenthMmToDots(g.PageHeight, dpiY);
-    g.PrintAreaWidthDots = TenthMmToDots(g.PrintAreaWidth, dpiX);
-    g.PrintAreaHeightDots = TenthMmToDots(g.PrintAreaHeight, dpiY);
-    g.OffsetXDots = TenthMmToDots(offsetX, dpiX);
-    g.OffsetYDots = TenthMmToDots(offsetY, dpiY);
+    g.PageWidthDots = PageDots(g.PageWidth, dpiX);
+    g.PageHeightDots = PageDots(g.PageHeight, dpiY);
+    g.PrintAreaWidthDots = PageDots(g.PrintAreaWidth, dpiX);
+    g.PrintAreaHeightDots = PageDots(g.PrintAreaHeight, dpiY);
+    g.OffsetXDots = PageDots(offsetX, dpiX);
+    g.OffsetYDots = PageDots(offsetY, dpiY);
     return g;
 }
 

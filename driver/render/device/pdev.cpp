@@ -14,6 +14,7 @@
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
 #include "driver/common/textconv.h"
+#include "driver/common/units.h"
 #include "driver/render/device/halftone.h"
 #include "driver/render/device/hooks.h"
 #include "driver/render/device/module.h"
@@ -148,8 +149,9 @@ void UpdatePaperState(PDEV* pdev, const DEVMODEIMAGE* image, PdevEvent event) {
 
     // In 32 bits and kept within the fields, whatever density was stored.
     const LONG density = std::clamp<LONG>(image->prn.HeadDensity, 0, SHRT_MAX);
-    pdev->MaxPrintWidth = static_cast<SHORT>(std::min<LONG>(density * HEAD_WIDTH_TENTH_MM / 254, SHRT_MAX));
-    pdev->MaxPrintLength = static_cast<SHORT>(std::min<LONG>(density * PRINT_LENGTH_MAX_TENTH_MM / 254, SHRT_MAX));
+    pdev->MaxPrintWidth = static_cast<SHORT>(std::min<int64_t>(TenthMmToDots(HEAD_WIDTH_TENTH_MM, density), SHRT_MAX));
+    pdev->MaxPrintLength =
+        static_cast<SHORT>(std::min<int64_t>(TenthMmToDots(PRINT_LENGTH_MAX_TENTH_MM, density), SHRT_MAX));
 
     pdev->RotationMode = RotationOf(ext);
     pdev->OverlayRegister = ext.Overlay == OVERLAY_REGISTER ? 1 : 0;

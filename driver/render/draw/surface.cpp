@@ -187,12 +187,3 @@ BOOL DeleteSurfaceObjects(PDEV* pdev) {
     FreeExtraBuffers(pdev);
     return TRUE;
 }
-
-void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point) {
-    if (point->x >= 0 && point->y >= 0) {
-        out->x = point->x - pdev->BandOrigin.x;
-        out->y = point->y - pdev->BandOrigin.y;
-    } else {
-        *out = *point;
-    }
-}

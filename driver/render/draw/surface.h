@@ -26,9 +26,6 @@ BOOL CreateBandSurface(PDEV* pdev);
 // not exist.
 const DITHERCELL* GetDitherCell(PDEV* pdev, int slot, ULONG grey);
 
-// A page point in the coordinates of the current band.
-void ToBandCoordinates(const PDEV* pdev, POINTL* out, const POINTL* point);
-
 // ---------------------------------------------------------------------------
 // Brushes.
 

@@ -7,6 +7,7 @@
 #include "driver/common/devmode.h"
 #include "driver/common/devmode_values.h"
 #include "driver/common/textconv.h"
+#include "driver/common/units.h"
 #include "platform/core/memory.h"
 #include "platform/engine/winddi.h"
 
@@ -346,8 +347,8 @@ WORD FindFontOfObject(const FONTMODULE* module, FONTOBJ* pfo, const WCHAR* famil
 }
 
 WORD ToDots(int unit, int resolution, int value) {
-    if (unit == 0) return static_cast<WORD>((value * resolution + 127) / 254);
-    if (unit == 1) return static_cast<WORD>((value * resolution + 500) / 1000);
+    if (unit == UNIT_MM) return static_cast<WORD>(TenthMmToDotsRounded(value, resolution));
+    if (unit == UNIT_INCH) return static_cast<WORD>(ThousandthInchToDots(value, resolution));
     return static_cast<WORD>(value);
 }
 

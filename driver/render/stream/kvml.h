@@ -191,9 +191,6 @@ void InvertBitmap(PDEV* pdev);
 // (inside RawPackets).
 void WriteRasterImage(PDEV* pdev);
 
-// Length of a row without its trailing zero bytes.
-DWORD TrimTrailingZeros(const BYTE* row, DWORD length);
-
 // The raster encoding itself: walks a 1-bit bitmap (1 = printed dot) and
 // gathers raster blocks into `scratch`; `send` receives each gathered run of
 // blocks. `transform` maps a band position to printer coordinates.

@@ -9,6 +9,7 @@
 
 #include "driver/common/options.h"
 #include "driver/common/textconv.h"
+#include "driver/common/units.h"
 #include "driver/render/stream/kvml.h"
 
 namespace {
@@ -229,7 +230,7 @@ LABELSIZE ClampLabelSize(LONG pageWidthDots, LONG pageHeightDots, int orient, in
     LONG width = pageWidthDots;
     LONG length = pageHeightDots;
     if (orient != 1) std::swap(width, length);
-    const LONG minimum = headDensity * 10 / 254;
+    const LONG minimum = static_cast<LONG>(TenthMmToDots(10, headDensity));  // 1 mm
     width = std::clamp<LONG>(width, minimum, std::max(minimum, LABEL_WIDTH_MAX));
     length = std::clamp<LONG>(length, minimum, std::max(minimum, LABEL_LENGTH_MAX));
     return {length, width};

@@ -11,11 +11,6 @@
 #include "driver/render/stream/kvml.h"
 #include "driver/render/stream/output.h"
 
-DWORD TrimTrailingZeros(const BYTE* row, DWORD length) {
-    while (length > 0 && row[length - 1] == 0) --length;
-    return length;
-}
-
 namespace {
 
 // One raster block: position, "GB" with the width and the block count, then
@@ -44,10 +39,6 @@ DWORD FormatRasterBlock(BYTE* dest, const RASTERSOURCE& src, DWORD column, DWORD
     }
     return static_cast<DWORD>(out - dest);
 }
-
-}  // namespace
-
-namespace {
 
 uint64_t LoadWord(const BYTE* p) {
     uint64_t v;

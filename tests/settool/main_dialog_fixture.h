@@ -14,7 +14,7 @@
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 #include "settool/resource.h"
 
 inline std::string U8(const std::u16string& s) { return qx::core::ToUtf8(s); }

@@ -1,6 +1,6 @@
 // The main dialog: interface choice, settings controls, help area and the
 // exchange buttons.
-#include "settool/maindlg.h"
+#include "settool/main_dialog.h"
 
 #include <cstring>
 
@@ -239,7 +239,7 @@ int CMorcleDlg::PrepareInterface() {
 
 CWinThread* CMorcleDlg::StartWorker(AFX_THREADPROC proc, ThreadParam* param) {
     GetWindowRect(&m_rcWindow);
-    m_dlgProgress.SetTimer(1, 200);
+    m_dlgProgress.SetTimer(CGetDataDlg::kTickTimer, CGetDataDlg::kTickMs);
     theApp.m_bShowProgress = 1;
     EnableWindow(FALSE);
     return AfxBeginThread(proc, param);

@@ -1,7 +1,7 @@
 // The main dialog driven as a person would: its start, help texts, label
 // sizes and base points, reading and checking the controls, and showing a
 // record from outside with the list of replaced fields.
-#include "tests/settool/maindlg_fixture.h"
+#include "tests/settool/main_dialog_fixture.h"
 
 using qx::testkit::DialogDriver;
 
