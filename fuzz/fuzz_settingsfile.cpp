@@ -9,7 +9,7 @@
 
 #include "driver/common/options.h"
 #include "driver/common/settings.h"
-#include "driver/ui/settingsfile.h"
+#include "driver/ui/settings/settingsfile.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"

@@ -24,6 +24,13 @@ driver/render stream  device fonts
 driver/render page    device fonts stream
 driver/render draw    device fonts stream page
 driver/render entry   device fonts stream page draw
+driver/ui sheet
+driver/ui paper    sheet
+driver/ui fonts    sheet
+driver/ui settings sheet
+driver/ui device   sheet
+driver/ui pages    sheet paper fonts settings device
+driver/ui module   sheet paper fonts settings device pages
 '
 
 declare -A allowed areas
@@ -38,6 +45,7 @@ fail() { echo "check_layers: $*" >&2; status=1; }
 
 # Includes.
 for area in "${!areas[@]}"; do
+  [ -d "$source_root/$area" ] || { fail "$area is missing"; continue; }
   cd "$source_root/$area"
   for dir in */; do
     folder=${dir%/}
@@ -71,7 +79,9 @@ if [ -n "$build" ]; then
     # "folder object" lines for awk, then every global symbol each defines
     # (weak ones come from headers and belong to no folder) and each uses.
     map=$(for i in "${!objects[@]}"; do echo "${folders[$i]} ${objects[$i]}"; done)
-    allow=$(for key in "${!allowed[@]}"; do [[ $key == "$area/"* ]] && echo "${key#"$area/"} ${allowed[$key]}"; done)
+    allow=$(for key in "${!allowed[@]}"; do
+      if [[ $key == "$area/"* ]]; then echo "${key#"$area/"} ${allowed[$key]}"; fi
+    done)
     report=$(nm -A "${objects[@]}" | awk -v map="$map" -v allow="$allow" '
       BEGIN {
         n = split(map, lines, "\n")

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "driver/ui/drvui.h"
+#include "driver/ui/device/htui.h"
 #include "platform/core/module.h"
 #include "platform/core/text.h"
 

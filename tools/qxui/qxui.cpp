@@ -9,7 +9,7 @@
 #include "driver/common/options.h"
 #include "driver/common/printerdata.h"
 #include "driver/common/settings.h"
-#include "driver/ui/drvui.h"
+#include "driver/ui/module/drvui.h"
 #include "platform/ui/compstui.h"
 #include "fakes/barlib/barlib.h"
 #include "fakes/devlib/devlib.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "driver/common/options.h"
-#include "driver/ui/devicelib.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/sim/files.h"
 #include "platform/ui/commctrl.h"
 

@@ -1,7 +1,7 @@
 // Templates and strings of the device-settings dialog (122), the download-font
 // list (154) and the test print (155).
-#include "driver/ui/dlgtemplates.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/sheet/dlgtemplates.h"
 
 namespace drvui {
 namespace {

@@ -4,8 +4,17 @@
 // printer data only) and the test print (155).
 #pragma once
 
-#include "driver/ui/sheet.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/ui/sheet/sheetcontext.h"
 #include "platform/core/module.h"
+#include "platform/ui/uitest.h"
+
+inline constexpr int DLG_DEVICE = 122;
+inline constexpr int DLG_FONT_INFO = 154;
+inline constexpr int DLG_TEST_PRINT = 155;
 
 // The library's functions; every result is nonzero for success.
 using DeviceReadFn = INT(const WCHAR* printer, BYTE* reply, DWORD size, DWORD* sizeIn, DWORD* value);
@@ -58,3 +67,9 @@ void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context);
 INT_PTR TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 void FillTestPatternList(HWND dialog, SHEETCONTEXT* context, int radio);
 BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context);
+
+namespace drvui {
+// The device dialogs' templates (122, 154 and 155) and strings.
+std::vector<qx::ui::DialogTemplate> DeviceDialogTemplates();
+const std::vector<std::pair<UINT, std::u16string>>& DeviceDialogStrings();
+}  // namespace drvui

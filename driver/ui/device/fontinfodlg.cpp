@@ -1,7 +1,9 @@
 // The download-font list: the download fonts and logo fonts the printer's
 // data holds, each under its name.
 #include "driver/common/dlfont.h"
-#include "driver/ui/devicelib.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 
 namespace {
 

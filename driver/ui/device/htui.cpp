@@ -1,7 +1,6 @@
 // The halftone library's dialogs for colour adjustment and device halftone
 // settings, loaded for each call.
-#include "driver/ui/devmodesvc.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/device/htui.h"
 #include "platform/core/module.h"
 
 namespace {

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "driver/common/printerquery.h"
-#include "driver/ui/devicelib.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/sim/files.h"
 
 namespace {

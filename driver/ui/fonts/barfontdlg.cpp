@@ -7,8 +7,9 @@
 #include <string>
 
 #include "driver/common/printerquery.h"
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/module.h"
 #include "platform/ui/commctrl.h"
 

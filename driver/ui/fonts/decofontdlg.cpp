@@ -6,8 +6,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
 

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "driver/common/dlfont.h"
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/gdi.h"
 
 namespace {

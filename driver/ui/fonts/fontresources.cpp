@@ -1,7 +1,7 @@
 // Templates and strings of the decorated-font dialog (125) and the
 // barcode-font dialog (127).
-#include "driver/ui/createfonts.h"
-#include "driver/ui/dlgtemplates.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/sheet/dlgtemplates.h"
 
 namespace drvui {
 namespace {

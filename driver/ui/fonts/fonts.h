@@ -1,13 +1,17 @@
-// Create fonts in the driver user interface: the create-font page (129), the
-// decorated-font dialog (125), the barcode-font dialog (127) with the
-// barcode-parameter library, the TrueType page (157), their tables and the
-// name rules both font dialogs apply.
+// Create fonts in the driver user interface: the decorated-font dialog (125),
+// the barcode-font dialog (127) with the barcode-parameter library, their
+// tables and the name rules both dialogs apply. The create-font page (129)
+// and the TrueType page (157) open them.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/common/createfont.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/sheet/sheetcontext.h"
+#include "platform/ui/uitest.h"
 
 // Dialogs opened by the create-font and TrueType pages.
 inline constexpr int DLG_DECOFONT = 125;
@@ -84,12 +88,7 @@ BOOL IsDecoFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, L
 BOOL IsBarFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG skip);
 BOOL IsDownloadFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name);
 
-// ---------------------------------------------------------------- pages and dialogs
-INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context);
-void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context);
-void FillDecoFontList(HWND page, SHEETCONTEXT* context);
-void FillBarFontList(HWND page, SHEETCONTEXT* context);
-
+// ---------------------------------------------------------------- dialogs
 // The messages both font dialogs handle alike: the context kept at
 // WM_INITDIALOG, commands, the owner-drawn preview, closing with 2.
 struct FONTDIALOGHANDLERS {
@@ -116,4 +115,8 @@ void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context);
 int ShowBarcodeDetailDlg(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context, BOOL callInit);
 void FillBarcodeKindCombo(HWND dialog, SHEETCONTEXT* context);
 
-BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* printerName, const CREATEFONT* table);
+namespace drvui {
+// The font dialogs' templates (125 and 127) and strings.
+std::vector<qx::ui::DialogTemplate> FontDialogTemplates();
+const std::vector<std::pair<UINT, std::u16string>>& FontDialogStrings();
+}  // namespace drvui

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "driver/common/units.h"
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/sheet/toolkit.h"
 
 const RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1] = {
     {u"X20", 1, 5, 9, 0, 0, 0},           {u"X21", 2, 17, 17, 1, 0, 0},

@@ -5,7 +5,7 @@
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
 #include "driver/common/textconv.h"
-#include "driver/ui/devmodesvc.h"
+#include "driver/ui/module/devmodesvc.h"
 #include "platform/core/memory.h"
 
 const BINENTRY BinTable[] = {

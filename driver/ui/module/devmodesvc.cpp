@@ -1,13 +1,12 @@
 // Devmode requests, "Private DevMode", devmode conversion, printer events
 // and the initialisation of a new printer.
-#include "driver/ui/devmodesvc.h"
-
 #include <cstring>
 
 #include "driver/common/createfont.h"
 #include "driver/common/printerdata.h"
 #include "driver/common/settings.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/module/devmodesvc.h"
+#include "driver/ui/module/sheets.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 

@@ -1,12 +1,10 @@
 // Devmode services of the user interface: the one routine through which
 // every devmode request goes, the writing of "Private DevMode", printer
-// initialisation, the halftone dialogs and the capability tables.
+// initialisation and the capability tables.
 #pragma once
 
 #include "driver/common/devmode.h"
-#include "driver/ui/drvui.h"
-
-struct SHEETCONTEXT;
+#include "driver/ui/module/drvui.h"
 
 // Requests of ProcessDevmodeRequest besides DM_COPY and DM_IN_BUFFER.
 inline constexpr DWORD REQUEST_IMAGE = 0x1000;  // copy the whole image out
@@ -23,9 +21,6 @@ BOOL ProcessDevmodeRequest(void* output, const DEVMODEW* input, HANDLE hPrinter,
 BOOL WritePrinterExtra(const DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName);
 void WriteUserModeDriverValue(HANDLE hPrinter, const WCHAR* printerName, const WCHAR* text);
 BOOL InitializePrinter(const WCHAR* printerName);
-
-LONG RunColorAdjustmentDialog(SHEETCONTEXT* context, COLORADJUSTMENT* adjustment, BOOL permission);
-LONG RunHalftoneDialog(SHEETCONTEXT* context, const DEVHTADJDATA* data, BOOL permission);
 
 // ---------------------------------------------------------------- capabilities
 inline constexpr int BIN_NAME_CHARS = 24;

@@ -115,20 +115,6 @@ inline constexpr DWORD DMMEDIA_STANDARD = 1;
 inline constexpr DWORD DMMEDIA_TRANSPARENCY = 2;
 inline constexpr DWORD DMMEDIA_GLOSSY = 3;
 
-// ---------------------------------------------------------------- halftone dialogs
-struct DEVHTADJDATA {
-    DWORD DeviceFlags;
-    DWORD DeviceXDPI;
-    DWORD DeviceYDPI;
-    DEVHTINFO* pDefHTInfo;
-    DEVHTINFO* pAdjHTInfo;
-};
-using PDEVHTADJDATA = DEVHTADJDATA*;
-using PFN_HTUI_ColorAdjustmentW = LONG (*)(LPWSTR pCallerTitle, HANDLE hDefDIB, LPWSTR pDefDIBTitle,
-                                           COLORADJUSTMENT* pColorAdjustment, BOOL ShowMonochromeOnly,
-                                           BOOL UpdatePermission);
-using PFN_HTUI_DeviceColorAdjustmentW = LONG (*)(LPWSTR pDeviceName, PDEVHTADJDATA pDevHTAdjData);
-
 // ---------------------------------------------------------------- exports
 #define QXDRV1_EXPORT extern "C" __attribute__((visibility("default")))
 

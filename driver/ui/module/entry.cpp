@@ -6,8 +6,9 @@
 #include "driver/common/devmode.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/textconv.h"
-#include "driver/ui/devmodesvc.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/module/devmodesvc.h"
+#include "driver/ui/module/sheets.h"
+#include "driver/ui/pages/pages.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 #include "platform/core/module.h"
@@ -17,19 +18,16 @@
 
 namespace {
 
-HINSTANCE g_instance = nullptr;
 CRITICAL_SECTION g_lock;
 
 inline constexpr WCHAR kPermissionValue[] = u"Permission";
 
 }  // namespace
 
-HINSTANCE GetDriverInstance() { return g_instance; }
-
 BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID /*lpvReserved*/) {
     switch (fdwReason) {
         case DLL_PROCESS_ATTACH: {
-            g_instance = hinstDLL;
+            KeepDriverInstance(hinstDLL);
             InitializeCriticalSection(&g_lock);
             RegisterDriverResources(hinstDLL);
             InitCommonControls();

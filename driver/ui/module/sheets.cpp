@@ -8,8 +8,11 @@
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
 #include "driver/common/textconv.h"
-#include "driver/ui/devmodesvc.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/module/devmodesvc.h"
+#include "driver/ui/module/sheets.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/pageframe.h"
 #include "platform/core/memory.h"
 #include "platform/core/module.h"
 #include "platform/sim/files.h"
@@ -212,11 +215,6 @@ LONG DocumentSheetMode(const DOCUMENTPROPERTYHEADER* header) {
     if (header->fMode & DM_ADVANCED) return SHEETMODE_ADVANCED;
     if (header->fMode & DM_USER_DEFAULT) return SHEETMODE_PREFERENCES;
     return IsShellPreferencesRequest(header) ? SHEETMODE_PREFERENCES : SHEETMODE_DOCUMENT;
-}
-
-BOOL IsValidSheetContext(const SHEETCONTEXT* context) {
-    if (context == nullptr) return FALSE;
-    return context->Self == context && context->SelfEnd == context && context->Size == sizeof(SHEETCONTEXT);
 }
 
 void BuildPageTable(SHEETCONTEXT* context, const WCHAR* /*printerName*/, LONG mode) {

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {
@@ -196,24 +199,6 @@ INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context) {
     DLGPROC proc = dialogId == DLG_DECOFONT ? DecoFontDlgProc : dialogId == DLG_BARFONT ? BarFontDlgProc : nullptr;
     if (proc == nullptr) return 2;
     return RunDialogBox(GetDriverInstance(), page, dialogId, proc, reinterpret_cast<LPARAM>(context));
-}
-
-INT_PTR HandleFontDialogMessage(const FONTDIALOGHANDLERS& handlers, HWND dialog, UINT msg, WPARAM wParam,
-                                LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        if (SHEETCONTEXT* context = KeepDialogContext(dialog, lParam)) handlers.Init(dialog, context);
-        return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(dialog);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND: handlers.Command(dialog, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
-        case WM_DRAWITEM:
-            if (handlers.Draw != nullptr && wParam == IDC_FONT_PREVIEW) handlers.Draw(dialog, context);
-            return TRUE;
-        case WM_CLOSE: EndDialog(dialog, 2); return TRUE;
-        default: return FALSE;
-    }
 }
 
 INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {

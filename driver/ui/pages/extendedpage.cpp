@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/ui/devicelib.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {

@@ -3,8 +3,11 @@
 // SyncPrint, written whenever the page is left) and the driver-settings
 // precedence; the halftone and colour adjustment dialogs.
 #include "driver/common/settings.h"
-#include "driver/ui/devmodesvc.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/device/htui.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/settings/syncprint.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/security.h"
 #include "platform/ui/commctrl.h"
@@ -18,7 +21,6 @@ constexpr int kColorText = 1024, kMonochromeText = 1028;
 constexpr int kSyncPrint = 1195, kCompulsory = 1196, kLineByCommand = 1207;
 constexpr int kHalftone = 1192, kColorAdjust = 1180;
 constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
-constexpr WCHAR kSyncPrintValue[] = u"SyncPrint";
 
 // The radio of each Dither value, in value order.
 constexpr int kDitherRadios[] = {kDitherNone, kDitherCoarse, kDitherFine, kDitherLineArt};
@@ -28,44 +30,6 @@ constexpr int kMoveModeDescription[] = {2485, 2488, 2480, 2481, 2479};
 int MoveModeDescription(int mecha) {
     return mecha >= 0 && mecha < MECHA_COUNT ? kMoveModeDescription[mecha] : kMoveModeDescription[0];
 }
-
-// The printer's driver-data key; a name holding a backslash would reach
-// another key, so it has none.
-bool SyncPrintKey(const SHEETCONTEXT* context, WCHAR* key, size_t chars) {
-    for (const WCHAR* p = context->PrinterName; *p; ++p)
-        if (*p == u'\\') return false;
-    FormatTextW(key, chars, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\%s\\PrinterDriverData",
-                context->PrinterName);
-    return true;
-}
-
-// 1 for any nonzero stored value, 0 when missing or unreadable.
-SHORT ReadSyncPrint(const SHEETCONTEXT* context) {
-    WCHAR path[512];
-    if (!SyncPrintKey(context, path, 512)) return 0;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    DWORD type = 0, value = 0, size = sizeof value;
-    LSTATUS r = RegQueryValueExW(key, kSyncPrintValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value != 0 ? 1 : 0;
-}
-
-}  // namespace
-
-void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint) {
-    WCHAR path[512];
-    if (!SyncPrintKey(context, path, 512)) return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return;
-    DWORD value = syncPrint != 0 ? 1 : 0;
-    RegSetValueExW(key, kSyncPrintValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
-}
-
-namespace {
 
 SHORT SelectedValue(HWND page, int control, const OPTIONENTRY* table) {
     LRESULT row = SendDlgItemMessageW(page, control, CB_GETCURSEL, 0, 0);

@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "driver/common/papers.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/paper/paperregister.h"
+#include "driver/ui/paper/preview.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {

@@ -3,8 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include "driver/ui/dlgtemplates.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/paper/paperregister.h"
+#include "driver/ui/paper/preview.h"
+#include "driver/ui/settings/settingsfile.h"
+#include "driver/ui/sheet/dlgtemplates.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
@@ -325,7 +330,6 @@ const std::vector<std::pair<UINT, std::u16string>>& Strings() {
     };
     return strings;
 }
-
 
 // The module's pictures: small flat-coloured bitmaps, each with a dark frame
 // and a mark whose place tells them apart.

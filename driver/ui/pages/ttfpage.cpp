@@ -4,8 +4,11 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/ui/createfonts.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {

@@ -1,27 +1,15 @@
 // The utility page: buttons that open the settings-file, download-font, test
-// print and device-settings dialogs; and the launcher of the pages' modal
-// dialogs.
-#include "driver/ui/devicelib.h"
-#include "driver/ui/settingsfile.h"
+// print and device-settings dialogs.
+#include "driver/ui/device/devicelib.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/settings/settingsfile.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {
 
 constexpr int kDevice = 1184, kTestPrint = 1183, kBackup = 1180, kFontInfo = 1181;
-
-struct MODALDIALOGENTRY {
-    int DialogId;
-    DLGPROC Proc;
-};
-// The modal dialogs of the pages.
-constexpr MODALDIALOGENTRY kModalDialogs[] = {
-    {DLG_PAPER_REGISTER, PaperRegisterDlgProc},
-    {DLG_REFERENCE_PAPER, ReferencePaperDlgProc},
-    {DLG_DEVICE, DeviceDlgProc},
-    {DLG_BACKUP, BackupDlgProc},
-    {DLG_FONT_INFO, FontInfoDlgProc},
-    {DLG_TEST_PRINT, TestPrintDlgProc},
-};
 
 constexpr struct {
     int Button;
@@ -34,13 +22,6 @@ void FillUtilityPage(HWND page, SHEETCONTEXT* context) { DisableWithoutPermissio
 BOOL ReadUtilityPage(HWND page, SHEETCONTEXT* context) { return RefreshPublicFields(context, page); }
 
 }  // namespace
-
-INT_PTR OpenModalDialog(HWND parent, int dialogId, SHEETCONTEXT* context) {
-    for (const MODALDIALOGENTRY& entry : kModalDialogs)
-        if (entry.DialogId == dialogId)
-            return RunDialogBox(GetDriverInstance(), parent, dialogId, entry.Proc, reinterpret_cast<LPARAM>(context));
-    return 2;
-}
 
 INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/ui/sheet.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/setup/shellexec.h"
 #include "platform/sim/files.h"
 #include "platform/sim/version.h"

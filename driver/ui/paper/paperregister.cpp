@@ -8,7 +8,10 @@
 #include "driver/common/devmode_values.h"
 #include "driver/common/papers.h"
 #include "driver/common/units.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/paper/paperregister.h"
+#include "driver/ui/paper/preview.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
 
@@ -341,7 +344,7 @@ void OnUnit(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void OnReference(HWND dialog, SHEETCONTEXT* context) {
-    OpenModalDialog(dialog, DLG_REFERENCE_PAPER, context);
+    RunDialogBox(GetDriverInstance(), dialog, DLG_REFERENCE_PAPER, ReferencePaperDlgProc, reinterpret_cast<LPARAM>(context));
     if (!IsRegisteredPaperIndex(context->Image, context->ReferenceIndex)) return;
     SHORT unit = context->EditPaper.Unit;
     std::memcpy(&context->EditPaper, &context->Image->prn.Papers[context->ReferenceIndex], sizeof(PAPERINFO));

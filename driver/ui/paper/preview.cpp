@@ -2,12 +2,12 @@
 // control's width, a stack of labels with their gaps around the first one,
 // each clipped to the control, and the dotted lines of the base points and
 // offsets on the paper page.
-#include "driver/ui/preview.h"
-
 #include <algorithm>
 #include <cstring>
 
-#include "driver/ui/sheet.h"
+#include "driver/ui/paper/preview.h"
+#include "driver/ui/sheet/sheetcontext.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/gdi.h"
 
 namespace {

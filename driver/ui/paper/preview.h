@@ -4,48 +4,15 @@
 #pragma once
 
 #include "driver/common/devmode.h"
+#include "driver/ui/sheet/sheetcontext.h"
 #include "platform/core/wintypes.h"
 #include "platform/ui/winuser.h"
-
-struct SHEETCONTEXT;
-
-inline constexpr int MAX_PREVIEW_SHAPES = 16;
-inline constexpr int PAPER_LIMIT_COUNT = 16;
-
-// Edit modes of the paper registration dialog.
-inline constexpr SHORT PAPEREDIT_NEW = 0;
-inline constexpr SHORT PAPEREDIT_REGISTERED = 1;
-inline constexpr SHORT PAPEREDIT_FREE = 2;
 
 // Preview controls and pictures.
 inline constexpr int IDC_PAGE_PREVIEW = 1181;      // on the paper page
 inline constexpr int IDC_REGISTER_PREVIEW = 1180;  // in the registration dialog
 inline constexpr int BITMAP_PREVIEW_BACKGROUND = 160;
 inline constexpr int BITMAP_REGISTER_GUIDE = 155;
-
-// A label scaled into a preview control.
-struct PREVIEWGEOMETRY {
-    RECT Area;  // the control's client rectangle
-    LONG CenterX;
-    LONG CenterY;
-    SHORT LabelWidth;
-    SHORT LabelLength;
-    SHORT PrintableLeft;
-    SHORT PrintableTop;
-    SHORT PrintableWidth;
-    SHORT PrintableLength;
-    SHORT Gap;
-    RECT Square;  // the guide square, relative to the printable area's corner
-    float Scale;
-    SHORT Unit;
-};
-
-// One label of the stack, in control coordinates.
-struct PREVIEWSHAPE {
-    RECT Label;
-    RECT Printable;
-    RECT Guide;
-};
 
 SHORT ScalePreviewValue(float scale, SHORT value);
 void ComputePreviewScale(HWND control, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry);

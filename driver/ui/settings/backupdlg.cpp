@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "driver/common/printerdata.h"
-#include "driver/ui/dlgtemplates.h"
-#include "driver/ui/settingsfile.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/settings/settingsfile.h"
+#include "driver/ui/sheet/dlgtemplates.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/files.h"
 #include "platform/ui/commdlg.h"

@@ -2,7 +2,7 @@
 // and a place in a record; one walk over the tables writes the file, the same
 // walk reads it back into scratch copies of the sheet's records, and only a
 // file whose every value fits is copied into the sheet.
-#include "driver/ui/settingsfile.h"
+#include "driver/ui/settings/settingsfile.h"
 
 #include <array>
 #include <cstddef>
@@ -17,6 +17,9 @@
 #include "driver/common/printerdata.h"
 #include "driver/common/record_fields.h"
 #include "driver/common/textconv.h"
+#include "driver/ui/settings/syncprint.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"

@@ -3,7 +3,12 @@
 // profile functions.
 #pragma once
 
-#include "driver/ui/sheet.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/ui/sheet/sheetcontext.h"
+#include "platform/ui/uitest.h"
 
 inline constexpr int SETTINGS_SAVE = 1;
 inline constexpr int SETTINGS_LOAD = 0;
@@ -36,6 +41,7 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path);
 
 // ---------------------------------------------------------------- dialog 153
+inline constexpr int DLG_BACKUP = 153;
 // The settings-file dialog; its parameter is the sheet context.
 INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // Checks `name`, saves (SETTINGS_SAVE) or loads the file and, on success,
@@ -54,3 +60,9 @@ BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context,
 // Asks before a file of another head density or mechanism is loaded; OK takes
 // the file's head density into the working image. FALSE when the user declined.
 BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path);
+
+namespace drvui {
+// The settings-file dialog's template (153) and strings.
+qx::ui::DialogTemplate BackupDialogTemplate();
+const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings();
+}  // namespace drvui

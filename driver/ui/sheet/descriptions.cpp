@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "driver/ui/sheet.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/sheetcontext.h"
+#include "driver/ui/sheet/toolkit.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/uitest.h"
 
@@ -72,15 +72,5 @@ inline DialogTemplate Modal(int id, const char16_t* title, RECT rect, std::vecto
     t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
     return t;
 }
-
-// The font dialogs' templates (125 and 127) and strings.
-std::vector<DialogTemplate> FontDialogTemplates();
-const std::vector<std::pair<UINT, std::u16string>>& FontDialogStrings();
-// The settings-file dialog's template (153) and strings.
-DialogTemplate BackupDialogTemplate();
-const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings();
-// The device dialogs' templates (122, 154 and 155) and strings.
-std::vector<DialogTemplate> DeviceDialogTemplates();
-const std::vector<std::pair<UINT, std::u16string>>& DeviceDialogStrings();
 
 }  // namespace drvui

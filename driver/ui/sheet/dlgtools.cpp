@@ -1,7 +1,7 @@
 // Small dialog helpers: hiding a control, the wait cursor and drawing a
 // bitmap resource of the module over a control or into a rectangle.
-#include "driver/ui/sheet.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/sheetcontext.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/gdi.h"
 
 namespace {

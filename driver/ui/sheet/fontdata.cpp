@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "driver/common/printerdata.h"
-#include "driver/ui/createfonts.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/memory.h"
 
 namespace {

@@ -5,7 +5,9 @@
 // keeps outside the image.
 #include "driver/common/os_code_driver_dll.h"
 #include "driver/common/settings.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/sheet/fontdata.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {

@@ -1,6 +1,6 @@
-// The property-sheet framework of the driver user interface: the per-sheet
-// context, the page table, the records of the item-based page interface, and
-// the glue between pages, the common property sheet UI and the settings.
+// The per-sheet context of the driver user interface: the record every page
+// and dialog works on, the page table, the records of the item-based page
+// interface, and the module handle the sheets' resources come from.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +8,11 @@
 
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
-#include "driver/ui/drvui.h"
-#include "driver/ui/preview.h"
-#include "driver/ui/toolkit.h"
+#include "platform/core/wintypes.h"
 #include "platform/ui/compstui.h"
+#include "platform/ui/winuser.h"
+
+struct DESCRIPTIONENTRY;
 
 inline constexpr int MAX_PAGES = 20;
 inline constexpr uint64_t PAGEKIND_DIALOG = 5;
@@ -103,6 +104,40 @@ struct PAGEUI {
     DLGPAGE DlgPage;
 };
 
+// ---------------------------------------------------------------- paper preview
+inline constexpr int MAX_PREVIEW_SHAPES = 16;
+inline constexpr int PAPER_LIMIT_COUNT = 16;
+
+// Edit modes of the paper registration dialog.
+inline constexpr SHORT PAPEREDIT_NEW = 0;
+inline constexpr SHORT PAPEREDIT_REGISTERED = 1;
+inline constexpr SHORT PAPEREDIT_FREE = 2;
+
+// A label scaled into a preview control.
+struct PREVIEWGEOMETRY {
+    RECT Area;  // the control's client rectangle
+    LONG CenterX;
+    LONG CenterY;
+    SHORT LabelWidth;
+    SHORT LabelLength;
+    SHORT PrintableLeft;
+    SHORT PrintableTop;
+    SHORT PrintableWidth;
+    SHORT PrintableLength;
+    SHORT Gap;
+    RECT Square;  // the guide square, relative to the printable area's corner
+    float Scale;
+    SHORT Unit;
+};
+
+// One label of the stack, in control coordinates.
+struct PREVIEWSHAPE {
+    RECT Label;
+    RECT Printable;
+    RECT Guide;
+};
+
+// ---------------------------------------------------------------- the sheet
 // One open property sheet. It lives in a private heap of its own; every field
 // starts zero.
 struct SHEETCONTEXT {
@@ -184,139 +219,13 @@ struct SHEETCONTEXT {
     SHEETCONTEXT* SelfEnd;
 };
 
-// ---------------------------------------------------------------- module
-HINSTANCE GetDriverInstance();
-// Dialog templates and strings of the module, registered for its instance.
-void RegisterDriverResources(HINSTANCE instance);
 
-// ---------------------------------------------------------------- requests
-LONG DocumentPropertiesCommon(HWND window, HANDLE hPrinter, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
-                              DWORD fMode);
-LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header);
-LONG CallCommonPropertySheetUI(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result);
-
-// ---------------------------------------------------------------- context
-SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device);
-void FreeSheetContext(SHEETCONTEXT* context);
+// A context made by CreateSheetContext and not yet freed: both self pointers
+// and the size word intact.
 BOOL IsValidSheetContext(const SHEETCONTEXT* context);
-void BuildPageTable(SHEETCONTEXT* context, const WCHAR* printerName, LONG mode);
-// SHEETMODE of a document request.
-LONG DocumentSheetMode(const DOCUMENTPROPERTYHEADER* header);
 
-// ---------------------------------------------------------------- page glue
-BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND page);
-BOOL MarkPageChanged(HWND page);
-BOOL MarkSheetChanged(HWND dialog);
-BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND window);
-void SetDlgContext(HWND window, int index, void* pointer);
-void* GetDlgContext(HWND window, int index);
-INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter);
-BOOL OpenPrinterHandle(const WCHAR* printerName, int access, HANDLE* handle);
-BOOL ClosePrinterHandle(HANDLE handle);
-
-// ---------------------------------------------------------------- page conventions
-// Keeps the sheet context of a page (the PROPSHEETPAGEW's parameter) at
-// WM_INITDIALOG and answers it; PageContext answers it later, null when the
-// page has none or it is damaged.
-SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage);
-SHEETCONTEXT* PageContext(HWND page);
-// Sets the page's message result and answers TRUE.
-INT_PTR SetPageAnswer(HWND page, LRESULT value);
-// PSN_APPLY of the operation, paper, extended-processing and utility pages:
-// the sheet's result, then the font tables.
-void ApplyDocumentPage(SHEETCONTEXT* context, HWND page);
-// The page notifications of the operation, paper, extended-processing and
-// utility pages: `fill` at PSN_SETACTIVE, `read` at PSN_KILLACTIVE (false
-// refuses to leave the page), the common apply, nothing on reset. Answers
-// FALSE for any other notification.
-using PageFill = void (*)(HWND page, SHEETCONTEXT* context);
-using PageRead = BOOL (*)(HWND page, SHEETCONTEXT* context);
-INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, PageFill fill, PageRead read);
-// Keeps the sheet context a modal dialog was opened with; a missing or damaged
-// one ends the dialog with 2 and answers null.
-SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);
-// The sheet context KeepDialogContext kept; null when it is missing or damaged.
-SHEETCONTEXT* DialogContext(HWND dialog);
-// Writes `text` into the description line and selects the dialog's table.
-void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text);
-// Shows a control's description from the selected table, ranges as plain integers.
-void DescribeControl(HWND window, SHEETCONTEXT* context, int control);
-void EnableDlgItem(HWND window, int control, BOOL enable);
-// Empties a combo box and lists the display names of an option table.
-void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table);
-
-// ---------------------------------------------------------------- modal dialogs
-inline constexpr int DLG_PAPER_REGISTER = 114;
-inline constexpr int DLG_REFERENCE_PAPER = 121;
-inline constexpr int DLG_DEVICE = 122;
-inline constexpr int DLG_BACKUP = 153;
-inline constexpr int DLG_FONT_INFO = 154;
-inline constexpr int DLG_TEST_PRINT = 155;
-// Opens one of the modal dialogs of the pages with the sheet context as its
-// parameter; answers its end code, -1 when it cannot be made, 2 for a dialog
-// that is not offered.
-INT_PTR OpenModalDialog(HWND parent, int dialogId, SHEETCONTEXT* context);
-INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// ---------------------------------------------------------------- pages
-BOOL IsUserAdministrator();
-// Writes the registry value "SyncPrint" of the sheet's printer (1 for a
-// non-zero value, else 0), creating its key when needed.
-void WriteSyncPrint(const SHEETCONTEXT* context, SHORT syncPrint);
-void ShowModuleVersions(HWND page);
-void InitOperationPage(HWND page, SHEETCONTEXT* context);
-// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
-void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first);
-void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image);
-void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first);
-void FillPaperCombo(HWND page, const DEVMODEIMAGE* image);
-void DeletePaper(DEVMODEIMAGE* image, int index);
-// The PaperID of a paper index: 258 + i for a registered paper, else 257.
-SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index);
-
-// ---------------------------------------------------------------- paper registration
-// The 16 size limits in 0.1 mm for the image's head density (305 when it has
-// none); direction 0 converts them to 0.001 inch, 1 back to 0.1 mm.
-void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image);
-void ConvertPaperLimits(WORD* limits, int direction);
-void SetNewPaperDefaults(PAPERINFO* paper);
-void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill);
-void GetPaperFields(HWND dialog, PAPERINFO* paper);
-void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper);
-void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi);
-// The checks of the registration dialog; each shows its own message.
-bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip);
-bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibility);
-bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* image, const PAPERINFO* paper);
-
-// ---------------------------------------------------------------- page procedures
-INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR EmptyPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-
-// ---------------------------------------------------------------- font data of a sheet
-// Reads the create fonts, the settings-file names and the TrueType table
-// (document and printing-preferences sheets only) and frees them.
-void LoadSheetFontData(SHEETCONTEXT* context);
-void FreeSheetFontData(SHEETCONTEXT* context);
-// Barcode fonts first, at most 70; decorated fonts at most what is left of 70.
-void TrimCreateFontCounts(int* decoCount, int* barCount);
-// Direction 0 reads the count of "CreateFont Number" (0 unless 6 bytes);
-// direction 1 stores {count, DRIVER_VERSION, 0} and answers the count, or -1
-// when the write failed.
-int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction);
-// Stores the lists, trimmed as above: "CreateFont Data" first, then
-// "CreateFont Number" only when the data was stored; answers whether both were.
-BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
-                         const CREATEFONT* decoFonts, const CREATEFONT* barFonts);
-// Writes what the sheet loaded: the create fonts, "Agfa TrueType Font" and,
-// when asked, "Barcode Truetype Font".
-void WriteSheetCreateFonts(SHEETCONTEXT* context);
-void WriteSheetAgfaTable(SHEETCONTEXT* context);
-void WriteSheetBarcodeTTTable(SHEETCONTEXT* context);
+// ---------------------------------------------------------------- module
+// The module's instance, kept by DllMain; the sheets' templates, strings and
+// pictures are registered for it.
+HINSTANCE GetDriverInstance();
+void KeepDriverInstance(HINSTANCE instance);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "driver/common/devmode_values.h"
-#include "driver/ui/sheet.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/sheetcontext.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
 namespace {

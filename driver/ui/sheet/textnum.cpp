@@ -8,7 +8,7 @@
 
 #include "driver/common/textconv.h"
 #include "driver/common/units.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/codepage.h"
 #include "platform/core/format.h"
 

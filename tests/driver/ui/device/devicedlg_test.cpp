@@ -10,8 +10,8 @@
 
 #include "driver/common/dlfont.h"
 #include "fakes/devlib/devlib.h"
-#include "page_script.h"
 #include "platform/core/text.h"
+#include "tests/driver/ui/support/page_script.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "font_fixture.h"
 #include "fakes/barlib/barlib.h"
 #include "platform/core/module.h"
+#include "tests/driver/ui/support/font_fixture.h"
 
 namespace {
 

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "font_fixture.h"
 #include "driver/common/dlfont.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/fonts/fonts.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/sheet/fontdata.h"
 #include "platform/core/text.h"
 #include "platform/sim/profile.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/gdi.h"
+#include "tests/driver/ui/support/font_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "page_script.h"
-#include "fakes/barlib/barlib.h"
 #include "driver/common/createfont.h"
+#include "fakes/barlib/barlib.h"
+#include "tests/driver/ui/support/page_script.h"
 
 namespace {
 

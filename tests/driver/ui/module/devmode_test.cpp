@@ -1,20 +1,21 @@
 // Devmode conversion, device capabilities and printer initialisation.
 #include <gtest/gtest.h>
 
-#include "fakes/htui/htui.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
-#include "font_fixture.h"
 #include "driver/common/createfont.h"
 #include "driver/common/settings.h"
-#include "driver/ui/devmodesvc.h"
+#include "driver/ui/device/htui.h"
+#include "driver/ui/module/devmodesvc.h"
+#include "driver/ui/module/sheets.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "fakes/htui/htui.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
-#include "driver/ui/sheet.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
+#include "tests/driver/ui/support/font_fixture.h"
 
 namespace {
 

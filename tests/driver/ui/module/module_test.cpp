@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "drvui_fixture.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
 

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
 #include "driver/common/createfont.h"
 #include "driver/common/settings.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/module/sheets.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/core/error.h"
 #include "platform/core/memory.h"
 #include "platform/sim/osversion.h"
 #include "platform/ui/commctrl.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
 

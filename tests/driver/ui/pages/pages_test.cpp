@@ -6,13 +6,14 @@
 
 #include <optional>
 
-#include "page_script.h"
+#include "driver/common/options.h"
 #include "platform/setup/shellexec.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
-#include "platform/testkit/text.h"
 #include "platform/sim/security.h"
 #include "platform/sim/version.h"
+#include "platform/testkit/text.h"
+#include "tests/driver/ui/support/page_script.h"
 
 namespace {
 

@@ -4,9 +4,11 @@
 // devmode.
 #include <gtest/gtest.h>
 
-#include "page_script.h"
 #include "driver/common/papers.h"
+#include "driver/ui/pages/pages.h"
+#include "driver/ui/paper/paperregister.h"
 #include "platform/testkit/text.h"
+#include "tests/driver/ui/support/page_script.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/paper/preview.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
 

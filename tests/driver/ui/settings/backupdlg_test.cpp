@@ -8,10 +8,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "page_script.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/text.h"
+#include "tests/driver/ui/support/page_script.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
-#include "driver/ui/settingsfile.h"
+#include "driver/ui/settings/settingsfile.h"
 #include "platform/core/codepage.h"
 #include "platform/sim/registry.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
 

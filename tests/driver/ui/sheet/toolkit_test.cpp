@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "drvui_fixture.h"
-#include "driver/ui/sheet.h"
-#include "driver/ui/toolkit.h"
+#include "driver/ui/sheet/pageframe.h"
+#include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
 

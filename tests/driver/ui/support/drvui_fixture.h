@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver/common/devmode.h"
-#include "driver/ui/drvui.h"
+#include "driver/ui/module/drvui.h"
 #include "platform/core/codepage.h"
 #include "platform/core/module.h"
 #include "platform/sim/simsystem.h"

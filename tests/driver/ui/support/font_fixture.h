@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/uitest.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace drvuitest {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "drvui_fixture.h"
 #include "driver/common/settings.h"
-#include "driver/ui/sheet.h"
+#include "driver/ui/sheet/sheetcontext.h"
 #include "platform/testkit/testkit.h"
+#include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace drvuitest {
 

@@ -1,0 +1,43 @@
+// The pages of the sheets: their procedures, what the pages do besides the
+// common conventions, the launcher of the modal dialogs they open, and the
+// module's resources (the pages' templates with those of every dialog).
+#pragma once
+
+#include "driver/common/devmode.h"
+#include "driver/ui/sheet/sheetcontext.h"
+
+// Dialog templates and strings of the module, registered for its instance.
+void RegisterDriverResources(HINSTANCE instance);
+
+// ---------------------------------------------------------------- modal dialogs
+// Opens one of the modal dialogs of the pages with the sheet context as its
+// parameter; answers its end code, -1 when it cannot be made, 2 for a dialog
+// that is not offered.
+INT_PTR OpenModalDialog(HWND parent, int dialogId, SHEETCONTEXT* context);
+
+// ---------------------------------------------------------------- pages
+BOOL IsUserAdministrator();
+void ShowModuleVersions(HWND page);
+void InitOperationPage(HWND page, SHEETCONTEXT* context);
+// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
+void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first);
+void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image);
+void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first);
+void FillPaperCombo(HWND page, const DEVMODEIMAGE* image);
+void DeletePaper(DEVMODEIMAGE* image, int index);
+// The PaperID of a paper index: 258 + i for a registered paper, else 257.
+SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index);
+// The create-font page's font dialogs (the TrueType page opens them too) and lists.
+INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context);
+void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context);
+void FillDecoFontList(HWND page, SHEETCONTEXT* context);
+void FillBarFontList(HWND page, SHEETCONTEXT* context);
+
+// ---------------------------------------------------------------- page procedures
+INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,26 @@
+// The paper registration dialog (114) and the reference-paper dialog (121)
+// the paper page opens: the size limits of a head density, a new paper's
+// defaults, the dialog's fields and its checks.
+#pragma once
+
+#include "driver/common/devmode.h"
+#include "driver/ui/sheet/sheetcontext.h"
+
+inline constexpr int DLG_PAPER_REGISTER = 114;
+inline constexpr int DLG_REFERENCE_PAPER = 121;
+INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The 16 size limits in 0.1 mm for the image's head density (305 when it has
+// none); direction 0 converts them to 0.001 inch, 1 back to 0.1 mm.
+void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image);
+void ConvertPaperLimits(WORD* limits, int direction);
+void SetNewPaperDefaults(PAPERINFO* paper);
+void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill);
+void GetPaperFields(HWND dialog, PAPERINFO* paper);
+void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper);
+void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi);
+// The checks of the registration dialog; each shows its own message.
+bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip);
+bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibility);
+bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* image, const PAPERINFO* paper);
