@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_images.h"
-#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/job/jobfile.h"
 
 using namespace qxprint;
 

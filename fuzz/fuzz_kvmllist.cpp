@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/qxprint/lister.h"
+#include "tools/qxprint/list/lister.h"
 
 using namespace qxprint;
 

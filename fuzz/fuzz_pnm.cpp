@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/qxprint/pnm.h"
+#include "tools/qxprint/job/pnm.h"
 
 using namespace qxprint;
 

@@ -17,8 +17,8 @@
 #include "fuzz/fuzz_images.h"
 #include "platform/engine/host.h"
 #include "platform/sim/simsystem.h"
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/printjob.h"
 
 using namespace qxprint;
 

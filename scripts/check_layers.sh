@@ -31,6 +31,10 @@ driver/ui settings sheet
 driver/ui device   sheet
 driver/ui pages    sheet paper fonts settings device
 driver/ui module   sheet paper fonts settings device pages
+tools/qxprint job
+tools/qxprint list
+tools/qxprint print   job
+tools/qxprint cli     job list print
 '
 
 declare -A allowed areas

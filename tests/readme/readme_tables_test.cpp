@@ -13,7 +13,7 @@
 #include "driver/common/barcodeparam.h"
 #include "driver/render/fonts/devfont_tables.h"
 #include "platform/core/text.h"
-#include "tools/qxprint/fields.h"
+#include "tools/qxprint/job/fields.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check_layers.sh on a planted tree of two folders in each area
-# (device and draw of driver/render, sheet and pages of driver/ui): the clean
+# (device and draw of driver/render, sheet and pages of driver/ui, job and
+# print of tools/qxprint): the clean
 # tree passes; an upward include fails before any build; an upward call with
 # no include fails only once the objects are read.
 # Usage: check_layers_test.sh CHECK_LAYERS_SCRIPT CXX
@@ -13,8 +14,8 @@ src=$tmp/src
 build=$tmp/build
 
 # The planted folders of each area, the lower one first.
-declare -A low=([driver/render]=device [driver/ui]=sheet)
-declare -A high=([driver/render]=draw [driver/ui]=pages)
+declare -A low=([driver/render]=device [driver/ui]=sheet [tools/qxprint]=job)
+declare -A high=([driver/render]=draw [driver/ui]=pages [tools/qxprint]=print)
 objects() { echo "$build/$1/CMakeFiles/fixture.dir"; }
 
 failures=0

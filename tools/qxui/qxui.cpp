@@ -27,8 +27,9 @@
 #include "platform/sim/version.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/printjob.h"
 
 namespace qxui {
 namespace {

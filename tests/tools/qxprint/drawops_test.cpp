@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/tools/qxprint/qxprint_fixture.h"
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/printjob.h"
 
 namespace {
 

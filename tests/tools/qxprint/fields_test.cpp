@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "tools/qxprint/fields.h"
+#include <nlohmann/json.hpp>
+
+#include "tools/qxprint/job/fields.h"
 
 using qxprint::ApplyFields;
 using qxprint::FieldScope;

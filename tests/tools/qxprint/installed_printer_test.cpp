@@ -9,8 +9,8 @@
 #include "platform/spooler/winspool.h"
 #include "tests/installer/driver/denvik_program.h"
 #include "tests/tools/qxprint/qxprint_fixture.h"
-#include "tools/qxprint/cli.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/cli/cli.h"
+#include "tools/qxprint/print/printjob.h"
 
 namespace {
 

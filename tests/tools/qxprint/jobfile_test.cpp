@@ -2,8 +2,11 @@
 // message that names it, a non-zero exit and no output at all.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/tools/qxprint/qxprint_fixture.h"
-#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/jobfile.h"
 
 using namespace qxprint;
 
@@ -28,7 +31,8 @@ TEST_F(JobFileTest, ReadsEveryMember) {
     EXPECT_EQ(job.os->major, 6u);
     EXPECT_EQ(job.os->minor, 1u);
     EXPECT_TRUE(job.os->server);
-    EXPECT_EQ(job.printerDevmode["CutNum"], 2);
+    ASSERT_TRUE(job.printerDevmode);
+    EXPECT_EQ((*job.printerDevmode)["CutNum"], 2);
     ASSERT_EQ(job.printerData.size(), 1u);
     EXPECT_EQ(job.printerData[0].second, (std::vector<BYTE>{0x0A, 0xFF, 0x10}));
     EXPECT_EQ(job.document, u"Box");

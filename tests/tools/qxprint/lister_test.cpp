@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/qxprint/lister.h"
+#include "tools/qxprint/list/lister.h"
 
 using qxprint::ListCommands;
 using qxprint::ListStream;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/tools/qxprint/qxprint_fixture.h"
-#include "tools/qxprint/pnm.h"
+#include "tools/qxprint/job/pnm.h"
 
 using namespace qxprint;
 

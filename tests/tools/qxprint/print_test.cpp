@@ -28,8 +28,8 @@
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
 #include "tests/tools/qxprint/qxprint_fixture.h"
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/printjob.h"
 
 namespace {
 

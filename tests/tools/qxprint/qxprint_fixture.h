@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/driver/support/kvml_bytes.h"
-#include "tools/qxprint/cli.h"
+#include "tools/qxprint/cli/cli.h"
 
 namespace qxtest {
 

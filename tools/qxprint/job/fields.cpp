@@ -1,7 +1,8 @@
 // Field tables of the settings records and the data-driven assignment of a
 // job file's values to them.
-#include "tools/qxprint/fields.h"
-#include "tools/qxprint/jsonread.h"
+#include "tools/qxprint/job/fields.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/jsonread.h"
 #include "driver/common/record_fields.h"
 
 #include <array>
@@ -331,38 +332,6 @@ const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
 
 void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path) {
     ApplyRecord(object, kImage, reinterpret_cast<BYTE*>(image), scope, true, path);
-}
-
-bool Utf8ToUtf16(std::string_view in, std::u16string* out) {
-    out->clear();
-    size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        uint32_t cp = 0;
-        size_t len = 0;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        else return false;
-        if (i + len > in.size()) return false;
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(in[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out->push_back(char16_t(0xD800 + (cp >> 10)));
-            out->push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out->push_back(char16_t(cp));
-        }
-        i += len;
-    }
-    return true;
 }
 
 }  // namespace qxprint

@@ -1,7 +1,8 @@
 // Reading and checking a job file.
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/createfonts.h"
-#include "tools/qxprint/jsonread.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/job/createfonts.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/jsonread.h"
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
 
@@ -98,7 +99,7 @@ void ParsePrinter(const json& v, Job* job) {
     if (v.contains("os")) job->os = ParseOs(v["os"], path + ".os");
     if (v.contains("devmode")) {
         CheckDevmode(v["devmode"], FieldScope::Image, path + ".devmode");
-        job->printerDevmode = v["devmode"];
+        job->printerDevmode = std::make_shared<const json>(v["devmode"]);
     }
     if (v.contains("data")) {
         const json& data = v["data"];
@@ -136,7 +137,7 @@ void ParseJobMember(const json& v, Job* job) {
     if (v.contains("id")) job->jobId = DWORD(Integer(v["id"], path + ".id", 0, kMaxJobId));
     if (v.contains("devmode")) {
         CheckDevmode(v["devmode"], FieldScope::Devmode, path + ".devmode");
-        job->jobDevmode = v["devmode"];
+        job->jobDevmode = std::make_shared<const json>(v["devmode"]);
     }
 }
 
@@ -263,8 +264,8 @@ Op ParseOpOf(const std::string& op, const json& v, const std::string& path, cons
     Fail(path + ".op", "unknown operation \"" + op + "\" (" + JoinOpNames() + ")");
 }
 
-}  // namespace
-
+// A JSON reader's error as "at line L, column C: what" (or "(what)" for
+// faults without a place), without the reader's own tags.
 std::string DescribeJsonError(std::string_view text, const nlohmann::json::exception& e) {
     std::string what = e.what();
     // The reader's own tag ("[json.exception.parse_error.101] ") and its
@@ -292,25 +293,7 @@ std::string DescribeJsonError(std::string_view text, const nlohmann::json::excep
     return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
 }
 
-bool ParseHex(std::string_view text, std::vector<BYTE>* out) {
-    out->clear();
-    int high = -1;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            if (high >= 0) return false;  // a byte split by space
-            continue;
-        }
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-        if (v < 0) return false;
-        if (high < 0) {
-            high = v;
-        } else {
-            out->push_back(BYTE(high << 4 | v));
-            high = -1;
-        }
-    }
-    return high < 0;
-}
+}  // namespace
 
 bool RopByName(std::string_view name, ROP4* rop) {
     for (const RopName& r : kRops) {

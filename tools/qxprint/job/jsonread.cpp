@@ -1,9 +1,10 @@
 // Readers of job-file values.
-#include "tools/qxprint/jsonread.h"
+#include "tools/qxprint/job/jsonread.h"
 
 #include <vector>
 
-#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/job_error.h"
 
 namespace qxprint {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/qxprint/jsonread.h"
+#include "tools/qxprint/job/jsonread.h"
 
 namespace qxprint {
 

@@ -12,7 +12,7 @@
 
 #include "platform/core/wintypes.h"
 #include "driver/common/devmode.h"
-#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/job/jobfile.h"
 
 namespace qxprint {
 
@@ -56,6 +56,10 @@ enum class SettingsBase { Defaults, Stored };
 // of fields.h); throws JobError for a field at fault.
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
                                          HANDLE printer, const std::u16string& name,
+                                         SettingsBase base = SettingsBase::Defaults);
+// The same for fields a job file may leave out (null: none).
+std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
+                                         const std::string& path, HANDLE printer, const std::u16string& name,
                                          SettingsBase base = SettingsBase::Defaults);
 
 // The driver next to the running program.

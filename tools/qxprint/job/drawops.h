@@ -1,5 +1,5 @@
 // The drawing operations of a job page beside fills and images: lines,
-// paths, text and barcode markers, as the engine hands them to the driver.
+// paths, text and barcode markers, and their readers.
 #pragma once
 
 #include <memory>
@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "tools/qxprint/jsonread.h"
+#include <nlohmann/json_fwd.hpp>
 
-namespace qx::engine {
-class PrintHost;
-class PrintDevice;
-}  // namespace qx::engine
+#include "platform/engine/winddi.h"
 
 namespace qxprint {
 
@@ -96,43 +92,12 @@ inline constexpr DWORD kMarkerOffsetBytes = 4;
 uint64_t MarkerBitmapBytes(const SIZEL& size);
 uint64_t MarkerRowsFor(LONG width, uint64_t bytes);
 
-LineOp ParseLineOp(const json& v, const std::string& path);
-PathOp ParsePathOp(const json& v, const std::string& path);
-TextOp ParseTextOp(const json& v, const std::string& path);
-BarcodeOp ParseBarcodeOp(const json& v, const std::string& path);
-// A barcode parameter record from its fields by name (the kind's own
-// fields only); text fields in code page 932.
-std::vector<BYTE> ParseBarcodeParam(const json& v, const std::string& path);
+LineOp ParseLineOp(const nlohmann::json& v, const std::string& path);
+PathOp ParsePathOp(const nlohmann::json& v, const std::string& path);
+TextOp ParseTextOp(const nlohmann::json& v, const std::string& path);
+BarcodeOp ParseBarcodeOp(const nlohmann::json& v, const std::string& path);
 
-// What the drawing operations need of the running job.
-struct DrawTarget {
-    qx::engine::PrintHost& host;
-    qx::engine::PrintDevice& device;
-    RECTL page;
-    std::string& error;             // the first failure of the job
-    // Faces whose text names a file the printer receives in its place.
-    std::vector<std::u16string> fileFonts;
-};
-void RunLine(DrawTarget& t, const LineOp& op, const std::string& where);
-void RunPath(DrawTarget& t, const PathOp& op, const std::string& where);
-void RunText(DrawTarget& t, const TextOp& op, const std::string& where);
-void RunBarcode(DrawTarget& t, const BarcodeOp& op, const std::string& where);
-
-// The clip object the engine hands with a drawing call: null for "clip":
-// null; a trivial one when the drawing lies within the page and no clip was
-// asked for; else the asked clip (or the page) cut to the page. False:
-// nothing would be drawn, and the engine would not call the driver.
-bool MakeClip(const RECTL& rect, const ClipSpec& clip, const RECTL& page,
-              std::unique_ptr<qx::engine::ClipObject>* out);
 // The one reader of every operation's "clip" member.
-ClipSpec ParseClip(const json& v, const std::string& path);
-
-// The faces of a printer whose text is the name of a file sent in its place:
-// the printer-control (file) device font and the barcode create fonts and
-// barcode TrueType faces whose kind says so.
-std::vector<std::u16string> FileNameFonts(HANDLE printer);
-
-// The colour adjustment a new device context starts with.
-COLORADJUSTMENT DefaultDcColorAdjustment();
+ClipSpec ParseClip(const nlohmann::json& v, const std::string& path);
 
 }  // namespace qxprint

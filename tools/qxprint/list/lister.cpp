@@ -1,6 +1,6 @@
 // The stream lister. It reads bytes that may be damaged or cut short, so
 // every length it takes from the stream is checked against what is there.
-#include "tools/qxprint/lister.h"
+#include "tools/qxprint/list/lister.h"
 
 #include <algorithm>
 #include <cstdio>

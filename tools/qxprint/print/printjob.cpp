@@ -1,11 +1,13 @@
 // Running a job through the driver on a simulated machine.
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/print/printjob.h"
 
-#include "tools/qxprint/drawops.h"
+#include "tools/qxprint/print/drawops_run.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "driver/common/options.h"
 #include "driver/common/settings.h"
@@ -40,45 +42,6 @@ std::string Narrow(const std::u16string& s) {
     for (char16_t c : s) out += (c < 0x80) ? char(c) : '?';
     return out;
 }
-
-RECTL Intersect(const RECTL& a, const RECTL& b) {
-    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                 std::min(a.bottom, b.bottom)};
-}
-
-bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-bool Inside(const RECTL& r, const RECTL& bounds) {
-    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right && r.bottom <= bounds.bottom;
-}
-
-}  // namespace
-
-COLORADJUSTMENT DefaultDcColorAdjustment() {
-    COLORADJUSTMENT ca{};
-    ca.caSize = sizeof(COLORADJUSTMENT);
-    ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 10000;
-    ca.caReferenceBlack = 0;
-    ca.caReferenceWhite = 10000;
-    return ca;
-}
-
-bool MakeClip(const RECTL& rect, const ClipSpec& clip, const RECTL& page, std::unique_ptr<ClipObject>* out) {
-    if (clip.none) {
-        out->reset();
-        return true;
-    }
-    if (!clip.rect && Inside(rect, page)) {
-        *out = std::make_unique<ClipObject>();
-        return true;
-    }
-    RECTL region = Intersect(clip.rect.value_or(page), page);
-    if (Empty(region) || Empty(Intersect(region, rect))) return false;
-    *out = std::make_unique<ClipObject>(region);
-    return true;
-}
-
-namespace {
 
 // Holds the machine for the run: one chosen by root, or a temporary one.
 class Machine {
@@ -301,6 +264,12 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     return image;
 }
 
+std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
+                                         const std::string& path, HANDLE printer, const std::u16string& name,
+                                         SettingsBase base) {
+    return BuildImage(fields ? *fields : nlohmann::json::object(), scope, path, printer, name, base);
+}
+
 std::filesystem::path DefaultDriverFile() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -370,7 +339,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // The printer's default devmode and "Private DevMode": a new printer's
     // from the driver's defaults, an installed one's as stored, each with the
     // job's fields.
-    if (!installed || !job.printerDevmode.empty()) {
+    if (!installed || (job.printerDevmode && !job.printerDevmode->empty())) {
         auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name,
                                        installed ? SettingsBase::Stored : SettingsBase::Defaults);
         printer.defaultDevmode.resize(sizeof(DRVDEVMODE));

@@ -1,5 +1,5 @@
 // Portable any-map reading.
-#include "tools/qxprint/pnm.h"
+#include "tools/qxprint/job/pnm.h"
 
 #include <cstdio>
 #include <cstring>

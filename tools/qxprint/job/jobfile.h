@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/winddi.h"
-#include "tools/qxprint/drawops.h"
-#include "tools/qxprint/fields.h"
-#include "tools/qxprint/pnm.h"
+#include "tools/qxprint/job/drawops.h"
+#include "tools/qxprint/job/fields.h"
+#include "tools/qxprint/job/pnm.h"
 
 namespace qxprint {
 
@@ -80,11 +80,13 @@ struct ImageFile {
 struct Job {
     std::u16string printerName = kDefaultPrinterName;
     std::optional<OsSpec> os;
-    nlohmann::json printerDevmode = nlohmann::json::object();
+    // The devmode objects as the job file gives them, checked; null when
+    // absent.
+    std::shared_ptr<const nlohmann::json> printerDevmode;
     std::vector<std::pair<std::u16string, std::vector<BYTE>>> printerData;
     std::u16string document = kDefaultDocument;
     std::optional<DWORD> jobId;
-    std::optional<nlohmann::json> jobDevmode;
+    std::shared_ptr<const nlohmann::json> jobDevmode;
     std::vector<std::vector<Op>> pages;
     std::vector<ImageFile> images;
 };
@@ -94,14 +96,6 @@ struct Job {
 Job ParseJob(std::string_view text, const std::filesystem::path& baseDir);
 // Reads a job file. Throws JobError (also for a missing or unreadable file).
 Job ReadJobFile(const std::filesystem::path& file);
-
-// A JSON reader's error as "at line L, column C: what" (or "(what)" for
-// faults without a place), without the reader's own tags.
-std::string DescribeJsonError(std::string_view text, const nlohmann::json::exception& e);
-
-// Hex bytes ("1b41", "1B 41"); false for an odd digit count or a non-hex
-// character.
-bool ParseHex(std::string_view text, std::vector<BYTE>* out);
 
 // The ROP4 of a raster operation name (SRCCOPY, SRCAND, ...); false when
 // the name is unknown.

@@ -10,7 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
 #include "platform/engine/textfont.h"
-#include "tools/qxprint/drawops.h"
+#include "tools/qxprint/print/drawops_run.h"
 
 namespace qxprint {
 namespace {
@@ -70,7 +70,42 @@ void PutU32(std::vector<BYTE>& out, DWORD v) {
     for (int i = 0; i < 4; ++i) out.push_back(BYTE(v >> (8 * i)));
 }
 
+RECTL Intersect(const RECTL& a, const RECTL& b) {
+    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+}
+
+bool Empty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+bool Inside(const RECTL& r, const RECTL& bounds) {
+    return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right && r.bottom <= bounds.bottom;
+}
+
 }  // namespace
+
+COLORADJUSTMENT DefaultDcColorAdjustment() {
+    COLORADJUSTMENT ca{};
+    ca.caSize = sizeof(COLORADJUSTMENT);
+    ca.caRedGamma = ca.caGreenGamma = ca.caBlueGamma = 10000;
+    ca.caReferenceBlack = 0;
+    ca.caReferenceWhite = 10000;
+    return ca;
+}
+
+bool MakeClip(const RECTL& rect, const ClipSpec& clip, const RECTL& page, std::unique_ptr<ClipObject>* out) {
+    if (clip.none) {
+        out->reset();
+        return true;
+    }
+    if (!clip.rect && Inside(rect, page)) {
+        *out = std::make_unique<ClipObject>();
+        return true;
+    }
+    RECTL region = Intersect(clip.rect.value_or(page), page);
+    if (Empty(region) || Empty(Intersect(region, rect))) return false;
+    *out = std::make_unique<ClipObject>(region);
+    return true;
+}
 
 void RunLine(DrawTarget& t, const LineOp& op, const std::string& where) {
     auto hook = t.host.HookOf<PFN_LineTo>(INDEX_DrvLineTo);

@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "driver/common/devmode.h"
+#include "tools/qxprint/job/job_error.h"
 
 namespace qxprint {
 
@@ -50,11 +51,6 @@ const RecordDesc& ImageRecord();
 // Finds a field of a record by its exact name; null when there is none.
 const FieldDesc* FindField(const RecordDesc& record, std::string_view name);
 
-// Thrown for every fault of a job file; the text names the member at fault.
-struct JobError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 // Which top-level fields an assignment takes.
 enum class FieldScope {
     Image,       // every field of the image
@@ -68,8 +64,5 @@ enum class FieldScope {
 // outside the field's width, a text too long, or (Devmode scope) a
 // printer-wide field.
 void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path);
-
-// UTF-8 to UTF-16; false for malformed input.
-bool Utf8ToUtf16(std::string_view in, std::u16string* out);
 
 }  // namespace qxprint

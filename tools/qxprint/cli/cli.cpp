@@ -1,5 +1,5 @@
 // The qxprint command line.
-#include "tools/qxprint/cli.h"
+#include "tools/qxprint/cli/cli.h"
 
 #include <exception>
 #include <filesystem>
@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "tools/qxprint/jobfile.h"
-#include "tools/qxprint/lister.h"
-#include "tools/qxprint/printjob.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/list/lister.h"
+#include "tools/qxprint/print/printjob.h"
 
 namespace qxprint {
 namespace {

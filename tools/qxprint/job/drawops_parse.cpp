@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/common/barcodeparam.h"
-#include "platform/core/codepage.h"
-#include "tools/qxprint/drawops.h"
-#include "tools/qxprint/jobfile.h"
+#include "tools/qxprint/job/barcode_param.h"
+#include "tools/qxprint/job/drawops.h"
+#include "tools/qxprint/job/encodings.h"
+#include "tools/qxprint/job/jsonread.h"
 
 namespace qxprint {
 namespace {
@@ -34,17 +34,6 @@ ULONG ByName(const json& v, const std::string& path, const Named (&table)[N]) {
         names += (names.empty() ? "" : ", ") + std::string(n.name);
     }
     Fail(path, "unknown value \"" + s + "\" (" + names + ")");
-}
-
-// Text as the code page 932 bytes a printer receives.
-std::vector<BYTE> Cp932(const std::u16string& text) {
-    std::vector<BYTE> out;
-    for (char16_t c : text) {
-        char bytes[4] = {};
-        const int n = WideCharToMultiByte(932, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
-        out.insert(out.end(), bytes, bytes + std::max(n, 0));
-    }
-    return out;
 }
 
 std::optional<DWORD> OptionalCount(const json& v, const char* name, const std::string& path) {
@@ -164,29 +153,6 @@ TextOp ParseTextOp(const json& v, const std::string& path) {
     op.rgb = ColorOf(v, path);
     op.clip = ParseClip(v, path);
     return op;
-}
-
-std::vector<BYTE> ParseBarcodeParam(const json& v, const std::string& path) {
-    RequireObject(v, path);
-    if (!v.contains("BarcodeID")) Fail(path, "needs \"BarcodeID\"");
-    const WORD kind = WORD(Integer(v["BarcodeID"], path + ".BarcodeID", 0, 65535));
-    const BARPARAMFIELD* fields = FindBarParamFields(kind);
-    if (fields == nullptr) Fail(path + ".BarcodeID", "no barcode kind " + std::to_string(kind));
-    std::vector<BYTE> record(BARCODEPARAM_BYTES, 0);
-    for (const auto& [name, value] : v.items()) {
-        const BARPARAMFIELD* f = fields;
-        while (f->Name != nullptr && name != f->Name) ++f;
-        if (f->Name == nullptr) Fail(path + "." + name, "is no field of barcode kind " + std::to_string(kind));
-        const std::string fpath = path + "." + name;
-        if (f->TextBytes == 0) {
-            SetBarParamWord(record.data(), f->Offset, WORD(Integer(value, fpath, -32768, 65535)));
-        } else {
-            const std::vector<BYTE> bytes = Cp932(WideString(value, fpath));
-            if (bytes.size() > f->TextBytes) Fail(fpath, "is longer than " + std::to_string(f->TextBytes) + " bytes");
-            std::copy(bytes.begin(), bytes.end(), record.begin() + std::ptrdiff_t(f->Offset));
-        }
-    }
-    return record;
 }
 
 BarcodeOp ParseBarcodeOp(const json& v, const std::string& path) {

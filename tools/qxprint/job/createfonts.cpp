@@ -1,12 +1,13 @@
 // Reading create-font records from a job file.
-#include "tools/qxprint/createfonts.h"
+#include "tools/qxprint/job/createfonts.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "driver/common/createfont.h"
 #include "driver/common/record_fields.h"
-#include "tools/qxprint/drawops.h"
+#include "tools/qxprint/job/barcode_param.h"
+#include "tools/qxprint/job/jsonread.h"
 
 namespace qxprint {
 namespace {

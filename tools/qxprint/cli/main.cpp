@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "tools/qxprint/cli.h"
+#include "tools/qxprint/cli/cli.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(true);
