@@ -28,12 +28,12 @@ struct Sheet {
         std::memset(static_cast<void*>(Context), 0, sizeof *Context);
         std::memset(static_cast<void*>(Deco.data()), 0, sizeof(CREATEFONT) * Deco.size());
         std::memset(static_cast<void*>(Bar.data()), 0, sizeof(CREATEFONT) * Bar.size());
-        Context->hPrinter = printer;
-        std::memcpy(Context->PrinterName, qxfuzz::kPrinter, 6 * sizeof(char16_t));
-        SetDefaultDevmode(&Context->WorkImage, printer, Context->PrinterName);
-        Context->DecoFonts = Deco.data();
-        Context->BarFonts = Bar.data();
-        Context->DecoFontCount = 1;
+        Context->Printer.Handle = printer;
+        std::memcpy(Context->Printer.Name, qxfuzz::kPrinter, 6 * sizeof(char16_t));
+        SetDefaultDevmode(&Context->WorkImage, printer, Context->Printer.Name);
+        Context->Fonts.DecoFonts = Deco.data();
+        Context->Fonts.BarFonts = Bar.data();
+        Context->Fonts.DecoFontCount = 1;
         Deco[0].Deco.Size = 7;
     }
 
@@ -41,8 +41,9 @@ struct Sheet {
         std::string out(reinterpret_cast<const char*>(&Context->WorkImage), sizeof Context->WorkImage);
         out.append(reinterpret_cast<const char*>(Deco.data()), sizeof(CREATEFONT) * Deco.size());
         out.append(reinterpret_cast<const char*>(Bar.data()), sizeof(CREATEFONT) * Bar.size());
-        out.append(reinterpret_cast<const char*>(Context->AgfaFontTable), sizeof Context->AgfaFontTable);
-        out += std::to_string(Context->DecoFontCount) + "/" + std::to_string(Context->BarFontCount);
+        out.append(reinterpret_cast<const char*>(Context->TrueType.AgfaFontTable),
+                   sizeof Context->TrueType.AgfaFontTable);
+        out += std::to_string(Context->Fonts.DecoFontCount) + "/" + std::to_string(Context->Fonts.BarFontCount);
         return out;
     }
 };
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool knownDensity = false;
     for (const OPTIONENTRY* row = HeadDensityTable; row->Name[0] != 0; ++row) knownDensity |= row->Value == prn.HeadDensity;
     if (!knownDensity || prn.Mecha < 0 || prn.Mecha >= MECHA_COUNT || prn.PaperNum < 0 || prn.PaperNum > MAX_PAPERS ||
-        sheet.Context->DecoFontCount + sheet.Context->BarFontCount > MAX_CREATE_FONTS)
+        sheet.Context->Fonts.DecoFontCount + sheet.Context->Fonts.BarFontCount > MAX_CREATE_FONTS)
         std::abort();
     return 0;
 }

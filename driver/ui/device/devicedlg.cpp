@@ -109,8 +109,8 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
 const WCHAR* GetDeviceLibPath(SHEETCONTEXT* context) {
     WCHAR directory[MAX_PATH] = {};
     GetSystemDirectoryW(directory, MAX_PATH);
-    FormatTextW(context->LibraryPath, MAX_PATH, u"%s\\QX4Lib.dll", directory);
-    return context->LibraryPath;
+    FormatTextW(context->Dialogs.LibraryPath, MAX_PATH, u"%s\\QX4Lib.dll", directory);
+    return context->Dialogs.LibraryPath;
 }
 
 DeviceLibrary::DeviceLibrary(SHEETCONTEXT* context) { module_ = LoadLibraryW(GetDeviceLibPath(context)); }
@@ -121,7 +121,7 @@ DeviceLibrary::~DeviceLibrary() {
 
 INT CallDeviceRead(DeviceReadFn* read, const SHEETCONTEXT* context, BYTE* reply, DWORD size) {
     DWORD sizeIn = size, value = 0;
-    return read(context->PrinterName, reply, size, &sizeIn, &value);
+    return read(context->Printer.Name, reply, size, &sizeIn, &value);
 }
 
 void InitDeviceDlg(HWND dialog, SHEETCONTEXT* context) {

@@ -14,10 +14,10 @@ constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置につい�
 
 void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context) {
     DLFONTCOUNT count{};
-    ReadDownloadFontCount(context->hPrinter, context->PrinterName, &count);
+    ReadDownloadFontCount(context->Printer.Handle, context->Printer.Name, &count);
     for (int n = 1; n <= count.FontCount; ++n) {
         DLFONTDATA data{};
-        if (!ReadDownloadFontData(context->hPrinter, context->PrinterName, &data, n)) return;
+        if (!ReadDownloadFontData(context->Printer.Handle, context->Printer.Name, &data, n)) return;
         // The name: bytes 4 to 35, up to the first zero.
         WCHAR name[sizeof data.FontName + 1];
         CodePageToWide(data.FontName, sizeof data.FontName, name, sizeof name);

@@ -20,7 +20,7 @@ LONG CallHalftone(const char* function, F&& call) {
 LONG RunColorAdjustmentDialog(SHEETCONTEXT* context, COLORADJUSTMENT* adjustment, BOOL permission) {
     return CallHalftone("HTUI_ColorAdjustmentW", [&](FARPROC proc) {
         auto fn = qx::core::ProcAs<LONG(LPWSTR, HANDLE, LPWSTR, COLORADJUSTMENT*, BOOL, BOOL)>(proc);
-        return fn(context->PrinterName, nullptr, nullptr, adjustment, TRUE, permission);
+        return fn(context->Printer.Name, nullptr, nullptr, adjustment, TRUE, permission);
     });
 }
 
@@ -34,6 +34,6 @@ LONG RunHalftoneDialog(SHEETCONTEXT* context, const DEVHTADJDATA* data, BOOL per
             copy.pAdjHTInfo = nullptr;
         }
         auto fn = qx::core::ProcAs<LONG(LPWSTR, PDEVHTADJDATA)>(proc);
-        return fn(context->PrinterName, &copy);
+        return fn(context->Printer.Name, &copy);
     });
 }

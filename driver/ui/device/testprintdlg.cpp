@@ -56,7 +56,7 @@ bool ReadPatternFile(const WCHAR* path, BYTE* buffer, DWORD* size) {
 }  // namespace
 
 void FillTestPatternList(HWND dialog, SHEETCONTEXT* context, int radio) {
-    context->TestPattern = radio;
+    context->Dialogs.TestPattern = radio;
     const TestPattern& pattern = PatternOf(radio);
     for (int i = 0; i < kPatternLines; ++i) {
         WCHAR line[MESSAGE_TEXT_CHARS + 1] = {};
@@ -68,9 +68,9 @@ void FillTestPatternList(HWND dialog, SHEETCONTEXT* context, int radio) {
 }
 
 BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context) {
-    const TestPattern& pattern = PatternOf(context->TestPattern);
+    const TestPattern& pattern = PatternOf(context->Dialogs.TestPattern);
     WCHAR directory[MAX_PATH] = {};
-    GetPrinterInfo(context->hPrinter, context->PrinterName, directory, sizeof directory, PRNINFO_DRIVERDIR3);
+    GetPrinterInfo(context->Printer.Handle, context->Printer.Name, directory, sizeof directory, PRNINFO_DRIVERDIR3);
     WCHAR path[MAX_PATH] = {};
     size_t length = std::char_traits<char16_t>::length(directory) + 1 + std::char_traits<char16_t>::length(pattern.File);
     if (directory[0] == 0 || length >= MAX_PATH) {
@@ -96,7 +96,7 @@ BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context) {
         return FALSE;
     }
     DWORD written = 0;
-    return write(context->PrinterName, u"Test Print", buffer.get(), size, &written) != 0 ? TRUE : FALSE;
+    return write(context->Printer.Name, u"Test Print", buffer.get(), size, &written) != 0 ? TRUE : FALSE;
 }
 
 INT_PTR TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -153,7 +153,7 @@ void SetNameText(HWND dialog, const WCHAR* stored) {
 }
 
 void InitBarFontDlg(HWND dialog, SHEETCONTEXT* context) {
-    BARFONT& b = context->EditFont.Bar;
+    BARFONT& b = context->Fonts.EditFont.Bar;
     SetNameText(dialog, b.BarFontName);
     Check(dialog, IDC_FILE_FONT, b.FontCategory == CATEGORY_FILE);
     Check(dialog, IDC_STRING_FONT, b.FontCategory != CATEGORY_FILE);
@@ -163,7 +163,7 @@ void InitBarFontDlg(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void GetTrueTypeDetailFields(HWND dialog, SHEETCONTEXT* context) {
-    CREATEFONT& f = context->EditFont;
+    CREATEFONT& f = context->Fonts.EditFont;
     DECOFONT& d = f.Deco;
     f.FontKind = CREATEFONT_KIND_TRUETYPE;
     d.Decorate = Checked(dialog, IDC_STRING_FONT) ? 0 : 1;
@@ -172,7 +172,7 @@ void GetTrueTypeDetailFields(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void InitTrueTypeDetailDlg(HWND dialog, SHEETCONTEXT* context) {
-    DECOFONT& d = context->EditFont.Deco;
+    DECOFONT& d = context->Fonts.EditFont.Deco;
     SetNameText(dialog, d.DecoFontName);
     Check(dialog, IDC_FILE_FONT, d.Decorate == 1);
     Check(dialog, IDC_STRING_FONT, d.Decorate != 1);
@@ -190,7 +190,7 @@ void InitTrueTypeDetailDlg(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void GetBarFontFields(HWND dialog, SHEETCONTEXT* context) {
-    CREATEFONT& f = context->EditFont;
+    CREATEFONT& f = context->Fonts.EditFont;
     BARFONT& b = f.Bar;
     f.FontKind = CREATEFONT_KIND_BARCODE;
     b.FontCategory = Checked(dialog, IDC_STRING_FONT) ? CATEGORY_STRING : CATEGORY_FILE;
@@ -215,15 +215,15 @@ BOOL CheckNumberingFields(HWND dialog) {
 void InitDialog(HWND dialog, SHEETCONTEXT* context) {
     StartDescriptionLine(dialog, context, DLG_BARFONT, FONT_START_TEXT);
     SendDlgItemMessageW(dialog, IDC_NAME, EM_LIMITTEXT, FONTNAME_CHARS - 1, 0);
-    switch (context->FontDialogMode) {
+    switch (context->Fonts.FontDialogMode) {
         case FONTDIALOG_NEW:
-            if (context->EditFontCopied) {
-                std::memset(context->EditFont.FontName, 0, sizeof context->EditFont.FontName);
-                std::memset(context->EditFont.Bar.BarFontName, 0, sizeof context->EditFont.Bar.BarFontName);
+            if (context->Fonts.EditFontCopied) {
+                std::memset(context->Fonts.EditFont.FontName, 0, sizeof context->Fonts.EditFont.FontName);
+                std::memset(context->Fonts.EditFont.Bar.BarFontName, 0, sizeof context->Fonts.EditFont.Bar.BarFontName);
             } else {
-                std::memset(&context->EditFont, 0, sizeof context->EditFont);
-                SetBarFontDefaults(&context->EditFont);
-                CallBarcodeInit(dialog, context->EditFont.Bar.BarcodeParam, 100, context);
+                std::memset(&context->Fonts.EditFont, 0, sizeof context->Fonts.EditFont);
+                SetBarFontDefaults(&context->Fonts.EditFont);
+                CallBarcodeInit(dialog, context->Fonts.EditFont.Bar.BarcodeParam, 100, context);
             }
             SetWindowTextW(dialog, u"バーコードフォントの登録");
             break;
@@ -248,7 +248,7 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
         SendDlgItemMessageW(dialog, n.Spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(dialog, n.Edit)), 0);
         SendDlgItemMessageW(dialog, n.Spin, UDM_SETBASE, 10, 0);
     }
-    if (context->FontDialogMode == FONTDIALOG_TRUETYPE) {
+    if (context->Fonts.FontDialogMode == FONTDIALOG_TRUETYPE) {
         InitTrueTypeDetailDlg(dialog, context);
         for (const NumberingField& n : kNumbering) HideDialogControl(dialog, n.Spin);
     } else {
@@ -266,7 +266,7 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
 void Detail(HWND dialog, SHEETCONTEXT* context) {
     int kind = SelectedKind(dialog);
     if (kind < 0) return;
-    BARFONT& b = context->EditFont.Bar;
+    BARFONT& b = context->Fonts.EditFont.Bar;
     BYTE work[BARCODEPARAM_BYTES] = {};
     bool sameKind = kind == b.BarcodeKind;
     if (sameKind) std::memcpy(work, b.BarcodeParam, sizeof work);
@@ -277,13 +277,13 @@ void Detail(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void Ok(HWND dialog, SHEETCONTEXT* context) {
-    bool trueType = context->FontDialogMode == FONTDIALOG_TRUETYPE;
-    CREATEFONT& f = context->EditFont;
+    bool trueType = context->Fonts.FontDialogMode == FONTDIALOG_TRUETYPE;
+    CREATEFONT& f = context->Fonts.EditFont;
     WCHAR* nameField = trueType ? f.Deco.DecoFontName : f.Bar.BarFontName;
     std::memset(nameField, 0, FONTNAME_CHARS * sizeof(WCHAR));
     GetDlgItemTextW(dialog, IDC_NAME, nameField, FONTNAME_CHARS);
-    if (context->FontDialogMode == FONTDIALOG_NEW || context->FontDialogMode == FONTDIALOG_CHANGE) {
-        LONG index = context->FontDialogMode == FONTDIALOG_NEW ? EDITINDEX_NEW : context->EditIndex;
+    if (context->Fonts.FontDialogMode == FONTDIALOG_NEW || context->Fonts.FontDialogMode == FONTDIALOG_CHANGE) {
+        LONG index = context->Fonts.FontDialogMode == FONTDIALOG_NEW ? EDITINDEX_NEW : context->Fonts.EditIndex;
         if (!CheckCreateFontName(dialog, context, nameField, index, TRUE)) {
             SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_NAME)), TRUE);
             return;
@@ -298,7 +298,7 @@ void Ok(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
-    bool trueType = context->FontDialogMode == FONTDIALOG_TRUETYPE;
+    bool trueType = context->Fonts.FontDialogMode == FONTDIALOG_TRUETYPE;
     if (trueType && code == BN_CLICKED && (control == IDC_STRING_FONT || control == IDC_FILE_FONT)) {
         // Relabelled in the TrueType detail: how the face is printed.
         WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
@@ -306,7 +306,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
                         MESSAGE_TEXT_CHARS + 1);
         SetDlgItemTextW(dialog, IDC_DESCRIPTION_LINE, text);
     } else if (code == BN_CLICKED || code == EN_SETFOCUS || code == CBN_DROPDOWN) {
-        ShowControlDescription(dialog, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+        ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
                                context->Image->prn.HeadDensity);
     }
     switch (control) {
@@ -355,9 +355,9 @@ void SetBarFontDefaults(CREATEFONT* record) {
 
 const WCHAR* GetBarcodeLibPath(SHEETCONTEXT* context) {
     WCHAR directory[MAX_PATH] = {};
-    GetPrinterInfo(context->hPrinter, context->PrinterName, directory, sizeof directory, PRNINFO_DRIVERDIR3);
-    FormatTextW(context->BarcodeLibPath, MAX_PATH, u"%s\\QXBAR.DLL", directory);
-    return context->BarcodeLibPath;
+    GetPrinterInfo(context->Printer.Handle, context->Printer.Name, directory, sizeof directory, PRNINFO_DRIVERDIR3);
+    FormatTextW(context->Fonts.BarcodeLibPath, MAX_PATH, u"%s\\QXBAR.DLL", directory);
+    return context->Fonts.BarcodeLibPath;
 }
 
 void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context) {

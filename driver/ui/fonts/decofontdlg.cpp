@@ -73,7 +73,7 @@ constexpr int kDecorationControls[] = {IDC_SIZE,           IDC_UNIT_MM,       ID
 constexpr COLORREF kPreviewBackground = 0x141414;
 constexpr COLORREF kPreviewText = 0x00FFFF;
 
-DECOFONT& Record(SHEETCONTEXT* context) { return context->EditFont.Deco; }
+DECOFONT& Record(SHEETCONTEXT* context) { return context->Fonts.EditFont.Deco; }
 int Dpi(const SHEETCONTEXT* context) { return context->Image->prn.HeadDensity; }
 
 void Enable(HWND dialog, int id, bool on) { EnableDlgItem(dialog, id, on ? TRUE : FALSE); }
@@ -173,7 +173,7 @@ void ShowSizes(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void ShowRecord(HWND dialog, SHEETCONTEXT* context) {
-    ++context->DecoDlgBusy;
+    ++context->Fonts.DecoDlgBusy;
     const DECOFONT& d = Record(context);
     const DECOFONT templ = Template(dialog);
     WCHAR name[FONTNAME_CHARS] = {};
@@ -227,7 +227,7 @@ void ShowRecord(HWND dialog, SHEETCONTEXT* context) {
         for (int id : {IDC_BOLD_ON, IDC_BOLD_OFF}) Enable(dialog, id, bold);
         for (int id : {IDC_SMOOTH_ON, IDC_SMOOTH_OFF}) Enable(dialog, id, smooth);
     }
-    --context->DecoDlgBusy;
+    --context->Fonts.DecoDlgBusy;
 }
 
 void EnableNumbering(HWND dialog, bool on) {
@@ -239,15 +239,15 @@ void RedrawPreview(HWND dialog, SHEETCONTEXT* context) { DrawCharPreview(dialog,
 // After a change of the resident font, the cell or an expansion.
 void Refresh(HWND dialog, SHEETCONTEXT* context) {
     ShowRecord(dialog, context);
-    ++context->DecoDlgBusy;
+    ++context->Fonts.DecoDlgBusy;
     ShowSizes(dialog, context);
-    --context->DecoDlgBusy;
+    --context->Fonts.DecoDlgBusy;
     RedrawPreview(dialog, context);
 }
 
 void InitDialog(HWND dialog, SHEETCONTEXT* context) {
-    context->DecoDlgBusy = 1;
-    context->CurrentDescription = FindDescriptionTable(DLG_DECOFONT);
+    context->Fonts.DecoDlgBusy = 1;
+    context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_DECOFONT);
     for (int i = 0; i < GetResidentFontCount(); ++i) {
         WCHAR name[FONTNAME_CHARS];
         GetResidentFontName(i, name);
@@ -261,17 +261,17 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
         SendDlgItemMessageW(dialog, spin, UDM_SETBASE, 10, 0);
     }
     DECOFONT& d = Record(context);
-    bool change = context->FontDialogMode == FONTDIALOG_CHANGE;
-    if (change || context->EditFontCopied) {
+    bool change = context->Fonts.FontDialogMode == FONTDIALOG_CHANGE;
+    if (change || context->Fonts.EditFontCopied) {
         // A record whose resident font has no row takes row 0 as template.
-        int row = std::max(GetResidentFontIndex(&context->EditFont), 0);
+        int row = std::max(GetResidentFontIndex(&context->Fonts.EditFont), 0);
         SendDlgItemMessageW(dialog, IDC_RESIDENT, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
         SHORT templSize = Template(dialog).Size;
         FillSizeList(dialog, templSize);
         int entry = SizeEntryOf(templSize, d.Size);
         SendDlgItemMessageW(dialog, IDC_SIZE, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
         if (!change) {
-            std::memset(context->EditFont.FontName, 0, sizeof context->EditFont.FontName);
+            std::memset(context->Fonts.EditFont.FontName, 0, sizeof context->Fonts.EditFont.FontName);
             std::memset(d.DecoFontName, 0, sizeof d.DecoFontName);
         }
         RecomputeSize(dialog, context, entry);
@@ -285,7 +285,7 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
         InitSpinEdit(dialog, DLG_DECOFONT, n.Spin, n.Minimum, n.Maximum, d.*n.Field, UNIT_PLAIN, TRUE);
     EnableNumbering(dialog, d.Range == 1);
     ShowSizes(dialog, context);
-    context->DecoDlgBusy = 0;
+    context->Fonts.DecoDlgBusy = 0;
 }
 
 SHORT SpinPosition(HWND dialog, int spin) {
@@ -293,7 +293,7 @@ SHORT SpinPosition(HWND dialog, int spin) {
 }
 
 void ReadDialog(HWND dialog, SHEETCONTEXT* context) {
-    CREATEFONT& f = context->EditFont;
+    CREATEFONT& f = context->Fonts.EditFont;
     DECOFONT& d = f.Deco;
     WCHAR name[FONTNAME_CHARS] = {};
     GetDlgItemTextW(dialog, IDC_NAME, name, FONTNAME_CHARS);
@@ -334,10 +334,10 @@ void ReadDialog(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void Ok(HWND dialog, SHEETCONTEXT* context) {
-    if (context->FontDialogMode == FONTDIALOG_NEW || context->FontDialogMode == FONTDIALOG_CHANGE) {
+    if (context->Fonts.FontDialogMode == FONTDIALOG_NEW || context->Fonts.FontDialogMode == FONTDIALOG_CHANGE) {
         WCHAR name[FONTNAME_CHARS] = {};
         GetDlgItemTextW(dialog, IDC_NAME, name, FONTNAME_CHARS);
-        LONG index = context->FontDialogMode == FONTDIALOG_NEW ? -1 : context->EditIndex;
+        LONG index = context->Fonts.FontDialogMode == FONTDIALOG_NEW ? -1 : context->Fonts.EditIndex;
         if (!CheckCreateFontName(dialog, context, name, index, FALSE)) {
             SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_NAME)), TRUE);
             return;
@@ -364,9 +364,9 @@ void Switch(HWND dialog, SHEETCONTEXT* context, int control) {
 
 void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
     DECOFONT& d = Record(context);
-    if (!context->DecoDlgBusy && (code == BN_CLICKED || code == EN_SETFOCUS || code == CBN_DROPDOWN ||
-                                  code == CBN_SELCHANGE)) {
-        ShowControlDescription(dialog, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+    if (!context->Fonts.DecoDlgBusy &&
+        (code == BN_CLICKED || code == EN_SETFOCUS || code == CBN_DROPDOWN || code == CBN_SELCHANGE)) {
+        ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
                                Dpi(context));
     }
     switch (control) {
@@ -374,9 +374,9 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
         case IDCANCEL: EndDialog(dialog, 2); return;
         case IDC_RESIDENT:
             if (code != CBN_SELCHANGE) return;
-            ++context->DecoDlgBusy;
+            ++context->Fonts.DecoDlgBusy;
             ApplyTemplateDefaults(dialog, context, TemplateRow(dialog), false);
-            --context->DecoDlgBusy;
+            --context->Fonts.DecoDlgBusy;
             Refresh(dialog, context);
             return;
         case IDC_SIZE:
@@ -386,7 +386,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
             return;
         case IDC_EXPAND_X:
         case IDC_EXPAND_Y: {
-            if (code != EN_CHANGE || context->DecoDlgBusy) return;
+            if (code != EN_CHANGE || context->Fonts.DecoDlgBusy) return;
             WCHAR text[FIXED_TEXT_CHARS] = {};
             GetDlgItemTextW(dialog, control, text, FIXED_TEXT_CHARS);
             SHORT value = static_cast<SHORT>(std::clamp<LONG>(ParseDecimalW(text), -99, 99));
@@ -396,7 +396,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
             return;
         }
         case IDC_NAME:
-            if (code == EN_CHANGE && !context->DecoDlgBusy) {
+            if (code == EN_CHANGE && !context->Fonts.DecoDlgBusy) {
                 std::memset(d.DecoFontName, 0, sizeof d.DecoFontName);
                 GetDlgItemTextW(dialog, IDC_NAME, d.DecoFontName, FONTNAME_CHARS);
             }
@@ -405,7 +405,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
         case IDC_INCREMENT:
         case IDC_ACTIVE_DIGITS:
         case IDC_NEGATIVE_DIGITS:
-            if (code == EN_CHANGE && !context->DecoDlgBusy) CheckIntegerEdit(dialog, DLG_DECOFONT, control);
+            if (code == EN_CHANGE && !context->Fonts.DecoDlgBusy) CheckIntegerEdit(dialog, DLG_DECOFONT, control);
             return;
         default: break;
     }
@@ -420,9 +420,9 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
             d.SizeX = ConvertFontSizeUnit(d.SizeX, d.Unit, unit, Dpi(context));
             d.SizeY = ConvertFontSizeUnit(d.SizeY, d.Unit, unit, Dpi(context));
             d.Unit = unit;
-            ++context->DecoDlgBusy;
+            ++context->Fonts.DecoDlgBusy;
             ShowSizes(dialog, context);
-            --context->DecoDlgBusy;
+            --context->Fonts.DecoDlgBusy;
             return;
         }
         case IDC_PITCH_FIXED:

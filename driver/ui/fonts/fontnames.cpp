@@ -81,21 +81,21 @@ BOOL Refuse(HWND dialog, int message) {
 }  // namespace
 
 BOOL IsDecoFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR* name, LONG skip) {
-    return NameInList(context->DecoFonts, context->DecoFontCount, name, skip, false) ? FALSE : TRUE;
+    return NameInList(context->Fonts.DecoFonts, context->Fonts.DecoFontCount, name, skip, false) ? FALSE : TRUE;
 }
 
 BOOL IsBarFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR* name, LONG skip) {
-    return NameInList(context->BarFonts, context->BarFontCount, name, skip, true) ? FALSE : TRUE;
+    return NameInList(context->Fonts.BarFonts, context->Fonts.BarFontCount, name, skip, true) ? FALSE : TRUE;
 }
 
 BOOL IsDownloadFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR* name) {
     char wanted[FONTNAME_CHARS * 2 + 1] = {};
     WideToCodePage(name, FONTNAME_CHARS - 1, wanted, sizeof wanted);
     DLFONTCOUNT count{};
-    ReadDownloadFontCount(context->hPrinter, context->PrinterName, &count);
+    ReadDownloadFontCount(context->Printer.Handle, context->Printer.Name, &count);
     for (int n = 1; n <= count.FontCount; ++n) {
         DLFONTDATA data{};
-        if (!ReadDownloadFontData(context->hPrinter, context->PrinterName, &data, n)) continue;
+        if (!ReadDownloadFontData(context->Printer.Handle, context->Printer.Name, &data, n)) continue;
         // The stored name: bytes 4 to 35, up to the first zero.
         char stored[sizeof data.FontName + 1] = {};
         std::memcpy(stored, data.FontName, sizeof data.FontName);

@@ -80,19 +80,19 @@ void NameFromHandle(HANDLE printer, WCHAR* name) {
 }
 
 void SetPrinter(SHEETCONTEXT* context, HANDLE printer, const WCHAR* name) {
-    context->hPrinter = printer;
+    context->Printer.Handle = printer;
     // At most 259 characters, so that the terminator always has its place.
     if (name != nullptr)
-        CopyBounded(context->PrinterName, PRINTER_NAME_CHARS - 1, name, PRINTER_NAME_CHARS);
+        CopyBounded(context->Printer.Name, PRINTER_NAME_CHARS - 1, name, PRINTER_NAME_CHARS);
     else if (printer != nullptr)
-        NameFromHandle(printer, context->PrinterName);
+        NameFromHandle(printer, context->Printer.Name);
 }
 
 void BuildPageRecords(SHEETCONTEXT* context, int index) {
     HINSTANCE instance = GetDriverInstance();
-    const PAGEENTRY& page = context->Pages[index];
-    OPTITEM& item = context->Items[context->ItemCount++];
-    context->FirstItemOfPage = context->ItemCount - 1;
+    const PAGEENTRY& page = context->Pages.Entry[index];
+    OPTITEM& item = context->Items.Table[context->Items.Count++];
+    context->Items.FirstOfPage = context->Items.Count - 1;
     item.cbSize = sizeof(OPTITEM);
     item.Level = 1;
     item.DlgPageIdx = 0;
@@ -103,7 +103,7 @@ void BuildPageRecords(SHEETCONTEXT* context, int index) {
     item.HelpIndex = 0;
     item.DMPubID = static_cast<BYTE>(100 + index);
 
-    PAGEUI& ui = context->PageUI[index];
+    PAGEUI& ui = context->Host.PageUI[index];
     ui.DlgPage.cbSize = sizeof(DLGPAGE);
     ui.DlgPage.Flags = 0;
     ui.DlgPage.DlgProc = page.Proc;
@@ -113,11 +113,11 @@ void BuildPageRecords(SHEETCONTEXT* context, int index) {
 
     COMPROPSHEETUI& cps = ui.ComPropSheetUI;
     cps.cbSize = sizeof(COMPROPSHEETUI);
-    cps.Flags = context->Permission ? CPSUIF_UPDATE_PERMISSION : 0;
+    cps.Flags = context->Access.Permission ? CPSUIF_UPDATE_PERMISSION : 0;
     cps.hInstCaller = instance;
     cps.pCallerName = g_emptyTitle;
     cps.UserData = reinterpret_cast<ULONG_PTR>(context);
-    cps.pHelpFile = context->HelpFile;
+    cps.pHelpFile = context->Printer.HelpFile;
     cps.pfnCallBack = nullptr;
     cps.pOptItem = &item;
     cps.cOptItem = 1;
@@ -132,27 +132,28 @@ void BuildPageRecords(SHEETCONTEXT* context, int index) {
 // Adds every page of the table to the sheet; false when the host refuses one.
 bool AddPages(SHEETCONTEXT* context) {
     bool modern = GetOsVersionCode() >= OSVER_XP;
-    for (int i = 0; i < context->PageCount; ++i) {
+    for (int i = 0; i < context->Pages.Count; ++i) {
         LONG_PTR handle = 0;
         if (modern) {
             PROPSHEETPAGEW psp{};
             psp.dwSize = kPageRecordSize;
             psp.dwFlags = 0;
             psp.hInstance = GetDriverInstance();
-            psp.pszTemplate = MAKEINTRESOURCEW(context->Pages[i].TemplateId);
-            psp.pfnDlgProc = context->Pages[i].Proc;
+            psp.pszTemplate = MAKEINTRESOURCEW(context->Pages.Entry[i].TemplateId);
+            psp.pfnDlgProc = context->Pages.Entry[i].Proc;
             psp.lParam = reinterpret_cast<LPARAM>(context);
             HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
             if (page != nullptr) {
-                handle = context->pfnComPropSheet(context->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
-                                                  reinterpret_cast<LPARAM>(page), 0);
+                handle = context->Host.pfnComPropSheet(context->Host.hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
+                                                       reinterpret_cast<LPARAM>(page), 0);
                 if (handle == 0) DestroyPropertySheetPage(page);
             }
         } else {
-            handle = context->pfnComPropSheet(context->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
-                                              reinterpret_cast<LPARAM>(&context->PageUI[i].ComPropSheetUI), 0);
+            handle =
+                context->Host.pfnComPropSheet(context->Host.hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                              reinterpret_cast<LPARAM>(&context->Host.PageUI[i].ComPropSheetUI), 0);
         }
-        context->PageUI[i].hPage = reinterpret_cast<HANDLE>(handle);
+        context->Host.PageUI[i].hPage = reinterpret_cast<HANDLE>(handle);
         if (handle == 0) return false;
     }
     return true;
@@ -165,7 +166,7 @@ void BroadcastDevmodeChange(const WCHAR* printerName) {
 }
 
 const WCHAR* HeaderName(const SHEETCONTEXT* context, const WCHAR* headerName) {
-    return headerName != nullptr ? headerName : context->PrinterName;
+    return headerName != nullptr ? headerName : context->Printer.Name;
 }
 
 // What both sheet callbacks do alike; `setResult` handles SET_RESULT.
@@ -176,8 +177,8 @@ LONG SheetCallback(PPROPSHEETUI_INFO info, LPARAM lParam, SHEETCONTEXT* created,
     if (!IsValidSheetContext(context)) return -1;
     switch (info->Reason) {
         case PROPSHEETUI_REASON_INIT:
-            context->pfnComPropSheet = info->pfnComPropSheet;
-            context->hComPropSheet = info->hComPropSheet;
+            context->Host.pfnComPropSheet = info->pfnComPropSheet;
+            context->Host.hComPropSheet = info->hComPropSheet;
             if (!AddPages(context)) {
                 FreeSheetContext(context);
                 return -1;
@@ -221,15 +222,15 @@ void BuildPageTable(SHEETCONTEXT* context, const WCHAR* /*printerName*/, LONG mo
     int count = mode == SHEETMODE_PRINTER ? kDevicePages : kDocumentPages;
     if (count > MAX_PAGES) count = MAX_PAGES;
     for (int i = 0; i < count; ++i) {
-        context->Pages[i].Kind = PAGEKIND_DIALOG;
-        context->Pages[i].Proc = kPageTable[i].Proc;
-        context->Pages[i].TemplateId = kPageTable[i].TemplateId;
+        context->Pages.Entry[i].Kind = PAGEKIND_DIALOG;
+        context->Pages.Entry[i].Proc = kPageTable[i].Proc;
+        context->Pages.Entry[i].TemplateId = kPageTable[i].TemplateId;
     }
     if (count == 0) {
-        context->Pages[0] = PAGEENTRY{PAGEKIND_DIALOG, EmptyPageProc, DLG_EMPTY_PAGE};
+        context->Pages.Entry[0] = PAGEENTRY{PAGEKIND_DIALOG, EmptyPageProc, DLG_EMPTY_PAGE};
         count = 1;
     }
-    context->PageCount = count;
+    context->Pages.Count = count;
 }
 
 SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device) {
@@ -244,53 +245,53 @@ SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const D
     context->Self = context;
     context->Size = sizeof(SHEETCONTEXT);
     context->SelfEnd = context;
-    context->Heap = heap;
+    context->Heaps.Own = heap;
 
     const DEVMODEW* input = nullptr;
     if (document != nullptr) {
         SetPrinter(context, document->hPrinter, document->pszPrinterName);
-        context->SheetMode = DocumentSheetMode(document);
-        context->Permission = (document->fMode & DM_NOPERMISSION) ? 0 : 1;
+        context->Access.SheetMode = DocumentSheetMode(document);
+        context->Access.Permission = (document->fMode & DM_NOPERMISSION) ? 0 : 1;
         input = document->pdmIn;
     } else {
         SetPrinter(context, device->hPrinter, device->pszPrinterName);
-        context->SheetMode = SHEETMODE_PRINTER;
-        context->Permission = (device->Flags & DPS_NOPERMISSION) ? 0 : 1;
+        context->Access.SheetMode = SHEETMODE_PRINTER;
+        context->Access.Permission = (device->Flags & DPS_NOPERMISSION) ? 0 : 1;
     }
 
     context->Image = &context->WorkImage;
     DWORD request = REQUEST_IMAGE | (input != nullptr ? REQUEST_MERGE : 0);
-    if (!ProcessDevmodeRequest(context->Image, input, context->hPrinter, context->PrinterName, request)) {
+    if (!ProcessDevmodeRequest(context->Image, input, context->Printer.Handle, context->Printer.Name, request)) {
         FreeSheetContext(context);
         return nullptr;
     }
 
-    BuildPageTable(context, context->PrinterName, context->SheetMode);
-    if (context->PageCount < 1) context->PageCount = 1;
-    if (context->PageCount > MAX_PAGES) context->PageCount = MAX_PAGES;
+    BuildPageTable(context, context->Printer.Name, context->Access.SheetMode);
+    if (context->Pages.Count < 1) context->Pages.Count = 1;
+    if (context->Pages.Count > MAX_PAGES) context->Pages.Count = MAX_PAGES;
 
-    context->ItemHeap = HeapCreate(0, 0, 0);
-    if (context->ItemHeap != nullptr)
-        context->Items = static_cast<OPTITEM*>(
-            HeapAlloc(context->ItemHeap, HEAP_ZERO_MEMORY, sizeof(OPTITEM) * static_cast<size_t>(context->PageCount)));
-    if (context->Items == nullptr) {
+    context->Heaps.Items = HeapCreate(0, 0, 0);
+    if (context->Heaps.Items != nullptr)
+        context->Items.Table = static_cast<OPTITEM*>(HeapAlloc(
+            context->Heaps.Items, HEAP_ZERO_MEMORY, sizeof(OPTITEM) * static_cast<size_t>(context->Pages.Count)));
+    if (context->Items.Table == nullptr) {
         FreeSheetContext(context);
         return nullptr;
     }
-    context->ItemCapacity = context->PageCount;
+    context->Items.Capacity = context->Pages.Count;
 
     LoadSheetFontData(context);
-    GetPrinterInfo(context->hPrinter, context->PrinterName, context->HelpFile, sizeof context->HelpFile,
-                   PRNINFO_HELPFILE);
-    for (int i = 0; i < context->PageCount; ++i) BuildPageRecords(context, i);
+    GetPrinterInfo(context->Printer.Handle, context->Printer.Name, context->Printer.HelpFile,
+                   sizeof context->Printer.HelpFile, PRNINFO_HELPFILE);
+    for (int i = 0; i < context->Pages.Count; ++i) BuildPageRecords(context, i);
     return context;
 }
 
 void FreeSheetContext(SHEETCONTEXT* context) {
     if (!IsValidSheetContext(context)) return;
     FreeSheetFontData(context);
-    if (context->ItemHeap != nullptr) HeapDestroy(context->ItemHeap);
-    HANDLE heap = context->Heap;
+    if (context->Heaps.Items != nullptr) HeapDestroy(context->Heaps.Items);
+    HANDLE heap = context->Heaps.Own;
     // The guards go first, so that a stale pointer is never taken for a context.
     context->Self = nullptr;
     context->SelfEnd = nullptr;
@@ -307,9 +308,9 @@ LONG DrvDocumentPropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
         if (header->pdmOut == nullptr || result->Result != CPSUI_OK || !(header->fMode & (DM_UPDATE | DM_COPY)))
             return;
         const WCHAR* name = HeaderName(context, header->pszPrinterName);
-        FillPublicDevmode(context->Image, context->hPrinter, name);
+        FillPublicDevmode(context->Image, context->Printer.Handle, name);
         std::memcpy(header->pdmOut, &context->Image->dev, sizeof(DRVDEVMODE));
-        if (context->SheetMode == SHEETMODE_PREFERENCES && context->Permission) {
+        if (context->Access.SheetMode == SHEETMODE_PREFERENCES && context->Access.Permission) {
             WritePrinterExtra(context->Image, header->hPrinter, name);
             BroadcastDevmodeChange(name);
         }
@@ -325,7 +326,7 @@ LONG DrvDevicePropertySheets(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam) {
     return SheetCallback(pPSUIInfo, lParam, created, true, [header](SHEETCONTEXT* context, SETRESULT_INFO* result) {
         if (result->Result != CPSUI_OK) return;
         const WCHAR* name = HeaderName(context, header->pszPrinterName);
-        FillPublicDevmode(context->Image, context->hPrinter, name);
+        FillPublicDevmode(context->Image, context->Printer.Handle, name);
         WritePrinterExtra(context->Image, header->hPrinter, name);
         BroadcastDevmodeChange(name);
     });

@@ -43,13 +43,13 @@ constexpr FontList kBarList{IDC_BAR_LIST, IDC_BAR_NEW, IDC_BAR_CHANGE, IDC_BAR_D
                             DLG_BARFONT, true};
 
 CREATEFONT* Records(SHEETCONTEXT* context, const FontList& list) {
-    return list.Barcode ? context->BarFonts : context->DecoFonts;
+    return list.Barcode ? context->Fonts.BarFonts : context->Fonts.DecoFonts;
 }
 LONG& Count(SHEETCONTEXT* context, const FontList& list) {
-    return list.Barcode ? context->BarFontCount : context->DecoFontCount;
+    return list.Barcode ? context->Fonts.BarFontCount : context->Fonts.DecoFontCount;
 }
 LONG OtherCount(const SHEETCONTEXT* context, const FontList& list) {
-    return list.Barcode ? context->DecoFontCount : context->BarFontCount;
+    return list.Barcode ? context->Fonts.DecoFontCount : context->Fonts.BarFontCount;
 }
 
 void FillList(HWND page, SHEETCONTEXT* context, const FontList& list) {
@@ -76,7 +76,7 @@ void FillList(HWND page, SHEETCONTEXT* context, const FontList& list) {
 }
 
 void InitPage(HWND page, SHEETCONTEXT* context) {
-    context->CurrentDescription = FindDescriptionTable(DLG_CREATEFONT_PAGE);
+    context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_CREATEFONT_PAGE);
     WCHAR format[MESSAGE_TEXT_CHARS + 1] = {};
     LoadMessageText(format, MSG_LIMIT, MESSAGE_TEXT_CHARS + 1);
     WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
@@ -87,7 +87,7 @@ void InitPage(HWND page, SHEETCONTEXT* context) {
     FillBarFontList(page, context);
     // Changes are not offered where they could not be stored: outside
     // printing preferences, and when the stored fonts could not all be read.
-    if (context->SheetMode != SHEETMODE_PREFERENCES || !context->CreateFontsLoaded) {
+    if (context->Access.SheetMode != SHEETMODE_PREFERENCES || !context->Fonts.CreateFontsLoaded) {
         for (int id : {IDC_DECO_NEW, IDC_DECO_CHANGE, IDC_DECO_DELETE, IDC_BAR_NEW, IDC_BAR_CHANGE, IDC_BAR_DELETE})
             EnableDlgItem(page, id, FALSE);
     }
@@ -103,24 +103,24 @@ void NewFont(HWND page, SHEETCONTEXT* context, const FontList& list) {
     CREATEFONT* records = Records(context, list);
     LONG& count = Count(context, list);
     if (records == nullptr) return;
-    context->FontDialogMode = FONTDIALOG_NEW;
+    context->Fonts.FontDialogMode = FONTDIALOG_NEW;
     // The barcode dialog sets its own defaults for a font that is not a copy.
-    if (!list.Barcode) std::memset(&context->EditFont, 0, sizeof context->EditFont);
-    context->EditIndex = EDITINDEX_NEW;
-    context->EditFontCopied = FALSE;
-    BOOL reference = list.Barcode ? context->BarReference : context->DecoReference;
+    if (!list.Barcode) std::memset(&context->Fonts.EditFont, 0, sizeof context->Fonts.EditFont);
+    context->Fonts.EditIndex = EDITINDEX_NEW;
+    context->Fonts.EditFontCopied = FALSE;
+    BOOL reference = list.Barcode ? context->Fonts.BarReference : context->Fonts.DecoReference;
     if (reference && count > 0) {
-        std::memcpy(&context->EditFont, &records[SelectedIndex(page, list, count)], sizeof(CREATEFONT));
-        std::memset(context->EditFont.FontName, 0, sizeof context->EditFont.FontName);
-        context->EditFontCopied = TRUE;
+        std::memcpy(&context->Fonts.EditFont, &records[SelectedIndex(page, list, count)], sizeof(CREATEFONT));
+        std::memset(context->Fonts.EditFont.FontName, 0, sizeof context->Fonts.EditFont.FontName);
+        context->Fonts.EditFontCopied = TRUE;
     }
     if (OpenFontDialog(page, list.DialogId, context) == 1 && count + OtherCount(context, list) < MAX_CREATE_FONTS) {
-        std::memcpy(&records[count++], &context->EditFont, sizeof(CREATEFONT));
+        std::memcpy(&records[count++], &context->Fonts.EditFont, sizeof(CREATEFONT));
         FillList(page, context, list);
         EnableNewFontButtons(page, context);
         MarkPageChanged(page);
     }
-    context->EditFontCopied = FALSE;
+    context->Fonts.EditFontCopied = FALSE;
     InitPage(page, context);
 }
 
@@ -129,11 +129,11 @@ void ChangeFont(HWND page, SHEETCONTEXT* context, const FontList& list) {
     LONG count = Count(context, list);
     if (records == nullptr || count <= 0) return;
     int index = SelectedIndex(page, list, count);
-    context->FontDialogMode = FONTDIALOG_CHANGE;
-    context->EditIndex = index;
-    std::memcpy(&context->EditFont, &records[index], sizeof(CREATEFONT));
+    context->Fonts.FontDialogMode = FONTDIALOG_CHANGE;
+    context->Fonts.EditIndex = index;
+    std::memcpy(&context->Fonts.EditFont, &records[index], sizeof(CREATEFONT));
     if (OpenFontDialog(page, list.DialogId, context) == 1) {
-        std::memcpy(&records[index], &context->EditFont, sizeof(CREATEFONT));
+        std::memcpy(&records[index], &context->Fonts.EditFont, sizeof(CREATEFONT));
         FillList(page, context, list);
         MarkPageChanged(page);
     }
@@ -165,7 +165,7 @@ void DeleteFont(HWND page, SHEETCONTEXT* context, const FontList& list) {
 }
 
 void Command(HWND page, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+    ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
                            context->Image->prn.HeadDensity);
     switch (control) {
         case IDC_DECO_NEW: NewFont(page, context, kDecoList); break;
@@ -175,10 +175,10 @@ void Command(HWND page, SHEETCONTEXT* context, int control) {
         case IDC_DECO_DELETE: DeleteFont(page, context, kDecoList); break;
         case IDC_BAR_DELETE: DeleteFont(page, context, kBarList); break;
         case IDC_DECO_REFERENCE:
-            context->DecoReference = IsDlgButtonChecked(page, IDC_DECO_REFERENCE) == BST_CHECKED;
+            context->Fonts.DecoReference = IsDlgButtonChecked(page, IDC_DECO_REFERENCE) == BST_CHECKED;
             break;
         case IDC_BAR_REFERENCE:
-            context->BarReference = IsDlgButtonChecked(page, IDC_BAR_REFERENCE) == BST_CHECKED;
+            context->Fonts.BarReference = IsDlgButtonChecked(page, IDC_BAR_REFERENCE) == BST_CHECKED;
             break;
         default: break;
     }
@@ -187,7 +187,7 @@ void Command(HWND page, SHEETCONTEXT* context, int control) {
 }  // namespace
 
 void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context) {
-    BOOL room = context->DecoFontCount + context->BarFontCount < MAX_CREATE_FONTS ? TRUE : FALSE;
+    BOOL room = context->Fonts.DecoFontCount + context->Fonts.BarFontCount < MAX_CREATE_FONTS ? TRUE : FALSE;
     EnableDlgItem(page, IDC_DECO_NEW, room);
     EnableDlgItem(page, IDC_BAR_NEW, room);
 }
@@ -206,10 +206,10 @@ INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
         SHEETCONTEXT* context = KeepPageContext(page, lParam);
         if (context == nullptr) return TRUE;
         SetDlgItemTextW(page, IDC_DESCRIPTION_LINE, FONT_START_TEXT);
-        std::memset(&context->EditFont, 0, sizeof context->EditFont);
-        context->DecoReference = context->BarReference = FALSE;
+        std::memset(&context->Fonts.EditFont, 0, sizeof context->Fonts.EditFont);
+        context->Fonts.DecoReference = context->Fonts.BarReference = FALSE;
         InitPage(page, context);
-        if (context->CreateFontsUnreadable) ShowMessageById(page, MSG_FONTS_UNREADABLE, MB_ICONEXCLAMATION);
+        if (context->Fonts.CreateFontsUnreadable) ShowMessageById(page, MSG_FONTS_UNREADABLE, MB_ICONEXCLAMATION);
         return TRUE;
     }
     SHEETCONTEXT* context = PageContext(page);

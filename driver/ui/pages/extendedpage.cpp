@@ -130,7 +130,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
             return;
         case kCutNum:
             if (code == EN_SETFOCUS) DescribeControl(page, context, control);
-            if (code == EN_CHANGE && !context->Initialising && CheckIntegerEdit(page, kDialog, kCutNum))
+            if (code == EN_CHANGE && !context->Paper.Initialising && CheckIntegerEdit(page, kDialog, kCutNum))
                 context->Image->dev.ext.CutNum = static_cast<SHORT>(GetEditValue(page, kDialog, kCutNum, UNIT_PLAIN));
             return;
         case kSaveKey:
@@ -225,7 +225,7 @@ BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image)
     auto* clear = FindOverlayFunction<OverlayClearFn>(page, library, "RtlSetOverlayClearComW");
     if (clear == nullptr) return FALSE;
     SetWaitCursor(TRUE);
-    INT result = clear(context->PrinterName);
+    INT result = clear(context->Printer.Name);
     SetWaitCursor(FALSE);
     if (result == 0) {
         ShowMessageById(page, MSG_CLEAR_FAILED, MB_OK | MB_ICONHAND);
@@ -273,7 +273,7 @@ void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     CheckDlgButton(page, kOverlayRegister, mode == 2 ? BST_CHECKED : BST_UNCHECKED);
     EnableOverlayControls(page, mode, prn);
     FillOverlayCombo(page, context->Image);
-    if (context->SheetMode != SHEETMODE_PREFERENCES) {
+    if (context->Access.SheetMode != SHEETMODE_PREFERENCES) {
         EnableDlgItem(page, kReadOverlays, FALSE);
         EnableDlgItem(page, kDeleteOverlays, FALSE);
     }
@@ -283,9 +283,9 @@ void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
 INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) {
-            context->Initialising = TRUE;
+            context->Paper.Initialising = TRUE;
             InitExtendedPage(page, context, TRUE);
-            context->Initialising = FALSE;
+            context->Paper.Initialising = FALSE;
         }
         return TRUE;
     }

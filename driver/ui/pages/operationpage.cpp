@@ -64,14 +64,14 @@ void RunHalftone(HWND page, SHEETCONTEXT* context) {
     DEVHTINFO defaults = DefaultDevHTInfo;
     DEVHTINFO adjusted = context->Image->prn.HTInfo;
     DEVHTADJDATA data{0, RESOLUTION_X, RESOLUTION_Y, &defaults, &adjusted};
-    if (RunHalftoneDialog(context, &data, context->Permission) < 1) return;
+    if (RunHalftoneDialog(context, &data, context->Access.Permission) < 1) return;
     context->Image->prn.HTInfo = adjusted;
     MarkPageChanged(page);
 }
 
 void RunColorAdjustment(HWND page, SHEETCONTEXT* context) {
     COLORADJUSTMENT adjusted = context->Image->dev.ext.ColorAdjust;
-    if (RunColorAdjustmentDialog(context, &adjusted, context->Permission) < 1) return;
+    if (RunColorAdjustmentDialog(context, &adjusted, context->Access.Permission) < 1) return;
     context->Image->dev.ext.ColorAdjust = adjusted;
     MarkPageChanged(page);
 }
@@ -139,7 +139,7 @@ void InitOperationPage(HWND page, SHEETCONTEXT* context) {
     SelectValue(page, kMoveMode, moveModes, ext.MoveMode);
     for (int value = 0; value < 4; ++value)
         CheckDlgButton(page, kDitherRadios[value], ext.Dither == value ? BST_CHECKED : BST_UNCHECKED);
-    if (context->SheetMode != SHEETMODE_PREFERENCES) ShowWindow(GetDlgItem(page, kHalftone), SW_HIDE);
+    if (context->Access.SheetMode != SHEETMODE_PREFERENCES) ShowWindow(GetDlgItem(page, kHalftone), SW_HIDE);
     CheckDlgButton(page, kColorText, ext.ColorText ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kMonochromeText, ext.ColorText ? BST_UNCHECKED : BST_CHECKED);
     ext.SyncPrint = ReadSyncPrint(context);
@@ -147,7 +147,7 @@ void InitOperationPage(HWND page, SHEETCONTEXT* context) {
     CheckDlgButton(page, kLineByCommand, ext.LineByCommand ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kCompulsory, ext.CompulsorySet ? BST_CHECKED : BST_UNCHECKED);
     EnableDlgItem(page, kSyncPrint, IsUserAdministrator());
-    if (context->SheetMode == SHEETMODE_DOCUMENT || context->SheetMode == SHEETMODE_ADVANCED) {
+    if (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED) {
         EnableDlgItem(page, kSyncPrint, FALSE);
         EnableDlgItem(page, kCompulsory, FALSE);
     }

@@ -86,24 +86,24 @@ void Redraw(HWND page) { InvalidateRect(GetDlgItem(page, IDC_PAGE_PREVIEW), null
 void DefaultDescription(HWND page) { SetDlgItemTextW(page, IDC_DESCRIPTION_LINE, kStartText); }
 
 void CopySelectedPaper(SHEETCONTEXT* context, int index) {
-    std::memcpy(&context->EditPaper, PaperAt(context->Image, index), sizeof(PAPERINFO));
+    std::memcpy(&context->Paper.EditPaper, PaperAt(context->Image, index), sizeof(PAPERINFO));
 }
 
 // The working image has the paper list; after a dialog or a deletion the page
 // shows it again and previews the paper now selected.
 void ShowPaperAgain(HWND page, SHEETCONTEXT* context) {
     FillPaperCombo(page, context->Image);
-    context->PaperIndex = static_cast<SHORT>(Selection(page));
-    CopySelectedPaper(context, context->PaperIndex);
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
+    CopySelectedPaper(context, context->Paper.PaperIndex);
 }
 
 INT_PTR OpenRegistration(HWND page, SHEETCONTEXT* context, SHORT mode) {
-    context->PaperEditMode = mode;
+    context->Paper.PaperEditMode = mode;
     return OpenModalDialog(page, DLG_PAPER_REGISTER, context);
 }
 
 void AfterRegistration(HWND page, SHEETCONTEXT* context) {
-    context->LastSizeEdit = 0;
+    context->Paper.LastSizeEdit = 0;
     Redraw(page);
     MarkPageChanged(page);
 }
@@ -123,23 +123,23 @@ void OnRegister(HWND page, SHEETCONTEXT* context) {
 }
 
 void OnEdit(HWND page, SHEETCONTEXT* context) {
-    context->PaperIndex = static_cast<SHORT>(Selection(page));
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
     ClearPreviewState(context);
-    if (IsRegisteredPaperIndex(context->Image, context->PaperIndex)) {
-        CopySelectedPaper(context, context->PaperIndex);
+    if (IsRegisteredPaperIndex(context->Image, context->Paper.PaperIndex)) {
+        CopySelectedPaper(context, context->Paper.PaperIndex);
         if (OpenRegistration(page, context, PAPEREDIT_REGISTERED) == 1) ShowPaperAgain(page, context);
     } else if (OpenRegistration(page, context, PAPEREDIT_FREE) == 1) {
-        std::memcpy(&context->EditPaper, &context->Image->dev.ext.FreePaper, sizeof(PAPERINFO));
+        std::memcpy(&context->Paper.EditPaper, &context->Image->dev.ext.FreePaper, sizeof(PAPERINFO));
     }
     AfterRegistration(page, context);
     DefaultDescription(page);
 }
 
 void OnFreeSize(HWND page, SHEETCONTEXT* context) {
-    context->PaperIndex = static_cast<SHORT>(Selection(page));
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
     ClearPreviewState(context);
     if (OpenRegistration(page, context, PAPEREDIT_FREE) == 1) {
-        CopySelectedPaper(context, context->PaperIndex);
+        CopySelectedPaper(context, context->Paper.PaperIndex);
         ClearPreviewState(context);
         AfterRegistration(page, context);
     }
@@ -163,34 +163,35 @@ void OnDelete(HWND page, SHEETCONTEXT* context) {
     DeletePaper(image, index);
     SendDlgItemMessageW(page, kPaperList, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
     FillPaperCombo(page, image);
-    context->PaperIndex = static_cast<SHORT>(Selection(page));
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
     CopySelectedPaper(context, index);
     Redraw(page);
-    context->LastSizeEdit = 0;
+    context->Paper.LastSizeEdit = 0;
     MarkPageChanged(page);
 }
 
 void OnWholeView(HWND page, SHEETCONTEXT* context) {
-    DrawPaperPreview(page, context, &context->EditPaper, &context->Preview, IDC_PAGE_PREVIEW, TRUE);
-    for (int control : {kHorizonBase, kVerticalBase, kPitchOffset}) DrawBaseLine(page, context, &context->Preview, control);
+    DrawPaperPreview(page, context, &context->Paper.EditPaper, &context->Preview.Geometry, IDC_PAGE_PREVIEW, TRUE);
+    for (int control : {kHorizonBase, kVerticalBase, kPitchOffset})
+        DrawBaseLine(page, context, &context->Preview.Geometry, control);
     int mecha = context->Image->prn.Mecha;
     int stop = mecha == 2 ? kCutOffset : mecha == 3 ? kPeelOffset : kTearOffset;
-    DrawBaseLine(page, context, &context->Preview, stop);
+    DrawBaseLine(page, context, &context->Preview.Geometry, stop);
 }
 
 void HandleOffsetEdit(HWND page, SHEETCONTEXT* context, int control, WORD code, SHORT stored) {
-    if (context->Initialising) return;
+    if (context->Paper.Initialising) return;
     switch (code) {
         case EN_SETFOCUS: {
-            context->LastSizeEdit = control;
+            context->Paper.LastSizeEdit = control;
             int picture = FindGuideBitmap(page, kDialog, control);
             if (control == kPitchOffset && context->Image->dev.ext.SensorKind == 0) picture = kPitchGuideNoSensor;
-            context->GuideBitmap = static_cast<WORD>(picture);
+            context->Preview.GuideBitmap = static_cast<WORD>(picture);
             DrawGuideBitmap(page, picture, IDC_PAGE_PREVIEW);
             DescribeControl(page, context, control);
             return;
         }
-        case EN_KILLFOCUS: context->LastSizeEdit = 0; return;
+        case EN_KILLFOCUS: context->Paper.LastSizeEdit = 0; return;
         case EN_UPDATE: {
             if (!CheckIntegerEdit(page, kDialog, control)) return;
             LONG value = GetEditValue(page, kDialog, control, UNIT_PLAIN);
@@ -220,7 +221,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         if (code != CBN_SELCHANGE) return;
         int index = Selection(page);
         ext.PaperID = PaperIndexToId(context->Image, index);
-        context->PaperIndex = static_cast<SHORT>(index);
+        context->Paper.PaperIndex = static_cast<SHORT>(index);
         CopySelectedPaper(context, index);
         Redraw(page);
         MarkPageChanged(page);
@@ -234,7 +235,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kFlip:
             if (control == kFlip) ext.Flip = Checked(page, kFlip) ? 1 : 0;
             else ext.Orient = control == kPortrait ? 1 : 2;
-            context->LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
+            context->Preview.LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
             Redraw(page);
             MarkPageChanged(page);
             return;
@@ -242,7 +243,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kEdit: OnEdit(page, context); return;
         case kFreeSize: OnFreeSize(page, context); return;
         case kDelete: OnDelete(page, context); return;
-        case kReference: context->ReferenceFlag = Checked(page, kReference) ? TRUE : FALSE; return;
+        case kReference: context->Paper.ReferenceFlag = Checked(page, kReference) ? TRUE : FALSE; return;
         case kPosition: MarkPageChanged(page); return;
         case kWholeView: OnWholeView(page, context); return;
         default: return;
@@ -266,7 +267,8 @@ void OnDrawItem(HWND page, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item) {
         case kFlipPicture: DrawBitmapResource(item->hDC, kFlipBitmap, &item->rcItem); return;
         case kFeedCaption: DrawFeedDirection(item); return;
         case IDC_PAGE_PREVIEW:
-            DrawPaperPreview(page, context, &context->EditPaper, &context->Preview, IDC_PAGE_PREVIEW, TRUE);
+            DrawPaperPreview(page, context, &context->Paper.EditPaper, &context->Preview.Geometry, IDC_PAGE_PREVIEW,
+                             TRUE);
             return;
         default: return;
     }
@@ -310,10 +312,10 @@ void DeletePaper(DEVMODEIMAGE* image, int index) {
 void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     DRVEXTRA& ext = context->Image->dev.ext;
     ClearPreviewState(context);
-    context->LastSizeEdit = 0;
+    context->Paper.LastSizeEdit = 0;
     StartDescriptionLine(page, context, kDialog, kStartText);
     FillPaperCombo(page, context->Image);
-    context->PaperIndex = static_cast<SHORT>(Selection(page));
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
     CheckDlgButton(page, kPortrait, ext.Orient == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kLandscape, ext.Orient == 1 ? BST_UNCHECKED : BST_CHECKED);
     CheckDlgButton(page, kFlip, ext.Flip ? BST_CHECKED : BST_UNCHECKED);
@@ -326,10 +328,10 @@ void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     int mecha = context->Image->prn.Mecha;
     int stop = mecha >= 0 && mecha < MECHA_COUNT ? kMechaOffset[mecha] : 0;
     for (int control : {kCutOffset, kPeelOffset, kTearOffset}) EnableDlgItem(page, control, control == stop);
-    if (context->SheetMode == SHEETMODE_DOCUMENT || context->SheetMode == SHEETMODE_ADVANCED)
+    if (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED)
         for (int control : {kRegister, kEdit, kDelete, kPosition}) EnableDlgItem(page, control, FALSE);
-    context->LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
-    CopySelectedPaper(context, context->PaperIndex);
+    context->Preview.LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
+    CopySelectedPaper(context, context->Paper.PaperIndex);
     Redraw(page);
     WCHAR format[64] = {}, text[64] = {};
     LoadStringW(GetDriverInstance(), 2435, format, 64);
@@ -341,14 +343,14 @@ void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
 INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) {
-            std::memset(&context->EditPaper, 0, sizeof context->EditPaper);
-            context->Initialising = TRUE;
-            context->ReferenceFlag = FALSE;
-            context->WholeView = FALSE;
+            std::memset(&context->Paper.EditPaper, 0, sizeof context->Paper.EditPaper);
+            context->Paper.Initialising = TRUE;
+            context->Paper.ReferenceFlag = FALSE;
+            context->Preview.WholeView = FALSE;
             EnableDlgItem(page, IDC_PAGE_PREVIEW, FALSE);
             SetDlgItemTextW(page, kWholeView, u"全体図表示");
             InitPaperPage(page, context, TRUE);
-            context->Initialising = FALSE;
+            context->Paper.Initialising = FALSE;
         }
         return TRUE;
     }

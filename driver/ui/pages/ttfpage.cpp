@@ -27,8 +27,8 @@ void InitTrueTypePage(HWND page, SHEETCONTEXT* context) {
     std::memset(defaults, 0, sizeof defaults);
     SetAgfaFontDefaults(defaults);
     bool named = true;
-    for (const CREATEFONT& f : context->AgfaFontTable) named = named && f.Deco.DecoFontName[0] != 0;
-    const CREATEFONT* shown = named ? context->AgfaFontTable : defaults;
+    for (const CREATEFONT& f : context->TrueType.AgfaFontTable) named = named && f.Deco.DecoFontName[0] != 0;
+    const CREATEFONT* shown = named ? context->TrueType.AgfaFontTable : defaults;
     HWND list = GetDlgItem(page, IDC_FACES);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
@@ -47,13 +47,13 @@ void Detail(HWND page, SHEETCONTEXT* context) {
         ShowMessageById(page, MSG_SELECT_FONT, MB_ICONEXCLAMATION);
         return;
     }
-    context->FontDialogMode = FONTDIALOG_TRUETYPE;
-    std::memcpy(&context->EditFont, &context->AgfaFontTable[sel], sizeof(CREATEFONT));
+    context->Fonts.FontDialogMode = FONTDIALOG_TRUETYPE;
+    std::memcpy(&context->Fonts.EditFont, &context->TrueType.AgfaFontTable[sel], sizeof(CREATEFONT));
     if (OpenFontDialog(page, DLG_BARFONT, context) == 1) {
-        std::memcpy(&context->AgfaFontTable[sel], &context->EditFont, sizeof(CREATEFONT));
+        std::memcpy(&context->TrueType.AgfaFontTable[sel], &context->Fonts.EditFont, sizeof(CREATEFONT));
         MarkPageChanged(page);
     }
-    context->CurrentDescription = FindDescriptionTable(DLG_TRUETYPE_PAGE);
+    context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_TRUETYPE_PAGE);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SHEETCONTEXT* context = KeepPageContext(page, lParam);
         if (context == nullptr) return TRUE;
-        if (context->SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(page, IDC_DETAIL, FALSE);
+        if (context->Access.SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(page, IDC_DETAIL, FALSE);
         DisableWithoutPermission(page, context, DLG_TRUETYPE_PAGE);
         return TRUE;
     }
@@ -73,8 +73,8 @@ INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
             int control = LOWORD(wParam);
             WORD code = HIWORD(wParam);
             if (code == BN_CLICKED || code == LBN_SELCHANGE)
-                ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                                       context->Image->prn.HeadDensity);
+                ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE,
+                                       UNIT_PLAIN, context->Image->prn.HeadDensity);
             if (control == IDC_DETAIL && code == BN_CLICKED) Detail(page, context);
             return TRUE;
         }

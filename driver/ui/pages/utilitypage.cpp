@@ -26,7 +26,8 @@ BOOL ReadUtilityPage(HWND page, SHEETCONTEXT* context) { return RefreshPublicFie
 INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SHEETCONTEXT* context = KeepPageContext(page, lParam);
-        if (context && (context->SheetMode == SHEETMODE_DOCUMENT || context->SheetMode == SHEETMODE_ADVANCED)) {
+        if (context &&
+            (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED)) {
             EnableDlgItem(page, kBackup, FALSE);
             EnableDlgItem(page, kTestPrint, FALSE);
         }

@@ -133,7 +133,7 @@ void SetNewPaperDefaults(PAPERINFO* paper) {
 }
 
 void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill) {
-    const PAPERINFO& paper = context->EditPaper;
+    const PAPERINFO& paper = context->Paper.EditPaper;
     if (fill) {
         WCHAR name[PAPERNAME_CHARS + 1] = {};
         std::memcpy(name, paper.PaperName, sizeof paper.PaperName);
@@ -145,7 +145,7 @@ void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill) {
     SendDlgItemMessageW(dialog, kLevel, CB_SETCURSEL, FindOptionIndex(DensityLevelTable, paper.Thickness), 0);
     for (const SizeEdit& e : kSizeEdits) {
         SHORT maximum = 0, minimum = 0;
-        GetPaperLimit(e.EditId, context->PaperLimits, &maximum, &minimum);
+        GetPaperLimit(e.EditId, context->Paper.PaperLimits, &maximum, &minimum);
         InitSpinEdit(dialog, kDialog, e.SpinId, minimum, maximum, paper.*(e.Field), paper.Unit, fill);
     }
     EnableDlgItem(dialog, kLevel, paper.PaperKind != SETTING_FOLLOW_PRINTER);
@@ -241,28 +241,31 @@ bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* /*image*/, const PAPERI
 namespace {
 
 void ReadFields(HWND dialog, SHEETCONTEXT* context) {
-    if (context->Image->dev.ext.Position == 1) GetPaperFields(dialog, &context->EditPaper);
-    else GetPaperFieldsDerived(dialog, &context->EditPaper);
+    if (context->Image->dev.ext.Position == 1)
+        GetPaperFields(dialog, &context->Paper.EditPaper);
+    else
+        GetPaperFieldsDerived(dialog, &context->Paper.EditPaper);
 }
 
 bool CheckAndRead(HWND dialog, SHEETCONTEXT* context) {
-    return CheckPaperLimits(dialog, context->PaperLimits, context->EditPaper.Unit, context->Image->dev.ext.Position) &&
-           (ReadFields(dialog, context), true) && CheckPrintableArea(dialog, context->Image, &context->EditPaper);
+    return CheckPaperLimits(dialog, context->Paper.PaperLimits, context->Paper.EditPaper.Unit,
+                            context->Image->dev.ext.Position) &&
+           (ReadFields(dialog, context), true) && CheckPrintableArea(dialog, context->Image, &context->Paper.EditPaper);
 }
 
 void StartRegistration(HWND dialog, SHEETCONTEXT* context) {
     DEVMODEIMAGE* image = context->Image;
-    context->WholeView = FALSE;
-    context->Initialising = TRUE;
+    context->Preview.WholeView = FALSE;
+    context->Paper.Initialising = TRUE;
     WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
     LoadStringW(GetDriverInstance(), 2522, text, MESSAGE_TEXT_CHARS + 1);
     StartDescriptionLine(dialog, context, kDialog, text);
     SendDlgItemMessageW(dialog, kName, EM_LIMITTEXT, kNameChars, 0);
-    PAPERINFO& paper = context->EditPaper;
-    switch (context->PaperEditMode) {
+    PAPERINFO& paper = context->Paper.EditPaper;
+    switch (context->Paper.PaperEditMode) {
         case PAPEREDIT_NEW:
-            if (context->ReferenceFlag) {
-                std::memcpy(&paper, PaperAt(image, context->PaperIndex), sizeof paper);
+            if (context->Paper.ReferenceFlag) {
+                std::memcpy(&paper, PaperAt(image, context->Paper.PaperIndex), sizeof paper);
                 std::memset(paper.PaperName, 0, sizeof paper.PaperName);
             } else {
                 std::memset(&paper, 0, sizeof paper);
@@ -273,7 +276,7 @@ void StartRegistration(HWND dialog, SHEETCONTEXT* context) {
         case PAPEREDIT_REGISTERED:
             LoadStringW(GetDriverInstance(), 2101, text, MESSAGE_TEXT_CHARS + 1);
             SetWindowTextW(dialog, text);
-            std::memcpy(&paper, PaperAt(image, context->PaperIndex), sizeof paper);
+            std::memcpy(&paper, PaperAt(image, context->Paper.PaperIndex), sizeof paper);
             HideDialogControl(dialog, kReferenceButton);
             break;
         default:
@@ -286,45 +289,45 @@ void StartRegistration(HWND dialog, SHEETCONTEXT* context) {
             break;
     }
     OpenInKnownUnit(&paper, image);
-    ComputePaperLimits(context->PaperLimits, image);
-    if (paper.Unit == UNIT_INCH) ConvertPaperLimits(context->PaperLimits, 0);
+    ComputePaperLimits(context->Paper.PaperLimits, image);
+    if (paper.Unit == UNIT_INCH) ConvertPaperLimits(context->Paper.PaperLimits, 0);
     InitPaperRegisterDlg(context, dialog, TRUE);
-    context->PendingSpinClick = FALSE;
-    context->PendingSpinId = 0;
-    context->LastSizeEdit = 0;
-    context->GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
+    context->Paper.PendingSpinClick = FALSE;
+    context->Paper.PendingSpinId = 0;
+    context->Paper.LastSizeEdit = 0;
+    context->Preview.GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
     DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
-    context->Initialising = FALSE;
+    context->Paper.Initialising = FALSE;
 }
 
 bool Store(SHEETCONTEXT* context) {
     PRINTEREXTRA& prn = context->Image->prn;
-    switch (context->PaperEditMode) {
+    switch (context->Paper.PaperEditMode) {
         case PAPEREDIT_NEW: {
             int index = std::max<int>(prn.PaperNum, 0);
             if (index >= MAX_PAPERS) return false;
-            context->EditPaper.UserDef = 1;
-            std::memcpy(&prn.Papers[index], &context->EditPaper, sizeof(PAPERINFO));
+            context->Paper.EditPaper.UserDef = 1;
+            std::memcpy(&prn.Papers[index], &context->Paper.EditPaper, sizeof(PAPERINFO));
             prn.PaperNum = static_cast<SHORT>(index + 1);
             return true;
         }
         case PAPEREDIT_REGISTERED:
-            if (!IsRegisteredPaperIndex(context->Image, context->PaperIndex)) return false;
-            std::memcpy(&prn.Papers[context->PaperIndex], &context->EditPaper, sizeof(PAPERINFO));
+            if (!IsRegisteredPaperIndex(context->Image, context->Paper.PaperIndex)) return false;
+            std::memcpy(&prn.Papers[context->Paper.PaperIndex], &context->Paper.EditPaper, sizeof(PAPERINFO));
             return true;
         default:
-            std::memcpy(&context->Image->dev.ext.FreePaper, &context->EditPaper, sizeof(PAPERINFO));
+            std::memcpy(&context->Image->dev.ext.FreePaper, &context->Paper.EditPaper, sizeof(PAPERINFO));
             return true;
     }
 }
 
 void OnOk(HWND dialog, SHEETCONTEXT* context) {
     WCHAR name[kNameChars + 1] = {};
-    if (context->PaperEditMode != PAPEREDIT_FREE) {
-        int skip = context->PaperEditMode == PAPEREDIT_REGISTERED ? context->PaperIndex : -1;
+    if (context->Paper.PaperEditMode != PAPEREDIT_FREE) {
+        int skip = context->Paper.PaperEditMode == PAPEREDIT_REGISTERED ? context->Paper.PaperIndex : -1;
         if (!CheckPaperName(dialog, context->Image, name, skip)) return;
-        std::memset(context->EditPaper.PaperName, 0, sizeof context->EditPaper.PaperName);
-        std::memcpy(context->EditPaper.PaperName, name, sizeof name);
+        std::memset(context->Paper.EditPaper.PaperName, 0, sizeof context->Paper.EditPaper.PaperName);
+        std::memcpy(context->Paper.EditPaper.PaperName, name, sizeof name);
     }
     if (!CheckAndRead(dialog, context)) return;
     EndDialog(dialog, Store(context) ? 1 : 2);
@@ -332,53 +335,54 @@ void OnOk(HWND dialog, SHEETCONTEXT* context) {
 
 void OnUnit(HWND dialog, SHEETCONTEXT* context) {
     SHORT unit = Checked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
-    PAPERINFO& paper = context->EditPaper;
+    PAPERINFO& paper = context->Paper.EditPaper;
     SHORT old = paper.Unit;
     if (unit == old) return;
     ConvertPaperUnit(&paper, context->Image, unit);
-    ConvertPaperLimits(context->PaperLimits, unit == UNIT_MM ? 1 : 0);
-    context->PendingSpinClick = FALSE;
-    context->LastSizeEdit = 0;
+    ConvertPaperLimits(context->Paper.PaperLimits, unit == UNIT_MM ? 1 : 0);
+    context->Paper.PendingSpinClick = FALSE;
+    context->Paper.LastSizeEdit = 0;
     ChangePaperUnit(dialog, old, unit, Density(context->Image));
     paper.Unit = unit;
 }
 
 void OnReference(HWND dialog, SHEETCONTEXT* context) {
     RunDialogBox(GetDriverInstance(), dialog, DLG_REFERENCE_PAPER, ReferencePaperDlgProc, reinterpret_cast<LPARAM>(context));
-    if (!IsRegisteredPaperIndex(context->Image, context->ReferenceIndex)) return;
-    SHORT unit = context->EditPaper.Unit;
-    std::memcpy(&context->EditPaper, &context->Image->prn.Papers[context->ReferenceIndex], sizeof(PAPERINFO));
-    OpenInKnownUnit(&context->EditPaper, context->Image);
+    if (!IsRegisteredPaperIndex(context->Image, context->Paper.ReferenceIndex)) return;
+    SHORT unit = context->Paper.EditPaper.Unit;
+    std::memcpy(&context->Paper.EditPaper, &context->Image->prn.Papers[context->Paper.ReferenceIndex],
+                sizeof(PAPERINFO));
+    OpenInKnownUnit(&context->Paper.EditPaper, context->Image);
     // The limits follow the unit of the paper taken over.
-    if (context->EditPaper.Unit != unit) {
-        ComputePaperLimits(context->PaperLimits, context->Image);
-        if (context->EditPaper.Unit == UNIT_INCH) ConvertPaperLimits(context->PaperLimits, 0);
+    if (context->Paper.EditPaper.Unit != unit) {
+        ComputePaperLimits(context->Paper.PaperLimits, context->Image);
+        if (context->Paper.EditPaper.Unit == UNIT_INCH) ConvertPaperLimits(context->Paper.PaperLimits, 0);
     }
-    context->Initialising = TRUE;
+    context->Paper.Initialising = TRUE;
     InitPaperRegisterDlg(context, dialog, FALSE);
-    context->Initialising = FALSE;
+    context->Paper.Initialising = FALSE;
 }
 
 void Describe(HWND dialog, SHEETCONTEXT* context, int control, bool size) {
-    ShowControlDescription(dialog, context->CurrentDescription, control, IDC_DESCRIPTION_LINE,
-                           size ? context->EditPaper.Unit : UNIT_PLAIN, Density(context->Image));
+    ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE,
+                           size ? context->Paper.EditPaper.Unit : UNIT_PLAIN, Density(context->Image));
 }
 
 void OnSizeEdit(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
-    if (context->Initialising) return;
+    if (context->Paper.Initialising) return;
     switch (code) {
         case EN_SETFOCUS:
             Describe(dialog, context, control, true);
-            context->WholeView = FALSE;
-            context->GuideBitmap = static_cast<WORD>(FindGuideBitmap(dialog, kDialog, control));
-            DrawGuideBitmap(dialog, context->GuideBitmap, IDC_REGISTER_PREVIEW);
+            context->Preview.WholeView = FALSE;
+            context->Preview.GuideBitmap = static_cast<WORD>(FindGuideBitmap(dialog, kDialog, control));
+            DrawGuideBitmap(dialog, context->Preview.GuideBitmap, IDC_REGISTER_PREVIEW);
             return;
         case EN_KILLFOCUS:
             DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
             [[fallthrough]];
         case EN_UPDATE:
-            context->LastSizeEdit = control;
-            HandleSizeEditNotify(dialog, code, control, context, context->EditPaper.Unit);
+            context->Paper.LastSizeEdit = control;
+            HandleSizeEditNotify(dialog, code, control, context, context->Paper.EditPaper.Unit);
             return;
         default: return;
     }
@@ -403,13 +407,14 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
     switch (control) {
         case kMM:
         case kInch: OnUnit(dialog, context); return;
-        case kYoshi: context->EditPaper.Yoshi = Checked(dialog, kYoshi) ? 1 : 0; return;
+        case kYoshi: context->Paper.EditPaper.Yoshi = Checked(dialog, kYoshi) ? 1 : 0; return;
         case kReferenceButton: OnReference(dialog, context); return;
         case kWholeView:
             if (!CheckAndRead(dialog, context)) return;
-            context->GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
-            context->WholeView = TRUE;
-            DrawPaperPreview(dialog, context, &context->EditPaper, &context->Preview, IDC_REGISTER_PREVIEW, TRUE);
+            context->Preview.GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
+            context->Preview.WholeView = TRUE;
+            DrawPaperPreview(dialog, context, &context->Paper.EditPaper, &context->Preview.Geometry,
+                             IDC_REGISTER_PREVIEW, TRUE);
             return;
         case IDOK: OnOk(dialog, context); return;
         case IDCANCEL: EndDialog(dialog, 2); return;
@@ -420,10 +425,11 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
 void OnDrawItem(HWND dialog, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item) {
     if (!(item->itemAction & ODA_DRAWENTIRE)) return;
     if (item->CtlID == IDC_REGISTER_PREVIEW) {
-        DrawGuideBitmap(dialog, context->GuideBitmap ? context->GuideBitmap : BITMAP_PREVIEW_BACKGROUND,
+        DrawGuideBitmap(dialog, context->Preview.GuideBitmap ? context->Preview.GuideBitmap : BITMAP_PREVIEW_BACKGROUND,
                         IDC_REGISTER_PREVIEW);
-        if (context->WholeView)
-            DrawPaperPreview(dialog, context, &context->EditPaper, &context->Preview, IDC_REGISTER_PREVIEW, TRUE);
+        if (context->Preview.WholeView)
+            DrawPaperPreview(dialog, context, &context->Paper.EditPaper, &context->Preview.Geometry,
+                             IDC_REGISTER_PREVIEW, TRUE);
     }
     if (item->CtlID == IDC_REGISTER_PREVIEW || item->CtlID == static_cast<UINT>(kFlipPicture))
         DrawGuideBitmap(dialog, kFlipBitmap, kFlipPicture);
@@ -446,18 +452,18 @@ INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         case WM_NOTIFY: {
             auto* nm = reinterpret_cast<const NMHDR*>(lParam);
             if (nm && nm->code == UDN_DELTAPOS && IsSizeSpin(nm->idFrom)) {
-                context->PendingSpinClick = TRUE;
-                context->PendingSpinId = static_cast<LONG>(nm->idFrom);
+                context->Paper.PendingSpinClick = TRUE;
+                context->Paper.PendingSpinId = static_cast<LONG>(nm->idFrom);
                 PostMessageW(dialog, WM_PAINT, 0, 0);
             }
             return FALSE;
         }
         case WM_PAINT:
-            if (context->PendingSpinClick) {
-                SetEditFromSpin(dialog, context->PendingSpinId, context->EditPaper.Unit);
-                context->PendingSpinClick = FALSE;
-            } else if (context->LastSizeEdit) {
-                RefreshEditText(dialog, context->LastSizeEdit, context->EditPaper.Unit);
+            if (context->Paper.PendingSpinClick) {
+                SetEditFromSpin(dialog, context->Paper.PendingSpinId, context->Paper.EditPaper.Unit);
+                context->Paper.PendingSpinClick = FALSE;
+            } else if (context->Paper.LastSizeEdit) {
+                RefreshEditText(dialog, context->Paper.LastSizeEdit, context->Paper.EditPaper.Unit);
             }
             return FALSE;
         case WM_DRAWITEM: {
@@ -478,7 +484,7 @@ INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     if (msg == WM_INITDIALOG) {
         SHEETCONTEXT* context = KeepDialogContext(dialog, lParam);
         if (context == nullptr) return TRUE;
-        context->ReferenceIndex = -1;
+        context->Paper.ReferenceIndex = -1;
         const PRINTEREXTRA& prn = context->Image->prn;
         for (int i = 0; i < std::clamp<int>(prn.PaperNum, 0, MAX_PAPERS); ++i) {
             WCHAR name[kNameChars + 1] = {};
@@ -493,14 +499,15 @@ INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK) {
-                context->ReferenceIndex = static_cast<SHORT>(SendDlgItemMessageW(dialog, kReferenceList, LB_GETCURSEL, 0, 0));
+                context->Paper.ReferenceIndex =
+                    static_cast<SHORT>(SendDlgItemMessageW(dialog, kReferenceList, LB_GETCURSEL, 0, 0));
                 EndDialog(dialog, 1);
             } else if (LOWORD(wParam) == IDCANCEL) {
                 EndDialog(dialog, 2);
             }
             return TRUE;
         case WM_CLOSE:
-            context->ReferenceIndex = -1;
+            context->Paper.ReferenceIndex = -1;
             EndDialog(dialog, 1);
             return TRUE;
         default: return FALSE;

@@ -37,8 +37,8 @@ PREVIEWSHAPE ShapeAt(const PREVIEWGEOMETRY& g, POINT origin, LONG d) {
 }
 
 bool Keep(SHEETCONTEXT* context, PREVIEWSHAPE shape) {
-    if (!ClipPreviewRect(&context->Preview.Area, &shape.Label, &shape.Printable, &shape.Guide)) return false;
-    context->Shapes[context->ShapeCount++] = shape;
+    if (!ClipPreviewRect(&context->Preview.Geometry.Area, &shape.Label, &shape.Printable, &shape.Guide)) return false;
+    context->Preview.Shapes[context->Preview.ShapeCount++] = shape;
     return true;
 }
 
@@ -88,16 +88,16 @@ BOOL ClipPreviewRect(const RECT* area, RECT* label, RECT* printable, RECT* guide
 }
 
 void ComputePreviewShapes(HWND /*control*/, HDC /*dc*/, SHEETCONTEXT* context, POINT origin) {
-    const PREVIEWGEOMETRY& g = context->Preview;
-    std::memset(context->Shapes, 0, sizeof context->Shapes);
-    context->ShapeCount = 0;
+    const PREVIEWGEOMETRY& g = context->Preview.Geometry;
+    std::memset(context->Preview.Shapes, 0, sizeof context->Preview.Shapes);
+    context->Preview.ShapeCount = 0;
     if (!Keep(context, ShapeAt(g, origin, 0))) return;
     // A label without length and gap repeats in place: the first one is all.
     const LONG step = static_cast<LONG>(g.LabelLength) + g.Gap;
     if (step <= 0) return;
-    for (LONG d = -step; context->ShapeCount < MAX_PREVIEW_SHAPES; d -= step)
+    for (LONG d = -step; context->Preview.ShapeCount < MAX_PREVIEW_SHAPES; d -= step)
         if (!Keep(context, ShapeAt(g, origin, d))) break;
-    for (LONG d = step; d < g.Area.bottom && context->ShapeCount < MAX_PREVIEW_SHAPES; d += step)
+    for (LONG d = step; d < g.Area.bottom && context->Preview.ShapeCount < MAX_PREVIEW_SHAPES; d += step)
         if (!Keep(context, ShapeAt(g, origin, d))) break;
 }
 
@@ -112,9 +112,9 @@ void DrawPreviewLabel(HDC dc, const RECT* /*area*/, const RECT* label, const REC
 void DrawPreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, POINT origin,
                        BOOL /*wholeView*/, BOOL drawPrintable) {
     ComputePreviewShapes(control, dc, context, origin);
-    int bitmap = drawPrintable ? BITMAP_REGISTER_GUIDE : context->LabelBitmap;
-    for (int i = 0; i < context->ShapeCount; ++i) {
-        const PREVIEWSHAPE& s = context->Shapes[i];
+    int bitmap = drawPrintable ? BITMAP_REGISTER_GUIDE : context->Preview.LabelBitmap;
+    for (int i = 0; i < context->Preview.ShapeCount; ++i) {
+        const PREVIEWSHAPE& s = context->Preview.Shapes[i];
         DrawPreviewLabel(dc, &geometry->Area, &s.Label, &s.Printable, &s.Guide, bitmap, drawPrintable);
     }
 }
@@ -135,7 +135,7 @@ void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper
                                                    : geometry->CenterY - geometry->LabelLength / 4};
         DrawPreviewShapes(control, dc, context, geometry, origin, wholeView, controlId != IDC_PAGE_PREVIEW);
     } else {
-        context->ShapeCount = 0;
+        context->Preview.ShapeCount = 0;
     }
     ReleaseDC(control, dc);
 }
@@ -216,7 +216,7 @@ int FindGuideBitmap(HWND /*dialog*/, int dialogId, int controlId) {
 }
 
 void ClearPreviewState(SHEETCONTEXT* context) {
-    std::memset(&context->Preview, 0, sizeof context->Preview);
-    std::memset(context->Shapes, 0, sizeof context->Shapes);
-    context->ShapeCount = 0;
+    std::memset(&context->Preview.Geometry, 0, sizeof context->Preview.Geometry);
+    std::memset(context->Preview.Shapes, 0, sizeof context->Preview.Shapes);
+    context->Preview.ShapeCount = 0;
 }

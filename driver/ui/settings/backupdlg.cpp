@@ -33,7 +33,7 @@ constexpr WCHAR kReadNameValue[] = u"BackupFile Read Name";
 constexpr char16_t kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
 WCHAR* RememberedName(SHEETCONTEXT* context, int direction) {
-    return direction == SETTINGS_SAVE ? context->BackupWriteName : context->BackupReadName;
+    return direction == SETTINGS_SAVE ? context->Backup.WriteName : context->Backup.ReadName;
 }
 
 // Keeps `name` as the sheet's remembered name, cut to its buffer.
@@ -79,7 +79,7 @@ bool SettingsFilePath(const WCHAR* name, char* path, int pathBytes) {
 }
 
 void Describe(HWND dialog, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(dialog, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN, 0);
+    ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN, 0);
 }
 
 void OnSaveOrLoad(HWND dialog, SHEETCONTEXT* context, int direction) {
@@ -175,7 +175,7 @@ BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context,
     }
     if (!CheckDeviceSection(dialog, context, path)) return FALSE;
     if (LoadSettingsFile(context, path) != SETTINGSFILE_OK) return FALSE;
-    if (context->DecoFontCount > 0 || context->BarFontCount > 0)
+    if (context->Fonts.DecoFontCount > 0 || context->Fonts.BarFontCount > 0)
         ShowMessageById(dialog, MSG_FONT_NAMES, MB_ICONEXCLAMATION);
     return TRUE;
 }
@@ -206,7 +206,7 @@ BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int 
     // The first 260 bytes of the name are remembered for the next sheet.
     WCHAR stored[BACKUP_NAME_CHARS] = {};
     for (size_t i = 0; i < text.size() && i < BACKUP_NAME_CHARS; ++i) stored[i] = text[i];
-    SetPrinterDataValue(context->hPrinter, direction == SETTINGS_SAVE ? kWriteNameValue : kReadNameValue, stored,
+    SetPrinterDataValue(context->Printer.Handle, direction == SETTINGS_SAVE ? kWriteNameValue : kReadNameValue, stored,
                         kStoredNameBytes);
     SetWaitCursor(FALSE);
     return TRUE;
@@ -264,9 +264,9 @@ INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         SHEETCONTEXT* context = KeepDialogContext(dialog, lParam);
         if (context == nullptr) return TRUE;
         StartDescriptionLine(dialog, context, DLG_BACKUP, kStartText);
-        if (context->SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(dialog, kLoad, FALSE);
-        SetDlgItemTextW(dialog, kReadName, context->BackupReadName);
-        SetDlgItemTextW(dialog, kWriteName, context->BackupWriteName);
+        if (context->Access.SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(dialog, kLoad, FALSE);
+        SetDlgItemTextW(dialog, kReadName, context->Backup.ReadName);
+        SetDlgItemTextW(dialog, kWriteName, context->Backup.WriteName);
         DisableWithoutPermission(dialog, context, DLG_BACKUP);
         return TRUE;
     }

@@ -361,7 +361,7 @@ bool ParseHexBytes(const std::string& text, std::vector<BYTE>* bytes) {
 std::vector<BYTE> ReadPrinterValue(const SHEETCONTEXT* context, const WCHAR* name) {
     std::vector<BYTE> data(kDownloadBytes);
     DWORD needed = 0;
-    if (!GetPrinterDataValue(context->hPrinter, context->PrinterName, name, data.data(),
+    if (!GetPrinterDataValue(context->Printer.Handle, context->Printer.Name, name, data.data(),
                              static_cast<DWORD>(data.size()), &needed) ||
         needed > data.size())
         return {};
@@ -491,11 +491,11 @@ void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETT
 void StoreDownloadFonts(const SHEETCONTEXT* context, const SETTINGSSTATE& s) {
     if (s.Download.empty()) {
         DWORD none = 0xFFFFFFFF;
-        SetPrinterDataValue(context->hPrinter, u"FONT_NUM", &none, sizeof none, REG_DWORD);
+        SetPrinterDataValue(context->Printer.Handle, u"FONT_NUM", &none, sizeof none, REG_DWORD);
         return;
     }
     for (const auto& [name, bytes] : s.Download)
-        SetPrinterDataValue(context->hPrinter, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        SetPrinterDataValue(context->Printer.Handle, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 // One short key; false when reading finds it missing or empty.
@@ -647,15 +647,15 @@ bool TransferAll(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
 SETTINGSSTATE CaptureState(const SHEETCONTEXT* context) {
     SETTINGSSTATE s{context->WorkImage, 0, 0, std::vector<CREATEFONT>(MAX_CREATE_FONTS),
                     std::vector<CREATEFONT>(MAX_CREATE_FONTS), {}, {}};
-    if (context->DecoFonts != nullptr) {
-        s.DecoCount = context->DecoFontCount;
-        std::memcpy(s.Deco.data(), context->DecoFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+    if (context->Fonts.DecoFonts != nullptr) {
+        s.DecoCount = context->Fonts.DecoFontCount;
+        std::memcpy(s.Deco.data(), context->Fonts.DecoFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
     }
-    if (context->BarFonts != nullptr) {
-        s.BarCount = context->BarFontCount;
-        std::memcpy(s.Bar.data(), context->BarFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+    if (context->Fonts.BarFonts != nullptr) {
+        s.BarCount = context->Fonts.BarFontCount;
+        std::memcpy(s.Bar.data(), context->Fonts.BarFonts, sizeof(CREATEFONT) * MAX_CREATE_FONTS);
     }
-    std::memcpy(s.TrueType, context->AgfaFontTable, sizeof s.TrueType);
+    std::memcpy(s.TrueType, context->TrueType.AgfaFontTable, sizeof s.TrueType);
     return s;
 }
 
@@ -668,7 +668,7 @@ BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
     ini.Put("FileVersion", "0003");
     ini.Put("DriverVersion", version);
     char printer[128];
-    WideToMultiByte(context->PrinterName, static_cast<int>(BoundedLength(context->PrinterName, PRINTER_NAME_CHARS)),
+    WideToMultiByte(context->Printer.Name, static_cast<int>(BoundedLength(context->Printer.Name, PRINTER_NAME_CHARS)),
                     printer, sizeof printer, kCodePage);
     ini.Put("DriverName", printer);
     SETTINGSSTATE s = CaptureState(context);
@@ -711,18 +711,19 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
     int deco = s.DecoCount, bar = s.BarCount;
     TrimCreateFontCounts(&deco, &bar);
     context->WorkImage = s.Image;
-    if (context->DecoFonts != nullptr) {
-        std::memcpy(context->DecoFonts, s.Deco.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
-        context->DecoFontCount = deco;
+    if (context->Fonts.DecoFonts != nullptr) {
+        std::memcpy(context->Fonts.DecoFonts, s.Deco.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+        context->Fonts.DecoFontCount = deco;
     }
-    if (context->BarFonts != nullptr) {
-        std::memcpy(context->BarFonts, s.Bar.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
-        context->BarFontCount = bar;
+    if (context->Fonts.BarFonts != nullptr) {
+        std::memcpy(context->Fonts.BarFonts, s.Bar.data(), sizeof(CREATEFONT) * MAX_CREATE_FONTS);
+        context->Fonts.BarFontCount = bar;
     }
     // The file's lists take the place of the stored ones, also of stored
     // fonts that could not be read: the apply stores them.
-    if (context->DecoFonts != nullptr && context->BarFonts != nullptr) context->CreateFontsLoaded = TRUE;
-    std::memcpy(context->AgfaFontTable, s.TrueType, sizeof s.TrueType);
+    if (context->Fonts.DecoFonts != nullptr && context->Fonts.BarFonts != nullptr)
+        context->Fonts.CreateFontsLoaded = TRUE;
+    std::memcpy(context->TrueType.AgfaFontTable, s.TrueType, sizeof s.TrueType);
     {
         // The printer data values of one load are stored together: one save
         // of the machine's registry rather than one per value.

@@ -10,10 +10,10 @@ constexpr WCHAR kSyncPrintValue[] = u"SyncPrint";
 // The printer's driver-data key; a name holding a backslash would reach
 // another key, so it has none.
 bool SyncPrintKey(const SHEETCONTEXT* context, WCHAR* key, size_t chars) {
-    for (const WCHAR* p = context->PrinterName; *p; ++p)
+    for (const WCHAR* p = context->Printer.Name; *p; ++p)
         if (*p == u'\\') return false;
     FormatTextW(key, chars, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\%s\\PrinterDriverData",
-                context->PrinterName);
+                context->Printer.Name);
     return true;
 }
 

@@ -207,7 +207,7 @@ BOOL DisableWithoutPermission(HWND window, const SHEETCONTEXT* context, int dial
     const PERMISSIONTABLE* t = PermissionControlTable;
     while (t->DialogId != 0 && static_cast<int>(t->DialogId) != dialog) ++t;
     if (t->DialogId == 0) return FALSE;
-    if (context != nullptr && context->Permission) return TRUE;
+    if (context != nullptr && context->Access.Permission) return TRUE;
     for (const DWORD* id = t->Controls; *id != 0; ++id) EnableWindow(GetDlgItem(window, static_cast<int>(*id)), FALSE);
     return TRUE;
 }

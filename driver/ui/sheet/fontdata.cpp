@@ -16,12 +16,12 @@ inline constexpr WCHAR kBackupReadName[] = u"BackupFile Read Name";
 inline constexpr WCHAR kBackupWriteName[] = u"BackupFile Write Name";
 
 bool LoadsFonts(const SHEETCONTEXT* context) {
-    return context->SheetMode == SHEETMODE_DOCUMENT || context->SheetMode == SHEETMODE_PREFERENCES;
+    return context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_PREFERENCES;
 }
 
 void ReadName(SHEETCONTEXT* context, const WCHAR* value, WCHAR* dest) {
     std::memset(dest, 0, BACKUP_NAME_CHARS * sizeof(WCHAR));
-    GetPrinterDataValue(context->hPrinter, context->PrinterName, value, dest, BACKUP_NAME_CHARS * sizeof(WCHAR),
+    GetPrinterDataValue(context->Printer.Handle, context->Printer.Name, value, dest, BACKUP_NAME_CHARS * sizeof(WCHAR),
                         nullptr);
     dest[BACKUP_NAME_CHARS - 1] = 0;
 }
@@ -77,14 +77,14 @@ int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count
 void LoadSheetFontData(SHEETCONTEXT* context) {
     if (!LoadsFonts(context)) return;
     constexpr size_t kListBytes = sizeof(CREATEFONT) * MAX_CREATE_FONTS;
-    context->DecoFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heap, HEAP_ZERO_MEMORY, kListBytes));
-    context->BarFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heap, HEAP_ZERO_MEMORY, kListBytes));
-    if (context->DecoFonts != nullptr && context->BarFonts != nullptr) {
+    context->Fonts.DecoFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heaps.Own, HEAP_ZERO_MEMORY, kListBytes));
+    context->Fonts.BarFonts = static_cast<CREATEFONT*>(HeapAlloc(context->Heaps.Own, HEAP_ZERO_MEMORY, kListBytes));
+    if (context->Fonts.DecoFonts != nullptr && context->Fonts.BarFonts != nullptr) {
         std::vector<CREATEFONT> records;
         int deco = 0, bar = 0;
         // What could not be read is never written back: the lists show what
         // could, and the page says that its changes are not stored.
-        const bool whole = ReadStoredCreateFonts(context->hPrinter, context->PrinterName, &records);
+        const bool whole = ReadStoredCreateFonts(context->Printer.Handle, context->Printer.Name, &records);
         for (const CREATEFONT& r : records) {
             if (r.FontKind == CREATEFONT_KIND_DECORATED) ++deco;
             else if (r.FontKind == CREATEFONT_KIND_BARCODE) ++bar;
@@ -93,27 +93,28 @@ void LoadSheetFontData(SHEETCONTEXT* context) {
         int takenDeco = 0, takenBar = 0;
         for (const CREATEFONT& r : records) {
             if (r.FontKind == CREATEFONT_KIND_DECORATED && takenDeco < deco)
-                std::memcpy(&context->DecoFonts[takenDeco++], &r, sizeof r);
+                std::memcpy(&context->Fonts.DecoFonts[takenDeco++], &r, sizeof r);
             else if (r.FontKind == CREATEFONT_KIND_BARCODE && takenBar < bar)
-                std::memcpy(&context->BarFonts[takenBar++], &r, sizeof r);
+                std::memcpy(&context->Fonts.BarFonts[takenBar++], &r, sizeof r);
         }
-        context->DecoFontCount = takenDeco;
-        context->BarFontCount = takenBar;
-        context->CreateFontsLoaded = whole ? TRUE : FALSE;
-        context->CreateFontsUnreadable = whole ? FALSE : TRUE;
+        context->Fonts.DecoFontCount = takenDeco;
+        context->Fonts.BarFontCount = takenBar;
+        context->Fonts.CreateFontsLoaded = whole ? TRUE : FALSE;
+        context->Fonts.CreateFontsUnreadable = whole ? FALSE : TRUE;
     }
-    ReadName(context, kBackupReadName, context->BackupReadName);
-    ReadName(context, kBackupWriteName, context->BackupWriteName);
-    context->AgfaTableLoaded = ReadAgfaFontTable(context->hPrinter, context->PrinterName, context->AgfaFontTable);
+    ReadName(context, kBackupReadName, context->Backup.ReadName);
+    ReadName(context, kBackupWriteName, context->Backup.WriteName);
+    context->TrueType.AgfaTableLoaded =
+        ReadAgfaFontTable(context->Printer.Handle, context->Printer.Name, context->TrueType.AgfaFontTable);
     // The barcode TrueType table has no control that edits it; it is not read.
 }
 
 void FreeSheetFontData(SHEETCONTEXT* context) {
-    if (context->DecoFonts != nullptr) HeapFree(context->Heap, 0, context->DecoFonts);
-    if (context->BarFonts != nullptr) HeapFree(context->Heap, 0, context->BarFonts);
-    context->DecoFonts = context->BarFonts = nullptr;
-    context->DecoFontCount = context->BarFontCount = 0;
-    context->CreateFontsLoaded = FALSE;
+    if (context->Fonts.DecoFonts != nullptr) HeapFree(context->Heaps.Own, 0, context->Fonts.DecoFonts);
+    if (context->Fonts.BarFonts != nullptr) HeapFree(context->Heaps.Own, 0, context->Fonts.BarFonts);
+    context->Fonts.DecoFonts = context->Fonts.BarFonts = nullptr;
+    context->Fonts.DecoFontCount = context->Fonts.BarFontCount = 0;
+    context->Fonts.CreateFontsLoaded = FALSE;
 }
 
 BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
@@ -140,19 +141,19 @@ BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCoun
 }
 
 void WriteSheetCreateFonts(SHEETCONTEXT* context) {
-    if (!context->CreateFontsLoaded) return;
-    WriteCreateFontData(context->hPrinter, context->PrinterName, context->DecoFontCount, context->BarFontCount,
-                        context->DecoFonts, context->BarFonts);
+    if (!context->Fonts.CreateFontsLoaded) return;
+    WriteCreateFontData(context->Printer.Handle, context->Printer.Name, context->Fonts.DecoFontCount,
+                        context->Fonts.BarFontCount, context->Fonts.DecoFonts, context->Fonts.BarFonts);
 }
 
 void WriteSheetAgfaTable(SHEETCONTEXT* context) {
-    if (!context->AgfaTableLoaded) return;
-    WriteAgfaFontTable(context->hPrinter, context->PrinterName, context->AgfaFontTable);
+    if (!context->TrueType.AgfaTableLoaded) return;
+    WriteAgfaFontTable(context->Printer.Handle, context->Printer.Name, context->TrueType.AgfaFontTable);
 }
 
 void WriteSheetBarcodeTTTable(SHEETCONTEXT* context) {
-    if (!context->BarcodeTTTableLoaded) return;
-    WriteBarTrueTypeTable(context->hPrinter, context->PrinterName, context->BarcodeTTFontTable);
+    if (!context->TrueType.BarcodeTTTableLoaded) return;
+    WriteBarTrueTypeTable(context->Printer.Handle, context->Printer.Name, context->TrueType.BarcodeTTFontTable);
 }
 
 BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* /*printerName*/, const CREATEFONT* table) {

@@ -72,7 +72,7 @@ INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, L
             if (!IsValidSheetContext(context) || nm == nullptr) return FALSE;
             switch (nm->code) {
                 case PSN_SETACTIVE:
-                    context->CurrentDescription = FindDescriptionTable(traits.TemplateId);
+                    context->Dialogs.CurrentDescription = FindDescriptionTable(traits.TemplateId);
                     if (traits.PermissionRow) DisableWithoutPermission(page, context, traits.PermissionRow);
                     return Answer(page, 0);
                 case PSN_KILLACTIVE:
@@ -90,7 +90,7 @@ INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, L
             if (!IsValidSheetContext(context)) return FALSE;
             int control = LOWORD(wParam);
             WORD code = HIWORD(wParam);
-            ShowControlDescription(page, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+            ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
                                    context->Image->prn.HeadDensity);
             if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE || code == LBN_SELCHANGE)
                 MarkPageChanged(page);
@@ -148,11 +148,11 @@ SHEETCONTEXT* DialogContext(HWND dialog) {
 
 void StartDescriptionLine(HWND window, SHEETCONTEXT* context, int dialog, const WCHAR* text) {
     SetDlgItemTextW(window, IDC_DESCRIPTION_LINE, text);
-    context->CurrentDescription = FindDescriptionTable(dialog);
+    context->Dialogs.CurrentDescription = FindDescriptionTable(dialog);
 }
 
 void DescribeControl(HWND window, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(window, context->CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+    ShowControlDescription(window, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
                            context->Image->prn.HeadDensity);
 }
 
@@ -166,11 +166,11 @@ void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table) {
 }
 
 BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND /*page*/) {
-    if (!IsValidSheetContext(context) || context->PageCount < 1 || context->Pages[0].Kind != PAGEKIND_DIALOG ||
-        context->pfnComPropSheet == nullptr)
+    if (!IsValidSheetContext(context) || context->Pages.Count < 1 || context->Pages.Entry[0].Kind != PAGEKIND_DIALOG ||
+        context->Host.pfnComPropSheet == nullptr)
         return FALSE;
-    LONG_PTR r = context->pfnComPropSheet(context->hComPropSheet, CPSFUNC_SET_RESULT,
-                                          reinterpret_cast<LPARAM>(context->PageUI[0].hPage), CPSUI_OK);
+    LONG_PTR r = context->Host.pfnComPropSheet(context->Host.hComPropSheet, CPSFUNC_SET_RESULT,
+                                               reinterpret_cast<LPARAM>(context->Host.PageUI[0].hPage), CPSUI_OK);
     return r != 0 ? TRUE : FALSE;
 }
 
@@ -186,7 +186,7 @@ BOOL MarkSheetChanged(HWND dialog) {
 
 BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND /*window*/) {
     if (!IsValidSheetContext(context)) return FALSE;
-    FillPublicDevmode(context->Image, context->hPrinter, context->PrinterName);
+    FillPublicDevmode(context->Image, context->Printer.Handle, context->Printer.Name);
     return TRUE;
 }
 

@@ -139,86 +139,120 @@ struct PREVIEWSHAPE {
 
 // ---------------------------------------------------------------- the sheet
 // One open property sheet. It lives in a private heap of its own; every field
-// starts zero.
+// starts zero. Its groups follow one another in the order below, between the
+// guard at its start and the second self pointer in its last field.
 struct SHEETCONTEXT {
     // guard
     SHEETCONTEXT* Self;
     DWORD Size;
-    // pages
-    LONG PageCount;
-    PAGEENTRY Pages[MAX_PAGES];
+    // the page table
+    struct PageTable {
+        LONG Count;  // at most MAX_PAGES
+        PAGEENTRY Entry[MAX_PAGES];
+    } Pages;
     // the printer
-    HANDLE hPrinter;
-    WCHAR PrinterName[PRINTER_NAME_CHARS];
-    WCHAR HelpFile[PRINTER_NAME_CHARS];
-    LONG Permission;
-    LONG SheetMode;
+    struct PrinterRef {
+        HANDLE Handle;  // as the request's header gave it
+        WCHAR Name[PRINTER_NAME_CHARS];
+        WCHAR HelpFile[PRINTER_NAME_CHARS];  // the driver's help file
+    } Printer;
+    // what the sheet may do and for whom it is shown
+    struct AccessState {
+        LONG Permission;  // nonzero when the user may change the printer's stored settings
+        LONG SheetMode;   // SHEETMODE
+    } Access;
+    // the working image every page reads and writes (WorkImage)
     DEVMODEIMAGE* Image;
-    HANDLE Heap;
-    HANDLE ItemHeap;
+    // the context's own heap and the heap of the item table
+    struct HeapPair {
+        HANDLE Own;
+        HANDLE Items;
+    } Heaps;
     DEVMODEIMAGE WorkImage;
-    PAGEUI PageUI[MAX_PAGES];
-    PFNCOMPROPSHEET pfnComPropSheet;
-    HANDLE hComPropSheet;
+    // the pages' records for the sheet host and what came with the sheet
+    struct HostState {
+        PAGEUI PageUI[MAX_PAGES];
+        PFNCOMPROPSHEET pfnComPropSheet;
+        HANDLE hComPropSheet;
+    } Host;
     // item table of the item-based pages
-    OPTITEM* Items;
-    LONG ItemCapacity;
-    LONG ItemCount;
-    LONG FirstItemOfPage;
+    struct ItemTable {
+        OPTITEM* Table;
+        LONG Capacity;
+        LONG Count;
+        LONG FirstOfPage;  // the item of the page being recorded
+    } Items;
     // paper page and its dialogs
-    PAPERINFO EditPaper;      // the record the page previews and dialog 114 edits
-    SHORT PaperIndex;         // the index selected in the page's paper list
-    SHORT PaperEditMode;      // PAPEREDIT_NEW, PAPEREDIT_REGISTERED or PAPEREDIT_FREE
-    SHORT ReferenceIndex;     // the paper chosen in dialog 121, -1 none
-    BOOL ReferenceFlag;       // "data reference" is checked on the page
-    WORD PaperLimits[PAPER_LIMIT_COUNT];  // minimum and maximum of each size, in the record's unit
-    BOOL Initialising;        // a dialog is filling its controls
-    LONG LastSizeEdit;        // the size or offset edit that last had the focus, 0 none
-    BOOL PendingSpinClick;    // an up-down was clicked; its edit is rewritten at the next paint
-    LONG PendingSpinId;
+    struct PaperState {
+        PAPERINFO EditPaper;                  // the record the page previews and dialog 114 edits
+        SHORT PaperIndex;                     // the index selected in the page's paper list
+        SHORT PaperEditMode;                  // PAPEREDIT_NEW, PAPEREDIT_REGISTERED or PAPEREDIT_FREE
+        SHORT ReferenceIndex;                 // the paper chosen in dialog 121, -1 none
+        BOOL ReferenceFlag;                   // "data reference" is checked on the page
+        WORD PaperLimits[PAPER_LIMIT_COUNT];  // minimum and maximum of each size, in the record's unit
+        BOOL Initialising;                    // a dialog is filling its controls
+        LONG LastSizeEdit;                    // the size or offset edit that last had the focus, 0 none
+        BOOL PendingSpinClick;                // an up-down was clicked; its edit is rewritten at the next paint
+        LONG PendingSpinId;
+    } Paper;
     // create-font state
-    LONG FontDialogMode;
-    CREATEFONT EditFont;
-    LONG EditIndex;
-    LONG DecoFontCount;
-    CREATEFONT* DecoFonts;
-    LONG BarFontCount;
-    CREATEFONT* BarFonts;
-    BOOL DecoReference;
-    BOOL BarReference;
-    BOOL EditFontCopied;  // the page copied a list entry into EditFont for reference
-    SHORT DecoDlgBusy;    // the decorated-font dialog is rewriting its own controls
-    WCHAR BarcodeLibPath[MAX_PATH];
-    // settings file names
-    WCHAR BackupReadName[BACKUP_NAME_CHARS];
-    WCHAR BackupWriteName[BACKUP_NAME_CHARS];
+    struct FontState {
+        LONG FontDialogMode;
+        CREATEFONT EditFont;
+        LONG EditIndex;
+        LONG DecoFontCount;
+        CREATEFONT* DecoFonts;
+        LONG BarFontCount;
+        CREATEFONT* BarFonts;
+        BOOL DecoReference;
+        BOOL BarReference;
+        BOOL EditFontCopied;  // the page copied a list entry into EditFont for reference
+        SHORT DecoDlgBusy;    // the decorated-font dialog is rewriting its own controls
+        WCHAR BarcodeLibPath[MAX_PATH];
+        // The lists were read from printer data; only then are they written back.
+        BOOL CreateFontsLoaded;
+        // Part of "CreateFont Data" could not be read: the lists show the rest,
+        // and the create-font page says so and offers no change.
+        BOOL CreateFontsUnreadable;
+    } Fonts;
+    // settings file names ("BackupFile Read Name", "BackupFile Write Name")
+    struct BackupNames {
+        WCHAR ReadName[BACKUP_NAME_CHARS];
+        WCHAR WriteName[BACKUP_NAME_CHARS];
+    } Backup;
     // paper preview
-    PREVIEWGEOMETRY Preview;
-    WORD LabelBitmap;         // the orientation picture of the paper page
-    WORD GuideBitmap;         // the picture of the size being edited
-    BOOL WholeView;
-    PREVIEWSHAPE Shapes[MAX_PREVIEW_SHAPES];
-    SHORT ShapeCount;
+    struct PreviewState {
+        PREVIEWGEOMETRY Geometry;
+        WORD LabelBitmap;  // the orientation picture of the paper page
+        WORD GuideBitmap;  // the picture of the size being edited
+        BOOL WholeView;
+        PREVIEWSHAPE Shapes[MAX_PREVIEW_SHAPES];
+        SHORT ShapeCount;
+    } Preview;
     // dialog flags, description line, test print, library path
-    DWORD PaperDialogFlags;
-    DWORD FontDialogFlags;
-    const DESCRIPTIONENTRY* CurrentDescription;
-    LONG TestPattern;
-    WCHAR LibraryPath[MAX_PATH];
-    // TrueType tables; the flags say which of the font tables were read from
-    // printer data, and only those are ever written back.
-    BOOL CreateFontsLoaded;
-    // Part of "CreateFont Data" could not be read: the lists show the rest,
-    // and the create-font page says so and offers no change.
-    BOOL CreateFontsUnreadable;
-    BOOL AgfaTableLoaded;
-    BOOL BarcodeTTTableLoaded;
-    CREATEFONT BarcodeTTFontTable[BARCODE_TT_FONT_COUNT];
-    CREATEFONT AgfaFontTable[AGFA_FONT_COUNT];
+    struct DialogState {
+        DWORD PaperDialogFlags;
+        DWORD FontDialogFlags;
+        const DESCRIPTIONENTRY* CurrentDescription;
+        LONG TestPattern;
+        WCHAR LibraryPath[MAX_PATH];  // the outside library being loaded
+    } Dialogs;
+    // TrueType tables; the flags say which were read from printer data, and
+    // only those are ever written back.
+    struct TrueTypeTables {
+        BOOL AgfaTableLoaded;
+        BOOL BarcodeTTTableLoaded;
+        CREATEFONT BarcodeTTFontTable[BARCODE_TT_FONT_COUNT];
+        CREATEFONT AgfaFontTable[AGFA_FONT_COUNT];
+    } TrueType;
     // guard
     SHEETCONTEXT* SelfEnd;
 };
-
+// The guard opens and closes the block, so that IsValidSheetContext sees a
+// block cut short or overrun at either end.
+static_assert(offsetof(SHEETCONTEXT, Self) == 0);
+static_assert(offsetof(SHEETCONTEXT, Size) == sizeof(SHEETCONTEXT*));
+static_assert(offsetof(SHEETCONTEXT, SelfEnd) == sizeof(SHEETCONTEXT) - sizeof(SHEETCONTEXT*));
 
 // A context made by CreateSheetContext and not yet freed: both self pointers
 // and the size word intact.

@@ -273,7 +273,7 @@ TEST_F(DevmodeTest, OtherPrinterEvents) {
 
 TEST_F(DevmodeTest, HalftoneDialogsShowOnlyWithoutPermission) {
     SHEETCONTEXT context{};
-    std::memcpy(context.PrinterName, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    std::memcpy(context.Printer.Name, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
     DEVHTINFO defaultInfo{}, adjustable{};
     defaultInfo.HTPatternSize = 1;
     adjustable.HTPatternSize = 2;

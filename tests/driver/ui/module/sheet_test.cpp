@@ -377,20 +377,20 @@ TEST_F(SheetTest, ContextKeepsALongPrinterNameTerminated) {
     header.fMode = DM_ADVANCED;
     SHEETCONTEXT* context = CreateSheetContext(&header, nullptr);
     ASSERT_TRUE(IsValidSheetContext(context));
-    EXPECT_EQ(std::u16string(context->PrinterName), std::u16string(259, u'N'));
-    EXPECT_EQ(context->SheetMode, SHEETMODE_ADVANCED);
-    EXPECT_EQ(context->PageCount, 7);
-    EXPECT_EQ(context->Permission, 1);
+    EXPECT_EQ(std::u16string(context->Printer.Name), std::u16string(259, u'N'));
+    EXPECT_EQ(context->Access.SheetMode, SHEETMODE_ADVANCED);
+    EXPECT_EQ(context->Pages.Count, 7);
+    EXPECT_EQ(context->Access.Permission, 1);
     FreeSheetContext(context);
 
     DEVICEPROPERTYHEADER device{sizeof(DEVICEPROPERTYHEADER), DPS_NOPERMISSION, printer, nullptr};
     context = CreateSheetContext(nullptr, &device);
     ASSERT_TRUE(IsValidSheetContext(context));
-    EXPECT_EQ(std::u16string(context->PrinterName), name);  // taken from the handle
-    EXPECT_EQ(context->SheetMode, SHEETMODE_PRINTER);
-    EXPECT_EQ(context->PageCount, 1);
-    EXPECT_EQ(context->Pages[0].TemplateId, 145u);
-    EXPECT_EQ(context->Permission, 0);
+    EXPECT_EQ(std::u16string(context->Printer.Name), name);  // taken from the handle
+    EXPECT_EQ(context->Access.SheetMode, SHEETMODE_PRINTER);
+    EXPECT_EQ(context->Pages.Count, 1);
+    EXPECT_EQ(context->Pages.Entry[0].TemplateId, 145u);
+    EXPECT_EQ(context->Access.Permission, 0);
     FreeSheetContext(context);
     EXPECT_EQ(CreateSheetContext(nullptr, nullptr), nullptr);
 }

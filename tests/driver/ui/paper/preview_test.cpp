@@ -55,7 +55,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         context = std::make_unique<SHEETCONTEXT>();
         context->Image = &context->WorkImage;
-        context->LabelBitmap = 155;
+        context->Preview.LabelBitmap = 155;
     }
 
     // The drawing calls of a control since the last look, without the state
@@ -73,7 +73,7 @@ protected:
 
     Calls Preview(const PAPERINFO& paper, int control) {
         Drawn(control);
-        DrawPaperPreview(dialog, context.get(), &paper, &context->Preview, control, TRUE);
+        DrawPaperPreview(dialog, context.get(), &paper, &context->Preview.Geometry, control, TRUE);
         return Drawn(control);
     }
 
@@ -133,7 +133,7 @@ TEST_F(PreviewTest, NeverMoreThanSixteenLabels) {
     int labels = 0;
     for (const auto& c : calls) labels += c.first == "Rectangle";
     EXPECT_EQ(labels, MAX_PREVIEW_SHAPES);
-    EXPECT_EQ(context->ShapeCount, MAX_PREVIEW_SHAPES);
+    EXPECT_EQ(context->Preview.ShapeCount, MAX_PREVIEW_SHAPES);
     EXPECT_EQ(calls[1].second, (std::vector<long long>{0, 90, 240, 92}));
     EXPECT_EQ(calls.back().second, (std::vector<long long>{0, 60, 240, 62}));
 }
@@ -162,7 +162,7 @@ TEST_F(PreviewTest, BaseLinesFollowTheEditsAndStayInTheArea) {
     for (const Case& c : cases) {
         if (c.control != 1005) SetDlgItemTextW(dialog, c.control, c.value);
         context->WorkImage.dev.ext.SensorKind = c.sensor;
-        DrawBaseLine(dialog, context.get(), &context->Preview, c.control);
+        DrawBaseLine(dialog, context.get(), &context->Preview.Geometry, c.control);
         EXPECT_EQ(Drawn(IDC_PAGE_PREVIEW), c.expected) << c.what;
     }
 }

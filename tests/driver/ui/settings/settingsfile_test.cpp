@@ -32,12 +32,12 @@ struct Sheet {
     std::vector<CREATEFONT> Bar = std::vector<CREATEFONT>(MAX_CREATE_FONTS);
 
     Sheet() {
-        Context->DecoFonts = Deco.data();
-        Context->BarFonts = Bar.data();
-        SetName(Context->PrinterName, u"Label");
+        Context->Fonts.DecoFonts = Deco.data();
+        Context->Fonts.BarFonts = Bar.data();
+        SetName(Context->Printer.Name, u"Label");
         Context->WorkImage.prn.HeadDensity = 305;
         Context->WorkImage.prn.Mecha = 2;
-        for (CREATEFONT& f : Context->AgfaFontTable) f.FontKind = CREATEFONT_KIND_TRUETYPE;
+        for (CREATEFONT& f : Context->TrueType.AgfaFontTable) f.FontKind = CREATEFONT_KIND_TRUETYPE;
     }
 
     // A state touching every section but the download fonts.
@@ -61,12 +61,12 @@ struct Sheet {
         prn.Papers[0].UserDef = 1;
         prn.HTInfo.HTFlags = 1;
         prn.HTInfo.ColorInfo.Red = {6400, 3300, 0};
-        Context->DecoFontCount = 1;
+        Context->Fonts.DecoFontCount = 1;
         SetName(Deco[0].FontName, u"D1");
         SetName(Deco[0].Deco.DecoFontName, u"D1");
         SetName(Deco[0].Deco.ResiFontName, u"X20");
         Deco[0].Deco.Size = 10;
-        Context->BarFontCount = 1;
+        Context->Fonts.BarFontCount = 1;
         Bar[0].FontKind = CREATEFONT_KIND_BARCODE;
         SetName(Bar[0].FontName, u"B1");
         SetName(Bar[0].Bar.BarFontName, u"B1");
@@ -74,8 +74,8 @@ struct Sheet {
         Bar[0].Bar.BarcodeParam[0] = 5;   // BarcodeID
         Bar[0].Bar.BarcodeParam[12] = 7;  // ZipSize
         std::memcpy(Bar[0].Bar.BarcodeParam + 14, "1234567", 7);  // fills its 7-byte field
-        SetName(Context->AgfaFontTable[0].FontName, u"TT");
-        SetName(Context->AgfaFontTable[0].Deco.DecoFontName, u"TT");
+        SetName(Context->TrueType.AgfaFontTable[0].FontName, u"TT");
+        SetName(Context->TrueType.AgfaFontTable[0].Deco.DecoFontName, u"TT");
     }
 };
 
@@ -151,8 +151,9 @@ std::string Snapshot(const Sheet& s) {
     std::string out(reinterpret_cast<const char*>(&s.Context->WorkImage), sizeof(DEVMODEIMAGE));
     out.append(reinterpret_cast<const char*>(s.Deco.data()), sizeof(CREATEFONT) * s.Deco.size());
     out.append(reinterpret_cast<const char*>(s.Bar.data()), sizeof(CREATEFONT) * s.Bar.size());
-    out.append(reinterpret_cast<const char*>(s.Context->AgfaFontTable), sizeof s.Context->AgfaFontTable);
-    out += std::to_string(s.Context->DecoFontCount) + "/" + std::to_string(s.Context->BarFontCount);
+    out.append(reinterpret_cast<const char*>(s.Context->TrueType.AgfaFontTable),
+               sizeof s.Context->TrueType.AgfaFontTable);
+    out += std::to_string(s.Context->Fonts.DecoFontCount) + "/" + std::to_string(s.Context->Fonts.BarFontCount);
     return out;
 }
 
@@ -258,8 +259,8 @@ TEST_F(SettingsFileTest, FontCountsAboveSeventyAreCutToTheSharedLimit) {
     PutHostFile(Replace(Replace(HostFile(), "DecoFontNum=1", "DecoFontNum=80"), "BarFontNum=1", "BarFontNum=3"));
     Sheet target;
     ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
-    EXPECT_EQ(target.Context->BarFontCount, 3);
-    EXPECT_EQ(target.Context->DecoFontCount, 67);
+    EXPECT_EQ(target.Context->Fonts.BarFontCount, 3);
+    EXPECT_EQ(target.Context->Fonts.DecoFontCount, 67);
 }
 
 DWORD SyncPrintValue() {
@@ -286,7 +287,7 @@ TEST_F(SettingsFileTest, DownloadFontsTravelWholeAndAreStoredOnlyWithAFileThatLo
 
     Sheet saved;
     saved.Fill();
-    saved.Context->hPrinter = printer;
+    saved.Context->Printer.Handle = printer;
     ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
     std::string hexCodes;
     for (BYTE b : codes) {
@@ -312,7 +313,7 @@ TEST_F(SettingsFileTest, DownloadFontsTravelWholeAndAreStoredOnlyWithAFileThatLo
     SetData(u"FONT1_CODE01", other.data(), 2);
     PutHostFile(Replace(file, "FONT1_DATA=abab", "FONT1_DATA=ABab"));
     Sheet target;
-    target.Context->hPrinter = printer;
+    target.Context->Printer.Handle = printer;
     EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_REFUSED);
     EXPECT_EQ(GetData(u"FONT1_CODE01"), other);
     EXPECT_EQ(SyncPrintValue(), 99u);  // never written

@@ -271,11 +271,11 @@ TEST_F(ToolkitDialogTest, RangeErrorNamesTheBoundAndKeepsTheDialog) {
 
 TEST_F(ToolkitDialogTest, PermissionDisablesTheListedControlsOnly) {
     SHEETCONTEXT context{};
-    context.Permission = 1;
+    context.Access.Permission = 1;
     EXPECT_FALSE(DisableWithoutPermission(dialog, &context, 114));  // no row for the dialog
     EXPECT_TRUE(DisableWithoutPermission(dialog, &context, 111));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1099)));
-    context.Permission = 0;
+    context.Access.Permission = 0;
     EXPECT_TRUE(DisableWithoutPermission(dialog, &context, 111));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1099)));  // listed for 111
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1053)));   // not listed
