@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
+
+#include "platform/core/jsonparse.h"
+#include "platform/sim/simsystem.h"
 
 namespace qx::fakes::kpxapi32::detail {
 
@@ -39,6 +42,12 @@ std::filesystem::path OwnFolder() {
     return std::filesystem::path(info.dli_fname).parent_path();
 }
 
+[[noreturn]] void Refuse(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    qx::sim::ExitNow(1);
+}
+
 // Configured by Install, or else from KPXAPI32.json beside the module (the
 // defaults when it is missing or malformed).
 Config Current(std::string& logPath) {
@@ -49,14 +58,14 @@ Config Current(std::string& logPath) {
         std::filesystem::path folder = OwnFolder();
         if (!folder.empty()) {
             s.logPath = (folder / "KPXAPI32.log").string();
-            std::ifstream in(folder / "KPXAPI32.json");
-            std::stringstream text;
-            text << in.rdbuf();
-            nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+            // A configuration that cannot be read ends the program as a
+            // set-up fault; without one the defaults hold.
             try {
-                if (in && !j.is_discarded()) s.config = ParseConfig(j);
-            } catch (const std::invalid_argument&) {
-                s.config = Config{};
+                s.config = ParseConfig(qx::core::ReadJsonFile(folder / "KPXAPI32.json"));
+            } catch (const qx::core::InputError& e) {
+                if (e.Error() != ENOENT) Refuse(std::string("KPXAPI32: ") + e.what());
+            } catch (const std::invalid_argument& e) {
+                Refuse(std::string(e.what()) + " (" + (folder / "KPXAPI32.json").string() + ")");
             }
         }
     }

@@ -1,34 +1,29 @@
-// Reading JSON from outside: nesting is limited before anything is built, so
-// a hostile file cannot exhaust the stack or memory through depth alone.
+// Reading JSON from outside: one reader for every JSON input. The text is
+// bounded in size, checked for NUL bytes and for nesting in one linear pass
+// before anything is built, then parsed; every fault (a file that is no
+// regular file or too large, a syntax error, too deep nesting, memory
+// running out) is one InputError (inputfile.h) whose text is one line:
+// "NAME:LINE:COLUMN: reason" for a fault at a place in the text.
 #pragma once
 
-#include <stdexcept>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/core/inputfile.h"
 
 namespace qx::core {
 
-// Parses `text` whose arrays and objects nest at most `maxDepth` levels.
-// Deeper text throws std::invalid_argument; malformed text (including
-// invalid UTF-8 in a string and numbers beyond a double's range) throws
-// nlohmann::json::parse_error.
-inline nlohmann::json ParseJsonWithin(std::string_view text, int maxDepth) {
-    auto limit = [maxDepth](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        // `depth` counts the containers already open around this one.
-        if ((event == nlohmann::json::parse_event_t::object_start ||
-             event == nlohmann::json::parse_event_t::array_start) &&
-            depth >= maxDepth)
-            throw std::invalid_argument("nested deeper than " + std::to_string(maxDepth) + " levels");
-        return true;
-    };
-    try {
-        return nlohmann::json::parse(text.begin(), text.end(), limit);
-    } catch (const nlohmann::json::out_of_range& e) {
-        // A number beyond a double's range is malformed text like any other.
-        throw nlohmann::json::parse_error::create(101, 0, e.what(), nullptr);
-    }
-}
+// Parses `text`, whose arrays and objects nest at most `maxDepth` levels;
+// `name` heads the messages.
+nlohmann::json ParseJsonText(std::string_view text, const std::string& name, int maxDepth);
+// The same, keeping the members of objects in the order written.
+nlohmann::ordered_json ParseOrderedJsonText(std::string_view text, const std::string& name, int maxDepth);
+
+// Reads and parses the file `file` (ReadInputFile, then ParseJsonText).
+nlohmann::json ReadJsonFile(const std::filesystem::path& file, const InputLimits& limits = {});
+nlohmann::ordered_json ReadOrderedJsonFile(const std::filesystem::path& file, const InputLimits& limits = {});
 
 }  // namespace qx::core

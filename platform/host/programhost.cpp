@@ -1,6 +1,10 @@
 // The common command-line host of the programs.
 #include "platform/host/programhost.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +77,20 @@ std::u16string FolderOf(const std::u16string& path) {
     return path.substr(0, slash);
 }
 
+// A standard stream closed at start is held by a descriptor that reads
+// nothing, so no file the program opens later takes its number: output
+// meant for it fails (and is reported) instead of landing in that file.
+void HoldClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
 }  // namespace
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
@@ -87,6 +105,7 @@ std::string JoinCommandLine(const std::vector<std::string>& words) {
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program,
                const std::function<int(ProgramContext&)>& body) {
+    HoldClosedStandardStreams();
     std::optional<std::string> root, exe, cwd;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;

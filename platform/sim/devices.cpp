@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <poll.h>
 #include <sys/stat.h>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/error.h"
+#include "platform/sim/json_file.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -36,10 +36,7 @@ std::shared_ptr<SimDevice> DeviceOf(HANDLE h) {
 std::string MappedPath(const std::string& port) {
     SimSystem* sys = SimSystem::Current();
     if (!sys) return {};
-    std::ifstream in(sys->Root() / "devices.json");
-    if (!in) return {};
-    nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
-    if (!table.is_object()) return {};
+    nlohmann::json table = ReadJsonRecord(sys->Root() / "devices.json");
     for (auto it = table.begin(); it != table.end(); ++it) {
         std::string key = it.key();
         for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -52,6 +53,9 @@ constexpr size_t kMaxKeyDepth = 512;
 // The file's nesting for keys that deep: the top object, the root's object,
 // then an array and an object per level, and a value's array and object.
 constexpr int kMaxFileDepth = 2 * kMaxKeyDepth + 4;
+// The largest registry file read: far beyond any machine's, small enough to
+// be held in memory with its tree.
+constexpr uint64_t kMaxFileBytes = 256u << 20;
 
 // What makes a registry file unreadable, for the message.
 struct Damaged {
@@ -309,6 +313,8 @@ public:
             Refuse(d.why);
         } catch (const nlohmann::json::exception&) {
             Refuse("not a registry file (damaged)");
+        } catch (const std::bad_alloc&) {
+            Refuse("too large for the memory left");
         }
     }
 
@@ -363,6 +369,9 @@ public:
                 return fault_;
             } catch (const nlohmann::json::exception&) {
                 Refuse("not a registry file (damaged)");
+                return fault_;
+            } catch (const std::bad_alloc&) {
+                Refuse("too large for the memory left");
                 return fault_;
             }
             for (const Change& change : journal_) Apply(roots, change);
@@ -438,44 +447,22 @@ private:
         return FileStamp{true, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     }
 
-    // The file's bytes; only a regular file is read, and opening never waits
-    // (a FIFO in its place is refused, not waited on).
-    std::string ReadFile() const {
-        int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) throw Damaged{std::string("cannot open: ") + std::strerror(errno)};
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw Damaged{"not a regular file"};
-        }
-        std::string text;
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                int err = errno;
-                ::close(fd);
-                throw Damaged{std::string("cannot read: ") + std::strerror(err)};
-            }
-            if (n == 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fd);
-        return text;
-    }
-
     // The roots as the file holds them (empty roots without a file);
     // Damaged when it is no registry file.
     void ReadRoots(bool present, std::unique_ptr<Key> (&roots)[kRootCount]) const {
         nlohmann::json j;
         if (present) {
+            // Only a regular file is read, without following a link, and
+            // opening never waits (a FIFO in its place is refused).
             try {
-                j = core::ParseJsonWithin(ReadFile(), kMaxFileDepth);
-            } catch (const std::invalid_argument&) {
-                throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
-            } catch (const nlohmann::json::parse_error&) {
-                throw Damaged{"not a registry file (damaged or truncated)"};
+                j = core::ReadJsonFile(file_, {kMaxFileBytes, kMaxFileDepth, true});
+            } catch (const core::InputError& e) {
+                const std::string& why = e.Reason();
+                if (why.rfind("nested deeper", 0) == 0)
+                    throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
+                if (e.Error() != 0) throw Damaged{why};
+                throw Damaged{"not a registry file (damaged or truncated) at line " + std::to_string(e.Line()) +
+                              ", column " + std::to_string(e.Column()) + ": " + why};
             }
             if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
         }

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/sim/json_file.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -32,10 +32,8 @@ std::vector<UsbInterfaceRow> UsbInterfaceRows() {
     std::vector<UsbInterfaceRow> rows;
     SimSystem* sys = SimSystem::Current();
     if (!sys) return rows;
-    std::ifstream in(sys->Root() / "devices.json");
-    if (!in) return rows;
-    nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
-    if (!table.is_object() || !table.contains("usb") || !table["usb"].is_array()) return rows;
+    nlohmann::json table = ReadJsonRecord(sys->Root() / "devices.json");
+    if (!table.contains("usb") || !table["usb"].is_array()) return rows;
     for (const nlohmann::json& r : table["usb"]) {
         if (!r.is_object()) continue;
         auto text = [&](const char* key) { return r.contains(key) && r[key].is_string() ? r[key].get<std::string>() : ""; };

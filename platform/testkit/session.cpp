@@ -1,6 +1,7 @@
 // The scripted session: the window system's idle, failure, message-box and
 // file-dialog hooks and the class library's dialog observer, feeding one
 // ordered list of steps and one transcript.
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -448,12 +449,25 @@ bool Session::TakeMessageBox(const std::string& fragment) {
 }
 
 void Session::Page(DialogDriver& driver, int templateId) {
+    std::vector<int> pages = qx::ui::SheetPageTemplates(driver.hwnd());
+    if (std::find(pages.begin(), pages.end(), templateId) == pages.end()) {
+        state_->Unexpected("the script names page " + std::to_string(templateId) + ", which the sheet " +
+                           nlohmann::json(pages).dump() + " does not have");
+        return;
+    }
     bool shown = driver.SelectPage(templateId);
     std::lock_guard lock(state_->mu);
     state_->FlushPending();
     nlohmann::json entry{{"event", "page"}, {"id", templateId}};
     if (!shown) entry["refused"] = true;
     state_->Write(entry);
+}
+
+bool Session::HasControl(DialogDriver& driver, int control) {
+    if (driver.Item(control)) return true;
+    state_->Unexpected("the script names control " + std::to_string(control) + ", which dialog " +
+                       std::to_string(qx::mfc::TemplateIdOf(driver.Controls())) + " does not have");
+    return false;
 }
 
 void Session::DrawLog(DialogDriver& driver, int control) {

@@ -141,8 +141,10 @@ public:
     // taken this way; takes it when it did.
     bool TakeMessageBox(const std::string& fragment);
     // Shows a sheet's page and writes a "page" entry ("refused" when the page
-    // shown would not be left).
+    // shown would not be left); a page the sheet lacks is unexpected.
     void Page(DialogDriver& driver, int templateId);
+    // Whether the dialog has the control; a control it lacks is unexpected.
+    bool HasControl(DialogDriver& driver, int control);
     // Writes a "drawlog" entry with the drawing calls made through device
     // contexts of a control since its last one, and forgets them.
     void DrawLog(DialogDriver& driver, int control);

@@ -63,6 +63,15 @@ HWND VisibleChildDialog(HWND parent, int templateId) {
     return nullptr;
 }
 
+// An action on the control `id`; a control the dialog lacks ends the run
+// as unexpected instead.
+template <class F>
+DialogAction OnControl(Session& session, int id, F act) {
+    return [&session, id, act](DialogDriver& d) {
+        if (session.HasControl(d, id)) act(d);
+    };
+}
+
 DialogAction ActionOf(Session& session, const nlohmann::json& a) {
     if (!a.is_object() || a.size() != 1) Bad("an action must be an object with one key", a);
     const std::string key = a.begin().key();
@@ -72,48 +81,48 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
     };
     if (key == "click") {
         int id = IntOf(v, a);
-        return [id](DialogDriver& d) { d.Click(id); };
+        return OnControl(session, id, [id](DialogDriver& d) { d.Click(id); });
     }
     if (key == "type") {
         pair("type");
         int id = IntOf(v[0], a);
         if (!v[1].is_string()) Bad("type takes a text", a);
         std::string text = v[1].get<std::string>();
-        return [id, text](DialogDriver& d) { d.Type(id, text); };
+        return OnControl(session, id, [id, text](DialogDriver& d) { d.Type(id, text); });
     }
     if (key == "replace") {
         pair("replace");
         int id = IntOf(v[0], a);
         if (!v[1].is_string()) Bad("replace takes a text", a);
         std::string text = v[1].get<std::string>();
-        return [id, text](DialogDriver& d) { d.Replace(id, text); };
+        return OnControl(session, id, [id, text](DialogDriver& d) { d.Replace(id, text); });
     }
     if (key == "ctrlclick" || key == "shiftclick") {
         pair(key.c_str());
         int id = IntOf(v[0], a), index = IntOf(v[1], a);
-        if (key == "ctrlclick") return [id, index](DialogDriver& d) { d.CtrlClick(id, index); };
-        return [id, index](DialogDriver& d) { d.ShiftClick(id, index); };
+        if (key == "ctrlclick") return OnControl(session, id, [id, index](DialogDriver& d) { d.CtrlClick(id, index); });
+        return OnControl(session, id, [id, index](DialogDriver& d) { d.ShiftClick(id, index); });
     }
     if (key == "select") {
         pair("select");
         int id = IntOf(v[0], a), index = IntOf(v[1], a);
-        return [id, index](DialogDriver& d) { d.Select(id, index); };
+        return OnControl(session, id, [id, index](DialogDriver& d) { d.Select(id, index); });
     }
     if (key == "check") {
         pair("check");
         int id = IntOf(v[0], a);
         if (!v[1].is_boolean()) Bad("check takes true or false", a);
         bool on = v[1].get<bool>();
-        return [id, on](DialogDriver& d) { d.SetCheck(id, on); };
+        return OnControl(session, id, [id, on](DialogDriver& d) { d.SetCheck(id, on); });
     }
     if (key == "spin") {
         pair("spin");
         int id = IntOf(v[0], a), delta = IntOf(v[1], a);
-        return [id, delta](DialogDriver& d) { d.Spin(id, delta); };
+        return OnControl(session, id, [id, delta](DialogDriver& d) { d.Spin(id, delta); });
     }
     if (key == "focus") {
         int id = IntOf(v, a);
-        return [id](DialogDriver& d) { d.Focus(id); };
+        return OnControl(session, id, [id](DialogDriver& d) { d.Focus(id); });
     }
     if (key == "menu") {
         int id = IntOf(v, a);
@@ -166,7 +175,7 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
     }
     if (key == "drawlog") {
         int id = IntOf(v, a);
-        return [&session, id](DialogDriver& d) { session.DrawLog(d, id); };
+        return OnControl(session, id, [&session, id](DialogDriver& d) { session.DrawLog(d, id); });
     }
     if (key == "png") {
         pair("png");
@@ -182,13 +191,9 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
 
 nlohmann::json ParseUiScript(std::string_view text) {
     try {
-        return core::ParseJsonWithin(text, kMaxScriptDepth);
-    } catch (const std::invalid_argument& e) {
-        throw std::invalid_argument(std::string("UI script: ") + e.what());
-    } catch (const nlohmann::json::parse_error& e) {
-        // The parser's message quotes the bytes it stopped at; keep only the
-        // place, which is plain text.
-        throw std::invalid_argument("UI script: not JSON (or not UTF-8) at byte " + std::to_string(e.byte));
+        return core::ParseJsonText(text, "UI script", kMaxScriptDepth);
+    } catch (const core::InputError& e) {
+        throw std::invalid_argument(e.what());
     }
 }
 
@@ -303,10 +308,9 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
     };
     p.session = new Session(options);
     try {
-        std::ifstream in(scriptPath, std::ios::binary);
-        std::ostringstream text;
-        if (!in || !(text << in.rdbuf())) throw std::invalid_argument(std::string("UI script: cannot read ") + scriptPath);
-        LoadUiScript(*p.session, ParseUiScript(text.str()));
+        core::InputLimits limits;
+        limits.maxDepth = kMaxScriptDepth;
+        LoadUiScript(*p.session, core::ReadJsonFile(scriptPath, limits));
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
         TellEnd(e.what());

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "platform/core/jsonparse.h"
 #include "platform/core/text.h"
 #include "platform/host/newmachine.h"
 #include "platform/setup/com.h"
@@ -59,6 +63,70 @@ bool Unhex(const std::string& text, std::string& out) {
         out += static_cast<char>(hi << 4 | lo);
     }
     return true;
+}
+
+// The largest file a description copies from the host.
+constexpr uint64_t kMaxHostFileBytes = 256u << 20;
+
+// ---------------------------------------------------------------- typed members
+// A member of the description of the wrong type; the text names it by its
+// JSON path ("os.major: expected an integer, got a string").
+struct DescriptionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string KindOf(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "true or false";
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "an integer";
+        case json::value_t::number_float: return "a number with a fraction";
+        case json::value_t::string: return "a string";
+        case json::value_t::array: return "a list";
+        case json::value_t::object: return "an object";
+        default: return "binary data";
+    }
+}
+
+std::string PathOf(const std::string& path, const char* key) { return path.empty() ? key : path + "." + key; }
+
+[[noreturn]] void WrongType(const std::string& path, const char* expected, const json& v) {
+    throw DescriptionError(path + ": expected " + expected + ", got " + KindOf(v));
+}
+
+// The member `key` of the object `j` at `path` as T, or `fallback` when it
+// is absent.
+template <class T>
+T Member(const json& j, const char* key, T fallback, const std::string& path) {
+    if (!j.is_object()) throw DescriptionError((path.empty() ? "the description" : path) + ": expected an object, got " + KindOf(j));
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    const std::string where = PathOf(path, key);
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!it->is_boolean()) WrongType(where, "true or false", *it);
+    } else if constexpr (std::is_integral_v<T>) {
+        if (!it->is_number_integer()) WrongType(where, "an integer", *it);
+        const bool fits = it->is_number_unsigned() ? it->template get<uint64_t>() <= std::numeric_limits<T>::max()
+                                                    : it->template get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                                                          it->template get<int64_t>() <= int64_t(std::numeric_limits<T>::max());
+        if (!fits) throw DescriptionError(where + ": " + it->dump() + " is out of range");
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!it->is_string()) WrongType(where, "a string", *it);
+    } else {
+        if (!it->is_array()) WrongType(where, "a list", *it);
+    }
+    return it->template get<T>();
+}
+
+std::string Str(const json& j, const char* key, const std::string& path, const std::string& fallback = "") {
+    return Member<std::string>(j, key, fallback, path);
+}
+
+json ListOf(const json& j, const char* key, const std::string& path) { return Member<json>(j, key, json::array(), path); }
+
+std::string Item(const std::string& path, const char* key, size_t i) {
+    return PathOf(path, key) + "[" + std::to_string(i) + "]";
 }
 
 // ---------------------------------------------------------------- registry
@@ -208,19 +276,23 @@ void DumpKey(HKEY root, const std::u16string& path, const std::string& name, jso
 }
 
 // ---------------------------------------------------------------- files
-std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir) {
-    if (!f.is_object() || !f.contains("path") || !f["path"].is_string()) return "a file needs a path";
-    std::string path = f["path"].get<std::string>();
+std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir, const std::string& at) {
+    std::string path = Str(f, "path", at);
+    if (path.empty()) return "a file needs a path";
     std::u16string wpath = FromUtf8(path);
     std::string bytes;
-    if (f.contains("text") && f["text"].is_string()) {
-        bytes = qx::core::ToAnsi(FromUtf8(f["text"].get<std::string>()));
-    } else if (f.contains("hex") && f["hex"].is_string()) {
-        if (!Unhex(f["hex"].get<std::string>(), bytes)) return "file " + path + ": bad hex";
-    } else if (f.contains("host") && f["host"].is_string()) {
-        std::ifstream in(baseDir / f["host"].get<std::string>(), std::ios::binary);
-        if (!in) return "file " + path + ": cannot read " + f["host"].get<std::string>();
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (f.contains("text")) {
+        bytes = qx::core::ToAnsi(FromUtf8(Str(f, "text", at)));
+    } else if (f.contains("hex")) {
+        if (!Unhex(Str(f, "hex", at), bytes)) return "file " + path + ": bad hex";
+    } else if (f.contains("host")) {
+        // A regular file of a bounded size only: a device or a FIFO named
+        // here would feed or hold the set-up for ever.
+        try {
+            bytes = qx::core::ReadInputFile(baseDir / Str(f, "host", at), {kMaxHostFileBytes});
+        } catch (const qx::core::InputError& e) {
+            return "file " + path + ": " + e.what();
+        }
     }
     // Folders first, then the file through the platform, so names keep the
     // machine's rules.
@@ -235,17 +307,17 @@ std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir
     BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
     if (!ok) return "file " + path + " cannot be written";
-    if (f.contains("mtime") && f["mtime"].is_string()) {
+    if (f.contains("mtime")) {
         std::tm tm{};
-        std::istringstream in(f["mtime"].get<std::string>());
+        std::istringstream in(Str(f, "mtime", at));
         in >> std::get_time(&tm, "%Y-%m-%dT%H:%M:%S");
         if (in.fail()) return "file " + path + ": bad mtime";
         struct timespec times[2] = {{timegm(&tm), 0}, {timegm(&tm), 0}};
         auto host = qx::sim::SimSystem::Current()->HostPath(std::u16string_view(wpath));
         ::utimensat(AT_FDCWD, host.c_str(), times, 0);
     }
-    if (f.value("readOnly", false)) SetFileAttributesW(wpath.c_str(), FILE_ATTRIBUTE_READONLY);
-    if (f.value("locked", false)) {
+    if (Member(f, "readOnly", false, at)) SetFileAttributesW(wpath.c_str(), FILE_ATTRIBUTE_READONLY);
+    if (Member(f, "locked", false, at)) {
         std::u16string full = qx::sim::FullWindowsPath(*qx::sim::SimSystem::Current(), wpath);
         qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
             if (std::find(m.heldFiles.begin(), m.heldFiles.end(), full) == m.heldFiles.end())
@@ -304,43 +376,56 @@ void DumpFiles(json& out) {
 }
 
 // ---------------------------------------------------------------- spooler
-std::u16string Text(const json& j, const char* key, const char16_t* fallback = u"") {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? FromUtf8(it->get<std::string>()) : std::u16string(fallback);
+std::u16string Text(const json& j, const char* key, const std::string& path, const char16_t* fallback = u"") {
+    return j.contains(key) ? FromUtf8(Str(j, key, path)) : std::u16string(fallback);
 }
 
 std::string SetupSpooler(const json& d) {
     using namespace qx::spooler;
-    for (const auto& m : d.value("monitors", json::array()))
-        if (!AddTestMonitor({Text(m, "name"), Text(m, "dll")})) return "monitor cannot be added";
-    for (const auto& p : d.value("ports", json::array()))
-        if (!AddTestPort({Text(p, "name"), Text(p, "monitor"), Text(p, "description")})) return "port cannot be added";
-    for (const auto& j : d.value("drivers", json::array())) {
+    const json monitors = ListOf(d, "monitors", ""), ports = ListOf(d, "ports", "");
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const json& m = monitors[i];
+        const std::string at = Item("", "monitors", i);
+        if (!AddTestMonitor({Text(m, "name", at), Text(m, "dll", at)})) return "monitor cannot be added";
+    }
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const json& p = ports[i];
+        const std::string at = Item("", "ports", i);
+        if (!AddTestPort({Text(p, "name", at), Text(p, "monitor", at), Text(p, "description", at)}))
+            return "port cannot be added";
+    }
+    const json drivers = ListOf(d, "drivers", "");
+    for (size_t i = 0; i < drivers.size(); ++i) {
+        const json& j = drivers[i];
+        const std::string at = Item("", "drivers", i);
         DriverSetup dr;
-        dr.name = Text(j, "name");
-        dr.driverPath = Text(j, "driverPath");
-        dr.dataFile = Text(j, "dataFile");
-        dr.configFile = Text(j, "configFile");
-        dr.helpFile = Text(j, "helpFile");
-        for (const auto& f : j.value("dependentFiles", json::array()))
+        dr.name = Text(j, "name", at);
+        dr.driverPath = Text(j, "driverPath", at);
+        dr.dataFile = Text(j, "dataFile", at);
+        dr.configFile = Text(j, "configFile", at);
+        dr.helpFile = Text(j, "helpFile", at);
+        for (const auto& f : ListOf(j, "dependentFiles", at))
             if (f.is_string()) dr.dependentFiles.push_back(FromUtf8(f.get<std::string>()));
-        dr.monitorName = Text(j, "monitor");
-        dr.defaultDataType = Text(j, "defaultDataType", u"RAW");
-        dr.version = j.value("version", 3u);
+        dr.monitorName = Text(j, "monitor", at);
+        dr.defaultDataType = Text(j, "defaultDataType", at, u"RAW");
+        dr.version = Member<DWORD>(j, "version", 3u, at);
         if (!AddTestDriver(dr)) return "driver cannot be added";
     }
-    for (const auto& j : d.value("printers", json::array())) {
+    const json printers = ListOf(d, "printers", "");
+    for (size_t i = 0; i < printers.size(); ++i) {
+        const json& j = printers[i];
+        const std::string at = Item("", "printers", i);
         PrinterSetup p;
-        p.name = Text(j, "name");
-        p.driverName = Text(j, "driver");
-        p.port = Text(j, "port", u"LPT1:");
-        p.datatype = Text(j, "datatype", u"RAW");
-        p.printProcessor = Text(j, "printProcessor", u"WinPrint");
-        p.attributes = j.value("attributes", static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL));
+        p.name = Text(j, "name", at);
+        p.driverName = Text(j, "driver", at);
+        p.port = Text(j, "port", at, u"LPT1:");
+        p.datatype = Text(j, "datatype", at, u"RAW");
+        p.printProcessor = Text(j, "printProcessor", at, u"WinPrint");
+        p.attributes = Member<DWORD>(j, "attributes", PRINTER_ATTRIBUTE_LOCAL, at);
         if (!AddTestPrinter(p)) return "printer cannot be added";
         if (auto data = j.find("data"); data != j.end() && data->is_object() && !data->empty())
             if (auto e = SetValues(HKEY_LOCAL_MACHINE, PrinterDataKeyOf(p.name), *data); !e.empty()) return e;
-        DWORD jobs = j.value("jobs", 0u);
+        DWORD jobs = Member<DWORD>(j, "jobs", 0u, at);
         qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
             if (jobs) m.queuedJobs[p.name] = jobs;
             else m.queuedJobs.erase(p.name);
@@ -410,19 +495,25 @@ std::vector<std::string> AnsiList(const json& list) {
 }
 
 std::string SetupDevices(const json& d) {
-    for (const auto& j : d.value("devices", json::array())) {
+    const json devices = ListOf(d, "devices", "");
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const json& j = devices[i];
+        const std::string at = Item("", "devices", i);
         qx::setup::DeviceRecord device;
-        device.instanceId = qx::core::ToAnsi(FromUtf8(j.value("instanceId", "")));
-        device.setupClass = j.value("class", "");
-        device.hardwareIds = AnsiList(j.value("hardwareIds", json::array()));
-        device.present = j.value("present", true);
+        device.instanceId = qx::core::ToAnsi(FromUtf8(Str(j, "instanceId", at)));
+        device.setupClass = Str(j, "class", at);
+        device.hardwareIds = AnsiList(ListOf(j, "hardwareIds", at));
+        device.present = Member(j, "present", true, at);
         if (!qx::setup::AddDevice(device))
-            return "device " + j.value("instanceId", "") + " needs an instance id and a class USB, Printer or PrintQueue";
+            return "device " + Str(j, "instanceId", at) + " needs an instance id and a class USB, Printer or PrintQueue";
     }
-    for (const auto& j : d.value("services", json::array())) {
-        std::string name = qx::core::ToAnsi(FromUtf8(j.value("name", "")));
-        if (!qx::setup::AddService(name.c_str(), qx::core::ToAnsi(FromUtf8(j.value("imagePath", ""))).c_str()))
-            return "service " + j.value("name", "") + " cannot be added";
+    const json services = ListOf(d, "services", "");
+    for (size_t i = 0; i < services.size(); ++i) {
+        const json& j = services[i];
+        const std::string at = Item("", "services", i);
+        std::string name = qx::core::ToAnsi(FromUtf8(Str(j, "name", at)));
+        if (!qx::setup::AddService(name.c_str(), qx::core::ToAnsi(FromUtf8(Str(j, "imagePath", at))).c_str()))
+            return "service " + Str(j, "name", at) + " cannot be added";
     }
     for (const char* list : {"fonts", "missingTools"})
         if (auto it = d.find(list); it != d.end()) {
@@ -457,46 +548,49 @@ void DumpDevices(json& out) {
         out[list] = record.contains(list) && record[list].is_array() ? json(record[list]) : json::array();
 }
 
-}  // namespace
-
-std::string Setup(const json& d, const std::filesystem::path& baseDir) {
+std::string SetupChecked(const json& d, const std::filesystem::path& baseDir) {
     if (!d.is_object()) return "the description must be an object";
     qx::sim::MachineInfo info = qx::sim::CurrentMachineInfo();
     if (auto os = d.find("os"); os != d.end()) {
         if (!os->is_object()) return "\"os\" must be an object";
-        info.os.major = os->value("major", info.os.major);
-        info.os.minor = os->value("minor", info.os.minor);
-        info.os.build = os->value("build", info.os.build);
-        std::string product = os->value("product", "workstation");
+        info.os.major = Member(*os, "major", info.os.major, "os");
+        info.os.minor = Member(*os, "minor", info.os.minor, "os");
+        info.os.build = Member(*os, "build", info.os.build, "os");
+        std::string product = Str(*os, "product", "os", "workstation");
         if (product != "workstation" && product != "server") return "\"product\" is workstation or server";
         info.os.productType = product == "workstation" ? VER_NT_WORKSTATION : VER_NT_SERVER;
-        std::string platform = os->value("platform", "nt");
+        std::string platform = Str(*os, "platform", "os", "nt");
         if (platform != "nt" && platform != "9x") return "\"platform\" is nt or 9x";
         info.os.platformId = platform == "nt" ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
-        std::string arch = os->value("arch", "x64");
+        std::string arch = Str(*os, "arch", "os", "x64");
         if (arch == "x64") info.architecture = qx::sim::kArchitectureX64;
         else if (arch == "x86") info.architecture = qx::sim::kArchitectureX86;
         else if (arch == "ia64") info.architecture = qx::sim::kArchitectureIa64;
         else return "\"arch\" is x64, x86 or ia64";
     }
-    if (auto lang = d.find("uiLanguage"); lang != d.end()) {
-        if (*lang == "ja") info.uiLanguage = qx::sim::kLanguageJapanese;
-        else if (*lang == "en") info.uiLanguage = qx::sim::kLanguageEnglish;
+    if (d.contains("uiLanguage")) {
+        const std::string lang = Str(d, "uiLanguage", "");
+        if (lang == "ja") info.uiLanguage = qx::sim::kLanguageJapanese;
+        else if (lang == "en") info.uiLanguage = qx::sim::kLanguageEnglish;
         else return "\"uiLanguage\" is ja or en";
     }
-    for (const auto& l : d.value("launches", json::array())) {
+    const json launches = ListOf(d, "launches", "");
+    for (size_t i = 0; i < launches.size(); ++i) {
+        const json& l = launches[i];
+        const std::string at = Item("", "launches", i);
         qx::sim::LaunchRecord r;
-        r.file = qx::core::ToAnsi(FromUtf8(l.value("file", "")));
-        r.resolved = qx::core::ToAnsi(FromUtf8(l.value("resolved", "")));
-        r.parameters = qx::core::ToAnsi(FromUtf8(l.value("parameters", "")));
-        r.exitCode = l.value("exit", 0u);
+        r.file = qx::core::ToAnsi(FromUtf8(Str(l, "file", at)));
+        r.resolved = qx::core::ToAnsi(FromUtf8(Str(l, "resolved", at)));
+        r.parameters = qx::core::ToAnsi(FromUtf8(Str(l, "parameters", at)));
+        r.exitCode = Member<DWORD>(l, "exit", 0u, at);
         info.launches.push_back(r);
     }
     if (DWORD e = qx::sim::WriteMachineInfo(*qx::sim::SimSystem::Current(), info))
         return "cannot save the machine record (error " + std::to_string(e) + ")";
     qx::sim::SetCurrentOsVersion(info.os);
-    for (const auto& f : d.value("files", json::array()))
-        if (auto e = WriteMachineFile(f, baseDir); !e.empty()) return e;
+    const json files = ListOf(d, "files", "");
+    for (size_t i = 0; i < files.size(); ++i)
+        if (auto e = WriteMachineFile(files[i], baseDir, Item("", "files", i)); !e.empty()) return e;
     if (auto reg = d.find("registry"); reg != d.end()) {
         if (!reg->is_object()) return "\"registry\" must be an object";
         for (const auto& [key, values] : reg->items()) {
@@ -509,6 +603,19 @@ std::string Setup(const json& d, const std::filesystem::path& baseDir) {
     }
     if (auto e = SetupDevices(d); !e.empty()) return e;
     return SetupSpooler(d);
+}
+
+}  // namespace
+
+std::string Setup(const json& d, const std::filesystem::path& baseDir) {
+    try {
+        return SetupChecked(d, baseDir);
+    } catch (const DescriptionError& e) {
+        return e.what();
+    } catch (const nlohmann::json::exception&) {
+        // Every member is read through Member; this is the last guard.
+        return "a member has the wrong type";
+    }
 }
 
 json Dump(const std::vector<std::string>& areas) {
@@ -653,15 +760,16 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     };
     if (command == "setup") {
         if (rest.size() != 1) return misuse("setup takes one machine description");
-        std::ifstream in(rest[0], std::ios::binary);
-        json d = json::parse(in, nullptr, false);
-        if (!in || d.is_discarded()) {
-            err << "qxmachine: " << rest[0] << " is no readable JSON\n";
+        json d;
+        try {
+            d = qx::core::ReadOrderedJsonFile(rest[0]);
+        } catch (const qx::core::InputError& e) {
+            err << "qxmachine: " << e.what() << "\n";
             return 1;
         }
         std::string e = Setup(d, std::filesystem::path(rest[0]).parent_path());
         if (!e.empty()) {
-            err << "qxmachine: " << e << "\n";
+            err << "qxmachine: " << rest[0] << ": " << e << "\n";
             return 1;
         }
         return 0;

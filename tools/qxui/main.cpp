@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/core/jsonparse.h"
 #include "platform/host/programhost.h"
+#include "platform/sim/rootfiles.h"
 #include "tools/qxui/qxui.h"
 
 int main(int argc, char** argv) {
@@ -44,20 +47,14 @@ int main(int argc, char** argv) {
         request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
                                                          : qxui::DefaultUiDriverFile();
         try {
-            if (c.values.count("--setup")) {
-                std::ifstream in(c.values["--setup"]);
-                if (!in) throw qxui::SetupError("setup: cannot read " + c.values["--setup"]);
-                request.setup = nlohmann::json::parse(in, nullptr, false);
-                if (request.setup.is_discarded()) throw qxui::SetupError("setup: not JSON");
-            }
+            if (c.values.count("--setup")) request.setup = qx::core::ReadJsonFile(c.values["--setup"]);
             nlohmann::json report = qxui::RunUi(request);
             std::string text = report.dump(1) + "\n";
             if (c.values.count("--report")) {
-                std::ofstream out(c.values["--report"]);
-                out << text;
-                if (!out) throw qxui::SetupError("report: cannot write " + c.values["--report"]);
-            } else {
-                std::fwrite(text.data(), 1, text.size(), stdout);
+                if (int err = qx::sim::WriteOutputTarget(c.values["--report"], text))
+                    throw qxui::SetupError("report: cannot write " + c.values["--report"] + ": " + std::strerror(err));
+            } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+                throw qxui::SetupError(std::string("report: cannot write to standard output: ") + std::strerror(errno));
             }
         } catch (const std::exception& e) {
             // A bad setup, or a file or folder the host cannot use (its

@@ -8,9 +8,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/jsonparse.h"
 #include "platform/host/programhost.h"
 #include "tools/simprinter/server.h"
 
@@ -59,12 +60,16 @@ int Run(qx::host::ProgramContext& c) {
         }
     }
     if (std::string file = value("--config"); !file.empty()) {
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
         std::string why;
-        if (!in || !simprinter::ParseConfig(text.str(), o.config, why)) {
-            std::fprintf(stderr, "simprinter: %s: %s\n", file.c_str(), in ? why.c_str() : "cannot read it");
+        try {
+            qx::core::InputLimits limits;
+            limits.maxDepth = simprinter::kMaxConfigDepth;
+            if (!simprinter::ParseConfig(qx::core::ReadJsonFile(file, limits), o.config, why)) {
+                std::fprintf(stderr, "simprinter: %s: %s\n", file.c_str(), why.c_str());
+                return 1;
+            }
+        } catch (const qx::core::InputError& e) {
+            std::fprintf(stderr, "simprinter: %s\n", e.what());
             return 1;
         }
     }

@@ -18,12 +18,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/jsonparse.h"
 #include "tools/qxmachine/sha256.h"
 
 namespace simprinter {
 
 bool ParseConfig(const std::string& text, Config& config, std::string& why) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    try {
+        return ParseConfig(qx::core::ParseJsonText(text, "the configuration", kMaxConfigDepth), config, why);
+    } catch (const qx::core::InputError& e) {
+        return why = e.what(), false;
+    }
+}
+
+bool ParseConfig(const nlohmann::json& j, Config& config, std::string& why) {
     if (!j.is_object()) return why = "the configuration is not a JSON object", false;
     auto hexField = [&](const char* key, size_t size, Bytes& out) {
         if (!j.contains(key)) return true;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "tools/simprinter/protocol.h"
 
 namespace simprinter {
@@ -36,8 +38,12 @@ struct Config {
     std::vector<Rule> rules;
 };
 
+// Configurations nest no deeper than this.
+inline constexpr int kMaxConfigDepth = 64;
+
 // Reads the configuration file's JSON text; false with the reason.
 bool ParseConfig(const std::string& text, Config& config, std::string& why);
+bool ParseConfig(const nlohmann::json& j, Config& config, std::string& why);
 
 struct Options {
     std::string logFile;

@@ -81,9 +81,9 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
     const Case cases[] = {
         // The place of a syntax error as line and column, without the JSON
         // reader's own tags.
-        {R"({"pages": [)", "malformed JSON at line 1, column 11: unexpected end of input"},
-        {"{\"pages\": [],\n \"job\": {\"id\": 7,}}", "malformed JSON at line 2, column 18: unexpected '}'"},
-        {R"({"pages": [], "job": {"id": 1E999}})", "malformed JSON"},
+        {R"({"pages": [)", "job.json:1:11: not JSON: unexpected end of input"},
+        {"{\"pages\": [],\n \"job\": {\"id\": 7,}}", "job.json:2:18: not JSON: unexpected '}'"},
+        {R"({"pages": [], "job": {"id": 1E999}})", "job.json:1:33: not JSON: number overflow"},
         {R"([])", "job file: must be an object"},
         {R"({})", "\"pages\" is missing"},
         {R"({"pages": [], "extra": 1})", "job file.extra: unknown member"},

@@ -5,6 +5,7 @@
 #include "tools/qxprint/job/jsonread.h"
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
+#include "platform/core/jsonparse.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,16 +43,11 @@ constexpr ModeName kModes[] = {
 
 
 std::string ReadWholeFile(const std::filesystem::path& file, const std::string& what) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) throw JobError(what + " " + file.string() + ": no such file");
-    if (!std::filesystem::is_regular_file(file, ec)) throw JobError(what + " " + file.string() + ": not a regular file");
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) throw JobError(what + " " + file.string() + ": cannot read its size");
-    if (size > kMaxFileBytes) throw JobError(what + " " + file.string() + ": file too large");
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(size_t(size), '\0');
-    if (!in.read(bytes.data(), std::streamsize(size))) throw JobError(what + " " + file.string() + ": cannot read it");
-    return bytes;
+    try {
+        return qx::core::ReadInputFile(file, {kMaxFileBytes});
+    } catch (const qx::core::InputError& e) {
+        throw JobError(what + " " + e.what());
+    }
 }
 
 // A devmode object is checked by applying it to a scratch image.
@@ -264,35 +260,6 @@ Op ParseOpOf(const std::string& op, const json& v, const std::string& path, cons
     Fail(path + ".op", "unknown operation \"" + op + "\" (" + JoinOpNames() + ")");
 }
 
-// A JSON reader's error as "at line L, column C: what" (or "(what)" for
-// faults without a place), without the reader's own tags.
-std::string DescribeJsonError(std::string_view text, const nlohmann::json::exception& e) {
-    std::string what = e.what();
-    // The reader's own tag ("[json.exception.parse_error.101] ") and its
-    // place ("parse error at line 1, column 3: ") are replaced by ours.
-    if (!what.empty() && what[0] == '[') {
-        const size_t close = what.find("] ");
-        if (close != std::string::npos) what.erase(0, close + 2);
-    }
-    const size_t place = what.find("column ");
-    const size_t colon = place == std::string::npos ? std::string::npos : what.find(": ", place);
-    if (colon != std::string::npos) what.erase(0, colon + 2);
-    // "syntax error while parsing value - unexpected ...": the fault alone.
-    if (what.rfind("syntax error while parsing ", 0) == 0) {
-        const size_t dash = what.find(" - ");
-        if (dash != std::string::npos) what.erase(0, dash + 3);
-    }
-    const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e);
-    if (parse == nullptr) return "(" + what + ")";
-    // The reader counts the bytes it read; the last one is at fault.
-    const size_t at = std::min<size_t>(parse->byte, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i + 1 < at; ++i)
-        if (text[i] == '\n') line++, lineStart = i + 1;
-    const size_t column = at > lineStart ? at - lineStart : 1;
-    return "at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
-}
-
 }  // namespace
 
 bool RopByName(std::string_view name, ROP4* rop) {
@@ -305,15 +272,13 @@ bool RopByName(std::string_view name, ROP4* rop) {
     return false;
 }
 
-Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
-    // A NUL byte would end the text early for some readers: never a job file.
-    if (text.find('\0') != std::string_view::npos) throw JobError("job file: contains a NUL byte");
+Job ParseJob(std::string_view text, const std::filesystem::path& baseDir, const std::string& name) {
     json root;
     try {
-        root = json::parse(text);
-    } catch (const json::exception& e) {
-        // Syntax errors, and numbers too large for any field.
-        throw JobError("malformed JSON " + DescribeJsonError(text, e));
+        root = qx::core::ParseJsonText(text, name, kMaxJobDepth);
+    } catch (const qx::core::InputError& e) {
+        // Syntax errors, NUL bytes, nesting, numbers too large for any field.
+        throw JobError(e.what());
     }
     RequireObject(root, "job file");
     OnlyMembers(root, "job file", {"printer", "job", "pages"});
@@ -339,7 +304,7 @@ Job ParseJob(std::string_view text, const std::filesystem::path& baseDir) {
 
 Job ReadJobFile(const std::filesystem::path& file) {
     std::string text = ReadWholeFile(file, "job file");
-    return ParseJob(text, file.parent_path());
+    return ParseJob(text, file.parent_path(), file.string());
 }
 
 }  // namespace qxprint

@@ -91,9 +91,12 @@ struct Job {
     std::vector<ImageFile> images;
 };
 
+// Job files nest no deeper than this.
+inline constexpr int kMaxJobDepth = 64;
+
 // Reads a job from JSON text; images are read relative to `baseDir`.
-// Throws JobError naming what is wrong.
-Job ParseJob(std::string_view text, const std::filesystem::path& baseDir);
+// Throws JobError naming what is wrong (`name` heads faults of the text).
+Job ParseJob(std::string_view text, const std::filesystem::path& baseDir, const std::string& name = "job file");
 // Reads a job file. Throws JobError (also for a missing or unreadable file).
 Job ReadJobFile(const std::filesystem::path& file);
 
