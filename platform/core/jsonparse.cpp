@@ -38,7 +38,7 @@ void PreScan(std::string_view text, const std::string& name, int maxDepth) {
     bool inString = false;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\0') FailAt(text, name, i, "a NUL byte");
+        if (c == '\0') FailAt(text, name, i, "contains a NUL byte");
         if (inString) {
             if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\0') ++i;
             else if (c == '"') inString = false;

@@ -310,7 +310,13 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
     try {
         core::InputLimits limits;
         limits.maxDepth = kMaxScriptDepth;
-        LoadUiScript(*p.session, core::ReadJsonFile(scriptPath, limits));
+        nlohmann::json script;
+        try {
+            script = core::ReadJsonFile(scriptPath, limits);
+        } catch (const core::InputError& e) {
+            throw std::invalid_argument(std::string("UI script: ") + e.what());
+        }
+        LoadUiScript(*p.session, script);
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
         TellEnd(e.what());

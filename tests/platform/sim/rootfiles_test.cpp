@@ -192,7 +192,8 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
             return name[0] == '/' ? machine->Root() / name.substr(1) : machine->HostPath(name);
         };
         Spit(host("C:\\data\\big.bin"), big);
-        const std::string old = "[PRINTER]\r\nSPEED=3\r\n";
+        // A record must hold a JSON object to be read at all.
+        const std::string old = c.file[0] == '/' ? "{\"os\": {}}\n" : "[PRINTER]\r\nSPEED=3\r\n";
         Spit(host(c.file), old);
         EXPECT_EQ(RunUnderSizeLimit(c.act, kLimit), static_cast<int>(ERROR_DISK_FULL));
         EXPECT_EQ(Slurp(host(c.file)), old);

@@ -151,7 +151,9 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     try {
         job = ReadJobFile(*jobFile);
     } catch (const JobError& e) {
-        err << "qxprint: " << *jobFile << ": " << e.what() << "\n";
+        // Faults of the text name the file and their place already.
+        const std::string what = e.what(), name = *jobFile;
+        err << "qxprint: " << (what.rfind(name + ":", 0) == 0 ? what : name + ": " + what) << "\n";
         return 1;
     }
 
