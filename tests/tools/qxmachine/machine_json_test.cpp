@@ -4,8 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/error.h"
@@ -170,4 +173,69 @@ TEST(QxmachineTest, DumpSkipsHostLinks) {
     std::filesystem::remove_all(outside);
     ASSERT_EQ(files.size(), 1u) << files.dump();
     EXPECT_EQ(files[0]["path"], "C:\\own.txt");
+}
+
+// Hostile descriptions: each ends qxmachine with status 1 and one line that
+// names the file and, for a member, its JSON path; nothing aborts or hangs.
+TEST(QxmachineTest, HostileDescriptionsEndWithOneLine) {
+    qx::sim::TempSimSystem machine;
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("qxmachine-hostile." + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "machine.json").string();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string description;  // empty: the description is a FIFO
+        std::string line;
+    } const cases[] = {
+        {"major as a word", R"({"os": {"major": "six"}})", file + ": os.major: expected an integer, got a string"},
+        {"arch as a number", R"({"os": {"arch": 5}})", file + ": os.arch: expected a string, got an integer"},
+        {"jobs as a word", R"({"printers": [{"name": "P", "driver": "D", "jobs": "many"}]})",
+         file + ": printers[0].jobs: expected an integer, got a string"},
+        {"build beyond 32 bits", R"({"os": {"build": 4294967296}})", file + ": os.build: 4294967296 is out of range"},
+        {"launches as an object", R"({"launches": {}})", file + ": launches: expected a list, got an object"},
+        {"read-only as a word", R"({"files": [{"path": "C:\\a.txt", "text": "x", "readOnly": "yes"}]})",
+         file + ": files[0].readOnly: expected true or false, got a string"},
+        {"host source the zero device", R"({"files": [{"path": "C:\\z.bin", "host": "/dev/zero"}]})",
+         file + ": file C:\\z.bin: /dev/zero: not a regular file (a device)"},
+        {"host source a FIFO", R"({"files": [{"path": "C:\\f.bin", "host": "fifo"}]})",
+         file + ": file C:\\f.bin: " + (dir / "fifo").string() + ": not a regular file (a FIFO)"},
+        {"nested 60,000 deep", "{\"registry\": " + std::string(60000, '[') + "}", file + ":1:77: nested deeper than 64 levels"},
+        {"syntax error", "{\"os\": {\"major\": 6,}\n}", file + ":1:20: not JSON: unexpected '}'; expected string literal"},
+        {"the description a FIFO", "", (dir / "fifo").string() + ": not a regular file (a FIFO)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::trunc) << c.description;
+        std::ostringstream out, err;
+        EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), "setup",
+                                            c.description.empty() ? (dir / "fifo").string() : file},
+                                           out, err),
+                  1);
+        EXPECT_EQ(err.str(), "qxmachine: " + c.line + "\n");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A machine record that cannot be read is never reset: qxmachine ends with
+// status 1 and one line, and the record stays as it was.
+TEST(QxmachineTest, ADamagedMachineRecordIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto root = std::filesystem::path(::testing::TempDir()) / ("qxmachine-record." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "machine.json") << R"({"os": {"major": 6, "minor": 1)";
+    std::ofstream(root / "d.json") << R"({"os": {"major": 10}})";
+    for (const char* command : {"dump", "setup"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args{"--root", root.string(), command};
+        if (std::string(command) == "setup") args.push_back((root / "d.json").string());
+        std::ostringstream out, err;
+        EXPECT_EXIT(qxmachine::QxmachineMain(args, out, err), ::testing::ExitedWithCode(1),
+                    "^machine: .*/machine\\.json:1:30: not JSON: unexpected end of input.*; the file is left as it is\n$");
+    }
+    std::ifstream in(root / "machine.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"os": {"major": 6, "minor": 1)");
+    std::filesystem::remove_all(root);
 }

@@ -2,6 +2,8 @@
 // message that names it, a non-zero exit and no output at all.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/qxprint/qxprint_fixture.h"
@@ -84,6 +86,7 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"pages": [)", "job.json:1:11: not JSON: unexpected end of input"},
         {"{\"pages\": [],\n \"job\": {\"id\": 7,}}", "job.json:2:18: not JSON: unexpected '}'"},
         {R"({"pages": [], "job": {"id": 1E999}})", "job.json:1:33: not JSON: number overflow"},
+        {"{\"pages\": " + std::string(60000, '['), "job.json:1:74: nested deeper than 64 levels"},
         {R"([])", "job file: must be an object"},
         {R"({})", "\"pages\" is missing"},
         {R"({"pages": [], "extra": 1})", "job file.extra: unknown member"},
@@ -189,6 +192,8 @@ TEST_F(JobFileTest, DecodedImagesAPageNeedsAtOnceStayWithinTheBudget) {
 
 TEST_F(JobFileTest, CommandLineFaults) {
     auto out = dir / "out.kvml";
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         const char* fragment;
@@ -200,6 +205,7 @@ TEST_F(JobFileTest, CommandLineFaults) {
         {{"a.json", "-o"}, "-o needs a value"},
         {{"a.json", "--fast"}, "unknown option --fast"},
         {{dir.string()}, "not a regular file"},
+        {{fifo.string()}, "fifo.json: not a regular file (a FIFO)"},
     };
     for (const Case& c : cases) {
         Run r = Qxprint(c.args);
