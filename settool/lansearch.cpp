@@ -74,6 +74,10 @@ int CLanSearch::SearchPrintServers(LanSearchResult (&results)[kMaxPrintServers])
 
 // ---------------------------------------------------------------- the worker
 
+namespace {
+
+// The search worker (the LAN dialog's ThreadParam): status, the search, the
+// wait of the search time, each address, status, end. Exit code 1.
 UINT ServerSearchThread(LPVOID param) {
     const ThreadParam p = *static_cast<ThreadParam*>(param);
     ::SendMessageA(p.hWnd, WM_SEARCH_STATUS, IDS_SEARCHING, 0);
@@ -90,6 +94,8 @@ UINT ServerSearchThread(LPVOID param) {
     ::SendMessageA(p.hWnd, WM_SEARCH_END, 0, 0);
     return 1;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- the LAN dialog's side
 

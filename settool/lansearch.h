@@ -51,6 +51,3 @@ private:
     void Release();
 };
 
-// The search worker (the LAN dialog's ThreadParam): status, the search, the
-// wait of the search time, each address, status, end. Exit code 1.
-UINT ServerSearchThread(LPVOID param);

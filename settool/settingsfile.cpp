@@ -94,8 +94,8 @@ void Store(const SettingsKey& k, long long v, P& s) {
 
 constexpr DWORD kValueBuffer = 256;
 
-}  // namespace
-
+// Writes VERSION and MODEL, then every field but Reserved, one key each.
+// Answers 1 when every key was written, 0 at the first write that failed.
 int WriteSettingsFileKeys(const char* path, const PrinterSettings& s) {
     if (!WritePrivateProfileStringA("SYSTEM", "VERSION", "1", path)) return 0;
     if (!WritePrivateProfileStringA("SYSTEM", "MODEL", kSettingsModel, path)) return 0;
@@ -103,6 +103,8 @@ int WriteSettingsFileKeys(const char* path, const PrinterSettings& s) {
         if (!WritePrivateProfileStringA("PRINTER", k.name, TextOf(k, s).c_str(), path)) return 0;
     return 1;
 }
+
+}  // namespace
 
 bool IsSettingsFileOfThisModel(const char* path) {
     // Read whole by the profile functions, a huge file would hold the tool
@@ -131,6 +133,8 @@ void ReadSettingsFileKeys(const char* path, PrinterSettings& s) {
     }
 }
 
+namespace {
+
 bool SettingsFileFieldsDiffer(const PrinterSettings& a, const PrinterSettings& b) {
     for (const SettingsKey& k : kKeys)
         if (ValueOf(k, a) != ValueOf(k, b)) return true;
@@ -145,6 +149,7 @@ void CopySettingsFileFields(const PrinterSettings& from, PrinterSettings& to) {
     }
 }
 
+// Whether the text ends in the three letters, compared without regard to case.
 bool EndsWithNoCase(const char* text, const char* three) {
     size_t n = std::strlen(text);
     if (n < 3) return false;
@@ -154,6 +159,8 @@ bool EndsWithNoCase(const char* text, const char* three) {
     }
     return true;
 }
+
+}  // namespace
 
 void RegisterSettingsFileStrings() {
     qx::ui::RegisterStrings(

@@ -10,10 +10,6 @@
 inline constexpr char kSettingsModel[] = "PLAXEN";
 inline constexpr char kSettingsDefaultName[] = "PRN12.ini";
 
-// Writes VERSION and MODEL, then every field but Reserved, one key each.
-// Answers 1 when every key was written, 0 at the first write that failed.
-int WriteSettingsFileKeys(const char* path, const PrinterSettings& s);
-
 // The largest settings file read: the tool writes well under 1 KB.
 inline constexpr int64_t kSettingsFileMaxBytes = 1 << 20;
 
@@ -27,13 +23,6 @@ bool IsSettingsFileOfThisModel(const char* path);
 // value outside the field's range (so the range check replaces it with the
 // default and names it) instead of being cut to the field's width.
 void ReadSettingsFileKeys(const char* path, PrinterSettings& s);
-
-// Whether any field the file holds (all but Reserved) differs; copies them.
-bool SettingsFileFieldsDiffer(const PrinterSettings& a, const PrinterSettings& b);
-void CopySettingsFileFields(const PrinterSettings& from, PrinterSettings& to);
-
-// Whether the text ends in the three letters, compared without regard to case.
-bool EndsWithNoCase(const char* text, const char* three);
 
 // Registers the texts of the settings-file commands.
 void RegisterSettingsFileStrings();

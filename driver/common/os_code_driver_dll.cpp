@@ -42,8 +42,6 @@ bool AtLeast(DWORD major, DWORD minor) {
 
 int Pair(int workstationCode, bool workstation) { return workstation ? workstationCode : workstationCode + 1; }
 
-}  // namespace
-
 int VerifyOsVersionCode() {
     bool workstation = IsWorkstation();
     for (const VersionRow& row : kVersionRows) {
@@ -51,6 +49,8 @@ int VerifyOsVersionCode() {
     }
     return OSVER_UNKNOWN;
 }
+
+}  // namespace
 
 int QueryOsVersionCode() {
     OSVERSIONINFOEXW info;

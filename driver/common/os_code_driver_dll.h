@@ -27,6 +27,5 @@ enum OSVER : int {
 // Version tests newest first; when none holds, the plain version query.
 int GetOsVersionCode();
 
-// The two steps, for callers and tests that need them apart.
-int VerifyOsVersionCode();
+// The plain version query alone, for callers and tests that need it apart.
 int QueryOsVersionCode();

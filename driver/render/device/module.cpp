@@ -27,9 +27,10 @@ void DeleteDriverLock() {
     g_DriverLockMade = false;
 }
 
-}  // namespace
-
+// The driver's own module handle, kept at process attach (null before).
 HMODULE GetDriverModule() { return g_hModule; }
+
+}  // namespace
 
 BOOL GetOwnModulePath(WCHAR* buffer) {
     if (buffer == nullptr) return FALSE;

@@ -3,8 +3,6 @@
 
 #include "driver/render/device/hooks.h"
 
-// The driver's own module handle, kept at process attach (null before).
-HMODULE GetDriverModule();
 // The full path of the driver's own file (where the glyph-set resource
 // lives) in a 260-character buffer (at most 259 characters kept); 0 when it
 // cannot be had.

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Defined further down, beside their kin.
+BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo);
+
 // The block of a destination surface when it is one of this driver's.
 PDEV* DriverPdev(SURFOBJ* pso) {
     PDEV* pdev = PdevOfSurface(pso);
@@ -98,8 +101,7 @@ BOOL StretchViaMonoBitmap(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, C
     return result;
 }
 
-}  // namespace
-
+// A 1-bit source whose palette is exactly black and white (either order).
 BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo) {
     if (!IsOneBit(pso)) return FALSE;
     ULONG palette[2] = {0, 0};
@@ -107,6 +109,8 @@ BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo) {
     return (palette[0] == 0x000000 && palette[1] == 0xFFFFFF) ||
            (palette[0] == 0xFFFFFF && palette[1] == 0x000000);
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -67,8 +67,7 @@ bool AreaFits(const RULEAREA& area, const PRINTERBOUNDS& bounds) {
            cut.Height == area.Height;
 }
 
-}  // namespace
-
+// The pen width in dots; -1 without attributes.
 LONG GetLineWidth(const LINEATTRSX& la) {
     if (la.Attrs == nullptr) return -1;
     if (!(la.Attrs->fl & LA_GEOMETRIC)) return la.Attrs->elWidth.l;
@@ -81,6 +80,8 @@ LONG GetLineWidth(const LINEATTRSX& la) {
     return static_cast<LONG>(width);
 }
 
+// Every segment horizontal or vertical and not empty; mode 1 an open
+// polyline of at least 2 points, mode 2 a closed figure of at least 3.
 BOOL IsRectilinearPolyline(ULONG count, const POINTL* points, int mode) {
     if (points == nullptr) return FALSE;
     if (mode == POLYLINE_OPEN ? count < 2 : mode == POLYLINE_CLOSED ? count < 3 : true) return FALSE;
@@ -89,6 +90,8 @@ BOOL IsRectilinearPolyline(ULONG count, const POINTL* points, int mode) {
     if (mode == POLYLINE_CLOSED && !SegmentIsRectilinear(points[count - 1], points[0])) return FALSE;
     return TRUE;
 }
+
+}  // namespace
 
 void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out) {
     const PAPERINFO& paper = pdev->CurrentPaperDots;
@@ -111,6 +114,11 @@ void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out) {
     }
 }
 
+namespace {
+
+// An open rectilinear polyline as rule commands: 1 when written, -1 when
+// declined (conversion off, white pen, width outside 1..99, slanted
+// segment, round caps or unbevelled joins on a wide pen).
 LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const LINEATTRSX& la,
                            BRUSHOBJ* pbo) {
     if (!MayConvert(pdev, pbo)) return -1;
@@ -145,6 +153,7 @@ LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const 
     return 1;
 }
 
+// Cosmetic, bevelled, butt-ended attributes of a width.
 LINEATTRS InitLineAttrs(LONG width) {
     LINEATTRS attrs{};
     attrs.fl = LA_ALTERNATE;  // cosmetic
@@ -153,6 +162,8 @@ LINEATTRS InitLineAttrs(LONG width) {
     attrs.elWidth.l = width;
     return attrs;
 }
+
+}  // namespace
 
 LONG RectToLine(const RECTL* rect, POINTL points[2]) {
     const LONG w = rect->right - rect->left;
@@ -183,6 +194,9 @@ BOOL BitBltToBox(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ* pco, XLATEOBJ*, R
     return WritePolylineCommands(pdev, 2, points, LINEATTRSX{&attrs, nullptr}, pbo) == 1;
 }
 
+namespace {
+
+// Exactly four points whose sides alternate vertical and horizontal.
 BOOL IsRectangle(ULONG count, const POINTL* p) {
     if (count != 4 || p == nullptr) return FALSE;
     const bool verticalFirst = p[0].x == p[1].x && p[2].x == p[3].x && p[0].y == p[3].y && p[1].y == p[2].y;
@@ -190,6 +204,9 @@ BOOL IsRectangle(ULONG count, const POINTL* p) {
     return verticalFirst || horizontalFirst;
 }
 
+// A closed figure: a rectangle as one box command, any other rectilinear
+// figure as one rule per side; 1 or -1 as above (a wide pen also needs
+// bevelled corners).
 LONG WritePolygonCommands(PDEV* pdev, int, ULONG count, const POINTL* points, const LINEATTRSX& la,
                           BRUSHOBJ* pbo) {
     if (!MayConvert(pdev, pbo)) return -1;
@@ -218,6 +235,8 @@ LONG WritePolygonCommands(PDEV* pdev, int, ULONG count, const POINTL* points, co
     ring.push_back(points[0]);
     return WritePolylineCommands(pdev, count + 1, ring.data(), la, pbo);
 }
+
+}  // namespace
 
 BOOL PathToCommands(SURFOBJ* pso, PATHOBJ* ppo, XFORMOBJ* pxo, BRUSHOBJ* pbo, LINEATTRS* plineattrs) {
     PDEV* pdev = PdevOfSurface(pso);

@@ -33,8 +33,6 @@ BOOL IsSolidBrush(const PDEV* pdev, const BRUSHOBJ* pbo);
 // The brush's grey level through the driver's realisation; FALSE when it
 // has none.
 BOOL GetBrushGray(PDEV* pdev, BRUSHOBJ* pbo, BYTE* grey);
-// A 1-bit source whose palette is exactly black and white (either order).
-BOOL IsBlackWhiteSource(SURFOBJ* pso, XLATEOBJ* pxlo);
 
 // ---------------------------------------------------------------------------
 // Drawing.
@@ -64,27 +62,8 @@ struct LINEATTRSX {
     const LINEATTRS* Attrs;  // null: none
     XFORMOBJ* Xform;         // null: width taken as given
 };
-// The pen width in dots; -1 without attributes.
-LONG GetLineWidth(const LINEATTRSX& la);
-// Every segment horizontal or vertical and not empty; mode 1 an open
-// polyline of at least 2 points, mode 2 a closed figure of at least 3.
-BOOL IsRectilinearPolyline(ULONG count, const POINTL* points, int mode);
 // A page point in printer dots (label centring and rotation).
 void TransformLinePosition(const PDEV* pdev, const POINTL* point, POINTL* out);
-// An open rectilinear polyline as rule commands: 1 when written, -1 when
-// declined (conversion off, white pen, width outside 1..99, slanted
-// segment, round caps or unbevelled joins on a wide pen).
-LONG WritePolylineCommands(PDEV* pdev, ULONG count, const POINTL* points, const LINEATTRSX& la,
-                           BRUSHOBJ* pbo);
-// A closed figure: a rectangle as one box command, any other rectilinear
-// figure as one rule per side; 1 or -1 as above (a wide pen also needs
-// bevelled corners).
-LONG WritePolygonCommands(PDEV* pdev, int kind, ULONG count, const POINTL* points, const LINEATTRSX& la,
-                          BRUSHOBJ* pbo);
-// Exactly four points whose sides alternate vertical and horizontal.
-BOOL IsRectangle(ULONG count, const POINTL* points);
-// Cosmetic, bevelled, butt-ended attributes of a width.
-LINEATTRS InitLineAttrs(LONG width);
 // A segment of DrvLineTo (width 1) as rule commands; TRUE when written.
 BOOL LineToCommand(SURFOBJ* pso, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2);
 // Every subpath of a stroked path as commands: TRUE when all were written.

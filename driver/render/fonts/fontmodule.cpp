@@ -11,6 +11,16 @@
 #include "platform/core/memory.h"
 #include "platform/engine/winddi.h"
 
+namespace {
+
+// Defined further down, beside their kin.
+void ResetTextQueues(FONTMODULE* module);
+BOOL LoadFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinter, const DEVMODEIMAGE* image);
+void SetFontRotation(FONTMODULE* module, const DEVMODEIMAGE* image);
+void SetFontResolution(FONTMODULE* module, const DEVMODEIMAGE* image);
+
+}  // namespace
+
 namespace qx::fonts {
 
 void* FontAlloc(size_t bytes) {
@@ -82,6 +92,8 @@ BOOL OpenFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinte
     return TRUE;
 }
 
+namespace {
+
 void FreeFontModule(FONTMODULE* module) {
     ForgetTextQueueIndex(module);
     LoadCreateFonts(module, CREATEFONTS_FREE);
@@ -93,6 +105,8 @@ void FreeFontModule(FONTMODULE* module) {
     module->BarcodeTTTable = nullptr;
     module->OutlineTable = nullptr;
 }
+
+}  // namespace
 
 void CloseFontModule(FONTMODULE* module) {
     if (module == nullptr) return;
@@ -115,6 +129,8 @@ BOOL ResetFontModule(FONTMODULE* module) {
 
 ULONG ReportFontCount(const FONTMODULE* module) { return module != nullptr ? module->FaceCount : 0; }
 
+namespace {
+
 BOOL LoadFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinter, const DEVMODEIMAGE* image) {
     *module = FONTMODULE{};
     ForgetTextQueueIndex(module);
@@ -131,6 +147,8 @@ BOOL LoadFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinte
     LoadCreateFonts(module, CREATEFONTS_FREE);
     return ok;
 }
+
+}  // namespace
 
 BOOL LoadTextQueue(FONTMODULE* module, int n, int mode) {
     if (module == nullptr || n < 0 || n >= TEXTQUEUE_COUNT) return FALSE;
@@ -150,6 +168,8 @@ BOOL LoadTextQueue(FONTMODULE* module, int n, int mode) {
     return FALSE;
 }
 
+namespace {
+
 void ResetTextQueues(FONTMODULE* module) {
     ForgetTextQueueIndex(module);
     for (int n = 1; n < TEXTQUEUE_COUNT; ++n) LoadTextQueue(module, n, TEXTQUEUE_FREE);
@@ -163,6 +183,8 @@ void SetFontRotation(FONTMODULE* module, const DEVMODEIMAGE* image) {
 void SetFontResolution(FONTMODULE* module, const DEVMODEIMAGE* image) {
     module->Resolution = image->prn.HeadDensity;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Tables.

@@ -42,23 +42,14 @@ BOOL ResetFontModule(FONTMODULE* module);
 ULONG ReportFontCount(const FONTMODULE* module);
 
 // Building (parts of OpenFontModule).
-BOOL LoadFontModule(FONTMODULE* module, const WCHAR* printerName, HANDLE hPrinter, const DEVMODEIMAGE* image);
-void FreeFontModule(FONTMODULE* module);
 inline constexpr int CREATEFONTS_LOAD = 1;
 inline constexpr int CREATEFONTS_FREE = 2;
 BOOL LoadCreateFonts(FONTMODULE* module, int mode);
 inline constexpr int TEXTQUEUE_ALLOC = 1;
 inline constexpr int TEXTQUEUE_FREE = 2;
 BOOL LoadTextQueue(FONTMODULE* module, int n, int mode);
-void ResetTextQueues(FONTMODULE* module);
 BOOL AllocFontTables(FONTMODULE* module);
 BOOL BuildFontTables(FONTMODULE* module);
-void SetFontRotation(FONTMODULE* module, const DEVMODEIMAGE* image);
-void SetFontResolution(FONTMODULE* module, const DEVMODEIMAGE* image);
-int GetDownloadFontCount(const FONTMODULE* module);
-// The DevFontTable row of a decorated font's resident font, or 0xFFFF.
-WORD FindResidentFont(const DECOFONT* deco);
-int GetDownloadFontCodeCount(const FONTMODULE* module, int n);
 
 // ---------------------------------------------------------------------------
 // Font tables.
@@ -119,7 +110,6 @@ BOOL BuildIfiMetrics(FONTMODULE* module, size_t recordsBytes);
 // The record of a face (0-based), built when first asked for: its font,
 // widths and metrics. Null for a face the module does not have.
 FACERECORD* FaceRecord(FONTMODULE* module, size_t index);
-ULONG GetIfiMetricsSize();
 void FreeFontBuffer(FACERECORD* face);
 // The glyph-set resource of the driver's own module, and its size.
 const void* FindGlyphSetResource(HANDLE ownModule, ULONG* size);

@@ -333,8 +333,6 @@ void BuildTrueTypeTable(FONTMODULE* module, bool barcode) {
     }
 }
 
-}  // namespace
-
 // FindResidentFont: the DevFontTable row of a decorated font's resident
 // font, or 0xFFFF.
 WORD FindResidentFont(const DECOFONT* deco) {
@@ -361,6 +359,8 @@ WORD FindResidentFont(const DECOFONT* deco) {
     }
     return 0xFFFF;
 }
+
+}  // namespace
 
 BOOL LoadCreateFonts(FONTMODULE* module, int mode) {
     if (module == nullptr) return FALSE;
@@ -411,6 +411,8 @@ BOOL LoadCreateFonts(FONTMODULE* module, int mode) {
     return TRUE;
 }
 
+namespace {
+
 int GetDownloadFontCount(const FONTMODULE* module) {
     DLFONTCOUNT count;
     ReadDownloadFontCount(module->PrinterHandle, module->PrinterName, &count);
@@ -430,6 +432,8 @@ int GetDownloadFontCodeCount(const FONTMODULE* module, int n) {
     if (!ReadDownloadFont(module, n + 1, &data)) return 0;
     return static_cast<int>(data.CodeCount);
 }
+
+}  // namespace
 
 BOOL AllocFontTables(FONTMODULE* module) {
     const int downloads = GetDownloadFontCount(module);

@@ -305,7 +305,7 @@ FACERECORD* FaceRecord(FONTMODULE* module, size_t index) {
         FillFaceWidths(&face, module, i, unscaled, scaled);
         lf.lfWeight = (style & 2) ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = (style & 1) ? 1 : 0;
-        auto* block = static_cast<BYTE*>(FontAlloc(GetIfiMetricsSize()));
+        auto* block = static_cast<BYTE*>(FontAlloc(IFIMETRICS_BLOCK_BYTES));
         // A face without metrics stays unknown to the engine's queries.
         if (block != nullptr) BuildFaceMetrics(block, lf, faceName, scaled, face);
         face.Ifi = reinterpret_cast<IFIMETRICS*>(block);
@@ -313,8 +313,6 @@ FACERECORD* FaceRecord(FONTMODULE* module, size_t index) {
     });
     return wanted.One == 1 ? &wanted : nullptr;
 }
-
-ULONG GetIfiMetricsSize() { return IFIMETRICS_BLOCK_BYTES; }
 
 void FreeFontBuffer(FACERECORD* face) {
     if (face == nullptr) return;

@@ -111,6 +111,10 @@ int ClassifyCharPosition(const RECTL& r, LONG x, LONG y, LONG width, LONG height
     return flags;
 }
 
+namespace {
+
+// Stores the font's transform in the current face record and answers the
+// em height in dots, -1 without transform or metrics.
 LONG GetFontHeightDots(PDEV* pdev, FONTOBJ* pfo) {
     FONTMODULE& module = pdev->FontModule;
     const IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
@@ -129,6 +133,8 @@ LONG GetFontHeightDots(PDEV* pdev, FONTOBJ* pfo) {
     return static_cast<LONG>(std::lround(std::hypot(x, y)));
 }
 
+// One run of n glyphs with their positions and characters; 0 when it could
+// not be captured, TEXTCAPTURE_NO_ROOM when the queues cannot hold it.
 int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
                    const CAPTURESTATE& state, const WCHAR* chars, WORD fontId) {
     if (count == 0) return 1;
@@ -228,6 +234,8 @@ int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo
     }
     return QueueTextItem(&module, item.get()) ? 1 : TEXTCAPTURE_NO_ROOM;
 }
+
+}  // namespace
 
 int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco) {
     PDEV* pdev = PdevOfSurface(pso);

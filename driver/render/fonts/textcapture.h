@@ -32,15 +32,6 @@ inline constexpr int TEXTCAPTURE_NO_ROOM = -2;
 // band.
 int DeviceTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco);
 
-// One run of n glyphs with their positions and characters; 0 when it could
-// not be captured, TEXTCAPTURE_NO_ROOM when the queues cannot hold it.
-int CaptureTextRun(PDEV* pdev, ULONG count, const GLYPHPOS* glyphs, FONTOBJ* pfo, const STROBJ* pstro,
-                   const CAPTURESTATE& state, const WCHAR* chars, WORD fontId);
-
-// Stores the font's transform in the current face record and answers the
-// em height in dots, -1 without transform or metrics.
-LONG GetFontHeightDots(PDEV* pdev, FONTOBJ* pfo);
-
 // Places an item in the queues, joined with the items it continues or that
 // continue it. 1 when it is queued, 0 when there is no room for it.
 int QueueTextItem(FONTMODULE* module, TEXTITEM* item);

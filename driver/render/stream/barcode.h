@@ -35,17 +35,6 @@ inline constexpr SHORT COUNT_4_COMMA = -4;
 // head density (dots per inch); a field outside its range leaves no command
 // (PrefixLength 0).
 using BARCODEWRITER = void (*)(int density, const BYTE* param, NPFILEHEADER* record);
-void Write1DBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteQRBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WritePDF417Barcode(int density, const BYTE* param, NPFILEHEADER* record);
-void Write2D40Barcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteMaxiBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteEccBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteMicroPDFBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteBook2Barcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteBook5Barcode(int density, const BYTE* param, NPFILEHEADER* record);
-void WriteRSSBarcode(int density, const BYTE* param, NPFILEHEADER* record);
-void Write2D33Barcode(int density, const BYTE* param, NPFILEHEADER* record);
 // The writer of a kind, or null for a kind without one.
 BARCODEWRITER FindBarcodeWriter(WORD kind);
 

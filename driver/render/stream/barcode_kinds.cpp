@@ -83,8 +83,6 @@ struct KINDWRITER {
     BARCODEWRITER Writer;
 };
 
-}  // namespace
-
 void Write1DBarcode(int density, const BYTE* param, NPFILEHEADER* record) {
     const WORD kind = Field(param, BarcodeID);
     const LINEARKIND* row = std::find_if(std::begin(kLinearKinds), std::end(kLinearKinds),
@@ -219,7 +217,6 @@ void WriteMicroPDFBarcode(int, const BYTE* param, NPFILEHEADER* record) {
     }
 }
 
-namespace {
 void WriteAddOnBarcode(int density, const BYTE* param, NPFILEHEADER* record, DWORD limit) {
     record->MaxBytes = limit;
     const WORD expand = Field(param, Expand);
@@ -229,8 +226,6 @@ void WriteAddOnBarcode(int density, const BYTE* param, NPFILEHEADER* record, DWO
     c.Esc().Add("BF%02d%03d", expand, h);
     c.Store(record, COUNT_NONE);
 }
-}  // namespace
-
 void WriteBook2Barcode(int density, const BYTE* param, NPFILEHEADER* record) {
     WriteAddOnBarcode(density, param, record, 2);
 }
@@ -274,6 +269,8 @@ void Write2D33Barcode(int density, const BYTE* param, NPFILEHEADER* record) {
         c.Store(record, COUNT_4_COMMA);
     }
 }
+
+}  // namespace
 
 BARCODEWRITER FindBarcodeWriter(WORD kind) {
     static constexpr KINDWRITER kWriters[] = {

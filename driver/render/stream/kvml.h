@@ -38,8 +38,6 @@ void WriteJobTrailer(PDEV* pdev);
 // At a reset: when the job trailer would apply, one job-end packet of what
 // is buffered (no commands).
 void FlushJobTrailer(PDEV* pdev);
-// Whether the job trailer (end cut) applies to the job so far.
-bool JobTrailerApplies(const PDEV* pdev);
 
 // ---------------------------------------------------------------------------
 // Commands.
@@ -129,12 +127,6 @@ int FormatBox(char* dest, size_t size, LONG width, LONG verticalLength, LONG hor
 // count; `dest` holds at least 17 bytes and is terminated.
 int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest);
 
-// Turns every control character (below 0x20, and 0x7F) of code page 932
-// text into a space. Text in a field that the next command ends goes through
-// this, so it can never carry ESC; a field whose length the command states
-// may carry any byte and does not.
-void BlankControlBytes(char* text, size_t length);
-
 // Label length and width in dots for the label-size command.
 struct LABELSIZE {
     LONG Length;
@@ -183,13 +175,6 @@ void ClearOutsidePrinterBounds(PDEV* pdev);
 
 // ---------------------------------------------------------------------------
 // Raster image.
-
-// Inverts every bit of the band bitmap (black is 0 in the band and 1 for the
-// printer).
-void InvertBitmap(PDEV* pdev);
-// Writes the band bitmap as raster blocks in '0' packets it frames itself
-// (inside RawPackets).
-void WriteRasterImage(PDEV* pdev);
 
 // The raster encoding itself: walks a 1-bit bitmap (1 = printed dot) and
 // gathers raster blocks into `scratch`; `send` receives each gathered run of

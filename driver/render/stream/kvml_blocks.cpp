@@ -16,6 +16,36 @@ namespace {
 
 const DRVEXTRA& Extra(const PDEV* pdev) { return pdev->ImagePtr->dev.ext; }
 
+// Inverts every bit of the band bitmap (black is 0 in the band and 1 for the
+// printer).
+void InvertBitmap(PDEV* pdev) {
+    BANDBITMAP& bitmap = pdev->BandBitmap;
+    if (!bitmap.Bits || bitmap.Format != 0) return;
+    auto* bytes = static_cast<BYTE*>(bitmap.Bits);
+    const size_t count = static_cast<size_t>(bitmap.RowBytes) * bitmap.Rows;
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(~bytes[i]);
+}
+
+// Writes the band bitmap as raster blocks in '0' packets it frames itself
+// (inside RawPackets).
+void WriteRasterImage(PDEV* pdev) {
+    const BANDBITMAP& bitmap = pdev->BandBitmap;
+    if (!bitmap.Bits || bitmap.Format != 0) return;
+    RASTERSOURCE source{static_cast<const BYTE*>(bitmap.Bits), bitmap.BitmapWidth, bitmap.Rows, bitmap.RowBytes};
+    auto* scratch = static_cast<BYTE*>(GetScratchBuffer(pdev));
+    const DWORD scratchSize = GetScratchBufferSize(pdev);
+    // Band rows are page rows below the band's origin.
+    const POINTL origin = pdev->BandOrigin;
+    EncodeRaster(
+        source, scratch, scratchSize,
+        [&](LONG* x, LONG* y) {
+            *x += std::max<LONG>(origin.x, 0);
+            *y += std::max<LONG>(origin.y, 0);
+            TransformPosition(pdev, x, y);
+        },
+        [&](const BYTE* bytes, DWORD length) { WriteDataPacket(pdev, bytes, length); });
+}
+
 }  // namespace
 
 void WriteJobHeader(PDEV* pdev) {
@@ -68,6 +98,9 @@ void WritePageTrailer(PDEV* pdev) {
     FlushOutput(pdev);
 }
 
+namespace {
+
+// Whether the job trailer (end cut) applies to the job so far.
 bool JobTrailerApplies(const PDEV* pdev) {
     const DRVEXTRA& ext = Extra(pdev);
     if (pdev->OverlayRegister || ext.ControlCut != 0 || ext.EndCut == 0) return false;
@@ -75,6 +108,8 @@ bool JobTrailerApplies(const PDEV* pdev) {
     const DWORD every = static_cast<DWORD>(std::max<int>(ext.CutNum, 1));
     return pdev->CopyCount == 1 && pdev->JobPageCount % every != 0;
 }
+
+}  // namespace
 
 void WriteJobTrailer(PDEV* pdev) {
     if (!JobTrailerApplies(pdev)) return;
@@ -89,30 +124,4 @@ void FlushJobTrailer(PDEV* pdev) {
     if (!JobTrailerApplies(pdev)) return;
     SendNextBlockAs(pdev, NPMODE_JOBEND);
     FlushOutput(pdev);
-}
-
-void InvertBitmap(PDEV* pdev) {
-    BANDBITMAP& bitmap = pdev->BandBitmap;
-    if (!bitmap.Bits || bitmap.Format != 0) return;
-    auto* bytes = static_cast<BYTE*>(bitmap.Bits);
-    const size_t count = static_cast<size_t>(bitmap.RowBytes) * bitmap.Rows;
-    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(~bytes[i]);
-}
-
-void WriteRasterImage(PDEV* pdev) {
-    const BANDBITMAP& bitmap = pdev->BandBitmap;
-    if (!bitmap.Bits || bitmap.Format != 0) return;
-    RASTERSOURCE source{static_cast<const BYTE*>(bitmap.Bits), bitmap.BitmapWidth, bitmap.Rows, bitmap.RowBytes};
-    auto* scratch = static_cast<BYTE*>(GetScratchBuffer(pdev));
-    const DWORD scratchSize = GetScratchBufferSize(pdev);
-    // Band rows are page rows below the band's origin.
-    const POINTL origin = pdev->BandOrigin;
-    EncodeRaster(
-        source, scratch, scratchSize,
-        [&](LONG* x, LONG* y) {
-            *x += std::max<LONG>(origin.x, 0);
-            *y += std::max<LONG>(origin.y, 0);
-            TransformPosition(pdev, x, y);
-        },
-        [&](const BYTE* bytes, DWORD length) { WriteDataPacket(pdev, bytes, length); });
 }

@@ -196,6 +196,23 @@ int FormatVPosition(char* dest, size_t size, LONG row) {
     return FormatEscNumber(dest, size, 'V', std::max<LONG>(row, 0) + 1);
 }
 
+namespace {
+
+// Turns every control character (below 0x20, and 0x7F) of code page 932
+// text into a space. Text in a field that the next command ends goes through
+// this, so it can never carry ESC; a field whose length the command states
+// may carry any byte and does not.
+void BlankControlBytes(char* text, size_t length) {
+    // Code page 932 trail bytes are 0x40 and above and never 0x7F, so a byte
+    // below 0x20 or 0x7F is always a character of its own.
+    for (size_t i = 0; i < length; ++i) {
+        const BYTE b = static_cast<BYTE>(text[i]);
+        if (b < 0x20 || b == 0x7F) text[i] = ' ';
+    }
+}
+
+}  // namespace
+
 int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest) {
     dest[0] = 0;
     if (!text) return 0;
@@ -215,15 +232,6 @@ int CutNameForPrinter(const WCHAR* text, size_t chars, char* dest) {
     dest[cut] = 0;
     BlankControlBytes(dest, static_cast<size_t>(cut));
     return cut;
-}
-
-void BlankControlBytes(char* text, size_t length) {
-    // Code page 932 trail bytes are 0x40 and above and never 0x7F, so a byte
-    // below 0x20 or 0x7F is always a character of its own.
-    for (size_t i = 0; i < length; ++i) {
-        const BYTE b = static_cast<BYTE>(text[i]);
-        if (b < 0x20 || b == 0x7F) text[i] = ' ';
-    }
 }
 
 LABELSIZE ClampLabelSize(LONG pageWidthDots, LONG pageHeightDots, int orient, int headDensity) {

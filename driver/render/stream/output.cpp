@@ -20,6 +20,11 @@
 
 namespace {
 
+// Defined further down, beside their kin.
+int FormatDataPacketHeader(char* dest, DWORD payloadLength);
+NPFILEHEADER LoadFileHeader(const BYTE* src);
+BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written);
+
 void SetFailed(PDEV* pdev) { pdev->Output.Failed = 1; }
 
 // Hands a whole block to the spooler: the first call goes through the spool
@@ -152,6 +157,8 @@ void StoreFileHeader(BYTE* dest, const NPFILEHEADER& header) {
     StoreU16(dest + NPFILE_PATHBYTES, header.PathBytes);
 }
 
+namespace {
+
 NPFILEHEADER LoadFileHeader(const BYTE* src) {
     NPFILEHEADER h{};
     h.PrefixLength = static_cast<SHORT>(LoadU16(src + NPFILE_PREFIXLENGTH));
@@ -171,6 +178,8 @@ int FormatPacketHeader(char* dest, DWORD payloadLength, char mode) {
 int FormatDataPacketHeader(char* dest, DWORD payloadLength) {
     return FormatPacketHeader(dest, payloadLength, NPMODE_DATA);
 }
+
+}  // namespace
 
 int FormatMessagePacketHeader(char* dest, DWORD byteCount) {
     return FormatHeaderWithCount(dest, byteCount, NPMODE_MESSAGE);
@@ -197,6 +206,11 @@ RawPackets::~RawPackets() {
     UseDataPackets(pdev_);
 }
 
+namespace {
+
+// The header the packet mode puts in front of a block of `length` bytes
+// (0 in raw mode 'P'); a one-block mode ('3', '4') is used up by it and
+// data packets follow.
 DWORD TakeBlockHeader(PDEV* pdev, DWORD length, char* dest, DWORD size) {
     const char mode = pdev->Output.PacketMode;
     if (mode == NPMODE_RASTER) return 0;
@@ -208,6 +222,8 @@ DWORD TakeBlockHeader(PDEV* pdev, DWORD length, char* dest, DWORD size) {
     std::memcpy(dest, header, n + 1);
     return static_cast<DWORD>(n);
 }
+
+}  // namespace
 
 bool OutputFailed(const PDEV* pdev) { return pdev->Output.Failed != 0; }
 
@@ -279,6 +295,11 @@ BOOL WritePassThroughData(PDEV* pdev, const void* bytes, DWORD length) {
     return TRUE;
 }
 
+namespace {
+
+// Hands one block to the spooler, looking at it as an NP packet: message
+// packets are dropped, file packets become data packets with the file's
+// contents, anything else passes. `written` receives the bytes accepted.
 BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
     *written = 0;
     HANDLE printer = pdev->Output.Printer;
@@ -321,5 +342,7 @@ BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written) {
         return passOn(block, length);
     }
 }
+
+}  // namespace
 
 void ResetPassThrough(PDEV* pdev) { pdev->Output.PassThroughCount = 0; }

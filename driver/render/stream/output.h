@@ -44,12 +44,9 @@ struct NPFILEHEADER {
 };
 // Serialises a header into 74 bytes (field by field).
 void StoreFileHeader(BYTE* dest, const NPFILEHEADER& header);
-NPFILEHEADER LoadFileHeader(const BYTE* src);
 
 // Header texts; each answers its length (the destination holds at least
 // NP_HEADER_MAX + 1 bytes and is terminated).
-int FormatPacketHeader(char* dest, DWORD payloadLength, char mode);
-int FormatDataPacketHeader(char* dest, DWORD payloadLength);
 int FormatMessagePacketHeader(char* dest, DWORD byteCount);
 int FormatFilePacketHeader(char* dest, DWORD byteCount);
 
@@ -77,11 +74,6 @@ private:
     PDEV* pdev_;
 };
 
-// The header the packet mode puts in front of a block of `length` bytes
-// (0 in raw mode 'P'); a one-block mode ('3', '4') is used up by it and
-// data packets follow.
-DWORD TakeBlockHeader(PDEV* pdev, DWORD length, char* dest, DWORD size);
-
 // ---------------------------------------------------------------------------
 // Writing.
 
@@ -102,11 +94,6 @@ BOOL WriteDataPacket(PDEV* pdev, const void* bytes, DWORD length);
 // current mode frames it that is so already; in mode 'P' the buffered bytes
 // are sent first and the data leaves as opaque blocks of its own.
 BOOL WritePassThroughData(PDEV* pdev, const void* bytes, DWORD length);
-
-// Hands one block to the spooler, looking at it as an NP packet: message
-// packets are dropped, file packets become data packets with the file's
-// contents, anything else passes. `written` receives the bytes accepted.
-BOOL WriteSpool(PDEV* pdev, const BYTE* block, DWORD length, DWORD* written);
 
 // Forgets the rest of a packet still to pass unparsed (every page start).
 void ResetPassThrough(PDEV* pdev);

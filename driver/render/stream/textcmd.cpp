@@ -28,8 +28,8 @@ bool StartsWith(const char* code, const char* prefix) {
 constexpr int kFullTurn = 3600;
 constexpr size_t kFontCodeChars = 7;
 
-}  // namespace
-
+// ESC "%" and the digit of an angle in tenths of a degree (0, 900, 1800,
+// 2700; any other angle "0").
 void WriteItemRotation(PDEV* pdev, int angle) {
     char digit = '0';
     switch (angle) {
@@ -42,11 +42,15 @@ void WriteItemRotation(PDEV* pdev, int angle) {
     WriteOutput(pdev, text, sizeof text);
 }
 
+// The horizontal and vertical position commands of a band position, mapped
+// to printer coordinates.
 void WriteItemPositionHV(PDEV* pdev, LONG x, LONG y) {
     TransformPosition(pdev, &x, &y);
     WriteHPosition(pdev, x);
     WriteVPosition(pdev, y);
 }
+
+}  // namespace
 
 void WriteExpansionCommand(PDEV* pdev, int ex, int ey) {
     Write(pdev, "\x1BL%02d%02d", std::clamp(ex, 1, 12), std::clamp(ey, 1, 12));

@@ -19,12 +19,6 @@ inline constexpr int PITCH_PROPORTIONAL = 2;
 // Data longer than this leaves as a data packet of its own.
 inline constexpr DWORD LARGE_DATA_BYTES = 32768;
 
-// ESC "%" and the digit of an angle in tenths of a degree (0, 900, 1800,
-// 2700; any other angle "0").
-void WriteItemRotation(PDEV* pdev, int angle);
-// The horizontal and vertical position commands of a band position, mapped
-// to printer coordinates.
-void WriteItemPositionHV(PDEV* pdev, LONG x, LONG y);
 // ESC "L%02d%02d", each factor held to 1-12.
 void WriteExpansionCommand(PDEV* pdev, int ex, int ey);
 // ESC "PS" for proportional pitch, ESC "PR" otherwise.

@@ -17,6 +17,12 @@
 
 namespace {
 
+// Defined further down, beside their kin.
+void AdvanceByCharWidth(const FONTMODULE* module, WORD fontId, LONG* x, LONG* y, int direction, int pitchMode,
+                        LONG cellWidth, WORD code);
+BOOL IsCharInFont(const FONTMODULE* module, WORD fontId, const BYTE* bytes);
+LONG GetCharWidthDots(const FONTMODULE* module, LONG cellWidth, WORD fontId, WORD code);
+
 constexpr WORD kFillCode = 31;
 constexpr WORD kSpace = 32;
 constexpr DWORD kFileNameBytesMax = 510;
@@ -231,8 +237,6 @@ void WriteSegments(PDEV* pdev, TEXTITEM& item, const FONTINFO_& font, int angle,
     flush();
 }
 
-}  // namespace
-
 LONG GetCharWidthDots(const FONTMODULE* module, LONG cellWidth, WORD fontId, WORD code) {
     FONTATTR attr{};
     if (!GetFontAttr(module, &attr, fontId) || attr.AvgWidth == 0) return cellWidth;
@@ -292,6 +296,8 @@ void AdvanceByCharWidth(const FONTMODULE* module, WORD fontId, LONG* x, LONG* y,
         }
 }
 
+}  // namespace
+
 void WriteDeviceText(PDEV* pdev, TEXTITEM* item) {
     FONTINFO_ font{};
     if (!LoadFont(&pdev->FontModule, item->FontId, &font)) return;
@@ -339,6 +345,8 @@ void WriteDeviceText(PDEV* pdev, TEXTITEM* item) {
         WriteSegments(pdev, *item, font, angle, ex, ey, cellW, cellH);
 }
 
+namespace {
+
 void WriteBarcodeFontText(PDEV* pdev, const TEXTITEM* item) {
     DEVFONTENTRY entry{};
     if (!GetFontEntry(&pdev->FontModule, &entry, item->FontId) || item->ByteCount == 0) return;
@@ -368,6 +376,8 @@ void WriteControlFontText(PDEV* pdev, const TEXTITEM* item) {
         WriteFilePacket(pdev, record, item->Text, std::min<DWORD>(item->ByteCount, kFileNameBytesMax));
     }
 }
+
+}  // namespace
 
 void WriteTextPerChar(PDEV* pdev, const TEXTITEM* item) {
     FONTINFO_ font{};

@@ -12,13 +12,5 @@ struct PDEV;
 void WriteQueuedText(PDEV* pdev);
 
 void WriteDeviceText(PDEV* pdev, TEXTITEM* item);
-void WriteBarcodeFontText(PDEV* pdev, const TEXTITEM* item);
-void WriteControlFontText(PDEV* pdev, const TEXTITEM* item);
 void WriteTextPerChar(PDEV* pdev, const TEXTITEM* item);
 
-// Character codes: a single byte, or a double-byte character with its first
-// byte in the low half (as the code maps hold them).
-LONG GetCharWidthDots(const FONTMODULE* module, LONG cellWidth, WORD fontId, WORD code);
-BOOL IsCharInFont(const FONTMODULE* module, WORD fontId, const BYTE* bytes);
-void AdvanceByCharWidth(const FONTMODULE* module, WORD fontId, LONG* x, LONG* y, int direction, int pitchMode,
-                        LONG cellWidth, WORD code);

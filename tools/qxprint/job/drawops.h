@@ -87,10 +87,6 @@ struct BarcodeOp {
 // offsets after the data.
 inline constexpr DWORD kMarkerHeadBytes = 40;
 inline constexpr DWORD kMarkerOffsetBytes = 4;
-// Bytes of a 1-bit bitmap's bits, and the rows of a given width that hold
-// `bytes`.
-uint64_t MarkerBitmapBytes(const SIZEL& size);
-uint64_t MarkerRowsFor(LONG width, uint64_t bytes);
 
 LineOp ParseLineOp(const nlohmann::json& v, const std::string& path);
 PathOp ParsePathOp(const nlohmann::json& v, const std::string& path);

@@ -41,8 +41,6 @@ std::optional<DWORD> OptionalCount(const json& v, const char* name, const std::s
     return DWORD(Integer(v[name], path + "." + name, 0, UINT32_MAX));
 }
 
-}  // namespace
-
 uint64_t MarkerBitmapBytes(const SIZEL& size) {
     // A 1-bit bitmap's rows are whole 32-bit words.
     return (uint64_t(size.cx) + 31) / 32 * 4 * uint64_t(size.cy);
@@ -52,6 +50,8 @@ uint64_t MarkerRowsFor(LONG width, uint64_t bytes) {
     const uint64_t row = MarkerBitmapBytes(SIZEL{width, 1});
     return (bytes + row - 1) / row;
 }
+
+}  // namespace
 
 ClipSpec ParseClip(const json& v, const std::string& path) {
     ClipSpec c;

@@ -309,6 +309,17 @@ void ApplyField(const FieldDesc& f, const nlohmann::json& v, BYTE* base, FieldSc
     }
 }
 
+namespace {
+
+// Finds a field of a record by its exact name; null when there is none.
+const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
+    for (const FieldDesc& f : record.fields)
+        if (f.name == name) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* base, FieldScope scope,
                  bool top, const std::string& path) {
     if (!object.is_object()) Fail(path, "must be an object of " + std::string(record.name) + " fields, not " + TypeName(object));
@@ -323,12 +334,6 @@ void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* b
 }  // namespace
 
 const RecordDesc& ImageRecord() { return kImage; }
-
-const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
-    for (const FieldDesc& f : record.fields)
-        if (f.name == name) return &f;
-    return nullptr;
-}
 
 void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path) {
     ApplyRecord(object, kImage, reinterpret_cast<BYTE*>(image), scope, true, path);

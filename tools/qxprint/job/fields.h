@@ -48,9 +48,6 @@ struct RecordDesc {
 // that travels with a job, the others in the printer-wide block.
 const RecordDesc& ImageRecord();
 
-// Finds a field of a record by its exact name; null when there is none.
-const FieldDesc* FindField(const RecordDesc& record, std::string_view name);
-
 // Which top-level fields an assignment takes.
 enum class FieldScope {
     Image,       // every field of the image
