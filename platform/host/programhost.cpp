@@ -77,9 +77,8 @@ std::u16string FolderOf(const std::u16string& path) {
     return path.substr(0, slash);
 }
 
-// A standard stream closed at start is held by a descriptor that reads
-// nothing, so no file the program opens later takes its number: output
-// meant for it fails (and is reported) instead of landing in that file.
+}  // namespace
+
 void HoldClosedStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -90,8 +89,6 @@ void HoldClosedStandardStreams() {
         }
     }
 }
-
-}  // namespace
 
 std::string JoinCommandLine(const std::vector<std::string>& words) {
     std::string line;

@@ -60,4 +60,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
 // with a blank or tab (or an empty one) in double quotes.
 std::string JoinCommandLine(const std::vector<std::string>& words);
 
+// A standard stream closed at start is held by a descriptor that reads
+// nothing, so no file the program opens later takes its number: output
+// meant for it fails (and is reported) instead of landing in that file.
+// RunProgram does this first; a program without the host calls it itself.
+void HoldClosedStandardStreams();
+
 }  // namespace qx::host

@@ -257,10 +257,15 @@ Installed& Program() {
 }
 
 void WriteLine(const nlohmann::json& entry) {
-    std::FILE* out = Program().out;
+    const Installed& p = Program();
     std::string line = Quote(entry) + "\n";
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    if (std::fwrite(line.data(), 1, line.size(), p.out) == line.size() && std::fflush(p.out) == 0) return;
+    // A transcript that cannot be written (a full disk) is a set-up fault.
+    const int err = errno;
+    std::fprintf(stderr, "%s: cannot write the transcript %s: %s\n", p.program.c_str(),
+                 p.transcript.empty() ? "to standard error" : p.transcript.c_str(), std::strerror(err));
+    std::fflush(stderr);
+    qx::sim::ExitNow(1);
 }
 
 // The reason the program ends, as one line on standard error when the

@@ -774,13 +774,20 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         }
         return 0;
     }
+    // Output that cannot be written (standard output closed, a full disk)
+    // is a fault like any other.
+    auto written = [&]() {
+        if (out.flush()) return 0;
+        err << "qxmachine: cannot write to standard output\n";
+        return 1;
+    };
     if (command == "dump") {
         out << Dump(rest).dump(1) << "\n";
-        return 0;
+        return written();
     }
     if (command == "list") {
         out << List(Dump(rest));
-        return 0;
+        return written();
     }
     if (command == "reboot") {
         if (!rest.empty()) return misuse("reboot takes no more words");

@@ -216,6 +216,13 @@ TEST(QxmachineTest, HostileDescriptionsEndWithOneLine) {
         EXPECT_EQ(err.str(), "qxmachine: " + c.line + "\n");
     }
     std::filesystem::remove_all(dir);
+    // A dump or listing that cannot be written is a fault too.
+    for (const char* command : {"dump", "list"}) {
+        std::ostream unwritable(nullptr);
+        std::ostringstream err;
+        EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), command}, unwritable, err), 1);
+        EXPECT_EQ(err.str(), "qxmachine: cannot write to standard output\n");
+    }
 }
 
 // A machine record that cannot be read is never reset: qxmachine ends with
