@@ -201,37 +201,32 @@ INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context) {
     return RunDialogBox(GetDriverInstance(), page, dialogId, proc, reinterpret_cast<LPARAM>(context));
 }
 
-INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        SHEETCONTEXT* context = KeepPageContext(page, lParam);
-        if (context == nullptr) return TRUE;
+namespace {
+
+constexpr PAGEDESC kCreateFontPage{
+    [](HWND page, SHEETCONTEXT* context) {
+        if (context == nullptr) return;
         SetDlgItemTextW(page, IDC_DESCRIPTION_LINE, FONT_START_TEXT);
         std::memset(&context->Fonts.EditFont, 0, sizeof context->Fonts.EditFont);
         context->Fonts.DecoReference = context->Fonts.BarReference = FALSE;
         InitPage(page, context);
         if (context->Fonts.CreateFontsUnreadable) ShowMessageById(page, MSG_FONTS_UNREADABLE, MB_ICONEXCLAMATION);
+    },
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        if (code == BN_CLICKED || code == LBN_SELCHANGE) Command(page, context, control);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND:
-            if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == LBN_SELCHANGE) Command(page, context, LOWORD(wParam));
-            return TRUE;
-        case WM_NOTIFY: {
-            auto* nm = reinterpret_cast<NMHDR*>(lParam);
-            if (nm == nullptr) return FALSE;
-            switch (nm->code) {
-                case PSN_SETACTIVE: InitPage(page, context); return SetPageAnswer(page, 0);
-                case PSN_KILLACTIVE: RefreshPublicFields(context, page); return SetPageAnswer(page, FALSE);
-                case PSN_APPLY:
-                    WriteSheetCreateFonts(context);
-                    SetSheetResultOk(context, page);
-                    return SetPageAnswer(page, PSNRET_NOERROR);
-                case PSN_RESET: return SetPageAnswer(page, FALSE);
-                default: return FALSE;
-            }
-        }
-        default: return FALSE;
-    }
+    },
+    nullptr,
+    InitPage,
+    ReadPublicFields,
+    PageApply::FontsThenResult,
+    0,
+    0,
+    false,
+};
+
+}  // namespace
+
+INT_PTR CreateFontPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kCreateFontPage, page, msg, wParam, lParam);
 }

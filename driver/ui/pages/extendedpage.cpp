@@ -280,28 +280,30 @@ void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     DisableWithoutPermission(page, context, kDialog);
 }
 
-INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) {
-            context->Paper.Initialising = TRUE;
-            InitExtendedPage(page, context, TRUE);
-            context->Paper.Initialising = FALSE;
-        }
+namespace {
+
+constexpr PAGEDESC kExtendedPage{
+    [](HWND page, SHEETCONTEXT* context) {
+        if (context == nullptr) return;
+        context->Paper.Initialising = TRUE;
+        InitExtendedPage(page, context, TRUE);
+        context->Paper.Initialising = FALSE;
+    },
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        OnCommand(page, context, control, code);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND: OnCommand(page, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
-        case WM_NOTIFY: {
-            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-            if (nm == nullptr) return FALSE;
-            if (nm->code == UDN_DELTAPOS) {
-                if (nm->idFrom == kCutSpin) MarkPageChanged(page);
-                return FALSE;
-            }
-            return HandlePageNotify(page, context, nm, RefillExtendedPage, ReadExtendedPage);
-        }
-        default: return FALSE;
-    }
+    },
+    nullptr,
+    RefillExtendedPage,
+    ReadExtendedPage,
+    PageApply::ResultThenFonts,
+    kCutSpin,
+    kCutSpin,
+    false,
+};
+
+}  // namespace
+
+INT_PTR ExtendedPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kExtendedPage, page, msg, wParam, lParam);
 }

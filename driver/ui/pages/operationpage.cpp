@@ -154,18 +154,27 @@ void InitOperationPage(HWND page, SHEETCONTEXT* context) {
     DisableWithoutPermission(page, context, kDialog);
 }
 
-INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) InitOperationPage(page, context);
+namespace {
+
+constexpr PAGEDESC kOperationPage{
+    [](HWND page, SHEETCONTEXT* context) {
+        if (context != nullptr) InitOperationPage(page, context);
+    },
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        OnCommand(page, context, control, code);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND: OnCommand(page, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
-        case WM_NOTIFY:
-            return HandlePageNotify(page, context, reinterpret_cast<const NMHDR*>(lParam), InitOperationPage,
-                                    ReadOperationPage);
-        default: return FALSE;
-    }
+    },
+    nullptr,
+    InitOperationPage,
+    ReadOperationPage,
+    PageApply::ResultThenFonts,
+    0,
+    0,
+    false,
+};
+
+}  // namespace
+
+INT_PTR OperationPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kOperationPage, page, msg, wParam, lParam);
 }

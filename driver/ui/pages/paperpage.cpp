@@ -340,39 +340,40 @@ void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     DisableWithoutPermission(page, context, kDialog);
 }
 
-INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        if (SHEETCONTEXT* context = KeepPageContext(page, lParam)) {
-            std::memset(&context->Paper.EditPaper, 0, sizeof context->Paper.EditPaper);
-            context->Paper.Initialising = TRUE;
-            context->Paper.ReferenceFlag = FALSE;
-            context->Preview.WholeView = FALSE;
-            EnableDlgItem(page, IDC_PAGE_PREVIEW, FALSE);
-            SetDlgItemTextW(page, kWholeView, u"全体図表示");
-            InitPaperPage(page, context, TRUE);
-            context->Paper.Initialising = FALSE;
-        }
+namespace {
+
+void InitPaperPageOnce(HWND page, SHEETCONTEXT* context) {
+    if (context == nullptr) return;
+    std::memset(&context->Paper.EditPaper, 0, sizeof context->Paper.EditPaper);
+    context->Paper.Initialising = TRUE;
+    context->Paper.ReferenceFlag = FALSE;
+    context->Preview.WholeView = FALSE;
+    EnableDlgItem(page, IDC_PAGE_PREVIEW, FALSE);
+    SetDlgItemTextW(page, kWholeView, u"全体図表示");
+    InitPaperPage(page, context, TRUE);
+    context->Paper.Initialising = FALSE;
+}
+
+constexpr PAGEDESC kPaperPage{
+    InitPaperPageOnce,
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        OnCommand(page, context, control, code);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND: OnCommand(page, context, LOWORD(wParam), HIWORD(wParam)); return TRUE;
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item == nullptr) return FALSE;
-            OnDrawItem(page, context, item);
-            return TRUE;
-        }
-        case WM_NOTIFY: {
-            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-            if (nm == nullptr) return FALSE;
-            if (nm->code == UDN_DELTAPOS) {
-                if (nm->idFrom >= kFirstSpin && nm->idFrom <= kLastSpin) MarkPageChanged(page);
-                return FALSE;
-            }
-            return HandlePageNotify(page, context, nm, RefillPaperPage, ReadPaperPage);
-        }
-        default: return FALSE;
-    }
+    },
+    [](HWND page, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item) -> BOOL {
+        OnDrawItem(page, context, item);
+        return TRUE;
+    },
+    RefillPaperPage,
+    ReadPaperPage,
+    PageApply::ResultThenFonts,
+    kFirstSpin,
+    kLastSpin,
+    false,
+};
+
+}  // namespace
+
+INT_PTR PaperPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kPaperPage, page, msg, wParam, lParam);
 }

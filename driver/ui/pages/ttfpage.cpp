@@ -58,42 +58,32 @@ void Detail(HWND page, SHEETCONTEXT* context) {
 
 }  // namespace
 
-INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        SHEETCONTEXT* context = KeepPageContext(page, lParam);
-        if (context == nullptr) return TRUE;
+namespace {
+
+constexpr PAGEDESC kTrueTypePage{
+    [](HWND page, SHEETCONTEXT* context) {
+        if (context == nullptr) return;
         if (context->Access.SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(page, IDC_DETAIL, FALSE);
         DisableWithoutPermission(page, context, DLG_TRUETYPE_PAGE);
+    },
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        if (code == BN_CLICKED || code == LBN_SELCHANGE)
+            ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                                   context->Image->prn.HeadDensity);
+        if (control == IDC_DETAIL && code == BN_CLICKED) Detail(page, context);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND: {
-            int control = LOWORD(wParam);
-            WORD code = HIWORD(wParam);
-            if (code == BN_CLICKED || code == LBN_SELCHANGE)
-                ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE,
-                                       UNIT_PLAIN, context->Image->prn.HeadDensity);
-            if (control == IDC_DETAIL && code == BN_CLICKED) Detail(page, context);
-            return TRUE;
-        }
-        case WM_NOTIFY: {
-            auto* nm = reinterpret_cast<NMHDR*>(lParam);
-            if (nm == nullptr) return FALSE;
-            switch (nm->code) {
-                case PSN_SETACTIVE: InitTrueTypePage(page, context); return SetPageAnswer(page, 0);
-                case PSN_KILLACTIVE: RefreshPublicFields(context, page); return SetPageAnswer(page, FALSE);
-                case PSN_APPLY:
-                    // Only the tables the sheet read are written back.
-                    WriteSheetBarcodeTTTable(context);
-                    WriteSheetAgfaTable(context);
-                    WriteSheetCreateFonts(context);
-                    return SetPageAnswer(page, PSNRET_NOERROR);
-                case PSN_RESET: return SetPageAnswer(page, FALSE);
-                default: return FALSE;
-            }
-        }
-        default: return FALSE;
-    }
+    },
+    nullptr,
+    InitTrueTypePage,
+    ReadPublicFields,
+    PageApply::TrueTypeTables,
+    0,
+    0,
+    false,
+};
+
+}  // namespace
+
+INT_PTR TrueTypePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kTrueTypePage, page, msg, wParam, lParam);
 }

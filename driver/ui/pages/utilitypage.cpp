@@ -19,31 +19,35 @@ constexpr struct {
 // The device dialog's fill; on this page only its permission row tells.
 void FillUtilityPage(HWND page, SHEETCONTEXT* context) { DisableWithoutPermission(page, context, DLG_DEVICE); }
 
-BOOL ReadUtilityPage(HWND page, SHEETCONTEXT* context) { return RefreshPublicFields(context, page); }
-
 }  // namespace
 
-INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_INITDIALOG) {
-        SHEETCONTEXT* context = KeepPageContext(page, lParam);
+namespace {
+
+constexpr PAGEDESC kUtilityPage{
+    [](HWND page, SHEETCONTEXT* context) {
         if (context &&
             (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED)) {
             EnableDlgItem(page, kBackup, FALSE);
             EnableDlgItem(page, kTestPrint, FALSE);
         }
+    },
+    [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
+        if (code != BN_CLICKED) return FALSE;
+        for (const auto& b : kUtilityButtons)
+            if (b.Button == control) OpenModalDialog(page, b.DialogId, context);
         return TRUE;
-    }
-    SHEETCONTEXT* context = PageContext(page);
-    if (context == nullptr) return FALSE;
-    switch (msg) {
-        case WM_COMMAND:
-            if (HIWORD(wParam) != BN_CLICKED) return FALSE;
-            for (const auto& b : kUtilityButtons)
-                if (b.Button == LOWORD(wParam)) OpenModalDialog(page, b.DialogId, context);
-            return TRUE;
-        case WM_NOTIFY:
-            return HandlePageNotify(page, context, reinterpret_cast<const NMHDR*>(lParam), FillUtilityPage,
-                                    ReadUtilityPage);
-        default: return FALSE;
-    }
+    },
+    nullptr,
+    FillUtilityPage,
+    ReadPublicFields,
+    PageApply::ResultThenFonts,
+    0,
+    0,
+    false,
+};
+
+}  // namespace
+
+INT_PTR UtilityPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return RunPage(kUtilityPage, page, msg, wParam, lParam);
 }

@@ -92,33 +92,33 @@ void ShowModuleVersions(HWND page) {
     }
 }
 
+namespace {
+
+// OK on this page alone still completes the sheet (it is the only page of
+// printer properties); nothing else is stored here. The picture and the web
+// shop need no context.
+constexpr PAGEDESC kVersionPage{
+    [](HWND page, SHEETCONTEXT*) { InitVersionPage(page); },
+    [](HWND page, SHEETCONTEXT*, int control, WORD code) -> BOOL {
+        if (control != kWebShop || code != BN_CLICKED) return FALSE;
+        ShellExecuteW(page, u"open", kWebShopAddress, nullptr, nullptr, SW_SHOWNORMAL);
+        return TRUE;
+    },
+    [](HWND, SHEETCONTEXT*, const DRAWITEMSTRUCT* item) -> BOOL {
+        if (item->CtlID != kPicture || !(item->itemAction & ODA_DRAWENTIRE)) return FALSE;
+        DrawVersionBitmap(item->hwndItem, item->hDC, kVersionPicture);
+        return TRUE;
+    },
+    nullptr,
+    nullptr,
+    PageApply::ResultOnly,
+    0,
+    0,
+    true,
+};
+
+}  // namespace
+
 INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            KeepPageContext(page, lParam);
-            InitVersionPage(page);
-            return TRUE;
-        case WM_DRAWITEM: {
-            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item == nullptr || item->CtlID != kPicture || !(item->itemAction & ODA_DRAWENTIRE)) return FALSE;
-            DrawVersionBitmap(item->hwndItem, item->hDC, kVersionPicture);
-            return TRUE;
-        }
-        case WM_NOTIFY: {
-            // OK on this page alone still completes the sheet (it is the only
-            // page of printer properties); nothing else is stored here.
-            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-            SHEETCONTEXT* context = PageContext(page);
-            if (nm == nullptr || context == nullptr || nm->code != PSN_APPLY) return FALSE;
-            SetSheetResultOk(context, page);
-            return SetPageAnswer(page, PSNRET_NOERROR);
-        }
-        case WM_COMMAND:
-            if (LOWORD(wParam) == kWebShop && HIWORD(wParam) == BN_CLICKED) {
-                ShellExecuteW(page, u"open", kWebShopAddress, nullptr, nullptr, SW_SHOWNORMAL);
-                return TRUE;
-            }
-            return FALSE;
-        default: return FALSE;
-    }
+    return RunPage(kVersionPage, page, msg, wParam, lParam);
 }

@@ -1,108 +1,13 @@
 // The glue between the pages and the sheet, the conventions every page
-// follows, and the procedures of the pages that only keep those conventions:
-// each keeps the sheet context, takes its description table when it becomes
-// active, and on OK reports the result and writes the printer data the sheet
-// keeps outside the image.
+// follows, and the page skeleton every page runs on: it keeps the sheet
+// context, hands each message to the page's own handlers, and on OK reports
+// the result and writes the printer data the sheet keeps outside the image.
 #include "driver/common/os_code_driver_dll.h"
 #include "driver/common/settings.h"
 #include "driver/ui/sheet/fontdata.h"
 #include "driver/ui/sheet/pageframe.h"
 #include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
-
-namespace {
-
-// What a page does on PSN_APPLY.
-enum class Apply {
-    ResultOnly,       // the version page
-    ResultThenFonts,  // operation, paper, extended processing, utility
-    FontsThenResult,  // create fonts
-    TrueTypeTables,   // TrueType: the tables and the create fonts, no result
-};
-
-struct PageTraits {
-    int TemplateId;
-    int PermissionRow;  // the PermissionControlTable row applied on activation, 0 none
-    Apply OnApply;
-    bool KeepsPageRecord;  // keeps the PROPSHEETPAGEW instead of the context
-};
-
-SHEETCONTEXT* ContextOf(HWND page, const PageTraits& traits) {
-    void* kept = GetDlgContext(page, 0);
-    if (kept == nullptr) return nullptr;
-    if (traits.KeepsPageRecord)
-        return reinterpret_cast<SHEETCONTEXT*>(static_cast<PROPSHEETPAGEW*>(kept)->lParam);
-    return static_cast<SHEETCONTEXT*>(kept);
-}
-
-INT_PTR Answer(HWND page, LRESULT value) { return SetPageAnswer(page, value); }
-
-void ApplyPage(SHEETCONTEXT* context, HWND page, Apply how) {
-    switch (how) {
-        case Apply::ResultOnly: SetSheetResultOk(context, page); break;
-        case Apply::ResultThenFonts:
-            SetSheetResultOk(context, page);
-            WriteSheetAgfaTable(context);
-            WriteSheetCreateFonts(context);
-            break;
-        case Apply::FontsThenResult:
-            WriteSheetCreateFonts(context);
-            SetSheetResultOk(context, page);
-            break;
-        case Apply::TrueTypeTables:
-            WriteSheetBarcodeTTTable(context);
-            WriteSheetAgfaTable(context);
-            WriteSheetCreateFonts(context);
-            break;
-    }
-}
-
-INT_PTR PageProc(const PageTraits& traits, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_INITDIALOG: {
-            auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
-            if (psp == nullptr) return TRUE;
-            SetDlgContext(page, 0, traits.KeepsPageRecord ? static_cast<void*>(psp)
-                                                          : reinterpret_cast<void*>(psp->lParam));
-            return TRUE;
-        }
-        case WM_NOTIFY: {
-            SHEETCONTEXT* context = ContextOf(page, traits);
-            auto* nm = reinterpret_cast<NMHDR*>(lParam);
-            if (!IsValidSheetContext(context) || nm == nullptr) return FALSE;
-            switch (nm->code) {
-                case PSN_SETACTIVE:
-                    context->Dialogs.CurrentDescription = FindDescriptionTable(traits.TemplateId);
-                    if (traits.PermissionRow) DisableWithoutPermission(page, context, traits.PermissionRow);
-                    return Answer(page, 0);
-                case PSN_KILLACTIVE:
-                    RefreshPublicFields(context, page);
-                    return Answer(page, FALSE);
-                case PSN_APPLY:
-                    ApplyPage(context, page, traits.OnApply);
-                    return Answer(page, PSNRET_NOERROR);
-                case PSN_RESET: return Answer(page, FALSE);
-                default: return FALSE;
-            }
-        }
-        case WM_COMMAND: {
-            SHEETCONTEXT* context = ContextOf(page, traits);
-            if (!IsValidSheetContext(context)) return FALSE;
-            int control = LOWORD(wParam);
-            WORD code = HIWORD(wParam);
-            ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                                   context->Image->prn.HeadDensity);
-            if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE || code == LBN_SELCHANGE)
-                MarkPageChanged(page);
-            return TRUE;
-        }
-        default: return FALSE;
-    }
-}
-
-constexpr PageTraits kEmpty{DLG_EMPTY_PAGE, 0, Apply::ResultOnly, false};
-
-}  // namespace
 
 SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage) {
     auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(propSheetPage);
@@ -119,18 +24,6 @@ SHEETCONTEXT* PageContext(HWND page) {
 INT_PTR SetPageAnswer(HWND page, LRESULT value) {
     SetWindowLongPtrW(page, DWLP_MSGRESULT, value);
     return TRUE;
-}
-
-void ApplyDocumentPage(SHEETCONTEXT* context, HWND page) { ApplyPage(context, page, Apply::ResultThenFonts); }
-
-INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, PageFill fill, PageRead read) {
-    switch (nm ? nm->code : 0) {
-        case PSN_SETACTIVE: fill(page, context); return SetPageAnswer(page, 0);
-        case PSN_KILLACTIVE: return SetPageAnswer(page, read(page, context) ? FALSE : TRUE);
-        case PSN_APPLY: ApplyDocumentPage(context, page); return SetPageAnswer(page, PSNRET_NOERROR);
-        case PSN_RESET: return SetPageAnswer(page, FALSE);
-        default: return FALSE;
-    }
 }
 
 SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter) {
@@ -203,4 +96,94 @@ INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC pro
     return DialogBoxParamW(instance, MAKEINTRESOURCEW(templateId), owner, proc, parameter);
 }
 
-INT_PTR EmptyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return PageProc(kEmpty, p, m, w, l); }
+BOOL ReadPublicFields(HWND page, SHEETCONTEXT* context) { return RefreshPublicFields(context, page); }
+
+namespace {
+
+void ApplyPage(SHEETCONTEXT* context, HWND page, PageApply how) {
+    switch (how) {
+        case PageApply::ResultOnly: SetSheetResultOk(context, page); break;
+        case PageApply::ResultThenFonts:
+            SetSheetResultOk(context, page);
+            WriteSheetAgfaTable(context);
+            WriteSheetCreateFonts(context);
+            break;
+        case PageApply::FontsThenResult:
+            WriteSheetCreateFonts(context);
+            SetSheetResultOk(context, page);
+            break;
+        case PageApply::TrueTypeTables:
+            // Only the tables the sheet read are written back.
+            WriteSheetBarcodeTTTable(context);
+            WriteSheetAgfaTable(context);
+            WriteSheetCreateFonts(context);
+            break;
+    }
+}
+
+INT_PTR PageNotify(const PAGEDESC& desc, HWND page, SHEETCONTEXT* context, const NMHDR* nm) {
+    if (nm->code == UDN_DELTAPOS) {
+        if (desc.FirstSpin != 0 && nm->idFrom >= static_cast<UINT_PTR>(desc.FirstSpin) &&
+            nm->idFrom <= static_cast<UINT_PTR>(desc.LastSpin))
+            MarkPageChanged(page);
+        return FALSE;
+    }
+    if (desc.Fill == nullptr) {
+        if (nm->code != PSN_APPLY) return FALSE;
+        ApplyPage(context, page, desc.OnApply);
+        return SetPageAnswer(page, PSNRET_NOERROR);
+    }
+    switch (nm->code) {
+        case PSN_SETACTIVE: desc.Fill(page, context); return SetPageAnswer(page, 0);
+        case PSN_KILLACTIVE: return SetPageAnswer(page, desc.Read(page, context) ? FALSE : TRUE);
+        case PSN_APPLY: ApplyPage(context, page, desc.OnApply); return SetPageAnswer(page, PSNRET_NOERROR);
+        case PSN_RESET: return SetPageAnswer(page, FALSE);
+        default: return FALSE;
+    }
+}
+
+// The page of a sheet without pages: its description table, the context's
+// public fields when it is left, the sheet's result on OK.
+void FillEmptyPage(HWND, SHEETCONTEXT* context) {
+    context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_EMPTY_PAGE);
+}
+
+BOOL EmptyPageCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
+    ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
+                           context->Image->prn.HeadDensity);
+    if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE || code == LBN_SELCHANGE)
+        MarkPageChanged(page);
+    return TRUE;
+}
+
+constexpr PAGEDESC kEmptyPage{
+    nullptr, EmptyPageCommand, nullptr, FillEmptyPage, ReadPublicFields, PageApply::ResultOnly, 0, 0, false};
+
+}  // namespace
+
+INT_PTR RunPage(const PAGEDESC& desc, HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SHEETCONTEXT* context = KeepPageContext(page, lParam);
+        if (desc.Init != nullptr) desc.Init(page, context);
+        return TRUE;
+    }
+    SHEETCONTEXT* context = PageContext(page);
+    if (context == nullptr && !desc.WithoutContext) return FALSE;
+    switch (msg) {
+        case WM_COMMAND:
+            return desc.Command != nullptr ? desc.Command(page, context, LOWORD(wParam), HIWORD(wParam)) : FALSE;
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (desc.DrawItem == nullptr || item == nullptr) return FALSE;
+            return desc.DrawItem(page, context, item);
+        }
+        case WM_NOTIFY: {
+            auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+            if (nm == nullptr || context == nullptr) return FALSE;
+            return PageNotify(desc, page, context, nm);
+        }
+        default: return FALSE;
+    }
+}
+
+INT_PTR EmptyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return RunPage(kEmptyPage, p, m, w, l); }

@@ -25,16 +25,6 @@ SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage);
 SHEETCONTEXT* PageContext(HWND page);
 // Sets the page's message result and answers TRUE.
 INT_PTR SetPageAnswer(HWND page, LRESULT value);
-// PSN_APPLY of the operation, paper, extended-processing and utility pages:
-// the sheet's result, then the font tables.
-void ApplyDocumentPage(SHEETCONTEXT* context, HWND page);
-// The page notifications of the operation, paper, extended-processing and
-// utility pages: `fill` at PSN_SETACTIVE, `read` at PSN_KILLACTIVE (false
-// refuses to leave the page), the common apply, nothing on reset. Answers
-// FALSE for any other notification.
-using PageFill = void (*)(HWND page, SHEETCONTEXT* context);
-using PageRead = BOOL (*)(HWND page, SHEETCONTEXT* context);
-INT_PTR HandlePageNotify(HWND page, SHEETCONTEXT* context, const NMHDR* nm, PageFill fill, PageRead read);
 // Keeps the sheet context a modal dialog was opened with; a missing or damaged
 // one ends the dialog with 2 and answers null.
 SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);
@@ -47,6 +37,43 @@ void DescribeControl(HWND window, SHEETCONTEXT* context, int control);
 void EnableDlgItem(HWND window, int control, BOOL enable);
 // Empties a combo box and lists the display names of an option table.
 void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table);
+
+// ---------------------------------------------------------------- the page skeleton
+// What a page writes on PSN_APPLY, in order.
+enum class PageApply {
+    ResultOnly,       // the sheet's result (version page, empty page)
+    ResultThenFonts,  // the result, then the font tables (operation, paper, extended processing, utility)
+    FontsThenResult,  // the create fonts, then the result (create fonts)
+    TrueTypeTables,   // the TrueType tables and the create fonts, no result (TrueType)
+};
+using PageFill = void (*)(HWND page, SHEETCONTEXT* context);
+using PageRead = BOOL (*)(HWND page, SHEETCONTEXT* context);
+
+// One page for the skeleton: what it does besides keeping the conventions.
+// Every handler but Init gets a valid context, unless WithoutContext.
+struct PAGEDESC {
+    // WM_INITDIALOG, after the context is kept; null when it is missing or damaged.
+    void (*Init)(HWND page, SHEETCONTEXT* context);
+    // WM_COMMAND and WM_DRAWITEM, answered as the handler answers; null: FALSE.
+    BOOL (*Command)(HWND page, SHEETCONTEXT* context, int control, WORD code);
+    BOOL (*DrawItem)(HWND page, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item);
+    // PSN_SETACTIVE and PSN_KILLACTIVE (FALSE refuses to leave the page); PSN_RESET
+    // is answered FALSE. A page without Fill answers PSN_APPLY alone.
+    PageFill Fill;
+    PageRead Read;
+    PageApply OnApply;
+    // The up-downs whose UDN_DELTAPOS marks the page changed; 0 none.
+    int FirstSpin;
+    int LastSpin;
+    // Commands and drawing reach the page without a valid context (it is null).
+    bool WithoutContext;
+};
+// The window procedure of every page: the context kept at WM_INITDIALOG and
+// read back for each later message, which goes to the page's handler.
+INT_PTR RunPage(const PAGEDESC& page, HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// The Read of a page that keeps nothing of its own: the public devmode fields
+// refreshed from the image.
+BOOL ReadPublicFields(HWND page, SHEETCONTEXT* context);
 
 // The page of a sheet without pages.
 INT_PTR EmptyPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
