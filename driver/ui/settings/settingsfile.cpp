@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/common/barcodeparam.h"
 #include "driver/common/dlfont.h"
 #include "driver/common/options.h"
 #include "driver/common/printerdata.h"
@@ -266,56 +267,20 @@ constexpr auto kTrueTypeKeys = [] {
     return keys;
 }();
 
-// Barcode parameter keys, offsets within the parameter block.
-#define QX_P(key, offset) {key, KEY_SHORT, offset, 0}
-constexpr KEYENTRY kParamHead[] = {QX_P("BarcodeID", 0), QX_P("Rotate", 2), QX_P("Unit", 10)};
-constexpr KEYENTRY kParamGuide[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("Guide", 16)};
-constexpr KEYENTRY kParamPlain[] = {QX_P("Expand", 12), QX_P("Height", 14)};
-constexpr KEYENTRY kParamComment[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("CommentChar", 16)};
-constexpr KEYENTRY kParamRatio[] = {QX_P("Expand", 12),      QX_P("Height", 14),    QX_P("Ratio", 16),
-                                    QX_P("NarrowSpace", 18), QX_P("WideSpace", 20), QX_P("NarrowBar", 22),
-                                    QX_P("WideBar", 24),     QX_P("CharacterGap", 26)};
-constexpr KEYENTRY kParamZip7[] = {QX_P("ZipSize", 12), {"ZipCode", KEY_BTEXT, 14, 7}};
-constexpr KEYENTRY kParamMatrix[] = {QX_P("ErrCollectLebel", 12), QX_P("CellSize", 14),   QX_P("EstablishMode", 16),
-                                     QX_P("ConnectMode", 18),     QX_P("ConnectNum", 20), QX_P("ConnectCur", 22),
-                                     QX_P("ConnectParity", 24),   QX_P("DataMode", 26)};
-constexpr KEYENTRY kParamStacked[] = {QX_P("ModuleWidth", 12), QX_P("ModuleHeight", 14),  QX_P("SecurityLevel", 16),
-                                      QX_P("CodeWordNum", 18), QX_P("SymbolLineNum", 20), QX_P("CodeType", 22)};
-constexpr KEYENTRY kParamSquare[] = {QX_P("SecurityLevel", 12), QX_P("MatrixSize", 14), QX_P("CellWidth", 16),
-                                     QX_P("CellHeight", 18)};
-constexpr KEYENTRY kParamPostal[] = {QX_P("CodeType", 12), QX_P("ServiceCode", 14), QX_P("CountryCode", 16),
-                                     QX_P("ZipSize", 18), {"ZipCode", KEY_BTEXT, 20, 9}};
-constexpr KEYENTRY kParamLines[] = {QX_P("Width", 12), QX_P("height", 14), QX_P("Line", 16), QX_P("Linesu", 18)};
-constexpr KEYENTRY kParamMicro[] = {QX_P("ModuleWidth", 12), QX_P("ModuleHeight", 14), QX_P("ColsWordNum", 16),
-                                    QX_P("RowsLineNum", 18), QX_P("BynalyType", 20)};
-constexpr KEYENTRY kParamSegment[] = {QX_P("Expand", 12), QX_P("Height", 14), QX_P("Segment", 16),
-                                      QX_P("BarType", 18)};
-constexpr KEYENTRY kParamCipher[] = {QX_P("ErrCollectLebel", 12),
-                                     QX_P("CellSize", 14),
-                                     QX_P("EstablishMode", 16),
-                                     QX_P("DataMode", 18),
-                                     {"Cipher", KEY_BTEXT, 20, 16},
-                                     {"Normal", KEY_BTEXT, 36, BARCODEPARAM_BYTES - 36 - 1}};
-#undef QX_P
-
-struct PARAMROW {
-    SHORT Kind;
-    const KEYENTRY* Keys;
-    size_t Count;
-};
-#define QX_ROW(kind, table) {kind, table, std::size(table)}
-constexpr PARAMROW kParamRows[] = {
-    QX_ROW(100, kParamGuide),    QX_ROW(300, kParamGuide),    QX_ROW(400, kParamGuide),
-    QX_ROW(200, kParamPlain),    QX_ROW(600, kParamPlain),    QX_ROW(700, kParamPlain),
-    QX_ROW(2200, kParamPlain),   QX_ROW(2300, kParamPlain),   QX_ROW(800, kParamComment),
-    QX_ROW(500, kParamRatio),    QX_ROW(900, kParamRatio),    QX_ROW(1000, kParamRatio),
-    QX_ROW(1100, kParamRatio),   QX_ROW(1200, kParamRatio),   QX_ROW(1300, kParamZip7),
-    QX_ROW(1400, kParamMatrix),  QX_ROW(1500, kParamMatrix),  QX_ROW(1600, kParamMatrix),
-    QX_ROW(1700, kParamStacked), QX_ROW(1800, kParamSquare),  QX_ROW(1900, kParamPostal),
-    QX_ROW(2000, kParamLines),   QX_ROW(2100, kParamMicro),   QX_ROW(2500, kParamSegment),
-    QX_ROW(2700, kParamCipher),
-};
-#undef QX_ROW
+// The barcode parameter keys of a barcode font: the fields of its kind
+// (driver/common/barcodeparam.h), the common head alone for a kind without
+// them. A text that runs to the record's end keeps its last byte zero here.
+void TransferBarcodeParam(IniFile& ini, SHORT barcodeKind, BYTE* param) {
+    const BARPARAMFIELD* fields = FindBarParamFields(static_cast<WORD>(barcodeKind));
+    const bool headOnly = fields == nullptr;
+    if (headOnly) fields = BarParamKinds[0].Fields;
+    for (const BARPARAMFIELD* f = fields; f->Name != nullptr; ++f) {
+        if (headOnly && f->Offset > barparam::Unit) break;
+        size_t bytes = f->TextBytes;
+        if (bytes != 0 && f->Offset + bytes == BARCODEPARAM_BYTES) --bytes;
+        TransferKey(ini, {f->Name, bytes != 0 ? KEY_BTEXT : KEY_SHORT, f->Offset, static_cast<int>(bytes)}, param);
+    }
+}
 
 const char16_t kVersionSection[] = u"ﾊﾞｰｼﾞｮﾝ情報";
 const char16_t kDeviceSection[] = u"ﾃﾞﾊﾞｲｽ情報";
@@ -580,10 +545,7 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
             TransferKeys(ini, kDecoFontKeys, &font.Deco, true);
         } else {
             TransferKeys(ini, kBarFontKeys, &font.Bar);
-            TransferKeys(ini, kParamHead, font.Bar.BarcodeParam);
-            for (const PARAMROW& row : kParamRows)
-                if (row.Kind == font.Bar.BarcodeKind)
-                    TransferKeys(ini, row.Keys, row.Count, font.Bar.BarcodeParam);
+            TransferBarcodeParam(ini, font.Bar.BarcodeKind, font.Bar.BarcodeParam);
         }
         if (!ini.Write) {
             std::memcpy(font.FontName, font.Body, sizeof font.FontName);  // both names lead their records

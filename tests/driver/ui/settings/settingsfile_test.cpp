@@ -174,6 +174,32 @@ TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameStat
     EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), static_cast<long>(a.size()));
 }
 
+// A barcode font's parameters are the keys of its kind. The keyed code's
+// last text runs to the record's end, and the file keeps the record's last
+// byte zero: one byte less than the field fits.
+TEST_F(SettingsFileTest, BarcodeParametersFollowTheirKindAndKeepTheRecordsLastByteZero) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    const std::string good = HostFile();
+    const std::string cipher(16, 'c');
+    for (auto [bytes, result] : {std::pair{size_t{2953}, SETTINGSFILE_OK}, std::pair{size_t{2954}, SETTINGSFILE_REFUSED}}) {
+        SCOPED_TRACE(bytes);
+        std::string file = Replace(good, "BarcodeKind=1300", "BarcodeKind=2700");
+        file = Replace(file, "ZipSize=7\r\nZipCode=1234567\r\n",
+                       "DataMode=3\r\nCipher=" + cipher + "\r\nNormal=" + std::string(bytes, 'n') + "\r\n");
+        Sheet target;
+        PutHostFile(file);
+        ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), result);
+        if (result != SETTINGSFILE_OK) continue;
+        const BYTE* param = target.Bar[0].Bar.BarcodeParam;
+        EXPECT_EQ(param[18], 3);  // DataMode of kind 2700
+        EXPECT_EQ(std::memcmp(param + 20, cipher.data(), cipher.size()), 0);
+        EXPECT_EQ(param[36 + bytes - 1], 'n');
+        EXPECT_EQ(param[BARCODEPARAM_BYTES - 1], 0);
+    }
+}
+
 TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
     Sheet saved;
     saved.Fill();
