@@ -31,18 +31,36 @@ void KeptRange(PDEV* pdev, bool alongX, LONG count, const PRINTERBOUNDS& bounds,
                           : PrinterCoordinate(pdev, origin.x, origin.y + 1, true);
     const bool acrossX = a != b;
     const LONG limit = acrossX ? bounds.Width : bounds.Length;
+    auto position = [&](LONG i) {
+        return alongX ? PrinterCoordinate(pdev, origin.x + i, origin.y, acrossX)
+                      : PrinterCoordinate(pdev, origin.x, origin.y + i, acrossX);
+    };
+    // The printer position moves monotonically along a band axis (shifts,
+    // mirrors and clamps at zero), so the kept positions are one run found
+    // by halves: a few transforms a page, not one a row or column.
     *first = count;
     *end = count;
-    for (LONG i = 0; i < count; ++i) {
-        const LONG p = alongX ? PrinterCoordinate(pdev, origin.x + i, origin.y, acrossX)
-                              : PrinterCoordinate(pdev, origin.x, origin.y + i, acrossX);
-        const bool inside = p >= 0 && p < limit;
-        if (inside && *first == count) *first = i;
-        if (!inside && *first != count) {
-            *end = i;
-            return;
+    if (count <= 0) return;
+    const bool rising = position(count - 1) >= position(0);
+    // The first index at or after `from` whose position has passed `edge`
+    // in the direction it moves: p >= edge when rising, p < edge when not.
+    auto firstPast = [&](LONG from, LONG edge) {
+        LONG lo = from, hi = count;
+        while (lo < hi) {
+            const LONG mid = lo + (hi - lo) / 2;
+            const LONG p = position(mid);
+            if (rising ? p >= edge : p < edge)
+                hi = mid;
+            else
+                lo = mid + 1;
         }
-    }
+        return lo;
+    };
+    // Rising: below 0, then kept, then at or past the limit; falling: the
+    // other way round.
+    *first = rising ? firstPast(0, 0) : firstPast(0, limit);
+    *end = rising ? firstPast(*first, limit) : firstPast(*first, 0);
+    if (*first == *end) *first = *end = count;
 }
 
 }  // namespace
@@ -69,6 +87,8 @@ void ClearOutsidePrinterBounds(PDEV* pdev) {
     KeptRange(pdev, false, rows, bounds, &y0, &y1);
     auto* bits = static_cast<BYTE*>(bitmap.Bits);
     const DWORD rowBytes = bitmap.RowBytes;
+    // Every bit of every row kept: nothing to clear.
+    if (x0 == 0 && static_cast<DWORD>(x1) == rowBytes * 8 && y0 == 0 && y1 == rows) return;
     for (LONG y = 0; y < rows; ++y) {
         BYTE* row = bits + static_cast<size_t>(y) * rowBytes;
         if (y < y0 || y >= y1 || x0 >= x1) {

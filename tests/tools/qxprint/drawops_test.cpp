@@ -410,31 +410,53 @@ TEST_F(DrawOps, TheThousandAndFirstTextItemFailsTheJob) {
 }
 
 // A paper larger than the printer takes: the job header announces the label
-// cut to 1248 x 2400 dots, and no raster block reaches past it.
+// cut to 1248 x 2400 dots, and the raster keeps to it whichever way the page
+// is turned. Positions are the stream's own: a turned page is sent in rows
+// of the turned frame after its rotation command, so a landscape label's
+// 1248 dots across are 156 blocks of 8 rows.
 TEST_F(DrawOps, RasterStaysInsideTheAnnouncedLabel) {
-    // 160 x 240 mm, printable all over: 1921 x 2881 dots at 305 dpi.
-    const std::string big = R"({"devmode": {"PaperID": 257, "FreePaper": {"Unit": 0, "LabelWidth": 1600,
-        "LabelHeight": 2400, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0, "PrintableWidth": 1600,
-        "PrintableHeight": 2400}}})";
-    auto r = Print(big, R"({"op": "fill", "rect": [0, 0, 3000, 3000], "color": "#000000"})");
-    EXPECT_EQ(r.error, "");
-    const std::string s = Stream(r);
-    EXPECT_NE(s.find(Esc("A124001248")), std::string::npos);
-    // Every raster block: ESC H x+1, ESC V y+1, ESC GB www 001 and 8 rows.
-    LONG right = 0, bottom = 0;
-    size_t blocks = 0;
-    for (size_t at = s.find(Esc("GB")); at != std::string::npos; at = s.find(Esc("GB"), at + 1)) {
-        const size_t v = s.rfind(Esc("V"), at), h = s.rfind(Esc("H"), v);
-        ASSERT_NE(h, std::string::npos);
-        const LONG x = std::stol(s.substr(h + 2, v - h - 2)) - 1, y = std::stol(s.substr(v + 2, at - v - 2)) - 1;
-        const LONG w = std::stol(s.substr(at + 3, 3));
-        right = std::max(right, x + 8 * w);
-        bottom = std::max(bottom, y + 8);
-        ++blocks;
+    struct Turn {
+        int orient, flip;
+        LONG left, top, right, bottom;
+        size_t blocks;
+    };
+    const Turn turns[] = {
+        {1, 0, 0, 0, 1248, 2400, 300},
+        {2, 0, 0, 2400, 3648, 2408, 156},
+        {1, 1, 1247, 7, 2495, 2407, 300},
+        {2, 1, 7, 0, 3647, 8, 156},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE("Orient " + std::to_string(t.orient) + ", Flip " + std::to_string(t.flip));
+        // 160 x 240 mm, printable all over: 1921 x 2881 dots at 305 dpi.
+        const std::string big = R"({"devmode": {"PaperID": 257, "Orient": )" + std::to_string(t.orient) +
+                                R"(, "Flip": )" + std::to_string(t.flip) + R"(, "FreePaper": {"Unit": 0,
+            "LabelWidth": 1600, "LabelHeight": 2400, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0,
+            "PrintableWidth": 1600, "PrintableHeight": 2400}}})";
+        auto r = Print(big, R"({"op": "fill", "rect": [0, 0, 3000, 3000], "color": "#000000"})");
+        EXPECT_EQ(r.error, "");
+        const std::string s = Stream(r);
+        EXPECT_NE(s.find(Esc("A124001248")), std::string::npos);
+        // Every raster block: ESC H x+1, ESC V y+1, ESC GB www 001 and 8 rows.
+        LONG left = 1 << 20, top = 1 << 20, right = 0, bottom = 0;
+        size_t blocks = 0;
+        for (size_t at = s.find(Esc("GB")); at != std::string::npos; at = s.find(Esc("GB"), at + 1)) {
+            const size_t v = s.rfind(Esc("V"), at), h = s.rfind(Esc("H"), v);
+            ASSERT_NE(h, std::string::npos);
+            const LONG x = std::stol(s.substr(h + 2, v - h - 2)) - 1, y = std::stol(s.substr(v + 2, at - v - 2)) - 1;
+            const LONG w = std::stol(s.substr(at + 3, 3));
+            left = std::min(left, x);
+            top = std::min(top, y);
+            right = std::max(right, x + 8 * w);
+            bottom = std::max(bottom, y + 8);
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, t.blocks);
+        EXPECT_EQ(left, t.left);
+        EXPECT_EQ(top, t.top);
+        EXPECT_EQ(right, t.right);
+        EXPECT_EQ(bottom, t.bottom);
     }
-    EXPECT_GT(blocks, 0u);
-    EXPECT_EQ(right, 1248);
-    EXPECT_EQ(bottom, 2400);
 }
 
 }  // namespace
