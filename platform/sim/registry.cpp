@@ -566,6 +566,27 @@ struct Session {
         return &it->second.loc;
     }
 
+    // Resolves a handle for a call: ERROR_SUCCESS with `loc` and `access`
+    // set, or the error the call answers.
+    LSTATUS Begin(HKEY key) {
+        if (!state) return ERROR_INVALID_HANDLE;
+        if (LSTATUS fault = state->Fault()) return fault;
+        loc = Resolve(key, access);
+        return loc ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    }
+
+    // Resolves a handle to its key for a call that needs the rights `need`;
+    // a call that changes the key is refused where writes are denied.
+    LSTATUS BeginOnKey(HKEY hKey, REGSAM need, Key*& key) {
+        if (LSTATUS err = Begin(hKey)) return err;
+        if (!(access & need) || ((need & kWriteRights) && state->WriteDenied(*loc))) return ERROR_ACCESS_DENIED;
+        key = ResolvedKey();
+        return key ? ERROR_SUCCESS : kKeyDeleted;
+    }
+
+    const Location* loc = nullptr;  // set by Begin
+    REGSAM access = 0;
+
     // The key that the handle last resolved stands for; null when it is gone.
     Key* ResolvedKey() {
         if (!handle) return state->Find(rootLocation);
@@ -651,11 +672,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     if (!phkResult) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM baseAccess = 0;
-    const Location* base = s.Resolve(hKey, baseAccess);
-    if (!base) return ERROR_INVALID_HANDLE;
+    if (LSTATUS err = s.Begin(hKey)) return err;
+    const Location* base = s.loc;
     if (IsPredefined(hKey) && Length(lpSubKey) == 0) {
         *phkResult = hKey;
         return ERROR_SUCCESS;
@@ -673,11 +691,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM baseAccess = 0;
-    const Location* base = s.Resolve(hKey, baseAccess);
-    if (!base) return ERROR_INVALID_HANDLE;
+    if (LSTATUS err = s.Begin(hKey)) return err;
+    const Location* base = s.loc;
     if (!IsPredefined(hKey) && !s.state->Find(*base)) return kKeyDeleted;
     REGSAM access = MapGeneric(samDesired);
     Location loc = Below(*base, lpSubKey);
@@ -699,7 +714,7 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     }
     bool creating = firstMissing < loc.path.size();
     if (creating) {
-        if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        if (!(s.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         // Every key made lies on the way to the deepest one.
         if (s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
         for (size_t i = firstMissing; i < loc.path.size(); ++i) {
@@ -721,14 +736,8 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* loc = s.Resolve(hKey, access);
-    if (!loc) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Key* key = s.ResolvedKey();
-    if (!key) return kKeyDeleted;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_QUERY_VALUE, key)) return err;
     Value* value = key->FindValue(lpValueName ? lpValueName : u"");
     if (!value) return ERROR_FILE_NOT_FOUND;
     if (lpType) *lpType = value->type;
@@ -746,14 +755,8 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
     if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* loc = s.Resolve(hKey, access);
-    if (!loc) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(*loc)) return ERROR_ACCESS_DENIED;
-    Key* key = s.ResolvedKey();
-    if (!key) return kKeyDeleted;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_SET_VALUE, key)) return err;
     std::u16string name = lpValueName ? lpValueName : u"";
     Value* value = key->FindValue(name);
     if (value && value->type == dwType && value->data.size() == cbData &&
@@ -766,7 +769,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     value->type = dwType;
     value->data.assign(lpData, lpData + cbData);
     value->text.clear();
-    s.state->Changed(s.handle, Change{Change::kSetValue, loc->root, loc->path, s.state->NamesAlong(*loc), *value});
+    s.state->Changed(s.handle, Change{Change::kSetValue, s.loc->root, s.loc->path, s.state->NamesAlong(*s.loc), *value});
     return ERROR_SUCCESS;
 }
 
@@ -774,14 +777,8 @@ LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
     if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* loc = s.Resolve(hKey, access);
-    if (!loc) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    Key* key = s.ResolvedKey();
-    if (!key) return kKeyDeleted;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_ENUMERATE_SUB_KEYS, key)) return err;
     if (dwIndex >= key->children.size()) return ERROR_NO_MORE_ITEMS;
     auto it = std::next(key->children.begin(), dwIndex);
     const std::u16string& name = it->second->name;
@@ -798,14 +795,8 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
                       LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
     if (!lpValueName || !lpcchValueName || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* loc = s.Resolve(hKey, access);
-    if (!loc) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    Key* key = s.ResolvedKey();
-    if (!key) return kKeyDeleted;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_QUERY_VALUE, key)) return err;
     if (dwIndex >= key->values.size()) return ERROR_NO_MORE_ITEMS;
     const Value& value = key->values[dwIndex];
     DWORD size = static_cast<DWORD>(value.data.size());
@@ -825,11 +816,8 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* base = s.Resolve(hKey, access);
-    if (!base) return ERROR_INVALID_HANDLE;
+    if (LSTATUS err = s.Begin(hKey)) return err;
+    const Location* base = s.loc;
     Location loc = Below(*base, lpSubKey);
     // A root is never deleted, whatever the handle or name.
     if (loc.path.empty() || (hKey == HKEY_CLASSES_ROOT && loc.path.size() <= 2)) return ERROR_ACCESS_DENIED;
@@ -845,17 +833,11 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     Session s;
-    if (!s.state) return ERROR_INVALID_HANDLE;
-    if (LSTATUS fault = s.state->Fault()) return fault;
-    REGSAM access = 0;
-    const Location* loc = s.Resolve(hKey, access);
-    if (!loc) return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE) || s.state->WriteDenied(*loc)) return ERROR_ACCESS_DENIED;
-    Key* key = s.ResolvedKey();
-    if (!key) return kKeyDeleted;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_SET_VALUE, key)) return err;
     auto it = key->ValueAt(lpValueName ? lpValueName : u"");
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
-    Change change{Change::kDeleteValue, loc->root, loc->path, {}, Value{it->name, REG_NONE, {}, {}}};
+    Change change{Change::kDeleteValue, s.loc->root, s.loc->path, {}, Value{it->name, REG_NONE, {}, {}}};
     key->values.erase(it);
     s.state->Changed(s.handle, std::move(change));
     return ERROR_SUCCESS;
