@@ -10,22 +10,22 @@ namespace qx::ui {
 
 void SetIdleHandler(IdleHandler handler) {
     auto lock = Locked();
-    S().idle = std::move(handler);
+    UiState().idle = std::move(handler);
 }
 
 void SetDialogObserver(DialogObserver observer) {
     auto lock = Locked();
-    S().dialogObserver = std::move(observer);
+    UiState().dialogObserver = std::move(observer);
 }
 
 void SetFailureHandler(FailureHandler handler) {
     auto lock = Locked();
-    S().failure = std::move(handler);
+    UiState().failure = std::move(handler);
 }
 
 void SetStallTimeout(DWORD ms) {
     auto lock = Locked();
-    S().stallMs = ms;
+    UiState().stallMs = ms;
 }
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
@@ -117,7 +117,7 @@ std::u16string ClassName(HWND window) {
 std::vector<HWND> Dialogs() {
     auto lock = Locked();
     std::vector<HWND> out;
-    for (auto it = S().topLevel.rbegin(); it != S().topLevel.rend(); ++it) {
+    for (auto it = UiState().topLevel.rbegin(); it != UiState().topLevel.rend(); ++it) {
         auto w = Get(*it);
         if (w && w->kind == Kind::Dialog) out.push_back(*it);
     }
@@ -146,10 +146,10 @@ bool Exists(HWND window) { return Get(window) != nullptr; }
 void Reset() {
     {
         auto lock = Locked();
-        for (auto& [h, w] : S().windows) w->destroyed = true;
-        S().windows.clear();
-        S().topLevel.clear();
-        for (auto& [id, q] : S().queues) {
+        for (auto& [h, w] : UiState().windows) w->destroyed = true;
+        UiState().windows.clear();
+        UiState().topLevel.clear();
+        for (auto& [id, q] : UiState().queues) {
             q->posted.clear();
             for (auto& sm : q->sent) sm->done = true;
             q->sent.clear();
@@ -159,16 +159,16 @@ void Reset() {
             q->focus = nullptr;
             q->active = nullptr;
         }
-        S().idle = nullptr;
-        S().dialogObserver = nullptr;
-        S().failure = nullptr;
-        S().stallMs = 10000;
-        S().msgBoxAnswers.clear();
-        S().msgBoxHandler = nullptr;
-        S().msgBoxLog.clear();
-        S().fileAnswers.clear();
-        S().fileHandler = nullptr;
-        S().fileLog.clear();
+        UiState().idle = nullptr;
+        UiState().dialogObserver = nullptr;
+        UiState().failure = nullptr;
+        UiState().stallMs = 10000;
+        UiState().msgBoxAnswers.clear();
+        UiState().msgBoxHandler = nullptr;
+        UiState().msgBoxLog.clear();
+        UiState().fileAnswers.clear();
+        UiState().fileHandler = nullptr;
+        UiState().fileLog.clear();
     }
     ResetGdi();
     Wake();
@@ -182,8 +182,8 @@ void NotifyDialogObserver(const DialogEvent& event) {
     DialogObserver observer;
     {
         auto lock = Locked();
-        observer = S().dialogObserver;
-        if (auto w = S().windows.count(event.hwnd) ? S().windows[event.hwnd] : nullptr)
+        observer = UiState().dialogObserver;
+        if (auto w = UiState().windows.count(event.hwnd) ? UiState().windows[event.hwnd] : nullptr)
             w->observed = event.phase != DialogEvent::Phase::Destroyed;
     }
     if (observer) observer(event);

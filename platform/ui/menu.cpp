@@ -21,7 +21,7 @@ bool Holds(ItemList& list, const void* handle) {
 // caller holds the lock.
 ItemList* ListOf(HMENU menu) {
     if (!menu) return nullptr;
-    for (auto& [h, w] : S().windows)
+    for (auto& [h, w] : UiState().windows)
         if (w->menuBar && !w->destroyed && Holds(w->menuBar->items, menu)) return reinterpret_cast<ItemList*>(menu);
     return nullptr;
 }
@@ -47,8 +47,8 @@ namespace qx::ui::detail {
 bool AttachMenu(HWND window, HINSTANCE module, int id) {
     auto w = Get(window);
     auto lock = Locked();
-    auto it = S().menus.find({reinterpret_cast<uintptr_t>(module), id});
-    if (!w || it == S().menus.end()) return false;
+    auto it = UiState().menus.find({reinterpret_cast<uintptr_t>(module), id});
+    if (!w || it == UiState().menus.end()) return false;
     w->menuBar = std::make_shared<qx::ui::MenuTemplate>(it->second);
     return true;
 }

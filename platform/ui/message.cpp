@@ -77,14 +77,14 @@ LRESULT SendAcross(const WindowPtr& w, UINT msg, WPARAM wParam, LPARAM lParam, D
     DWORD limit;
     {
         auto lock = Locked();
-        limit = failOnStall ? std::max(S().stallMs, kSendStallFloorMs) : timeoutMs;
+        limit = failOnStall ? std::max(UiState().stallMs, kSendStallFloorMs) : timeoutMs;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     for (;;) {
         ServeSent(me);
         auto lock = Locked();
         if (sm->done) return sm->result;
-        bool ok = S().cv.wait_until(lock, deadline, [&] { return sm->done || !me->sent.empty(); });
+        bool ok = UiState().cv.wait_until(lock, deadline, [&] { return sm->done || !me->sent.empty(); });
         if (ok) continue;
         auto& q = target->sent;
         q.erase(std::remove(q.begin(), q.end(), sm), q.end());
@@ -122,7 +122,7 @@ bool HasPosted(const QueuePtr& q, HWND filter, UINT min, UINT max) {
 }
 
 HWND PaintCandidate(const QueuePtr& q, HWND filter) {
-    for (auto& [h, w] : S().windows) {
+    for (auto& [h, w] : UiState().windows) {
         if (w->destroyed || !w->needsPaint || w->thread != q->thread) continue;
         if (filter && h != filter && !IsChild(filter, h)) continue;
         if (!IsWindowVisible(h)) continue;
@@ -182,7 +182,7 @@ Fetch FetchMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool 
             if (HWND h = PaintCandidate(me, filter)) {
                 *out = MakeMsg(h, WM_PAINT, 0, 0);
                 // Delivered once; BeginPaint or a new invalidation decides again.
-                if (remove) S().windows[h]->needsPaint = false;
+                if (remove) UiState().windows[h]->needsPaint = false;
                 return Fetch::Message;
             }
             uint64_t now = Now();
@@ -204,9 +204,9 @@ Fetch FetchMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool 
         DWORD stall;
         {
             auto lock = Locked();
-            idle = S().idle;
+            idle = UiState().idle;
             active = me->modalStack.empty() ? nullptr : me->modalStack.back();
-            stall = S().stallMs;
+            stall = UiState().stallMs;
         }
         if (idle && idle(active)) continue;
 
@@ -224,7 +224,7 @@ Fetch FetchMessage(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool 
         bool got;
         {
             auto lock = Locked();
-            got = S().cv.wait_for(lock, std::chrono::milliseconds(stall), [&] {
+            got = UiState().cv.wait_for(lock, std::chrono::milliseconds(stall), [&] {
                 return !me->sent.empty() || HasPosted(me, filter, min, max) || me->quit ||
                        PaintCandidate(me, filter) != nullptr;
             });
@@ -245,7 +245,7 @@ LRESULT SendMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         std::vector<HWND> tops;
         {
             auto lock = Locked();
-            tops = S().topLevel;
+            tops = UiState().topLevel;
         }
         for (HWND h : tops) {
             bool timedOut = false;
@@ -263,7 +263,7 @@ LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, U
         std::vector<HWND> tops;
         {
             auto lock = Locked();
-            tops = S().topLevel;
+            tops = UiState().topLevel;
         }
         for (HWND h : tops) {
             bool timedOut = false;
@@ -335,7 +335,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) 
     QueuePtr q;
     {
         auto lock = Locked();
-        for (auto& [id, queue] : S().queues)
+        for (auto& [id, queue] : UiState().queues)
             if (queue->threadId == threadId) q = queue;
         if (!q) {
             SetLastError(ERROR_INVALID_PARAMETER);
@@ -435,10 +435,10 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     if (!name) return 0;
     auto lock = Locked();
     std::u16string key = Fold(name);
-    auto it = S().registeredMessages.find(key);
-    if (it != S().registeredMessages.end()) return it->second;
-    UINT id = S().nextRegisteredMessage++;
-    S().registeredMessages[key] = id;
+    auto it = UiState().registeredMessages.find(key);
+    if (it != UiState().registeredMessages.end()) return it->second;
+    UINT id = UiState().nextRegisteredMessage++;
+    UiState().registeredMessages[key] = id;
     return id;
 }
 

@@ -62,13 +62,13 @@ std::optional<std::u16string> AskFile(qx::ui::FileDialogRecord rec) {
     qx::ui::FileDialogHandler handler;
     {
         auto lock = Locked();
-        S().fileLog.push_back(rec);
-        if (!S().fileAnswers.empty()) {
-            answer = S().fileAnswers.front();
-            S().fileAnswers.pop_front();
+        UiState().fileLog.push_back(rec);
+        if (!UiState().fileAnswers.empty()) {
+            answer = UiState().fileAnswers.front();
+            UiState().fileAnswers.pop_front();
             answered = true;
         } else {
-            handler = S().fileHandler;
+            handler = UiState().fileHandler;
         }
     }
     OwnerDisabled disabled(rec.owner);
@@ -250,12 +250,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     qx::ui::MessageBoxHandler handler;
     {
         auto lock = Locked();
-        if (!S().msgBoxAnswers.empty()) {
-            answer = S().msgBoxAnswers.front();
-            S().msgBoxAnswers.pop_front();
+        if (!UiState().msgBoxAnswers.empty()) {
+            answer = UiState().msgBoxAnswers.front();
+            UiState().msgBoxAnswers.pop_front();
             answered = true;
         } else {
-            handler = S().msgBoxHandler;
+            handler = UiState().msgBoxHandler;
         }
     }
     {
@@ -275,7 +275,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
     rec.answer = answer;
     auto lock = Locked();
-    S().msgBoxLog.push_back(rec);
+    UiState().msgBoxLog.push_back(rec);
     return answer;
 }
 
@@ -294,37 +294,37 @@ namespace qx::ui {
 
 void PushMessageBoxAnswer(int answer) {
     auto lock = Locked();
-    S().msgBoxAnswers.push_back(answer);
+    UiState().msgBoxAnswers.push_back(answer);
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
     auto lock = Locked();
-    S().msgBoxHandler = std::move(handler);
+    UiState().msgBoxHandler = std::move(handler);
 }
 
 std::vector<MessageBoxRecord> MessageBoxLog() {
     auto lock = Locked();
-    return S().msgBoxLog;
+    return UiState().msgBoxLog;
 }
 
 void ClearMessageBoxLog() {
     auto lock = Locked();
-    S().msgBoxLog.clear();
+    UiState().msgBoxLog.clear();
 }
 
 void SetFileDialogHandler(FileDialogHandler handler) {
     auto lock = Locked();
-    S().fileHandler = std::move(handler);
+    UiState().fileHandler = std::move(handler);
 }
 
 void PushFileDialogAnswer(std::optional<std::u16string> path) {
     auto lock = Locked();
-    S().fileAnswers.push_back(std::move(path));
+    UiState().fileAnswers.push_back(std::move(path));
 }
 
 std::vector<FileDialogRecord> FileDialogLog() {
     auto lock = Locked();
-    return S().fileLog;
+    return UiState().fileLog;
 }
 
 }  // namespace qx::ui

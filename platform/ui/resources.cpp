@@ -9,40 +9,40 @@ namespace qx::ui {
 void RegisterDialogTemplate(HINSTANCE module, DialogTemplate dialog) {
     auto lock = Locked();
     int id = dialog.id;
-    S().dialogs[{reinterpret_cast<uintptr_t>(module), id}] = std::move(dialog);
+    UiState().dialogs[{reinterpret_cast<uintptr_t>(module), id}] = std::move(dialog);
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id) {
     auto lock = Locked();
-    auto it = S().dialogs.find({reinterpret_cast<uintptr_t>(module), id});
-    return it == S().dialogs.end() ? nullptr : &it->second;
+    auto it = UiState().dialogs.find({reinterpret_cast<uintptr_t>(module), id});
+    return it == UiState().dialogs.end() ? nullptr : &it->second;
 }
 
 void RegisterMenuTemplate(HINSTANCE module, MenuTemplate menu) {
     auto lock = Locked();
     int id = menu.id;
-    S().menus[{reinterpret_cast<uintptr_t>(module), id}] = std::move(menu);
+    UiState().menus[{reinterpret_cast<uintptr_t>(module), id}] = std::move(menu);
 }
 
 void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings) {
     auto lock = Locked();
-    for (const auto& [id, text] : strings) S().strings[{reinterpret_cast<uintptr_t>(module), id}] = text;
+    for (const auto& [id, text] : strings) UiState().strings[{reinterpret_cast<uintptr_t>(module), id}] = text;
 }
 
 void RegisterString(HINSTANCE module, UINT id, std::u16string text) {
     auto lock = Locked();
-    S().strings[{reinterpret_cast<uintptr_t>(module), id}] = std::move(text);
+    UiState().strings[{reinterpret_cast<uintptr_t>(module), id}] = std::move(text);
 }
 
 void UnregisterResources(HINSTANCE module) {
     auto lock = Locked();
     auto key = reinterpret_cast<uintptr_t>(module);
-    for (auto it = S().dialogs.begin(); it != S().dialogs.end();)
-        it = it->first.first == key ? S().dialogs.erase(it) : std::next(it);
-    for (auto it = S().menus.begin(); it != S().menus.end();)
-        it = it->first.first == key ? S().menus.erase(it) : std::next(it);
-    for (auto it = S().strings.begin(); it != S().strings.end();)
-        it = it->first.first == key ? S().strings.erase(it) : std::next(it);
+    for (auto it = UiState().dialogs.begin(); it != UiState().dialogs.end();)
+        it = it->first.first == key ? UiState().dialogs.erase(it) : std::next(it);
+    for (auto it = UiState().menus.begin(); it != UiState().menus.end();)
+        it = it->first.first == key ? UiState().menus.erase(it) : std::next(it);
+    for (auto it = UiState().strings.begin(); it != UiState().strings.end();)
+        it = it->first.first == key ? UiState().strings.erase(it) : std::next(it);
 }
 
 }  // namespace qx::ui
@@ -50,8 +50,8 @@ void UnregisterResources(HINSTANCE module) {
 namespace {
 
 const std::u16string* FindString(HINSTANCE inst, UINT id) {
-    auto it = S().strings.find({reinterpret_cast<uintptr_t>(inst), id});
-    return it == S().strings.end() ? nullptr : &it->second;
+    auto it = UiState().strings.find({reinterpret_cast<uintptr_t>(inst), id});
+    return it == UiState().strings.end() ? nullptr : &it->second;
 }
 
 }  // namespace

@@ -8,15 +8,15 @@
 
 namespace qx::ui::detail {
 
-State& S() {
+State& UiState() {
     static State* state = new State();  // lives to process exit; threads may outlive main
     return *state;
 }
 
 WindowPtr Get(HWND hwnd) {
     auto lock = Locked();
-    auto it = S().windows.find(hwnd);
-    if (it == S().windows.end() || it->second->destroyed) return nullptr;
+    auto it = UiState().windows.find(hwnd);
+    if (it == UiState().windows.end() || it->second->destroyed) return nullptr;
     return it->second;
 }
 
@@ -28,7 +28,7 @@ struct QueueHolder {
     ~QueueHolder() {
         if (!queue) return;
         auto lock = Locked();
-        S().queues.erase(queue->thread);
+        UiState().queues.erase(queue->thread);
     }
 };
 thread_local QueueHolder t_queue;
@@ -40,20 +40,20 @@ QueuePtr MyQueue() {
     auto lock = Locked();
     auto q = std::make_shared<ThreadQueue>();
     q->thread = std::this_thread::get_id();
-    q->threadId = S().nextThreadId++;
-    S().queues[q->thread] = q;
+    q->threadId = UiState().nextThreadId++;
+    UiState().queues[q->thread] = q;
     t_queue.queue = q;
     return q;
 }
 
 QueuePtr QueueOf(std::thread::id thread) {
     auto lock = Locked();
-    auto it = S().queues.find(thread);
-    return it == S().queues.end() ? nullptr : it->second;
+    auto it = UiState().queues.find(thread);
+    return it == UiState().queues.end() ? nullptr : it->second;
 }
 
 void Wake() {
-    S().cv.notify_all();
+    UiState().cv.notify_all();
     core::CurrentClock()->WakeWaiters();
 }
 
@@ -61,7 +61,7 @@ void Fail(const std::string& reason) {
     FailureHandler handler;
     {
         auto lock = Locked();
-        handler = S().failure;
+        handler = UiState().failure;
     }
     if (handler) {
         handler(reason);

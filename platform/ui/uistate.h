@@ -168,9 +168,11 @@ struct State {
     std::vector<FileDialogRecord> fileLog;
 };
 
-State& S();
+// The window system's state, one for the process: windows, thread queues,
+// resources and the test hooks, guarded by its mutex (Locked()).
+State& UiState();
 using Lock = std::unique_lock<std::recursive_mutex>;
-inline Lock Locked() { return Lock(S().mu); }
+inline Lock Locked() { return Lock(UiState().mu); }
 
 // The window behind a handle (null when it is not a live window).
 WindowPtr Get(HWND hwnd);

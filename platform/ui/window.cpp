@@ -37,7 +37,7 @@ void RegisterBuiltInClasses() {
             info.kind = e.kind;
             info.builtIn = true;
             info.wndExtra = e.kind == Kind::Dialog ? DLGWINDOWEXTRA : 0;
-            S().classes[Fold(e.name)] = info;
+            UiState().classes[Fold(e.name)] = info;
         }
     });
 }
@@ -45,8 +45,8 @@ void RegisterBuiltInClasses() {
 namespace {
 
 HWND NewHandle() {
-    S().nextHandle += 4;
-    return reinterpret_cast<HWND>(S().nextHandle);
+    UiState().nextHandle += 4;
+    return reinterpret_cast<HWND>(UiState().nextHandle);
 }
 
 void DestroyTree(HWND hwnd);
@@ -61,8 +61,8 @@ HWND CreateWindowInternal(DWORD exStyle, const std::u16string& className, const 
     auto w = std::make_shared<Window>();
     {
         auto lock = Locked();
-        auto it = S().classes.find(Fold(className));
-        if (it == S().classes.end()) {
+        auto it = UiState().classes.find(Fold(className));
+        if (it == UiState().classes.end()) {
             SetLastError(1407);  // ERROR_CANNOT_FIND_WND_CLASS
             return nullptr;
         }
@@ -90,13 +90,13 @@ HWND CreateWindowInternal(DWORD exStyle, const std::u16string& className, const 
             }
             w->parent = parent;
             w->id = reinterpret_cast<LONG_PTR>(menu);
-            S().windows[parent]->children.push_back(w->hwnd);
+            UiState().windows[parent]->children.push_back(w->hwnd);
         } else {
             w->owner = parent ? TopLevelOf(parent) : nullptr;
-            S().topLevel.push_back(w->hwnd);
+            UiState().topLevel.push_back(w->hwnd);
         }
         w->needsPaint = (style & WS_VISIBLE) != 0;
-        S().windows[w->hwnd] = w;
+        UiState().windows[w->hwnd] = w;
     }
     HWND hwnd = w->hwnd;
     CREATESTRUCTW cs{};
@@ -132,7 +132,7 @@ void DestroyTree(HWND hwnd) {
     std::vector<HWND> owned;
     {
         auto lock = Locked();
-        for (HWND t : S().topLevel) {
+        for (HWND t : UiState().topLevel) {
             auto o = Get(t);
             if (o && o->owner == hwnd) owned.push_back(t);
         }
@@ -154,13 +154,13 @@ void DestroyTree(HWND hwnd) {
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     auto lock = Locked();
     w->destroyed = true;
-    if (auto p = S().windows.count(w->parent) ? S().windows[w->parent] : nullptr) {
+    if (auto p = UiState().windows.count(w->parent) ? UiState().windows[w->parent] : nullptr) {
         auto& v = p->children;
         v.erase(std::remove(v.begin(), v.end(), hwnd), v.end());
     }
-    auto& top = S().topLevel;
+    auto& top = UiState().topLevel;
     top.erase(std::remove(top.begin(), top.end(), hwnd), top.end());
-    for (auto& [tid, q] : S().queues) {
+    for (auto& [tid, q] : UiState().queues) {
         if (q->focus == hwnd) q->focus = nullptr;
         if (q->active == hwnd) q->active = nullptr;
         auto& t = q->timers;
@@ -168,7 +168,7 @@ void DestroyTree(HWND hwnd) {
         auto& p = q->posted;
         p.erase(std::remove_if(p.begin(), p.end(), [&](const MSG& m) { return m.hwnd == hwnd; }), p.end());
     }
-    S().windows.erase(hwnd);
+    UiState().windows.erase(hwnd);
 }
 
 }  // namespace
@@ -185,8 +185,8 @@ ATOM RegisterClassW(const WNDCLASSW* c) {
     RegisterBuiltInClasses();
     auto lock = Locked();
     std::u16string key = Fold(c->lpszClassName);
-    auto it = S().classes.find(key);
-    if (it != S().classes.end() && !it->second.builtIn) {
+    auto it = UiState().classes.find(key);
+    if (it != UiState().classes.end() && !it->second.builtIn) {
         SetLastError(1410);  // ERROR_CLASS_ALREADY_EXISTS
         return 0;
     }
@@ -196,9 +196,9 @@ ATOM RegisterClassW(const WNDCLASSW* c) {
     info.wndExtra = c->cbWndExtra;
     info.instance = c->hInstance;
     info.background = c->hbrBackground;
-    info.kind = it != S().classes.end() ? it->second.kind : Kind::Generic;
-    S().classes[key] = info;
-    return static_cast<ATOM>(0xC000 + S().classes.size());
+    info.kind = it != UiState().classes.end() ? it->second.kind : Kind::Generic;
+    UiState().classes[key] = info;
+    return static_cast<ATOM>(0xC000 + UiState().classes.size());
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* c) {
@@ -211,9 +211,9 @@ ATOM RegisterClassExW(const WNDCLASSEXW* c) {
 BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
     if (!name) return FALSE;
     auto lock = Locked();
-    auto it = S().classes.find(Fold(name));
-    if (it == S().classes.end() || it->second.builtIn) return FALSE;
-    S().classes.erase(it);
+    auto it = UiState().classes.find(Fold(name));
+    if (it == UiState().classes.end() || it->second.builtIn) return FALSE;
+    UiState().classes.erase(it);
     return TRUE;
 }
 
@@ -221,8 +221,8 @@ BOOL GetClassInfoW(HINSTANCE, LPCWSTR name, WNDCLASSW* out) {
     RegisterBuiltInClasses();
     if (!name || !out) return FALSE;
     auto lock = Locked();
-    auto it = S().classes.find(Fold(name));
-    if (it == S().classes.end()) {
+    auto it = UiState().classes.find(Fold(name));
+    if (it == UiState().classes.end()) {
         SetLastError(1411);  // ERROR_CLASS_DOES_NOT_EXIST
         return FALSE;
     }
@@ -336,7 +336,7 @@ HWND GetWindow(HWND hWnd, UINT cmd) {
         if (!p) return nullptr;
         list = &p->children;
     } else {
-        list = &S().topLevel;
+        list = &UiState().topLevel;
     }
     auto it = std::find(list->begin(), list->end(), hWnd);
     switch (cmd) {
@@ -374,7 +374,7 @@ HWND GetTopWindow(HWND hWnd) { return hWnd ? GetWindow(hWnd, GW_CHILD) : nullptr
 
 HWND FindWindowW(LPCWSTR cls, LPCWSTR title) {
     auto lock = Locked();
-    for (auto it = S().topLevel.rbegin(); it != S().topLevel.rend(); ++it) {
+    for (auto it = UiState().topLevel.rbegin(); it != UiState().topLevel.rend(); ++it) {
         auto w = Get(*it);
         if (!w) continue;
         if (cls && !IS_INTRESOURCE(cls) && Fold(w->className) != Fold(cls)) continue;
