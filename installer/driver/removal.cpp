@@ -13,6 +13,7 @@
 #include "installer/driver/system_utility.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/sim/registry.h"
 #include "platform/spooler/winspool.h"
 
 using qx::installer::LoadText;

@@ -16,6 +16,7 @@
 #include "platform/core/text.h"
 #include "platform/host/newmachine.h"
 #include "platform/sim/files.h"
+#include "platform/sim/paths.h"
 #include "platform/testkit/testkit.h"
 
 namespace qx::host {

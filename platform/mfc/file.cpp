@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sim/files.h"
+#include "platform/sim/paths.h"
 
 namespace {
 

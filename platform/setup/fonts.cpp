@@ -15,6 +15,7 @@
 #include "platform/setup/device_store.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/codepage.h"
@@ -17,6 +18,7 @@
 #include "platform/sim/loaded_modules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/usbpipe.h"
 
@@ -391,15 +393,26 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
     return OpenFile(AnsiArg(lpFileName), dwDesiredAccess, dwShareMode, dwCreationDisposition, dwFlagsAndAttributes);
 }
 
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-              LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-    if (auto pipe = qx::core::LookupHandleAs<qx::sim::UsbPipe>(hFile))
-        return pipe->Read(lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+namespace {
+
+// Moves bytes between the buffer and a pipe, a port or a file: at the
+// file's position, or at the overlapped block's offset. `Byte` is const for
+// a write. A read stops at the end of the file; a failed write reports the
+// bytes it wrote.
+template <typename Byte>
+BOOL Transfer(HANDLE hFile, Byte* buffer, DWORD size, LPDWORD transferred, LPOVERLAPPED overlapped) {
+    constexpr bool kWrite = std::is_const_v<Byte>;
+    if (transferred) *transferred = 0;
+    if (auto pipe = qx::core::LookupHandleAs<qx::sim::UsbPipe>(hFile)) {
+        if constexpr (kWrite) return pipe->Write(buffer, size, transferred, overlapped);
+        else return pipe->Read(buffer, size, transferred, overlapped);
+    }
     if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
         DWORD done = 0;
-        BOOL ok = qx::sim::ReadPort(*dev, lpBuffer, nNumberOfBytesToRead, &done);
-        if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
+        BOOL ok;
+        if constexpr (kWrite) ok = qx::sim::WritePort(*dev, buffer, size, &done);
+        else ok = qx::sim::ReadPort(*dev, buffer, size, &done);
+        if (transferred) *transferred = done;
         return ok;
     }
     auto file = FileOf(hFile);
@@ -408,76 +421,54 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
         SetLastError(ERROR_INVALID_FUNCTION);
         return FALSE;
     }
-    if (!file->canRead) {
+    if (!(kWrite ? file->canWrite : file->canRead)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!lpBuffer && nNumberOfBytesToRead) {
+    if (!buffer && size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto* out = static_cast<char*>(lpBuffer);
     DWORD done = 0;
-    off_t at = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset) : 0;
-    while (done < nNumberOfBytesToRead) {
-        ssize_t n = lpOverlapped ? ::pread(file->fd, out + done, nNumberOfBytesToRead - done, at + done)
-                                 : ::read(file->fd, out + done, nNumberOfBytesToRead - done);
+    off_t at = overlapped ? static_cast<off_t>((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
+    while (done < size) {
+        ssize_t n;
+        if constexpr (kWrite)
+            n = overlapped ? ::pwrite(file->fd, buffer + done, size - done, at + done)
+                           : ::write(file->fd, buffer + done, size - done);
+        else
+            n = overlapped ? ::pread(file->fd, buffer + done, size - done, at + done)
+                           : ::read(file->fd, buffer + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(ERROR_READ_FAULT);
+            if (!kWrite) {
+                SetLastError(ERROR_READ_FAULT);
+                return FALSE;
+            }
+            const DWORD error = ErrorFromErrno(errno);
+            SetLastError(error == ERROR_DISK_FULL ? error : ERROR_WRITE_FAULT);
+            if (transferred) *transferred = done;
             return FALSE;
         }
-        if (n == 0) break;
+        if (n == 0 && !kWrite) break;
         done += static_cast<DWORD>(n);
     }
-    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = done;
-    if (lpOverlapped) lpOverlapped->InternalHigh = done;
+    if (transferred) *transferred = done;
+    if (overlapped) overlapped->InternalHigh = done;
     return TRUE;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+              LPOVERLAPPED lpOverlapped) {
+    return Transfer(hFile, static_cast<char*>(lpBuffer), nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-    if (auto pipe = qx::core::LookupHandleAs<qx::sim::UsbPipe>(hFile))
-        return pipe->Write(lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
-    if (auto dev = qx::core::LookupHandleAs<qx::sim::SimDevice>(hFile)) {
-        DWORD done = 0;
-        BOOL ok = qx::sim::WritePort(*dev, lpBuffer, nNumberOfBytesToWrite, &done);
-        if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-        return ok;
-    }
-    auto file = FileOf(hFile);
-    if (!file) return FALSE;
-    if (file->isDirectory) {
-        SetLastError(ERROR_INVALID_FUNCTION);
-        return FALSE;
-    }
-    if (!file->canWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!lpBuffer && nNumberOfBytesToWrite) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const auto* in = static_cast<const char*>(lpBuffer);
-    DWORD done = 0;
-    off_t at = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset) : 0;
-    while (done < nNumberOfBytesToWrite) {
-        ssize_t n = lpOverlapped ? ::pwrite(file->fd, in + done, nNumberOfBytesToWrite - done, at + done)
-                                 : ::write(file->fd, in + done, nNumberOfBytesToWrite - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const DWORD error = ErrorFromErrno(errno);
-            SetLastError(error == ERROR_DISK_FULL ? error : ERROR_WRITE_FAULT);
-            if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-            return FALSE;
-        }
-        done += static_cast<DWORD>(n);
-    }
-    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = done;
-    if (lpOverlapped) lpOverlapped->InternalHigh = done;
-    return TRUE;
+    return Transfer(hFile, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                    lpOverlapped);
 }
 
 namespace {

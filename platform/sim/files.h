@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/access.h"
 #include "platform/core/handles.h"
 #include "platform/core/wintypes.h"
-#include "platform/sim/registry.h"  // ACCESS_MASK and the generic access rights
-#include "platform/sim/simsystem.h"
 
 struct SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -107,17 +106,6 @@ DWORD ErrorFromErrno(int err);
 // Conversions between the programs' code page 932 text and UTF-16.
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
-
-// The full Windows form of a path ("c:/a/./B/../x" -> "C:\a\x"): drive
-// letter in upper case, backslashes, "." and ".." resolved without climbing
-// above the drive, relative paths taken against the current directory of
-// `sys`. Case of the components is kept as given.
-std::u16string FullWindowsPath(const SimSystem& sys, std::u16string_view winPath);
-
-// Makes the folders every machine has (C:\Windows\System32 and its spool
-// folders, C:\Windows\Temp, C:\Program Files, the common Programs folder
-// of the start menu with its Startup folder); cheap when they exist.
-void EnsureStandardFolders(const SimSystem& sys);
 
 // A file opened with CreateFile: the host descriptor, the access asked and
 // the sharing it allows others.

@@ -14,6 +14,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/sim/files.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 

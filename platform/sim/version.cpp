@@ -13,6 +13,7 @@
 #include "platform/core/module.h"
 #include "platform/sim/files.h"
 #include "platform/sim/json_file.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 

@@ -10,6 +10,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/loaded_modules.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/registry.h"
 #include "platform/spooler/info_buffer.h"
 #include "platform/spooler/spooler_state.h"
 

@@ -2,6 +2,7 @@
 // and written through the registry so every program sees one store.
 #include <cstring>
 
+#include "platform/sim/registry.h"
 #include "platform/spooler/spooler_state.h"
 
 using namespace qx::spooler;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/sim/machine.h"
+#include "platform/sim/registry.h"
 
 namespace qx::spooler {
 

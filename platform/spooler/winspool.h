@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
+#include "platform/core/access.h"
 #include "platform/core/wingdi.h"
 #include "platform/core/wintypes.h"
-#include "platform/sim/registry.h"
 
 // Printer access rights (OpenPrinter's DesiredAccess).
 inline constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/codepage.h"
 #include "platform/mfc/afxhooks.h"

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 #include "platform/mfc/afxhooks.h"
 #include "platform/testkit/testkit.h"

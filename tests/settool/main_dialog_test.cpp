@@ -1,6 +1,8 @@
 // The main dialog driven as a person would: its start, help texts, label
 // sizes and base points, reading and checking the controls, and showing a
 // record from outside with the list of replaced fields.
+#include <cstring>
+
 #include "tests/settool/main_dialog_fixture.h"
 
 using qx::testkit::DialogDriver;

@@ -22,6 +22,7 @@
 #include "platform/setup/services.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/spooler/spooler_state.h"

@@ -13,6 +13,7 @@
 #include "platform/core/memory.h"
 #include "platform/core/module.h"
 #include "platform/core/sync.h"
+#include "platform/sim/registry.h"
 #include "platform/spooler/winspool.h"
 #include "platform/ui/commctrl.h"
 

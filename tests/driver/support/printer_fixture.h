@@ -10,6 +10,7 @@
 
 #include "driver/common/devmode.h"
 #include "platform/sim/osversion.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"

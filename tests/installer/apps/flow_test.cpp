@@ -16,6 +16,7 @@
 #include "platform/setup/shlobj.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/sim/version.h"

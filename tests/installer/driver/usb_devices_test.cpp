@@ -2,6 +2,7 @@
 // install and the printers' Plug-and-Play devices.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "installer/driver/app.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/sim/files.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/simsystem.h"
 
 namespace fs = std::filesystem;

@@ -28,6 +28,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/mutex.h"
+#include "platform/sim/paths.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"

@@ -11,6 +11,7 @@
 #include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 

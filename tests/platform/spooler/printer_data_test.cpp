@@ -1,3 +1,4 @@
+#include "platform/sim/registry.h"
 #include "tests/platform/spooler/spooler_fixture.h"
 
 namespace qx::spooler::test {

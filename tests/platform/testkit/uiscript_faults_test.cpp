@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "platform/testkit/testkit.h"
 #include "platform/ui/commctrl.h"

@@ -7,6 +7,7 @@
 #include <thread>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/clock.h"
 #include "platform/core/codepage.h"

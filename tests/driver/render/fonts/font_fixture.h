@@ -10,6 +10,7 @@
 #include "driver/common/dlfont.h"
 #include "platform/core/error.h"
 #include "platform/engine/winddi.h"
+#include "platform/sim/registry.h"
 #include "tests/driver/support/render_fixture.h"
 
 namespace qxtest {

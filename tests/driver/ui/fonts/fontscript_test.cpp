@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "driver/common/createfont.h"
 #include "fakes/barlib/barlib.h"

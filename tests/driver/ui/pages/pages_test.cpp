@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "driver/common/options.h"
 #include "platform/setup/shellexec.h"

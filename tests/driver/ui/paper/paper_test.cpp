@@ -3,6 +3,7 @@
 // messages of the registration dialog; what reaches "Private DevMode" and the
 // devmode.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "driver/common/papers.h"
 #include "driver/ui/pages/pages.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "driver/common/settings.h"
 #include "driver/ui/sheet/sheetcontext.h"
