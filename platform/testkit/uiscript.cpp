@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/jsonparse.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
