@@ -1,5 +1,8 @@
 #include "platform/core/jsonparse.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -69,6 +72,9 @@ std::string ReasonOf(const std::string& what) {
     if (r.find("UTF-8") != std::string::npos) r = "a string is not UTF-8";
     for (char& c : r)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    // A number token quoted whole could be any length.
+    constexpr size_t kLongest = 160;
+    if (r.size() > kLongest) r = r.substr(0, kLongest) + "...";
     return "not JSON: " + r;
 }
 
@@ -83,7 +89,8 @@ public:
     using string_t = typename Json::string_t;
     using binary_t = typename Json::binary_t;
 
-    explicit Builder(Json& root) : root_(root) {}
+    // The list of open containers never grows while parsing.
+    Builder(Json& root, int maxDepth) : root_(root) { open_.reserve(static_cast<size_t>(maxDepth) + 1); }
 
     bool null() { return Put(nullptr); }
     bool boolean(bool v) { return Put(v); }
@@ -147,12 +154,41 @@ private:
     Json* slot_ = nullptr;
 };
 
+// Frees a document from its last members up without allocating: the
+// library's own destructor moves the members of a container into a new list
+// first, which fails when memory has run out and would end the program.
+template <class Json>
+void Dismantle(Json& root) {
+    std::array<Json*, kMaxJsonDepth + 1> path;
+    size_t depth = 0;
+    path[depth++] = &root;
+    while (depth > 0) {
+        Json& at = *path[depth - 1];
+        if ((!at.is_array() && !at.is_object()) || at.empty()) {
+            --depth;
+            continue;
+        }
+        if (at.is_array()) {
+            auto& members = at.template get_ref<typename Json::array_t&>();
+            Json& last = members.back();
+            if ((last.is_array() || last.is_object()) && !last.empty() && depth < path.size()) path[depth++] = &last;
+            else members.pop_back();
+        } else {
+            auto& members = at.template get_ref<typename Json::object_t&>();
+            auto last = std::prev(members.end());
+            if ((last->second.is_array() || last->second.is_object()) && !last->second.empty() && depth < path.size())
+                path[depth++] = &last->second;
+            else members.erase(last);
+        }
+    }
+}
+
 template <class Json>
 Json Parse(std::string_view text, const std::string& name, int maxDepth) {
-    PreScan(text, name, maxDepth);
+    PreScan(text, name, std::min(maxDepth, kMaxJsonDepth));
+    Json root;
     try {
-        Json root;
-        Builder<Json> builder(root);
+        Builder<Json> builder(root, maxDepth);
         if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
             // The parser counts the bytes it read; the last one is at fault.
             const size_t read = std::min(builder.errorAt, text.size());
@@ -160,6 +196,7 @@ Json Parse(std::string_view text, const std::string& name, int maxDepth) {
         }
         return root;
     } catch (const std::bad_alloc&) {
+        Dismantle(root);
         throw InputError(name, "too large for the memory left", ENOMEM);
     }
 }
@@ -187,5 +224,7 @@ nlohmann::json ReadJsonFile(const std::filesystem::path& file, const InputLimits
 nlohmann::ordered_json ReadOrderedJsonFile(const std::filesystem::path& file, const InputLimits& limits) {
     return ReadFile<nlohmann::ordered_json>(file, limits);
 }
+
+void DismantleJson(nlohmann::json& document) { Dismantle(document); }
 
 }  // namespace qx::core

@@ -16,6 +16,9 @@
 
 namespace qx::core {
 
+// The deepest nesting a reader may allow.
+inline constexpr int kMaxJsonDepth = 2048;
+
 // Parses `text`, whose arrays and objects nest at most `maxDepth` levels;
 // `name` heads the messages.
 nlohmann::json ParseJsonText(std::string_view text, const std::string& name, int maxDepth);
@@ -25,5 +28,9 @@ nlohmann::ordered_json ParseOrderedJsonText(std::string_view text, const std::st
 // Reads and parses the file `file` (ReadInputFile, then ParseJsonText).
 nlohmann::json ReadJsonFile(const std::filesystem::path& file, const InputLimits& limits = {});
 nlohmann::ordered_json ReadOrderedJsonFile(const std::filesystem::path& file, const InputLimits& limits = {});
+
+// Frees `document` without allocating, for when memory has run out (the
+// library's own destructor allocates for a large container).
+void DismantleJson(nlohmann::json& document);
 
 }  // namespace qx::core

@@ -466,10 +466,18 @@ private:
             }
             if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
         }
-        for (int r = 0; r < kRootCount; ++r) {
-            auto it = present ? j.find(ToUtf8(kRootNames[r])) : j.end();
-            roots[r] = present && it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
-            roots[r]->name = kRootNames[r];
+        try {
+            for (int r = 0; r < kRootCount; ++r) {
+                auto it = present ? j.find(ToUtf8(kRootNames[r])) : j.end();
+                roots[r] = present && it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
+                roots[r]->name = kRootNames[r];
+            }
+        } catch (const std::bad_alloc&) {
+            // The document is freed without the memory its own destructor
+            // would ask for.
+            for (auto& root : roots) root.reset();
+            core::DismantleJson(j);
+            throw Damaged{"too large for the memory left"};
         }
     }
 

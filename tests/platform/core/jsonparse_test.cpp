@@ -36,7 +36,7 @@ TEST(JsonParseTest, HostileTextEndsWithOneLineAtItsPlace) {
     struct Case {
         const char* what;
         std::string text;
-        const char* message;  // the whole line
+        std::string message;  // the whole line
     } const cases[] = {
         {"nested 60,000 deep", deep, "in.json:1:65: nested deeper than 64 levels"},
         {"deep on a later line", "{\"a\":\n  " + std::string(70, '['), "in.json:2:66: nested deeper than 64 levels"},
@@ -45,6 +45,8 @@ TEST(JsonParseTest, HostileTextEndsWithOneLineAtItsPlace) {
         {"truncated", "{\"pages\": [", "in.json:1:11: not JSON: unexpected end of input; expected '[', '{', or a literal"},
         {"empty", "", "in.json:1:1: not JSON: unexpected end of input; expected '[', '{', or a literal"},
         {"number beyond a double", "[1E999]", "in.json:1:6: not JSON: number overflow parsing '1E999'"},
+        {"a number a megabyte long", "[1" + std::string(1 << 20, '0') + "]",
+         "in.json:1:1048578: not JSON: " + ("number overflow parsing '1" + std::string(1 << 20, '0')).substr(0, 160) + "..."},
         // The bytes in the way are not copied into the message.
         {"invalid UTF-8", "[\"\xff\xfe\"]", "in.json:1:3: not JSON: a string is not UTF-8"},
         // Columns count characters, not bytes.
@@ -66,6 +68,15 @@ TEST(JsonParseTest, BracketsInStringsDoNotNest) {
     EXPECT_EQ(j["b"][0], "\\\"[[[");
     // Exactly the limit is read.
     EXPECT_NO_THROW(qx::core::ParseJsonText(std::string(64, '[') + std::string(64, ']'), "in.json", 64));
+}
+
+// A document freed for want of memory is taken apart member by member,
+// whatever its shape.
+TEST(JsonParseTest, ADocumentIsFreedWithoutItsDestructor) {
+    nlohmann::json j = qx::core::ParseJsonText(
+        R"({"a": [1, [2, [3, {"b": [], "c": {}}]], "x"], "d": {"e": [[[]]], "f": "g"}, "h": null})", "in.json", 8);
+    qx::core::DismantleJson(j);
+    EXPECT_EQ(j, nlohmann::json::object());
 }
 
 TEST(JsonParseTest, OrderedDocumentsKeepTheirMembersInOrder) {
