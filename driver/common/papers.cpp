@@ -32,6 +32,10 @@ bool IsRegisteredPaperIndex(const DEVMODEIMAGE* image, int index) {
     return index >= 0 && index < RegisteredCount(image);
 }
 
+SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index) {
+    return static_cast<SHORT>(IsRegisteredPaperIndex(image, index) ? PAPERID_BASE + index : PAPERID_FREE);
+}
+
 const PAPERINFO* PaperAt(const DEVMODEIMAGE* image, int index) {
     return IsRegisteredPaperIndex(image, index) ? &image->prn.Papers[index] : &image->dev.ext.FreePaper;
 }

@@ -20,6 +20,10 @@ int GetPaperIndex(const DEVMODEIMAGE* image, int paperId);
 // True when `index` names an entry of Papers.
 bool IsRegisteredPaperIndex(const DEVMODEIMAGE* image, int index);
 
+// The PaperID of a paper index, the converse of GetPaperIndex: 258 + i for a
+// registered paper i, 257 (the free size) for any other index.
+SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index);
+
 // The paper an index selects: a registered one, or FreePaper.
 const PAPERINFO* PaperAt(const DEVMODEIMAGE* image, int index);
 

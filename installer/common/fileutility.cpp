@@ -14,7 +14,6 @@ FileRules g_rules = FileRules::DriverInstaller;
 }  // namespace
 
 void FileUtility::UseRules(FileRules rules) { g_rules = rules; }
-FileRules FileUtility::Rules() { return g_rules; }
 
 int FileUtility::GetModuleFolder(CWinApp* app, char* folder) {
     char dir[_MAX_DIR] = {};

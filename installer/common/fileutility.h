@@ -18,7 +18,6 @@ enum class FileRules { DriverInstaller, ApplicationInstaller };
 class FileUtility {
 public:
     static void UseRules(FileRules rules);
-    static FileRules Rules();
 
     // The program's folder without drive letter and without final backslash
     // (the root of a drive gives the empty string); `folder` holds 257 bytes.

@@ -27,10 +27,6 @@ void CopyName(WCHAR* output, int chars, const WCHAR* name, size_t nameChars) {
     CopyBounded(output, static_cast<size_t>(chars) - 1, name, nameChars);
 }
 
-int PaperIndexToId(const DEVMODEIMAGE* image, int index) {
-    return IsRegisteredPaperIndex(image, index) ? PAPERID_BASE + index : PAPERID_FREE;
-}
-
 void CopyPaperName(const DEVMODEIMAGE* image, int index, WCHAR* output, int chars) {
     if (IsRegisteredPaperIndex(image, index))
         CopyName(output, chars, image->prn.Papers[index].PaperName, PAPERNAME_CHARS);

@@ -25,8 +25,6 @@ void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image);
 void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first);
 void FillPaperCombo(HWND page, const DEVMODEIMAGE* image);
 void DeletePaper(DEVMODEIMAGE* image, int index);
-// The PaperID of a paper index: 258 + i for a registered paper, else 257.
-SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index);
 // The create-font page's font dialogs (the TrueType page opens them too) and lists.
 INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context);
 void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context);

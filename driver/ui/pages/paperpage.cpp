@@ -281,10 +281,6 @@ int ListedPapers(const DEVMODEIMAGE* image) { return std::clamp<int>(image->prn.
 
 }  // namespace
 
-SHORT PaperIndexToId(const DEVMODEIMAGE* image, int index) {
-    return index >= 0 && index < ListedPapers(image) ? static_cast<SHORT>(PAPERID_BASE + index) : PAPERID_FREE;
-}
-
 void FillPaperCombo(HWND page, const DEVMODEIMAGE* image) {
     SendDlgItemMessageW(page, kPaperList, CB_RESETCONTENT, 0, 0);
     int listed = ListedPapers(image);
@@ -301,7 +297,7 @@ void FillPaperCombo(HWND page, const DEVMODEIMAGE* image) {
 }
 
 void DeletePaper(DEVMODEIMAGE* image, int index) {
-    if (index < 0 || index >= ListedPapers(image)) return;
+    if (!IsRegisteredPaperIndex(image, index)) return;
     PRINTEREXTRA& prn = image->prn;
     std::memmove(&prn.Papers[index], &prn.Papers[index + 1],
                  static_cast<size_t>(MAX_PAPERS - 1 - index) * sizeof(PAPERINFO));

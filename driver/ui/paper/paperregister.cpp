@@ -296,7 +296,7 @@ void StartRegistration(HWND dialog, SHEETCONTEXT* context) {
     context->Paper.PendingSpinId = 0;
     context->Paper.LastSizeEdit = 0;
     context->Preview.GuideBitmap = BITMAP_PREVIEW_BACKGROUND;
-    DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
+    DrawRegisterGuide(GetDlgItem(dialog, IDC_REGISTER_PREVIEW));
     context->Paper.Initialising = FALSE;
 }
 
@@ -378,7 +378,7 @@ void OnSizeEdit(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
             DrawGuideBitmap(dialog, context->Preview.GuideBitmap, IDC_REGISTER_PREVIEW);
             return;
         case EN_KILLFOCUS:
-            DrawGuideBitmap(dialog, BITMAP_PREVIEW_BACKGROUND, IDC_REGISTER_PREVIEW);
+            DrawRegisterGuide(GetDlgItem(dialog, IDC_REGISTER_PREVIEW));
             [[fallthrough]];
         case EN_UPDATE:
             context->Paper.LastSizeEdit = control;

@@ -191,6 +191,7 @@ void DrawBaseLine(HWND dialog, SHEETCONTEXT* context, const PREVIEWGEOMETRY* g, 
 }
 
 void DrawRegisterGuide(HWND control) {
+    if (control == nullptr) return;
     RECT client{};
     GetClientRect(control, &client);
     HDC dc = GetDC(control);

@@ -263,7 +263,7 @@ TEST_F(DevmodeTest, OtherPrinterEvents) {
     for (INT event : {1, 2, 4, 5, 6, 7, 8}) {
         EXPECT_TRUE(DrvPrinterEvent(name.data(), event, 0, 0)) << event;
     }
-    for (INT event : {0, 9, 100}) {
+    for (INT event : {PRINTER_EVENT_CONFIGURATION_CHANGE, 9, 100}) {
         SetLastError(0);
         EXPECT_FALSE(DrvPrinterEvent(name.data(), event, 0, 0)) << event;
         EXPECT_EQ(GetLastError(), 87u) << event;
