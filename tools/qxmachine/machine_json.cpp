@@ -782,6 +782,18 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         err << "qxmachine: cannot write to standard output\n";
         return 1;
     };
+    // A registry the machine refuses (its own line says why) would dump as
+    // empty: a fault, not a machine without keys.
+    auto registryReadable = [&]() {
+        HKEY probe = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_READ, &probe) == ERROR_BADDB) {
+            err << "qxmachine: the machine's registry cannot be read\n";
+            return false;
+        }
+        if (probe) RegCloseKey(probe);
+        return true;
+    };
+    if ((command == "dump" || command == "list") && !registryReadable()) return 1;
     if (command == "dump") {
         out << Dump(rest).dump(1) << "\n";
         return written();

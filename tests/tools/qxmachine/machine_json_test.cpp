@@ -225,6 +225,19 @@ TEST(QxmachineTest, HostileDescriptionsEndWithOneLine) {
     }
 }
 
+// A registry the machine refuses is not dumped or listed as an empty one.
+TEST(QxmachineTest, ARefusedRegistryIsNoEmptyDump) {
+    qx::sim::TempSimSystem machine;
+    std::ofstream(machine->Root() / "registry.json") << R"({"HKEY_LOCAL_MACHINE": )";
+    for (const char* command : {"dump", "list"}) {
+        SCOPED_TRACE(command);
+        std::ostringstream out, err;
+        EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), command}, out, err), 1);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str(), "qxmachine: the machine's registry cannot be read\n");
+    }
+}
+
 // A machine record that cannot be read is never reset: qxmachine ends with
 // status 1 and one line, and the record stays as it was.
 TEST(QxmachineTest, ADamagedMachineRecordIsRefused) {
