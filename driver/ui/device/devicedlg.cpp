@@ -75,53 +75,12 @@ void ReadPrinterMode(HWND dialog, SHEETCONTEXT* context) {
     ShowMechaAndDensity(dialog, prn);
 }
 
-void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
-    switch (control) {
-        case kMechaList: {
-            DescribeControl(dialog, context, control);
-            if (code != CBN_SELCHANGE) return;
-            LRESULT row = SendDlgItemMessageW(dialog, kMechaList, CB_GETCURSEL, 0, 0);
-            if (row < 0 || row >= MECHA_COUNT) return;
-            context->Image->prn.Mecha = MechaTable[row].Value;
-            MarkSheetChanged(dialog);
-            return;
-        }
-        case kReadMode:
-            if (code != BN_CLICKED) return;
-            DescribeControl(dialog, context, control);
-            ReadPrinterMode(dialog, context);
-            return;
-        case kReadVersions:
-            if (code != BN_CLICKED) return;
-            DescribeControl(dialog, context, control);
-            ReadPrinterVersions(dialog, context);
-            return;
-        case kClose:
-        case IDCANCEL:
-            if (code == BN_CLICKED) EndDialog(dialog, 1);
-            return;
-        default: return;
-    }
-}
-
-}  // namespace
-
+// The system directory + "\QX4Lib.dll", kept in the sheet context.
 const WCHAR* GetDeviceLibPath(SHEETCONTEXT* context) {
     WCHAR directory[MAX_PATH] = {};
     GetSystemDirectoryW(directory, MAX_PATH);
     FormatTextW(context->Dialogs.LibraryPath, MAX_PATH, u"%s\\QX4Lib.dll", directory);
     return context->Dialogs.LibraryPath;
-}
-
-DeviceLibrary::DeviceLibrary(SHEETCONTEXT* context) { module_ = LoadLibraryW(GetDeviceLibPath(context)); }
-
-DeviceLibrary::~DeviceLibrary() {
-    if (module_ != nullptr) FreeLibrary(module_);
-}
-
-INT CallDeviceRead(DeviceReadFn* read, const SHEETCONTEXT* context, BYTE* reply, DWORD size) {
-    DWORD sizeIn = size, value = 0;
-    return read(context->Printer.Name, reply, size, &sizeIn, &value);
 }
 
 void InitDeviceDlg(HWND dialog, SHEETCONTEXT* context) {
@@ -157,6 +116,48 @@ BOOL ReadPrinterVersions(HWND dialog, SHEETCONTEXT* context) {
     SetDlgItemTextW(dialog, kFirmware, firmware);
     SetDlgItemTextW(dialog, kFont, font);
     return TRUE;
+}
+
+void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
+    switch (control) {
+        case kMechaList: {
+            DescribeControl(dialog, context, control);
+            if (code != CBN_SELCHANGE) return;
+            LRESULT row = SendDlgItemMessageW(dialog, kMechaList, CB_GETCURSEL, 0, 0);
+            if (row < 0 || row >= MECHA_COUNT) return;
+            context->Image->prn.Mecha = MechaTable[row].Value;
+            MarkSheetChanged(dialog);
+            return;
+        }
+        case kReadMode:
+            if (code != BN_CLICKED) return;
+            DescribeControl(dialog, context, control);
+            ReadPrinterMode(dialog, context);
+            return;
+        case kReadVersions:
+            if (code != BN_CLICKED) return;
+            DescribeControl(dialog, context, control);
+            ReadPrinterVersions(dialog, context);
+            return;
+        case kClose:
+        case IDCANCEL:
+            if (code == BN_CLICKED) EndDialog(dialog, 1);
+            return;
+        default: return;
+    }
+}
+
+}  // namespace
+
+DeviceLibrary::DeviceLibrary(SHEETCONTEXT* context) { module_ = LoadLibraryW(GetDeviceLibPath(context)); }
+
+DeviceLibrary::~DeviceLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+}
+
+INT CallDeviceRead(DeviceReadFn* read, const SHEETCONTEXT* context, BYTE* reply, DWORD size) {
+    DWORD sizeIn = size, value = 0;
+    return read(context->Printer.Name, reply, size, &sizeIn, &value);
 }
 
 INT_PTR DeviceDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -28,9 +28,6 @@ inline constexpr DWORD VERSIONREPLY_BYTES = 50;
 inline constexpr DWORD OVERLAYREPLY_BYTES = 1782;
 inline constexpr int OVERLAYREPLY_SLOT_BYTES = 18;
 
-// The system directory + "\QX4Lib.dll", kept in the sheet context.
-const WCHAR* GetDeviceLibPath(SHEETCONTEXT* context);
-
 // QX4Lib.dll loaded by its full path for one operation and freed when it ends.
 class DeviceLibrary {
 public:
@@ -55,18 +52,10 @@ INT CallDeviceRead(DeviceReadFn* read, const SHEETCONTEXT* context, BYTE* reply,
 
 // Dialog 122.
 INT_PTR DeviceDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-void InitDeviceDlg(HWND dialog, SHEETCONTEXT* context);
-BOOL ReadPrinterVersions(HWND dialog, SHEETCONTEXT* context);
-// Page 117's buttons: the overlays stored in the printer.
-BOOL ReadPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image);
-BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image);
 // Dialog 154.
 INT_PTR FontInfoDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context);
 // Dialog 155.
 INT_PTR TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-void FillTestPatternList(HWND dialog, SHEETCONTEXT* context, int radio);
-BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context);
 
 namespace drvui {
 // The device dialogs' templates (122, 154 and 155) and strings.

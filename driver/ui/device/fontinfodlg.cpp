@@ -10,8 +10,6 @@ namespace {
 constexpr int kDownloadList = 1184, kLogoList = 1186, kClose = 1209;
 constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
-}  // namespace
-
 void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context) {
     DLFONTCOUNT count{};
     ReadDownloadFontCount(context->Printer.Handle, context->Printer.Name, &count);
@@ -25,6 +23,8 @@ void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context) {
                             reinterpret_cast<LPARAM>(name));
     }
 }
+
+}  // namespace
 
 INT_PTR FontInfoDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -53,8 +53,6 @@ bool ReadPatternFile(const WCHAR* path, BYTE* buffer, DWORD* size) {
     return true;
 }
 
-}  // namespace
-
 void FillTestPatternList(HWND dialog, SHEETCONTEXT* context, int radio) {
     context->Dialogs.TestPattern = radio;
     const TestPattern& pattern = PatternOf(radio);
@@ -98,6 +96,8 @@ BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context) {
     DWORD written = 0;
     return write(context->Printer.Name, u"Test Print", buffer.get(), size, &written) != 0 ? TRUE : FALSE;
 }
+
+}  // namespace
 
 INT_PTR TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -63,6 +63,14 @@ bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST
 
 void LibraryMessage(HWND dialog, const WCHAR* text, const WCHAR* caption) { MessageBoxW(dialog, text, caption, MB_OK); }
 
+// The barcode-parameter library's path: the driver directory, "\3\QXBAR.DLL".
+const WCHAR* GetBarcodeLibPath(SHEETCONTEXT* context) {
+    WCHAR directory[MAX_PATH] = {};
+    GetPrinterInfo(context->Printer.Handle, context->Printer.Name, directory, sizeof directory, PRNINFO_DRIVERDIR3);
+    FormatTextW(context->Fonts.BarcodeLibPath, MAX_PATH, u"%s\\QXBAR.DLL", directory);
+    return context->Fonts.BarcodeLibPath;
+}
+
 // The library, loaded for one operation and freed when it ends.
 class BarLibrary {
 public:
@@ -95,6 +103,58 @@ private:
 void Resolution(const SHEETCONTEXT* context, WORD* block) {
     block[0] = block[1] = static_cast<WORD>(context->Image->prn.HeadDensity);
     block[2] = block[3] = 0;
+}
+
+void SetBarFontDefaults(CREATEFONT* record) {
+    BARFONT& b = record->Bar;
+    b.FontCategory = CATEGORY_STRING;
+    b.BarcodeKind = 100;
+    b.Range = 0;
+    b.Mode = 0;
+    b.PrintNum = 1;
+    b.Incriment = 1;
+    b.ActiveData = 1;
+    b.NegativeData = 0;
+}
+
+void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context) {
+    WORD resolution[4];
+    Resolution(context, resolution);
+    BarLibrary library(dialog, context, u"BARDLL default");
+    int row = FindBarDllRow(kind);
+    if (!library.Loaded() || row < 0) return;
+    if (auto* init = library.Find<InitFn>("Init", row)) init(param, resolution, dialog);
+}
+
+int ShowBarcodeDetailDlg(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context, BOOL callInit) {
+    WORD resolution[4];
+    Resolution(context, resolution);
+    BarLibrary library(dialog, context, u"PLAXEN ShowDlg");
+    int row = FindBarDllRow(kind);
+    if (!library.Loaded() || row < 0) return 2;
+    if (callInit) {
+        auto* init = library.Find<InitFn>("Init", row);
+        if (init == nullptr) return 2;
+        init(param, resolution, dialog);
+    }
+    // Without its parameter dialog nothing is accepted.
+    auto* show = library.Find<ShowDlgFn>("ShowDlg", row);
+    return show != nullptr ? show(param, resolution, dialog) : 2;
+}
+
+void FillBarcodeKindCombo(HWND dialog, SHEETCONTEXT* context) {
+    SendDlgItemMessageW(dialog, IDC_KIND, CB_RESETCONTENT, 0, 0);
+    BarLibrary library(dialog, context, u"BARDLL");
+    if (!library.Loaded()) return;
+    for (int row = 0; row < kMaxKindRows && BarDllTable[row].Suffix[0] != 0; ++row) {
+        auto* getName = library.Find<GetBarNameFn>("GetBarName", row);
+        if (getName == nullptr) return;
+        char bytes[kNameBufferBytes] = {};
+        getName(bytes);
+        WCHAR name[FONTNAME_CHARS] = {};
+        CodePageToWide(bytes, kNameBufferBytes, name, sizeof name);
+        SendDlgItemMessageW(dialog, IDC_KIND, CB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
+    }
 }
 
 // The kind of the row chosen in the kind list; -1 when the list is empty.
@@ -340,65 +400,6 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
 }
 
 }  // namespace
-
-void SetBarFontDefaults(CREATEFONT* record) {
-    BARFONT& b = record->Bar;
-    b.FontCategory = CATEGORY_STRING;
-    b.BarcodeKind = 100;
-    b.Range = 0;
-    b.Mode = 0;
-    b.PrintNum = 1;
-    b.Incriment = 1;
-    b.ActiveData = 1;
-    b.NegativeData = 0;
-}
-
-const WCHAR* GetBarcodeLibPath(SHEETCONTEXT* context) {
-    WCHAR directory[MAX_PATH] = {};
-    GetPrinterInfo(context->Printer.Handle, context->Printer.Name, directory, sizeof directory, PRNINFO_DRIVERDIR3);
-    FormatTextW(context->Fonts.BarcodeLibPath, MAX_PATH, u"%s\\QXBAR.DLL", directory);
-    return context->Fonts.BarcodeLibPath;
-}
-
-void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context) {
-    WORD resolution[4];
-    Resolution(context, resolution);
-    BarLibrary library(dialog, context, u"BARDLL default");
-    int row = FindBarDllRow(kind);
-    if (!library.Loaded() || row < 0) return;
-    if (auto* init = library.Find<InitFn>("Init", row)) init(param, resolution, dialog);
-}
-
-int ShowBarcodeDetailDlg(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context, BOOL callInit) {
-    WORD resolution[4];
-    Resolution(context, resolution);
-    BarLibrary library(dialog, context, u"PLAXEN ShowDlg");
-    int row = FindBarDllRow(kind);
-    if (!library.Loaded() || row < 0) return 2;
-    if (callInit) {
-        auto* init = library.Find<InitFn>("Init", row);
-        if (init == nullptr) return 2;
-        init(param, resolution, dialog);
-    }
-    // Without its parameter dialog nothing is accepted.
-    auto* show = library.Find<ShowDlgFn>("ShowDlg", row);
-    return show != nullptr ? show(param, resolution, dialog) : 2;
-}
-
-void FillBarcodeKindCombo(HWND dialog, SHEETCONTEXT* context) {
-    SendDlgItemMessageW(dialog, IDC_KIND, CB_RESETCONTENT, 0, 0);
-    BarLibrary library(dialog, context, u"BARDLL");
-    if (!library.Loaded()) return;
-    for (int row = 0; row < kMaxKindRows && BarDllTable[row].Suffix[0] != 0; ++row) {
-        auto* getName = library.Find<GetBarNameFn>("GetBarName", row);
-        if (getName == nullptr) return;
-        char bytes[kNameBufferBytes] = {};
-        getName(bytes);
-        WCHAR name[FONTNAME_CHARS] = {};
-        CodePageToWide(bytes, kNameBufferBytes, name, sizeof name);
-        SendDlgItemMessageW(dialog, IDC_KIND, CB_INSERTSTRING, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(name));
-    }
-}
 
 INT_PTR BarFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     static constexpr FONTDIALOGHANDLERS kHandlers{InitDialog, Command, nullptr};

@@ -234,6 +234,72 @@ void EnableNumbering(HWND dialog, bool on) {
     for (int id : kNumberingControls) Enable(dialog, id, on);
 }
 
+HFONT PreviewFont(const WCHAR* face, int height, int width, int weight, BYTE pitch) {
+    return CreateFontW(height, width, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, pitch, face);
+}
+
+int TextWidthOf(HDC dc, const WCHAR* text, int chars) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, chars, &size);
+    return size.cx;
+}
+
+void DrawCharPreview(HWND dialog, SHEETCONTEXT* context) {
+    HWND control = GetDlgItem(dialog, IDC_PREVIEW);
+    if (control == nullptr || context == nullptr) return;
+    int unit = Checked(dialog, IDC_UNIT_MM) ? UNIT_MM : Checked(dialog, IDC_UNIT_INCH) ? UNIT_INCH : UNIT_DOT;
+    int dpi = Dpi(context);
+    auto toDots = [&](int edit) {
+        return static_cast<int>(ConvertUnitValue(static_cast<SHORT>(GetEditValue(dialog, DLG_DECOFONT, edit, unit)),
+                                                 unit, UNIT_DOT, dpi));
+    };
+    int width = toDots(IDC_SIZE_X);
+    int height = toDots(IDC_SIZE_Y);
+
+    HDC dc = GetDC(control);
+    int oldMapMode = SetMapMode(dc, MM_TEXT);
+    HFONT probe = PreviewFont(PREVIEW_FIXED_FACE, height, 0, FW_NORMAL, FIXED_PITCH);
+    HGDIOBJ oldFont = SelectObject(dc, probe);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    int w = height != 0 ? tm.tmAveCharWidth * width / height : 1;
+    if (w == 0) w = 1;
+    HFONT fixed = PreviewFont(PREVIEW_FIXED_FACE, height, w, FW_NORMAL, FIXED_PITCH);
+    SelectObject(dc, fixed);
+    DeleteObject(probe);
+
+    RECT client{};
+    GetClientRect(control, &client);
+    SIZE text{};
+    GetTextExtentPoint32W(dc, u"ij", 2, &text);
+    int x = std::max<int>(client.right, text.cx) / 2;
+    int y = text.cy < client.bottom ? (client.bottom - text.cy) / 2 : 0;
+    SetBkColor(dc, kPreviewBackground);
+    SetTextColor(dc, kPreviewText);
+
+    int wi = TextWidthOf(dc, u"i", 1);
+    int wj = TextWidthOf(dc, u"j", 1);
+    int xi = x - wi, xj = x;
+    if (Checked(dialog, IDC_PITCH_PROPORTIONAL)) {
+        HFONT proportional = PreviewFont(PREVIEW_PROPORTIONAL_FACE, height, w, FW_NORMAL, VARIABLE_PITCH);
+        SelectObject(dc, proportional);
+        int pi = TextWidthOf(dc, u"i", 1);
+        int pj = TextWidthOf(dc, u"j", 1);
+        SelectObject(dc, fixed);
+        DeleteObject(proportional);
+        xi = x + wi / 2 - pi / 2 - wi;
+        xj = x + pj / 2 - wj / 2;
+    }
+    ExtTextOutW(dc, xi, y, ETO_OPAQUE | ETO_CLIPPED, &client, u"i", 1, nullptr);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    ExtTextOutW(dc, xj, y, ETO_CLIPPED, &client, u"j", 1, nullptr);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+    DeleteObject(fixed);
+    SetMapMode(dc, oldMapMode);
+    ReleaseDC(control, dc);
+}
+
 void RedrawPreview(HWND dialog, SHEETCONTEXT* context) { DrawCharPreview(dialog, context); }
 
 // After a change of the resident font, the cell or an expansion.
@@ -450,73 +516,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
         if (kOutlines[i] == control) d.OutlineStyle = static_cast<SHORT>(i);
 }
 
-HFONT PreviewFont(const WCHAR* face, int height, int width, int weight, BYTE pitch) {
-    return CreateFontW(height, width, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, pitch, face);
-}
-
-int TextWidthOf(HDC dc, const WCHAR* text, int chars) {
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text, chars, &size);
-    return size.cx;
-}
-
 }  // namespace
-
-void DrawCharPreview(HWND dialog, SHEETCONTEXT* context) {
-    HWND control = GetDlgItem(dialog, IDC_PREVIEW);
-    if (control == nullptr || context == nullptr) return;
-    int unit = Checked(dialog, IDC_UNIT_MM) ? UNIT_MM : Checked(dialog, IDC_UNIT_INCH) ? UNIT_INCH : UNIT_DOT;
-    int dpi = Dpi(context);
-    auto toDots = [&](int edit) {
-        return static_cast<int>(ConvertUnitValue(static_cast<SHORT>(GetEditValue(dialog, DLG_DECOFONT, edit, unit)),
-                                                 unit, UNIT_DOT, dpi));
-    };
-    int width = toDots(IDC_SIZE_X);
-    int height = toDots(IDC_SIZE_Y);
-
-    HDC dc = GetDC(control);
-    int oldMapMode = SetMapMode(dc, MM_TEXT);
-    HFONT probe = PreviewFont(PREVIEW_FIXED_FACE, height, 0, FW_NORMAL, FIXED_PITCH);
-    HGDIOBJ oldFont = SelectObject(dc, probe);
-    TEXTMETRICW tm{};
-    GetTextMetricsW(dc, &tm);
-    int w = height != 0 ? tm.tmAveCharWidth * width / height : 1;
-    if (w == 0) w = 1;
-    HFONT fixed = PreviewFont(PREVIEW_FIXED_FACE, height, w, FW_NORMAL, FIXED_PITCH);
-    SelectObject(dc, fixed);
-    DeleteObject(probe);
-
-    RECT client{};
-    GetClientRect(control, &client);
-    SIZE text{};
-    GetTextExtentPoint32W(dc, u"ij", 2, &text);
-    int x = std::max<int>(client.right, text.cx) / 2;
-    int y = text.cy < client.bottom ? (client.bottom - text.cy) / 2 : 0;
-    SetBkColor(dc, kPreviewBackground);
-    SetTextColor(dc, kPreviewText);
-
-    int wi = TextWidthOf(dc, u"i", 1);
-    int wj = TextWidthOf(dc, u"j", 1);
-    int xi = x - wi, xj = x;
-    if (Checked(dialog, IDC_PITCH_PROPORTIONAL)) {
-        HFONT proportional = PreviewFont(PREVIEW_PROPORTIONAL_FACE, height, w, FW_NORMAL, VARIABLE_PITCH);
-        SelectObject(dc, proportional);
-        int pi = TextWidthOf(dc, u"i", 1);
-        int pj = TextWidthOf(dc, u"j", 1);
-        SelectObject(dc, fixed);
-        DeleteObject(proportional);
-        xi = x + wi / 2 - pi / 2 - wi;
-        xj = x + pj / 2 - wj / 2;
-    }
-    ExtTextOutW(dc, xi, y, ETO_OPAQUE | ETO_CLIPPED, &client, u"i", 1, nullptr);
-    int oldMode = SetBkMode(dc, TRANSPARENT);
-    ExtTextOutW(dc, xj, y, ETO_CLIPPED, &client, u"j", 1, nullptr);
-    SetBkMode(dc, oldMode);
-    SelectObject(dc, oldFont);
-    DeleteObject(fixed);
-    SetMapMode(dc, oldMapMode);
-    ReleaseDC(control, dc);
-}
 
 INT_PTR DecoFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     static constexpr FONTDIALOGHANDLERS kHandlers{InitDialog, Command, DrawCharPreview};

@@ -78,8 +78,6 @@ BOOL Refuse(HWND dialog, int message) {
     return FALSE;
 }
 
-}  // namespace
-
 BOOL IsDecoFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR* name, LONG skip) {
     return NameInList(context->Fonts.DecoFonts, context->Fonts.DecoFontCount, name, skip, false) ? FALSE : TRUE;
 }
@@ -103,6 +101,8 @@ BOOL IsDownloadFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR*
     }
     return TRUE;
 }
+
+}  // namespace
 
 BOOL CheckCreateFontName(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG index, BOOL fromBarDialog) {
     WCHAR text[FONTNAME_CHARS] = {};

@@ -28,20 +28,6 @@ inline constexpr LONG FONTDIALOG_TRUETYPE = 3;
 inline constexpr LONG EDITINDEX_NEW = 65535;
 
 // ---------------------------------------------------------------- resident fonts and sizes
-// One resident font as a template for a decorated font (a whole DECOFONT
-// body with an empty DecoFontName).
-struct RESIDENTFONT {
-    const WCHAR* Name;
-    SHORT Size;  // size code
-    SHORT SizeX;
-    SHORT SizeY;
-    SHORT Pitch;      // 0 fixed pitch only
-    SHORT Smoothing;  // 0 none, 1 always, 3 when both expansions are at least 3
-    SHORT Bold;       // 0 none, 5 when both expansions are at most 5
-};
-inline constexpr int RESIDENT_FONT_COUNT = 23;
-extern const RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1];  // ended by an empty name
-
 // One character cell of a size code, in dots, and its text.
 struct SIZECODE {
     SHORT Code;
@@ -49,8 +35,6 @@ struct SIZECODE {
     SHORT Height;
     const WCHAR* Text;
 };
-extern const SIZECODE SizeCodeTable[];  // ended by code 0
-inline constexpr SHORT SIZECODE_KANJI_SET = 1984;  // 64 + 128 + 256 + 512 + 1024
 
 int GetResidentFontCount();
 // The row's name, at most 31 characters, into `name` (32 characters).
@@ -84,9 +68,6 @@ int FindBarDllRow(int kind);  // -1 for a kind without a row
 // the lists for a new one; `fromBarDialog` says which list that is. Shows the
 // failing rule's message; answers whether the name is accepted.
 BOOL CheckCreateFontName(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG index, BOOL fromBarDialog);
-BOOL IsDecoFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG skip);
-BOOL IsBarFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG skip);
-BOOL IsDownloadFontNameFree(HWND dialog, SHEETCONTEXT* context, const WCHAR* name);
 
 // ---------------------------------------------------------------- dialogs
 // The messages both font dialogs handle alike: the context kept at
@@ -101,19 +82,12 @@ INT_PTR HandleFontDialogMessage(const FONTDIALOGHANDLERS& handlers, HWND dialog,
                                 LPARAM lParam);
 
 INT_PTR DecoFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-void DrawCharPreview(HWND dialog, SHEETCONTEXT* context);
 // The two faces of the preview: the fixed-pitch face and its proportional
 // variant.
 inline constexpr WCHAR PREVIEW_FIXED_FACE[] = u"QX Gothic";
 inline constexpr WCHAR PREVIEW_PROPORTIONAL_FACE[] = u"QX PGothic";
 
 INT_PTR BarFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-void SetBarFontDefaults(CREATEFONT* record);
-// The barcode-parameter library's path: the driver directory, "\3\QXBAR.DLL".
-const WCHAR* GetBarcodeLibPath(SHEETCONTEXT* context);
-void CallBarcodeInit(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context);
-int ShowBarcodeDetailDlg(HWND dialog, BYTE* param, int kind, SHEETCONTEXT* context, BOOL callInit);
-void FillBarcodeKindCombo(HWND dialog, SHEETCONTEXT* context);
 
 namespace drvui {
 // The font dialogs' templates (125 and 127) and strings.

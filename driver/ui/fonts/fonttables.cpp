@@ -7,7 +7,25 @@
 #include "driver/ui/fonts/fonts.h"
 #include "driver/ui/sheet/toolkit.h"
 
-const RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1] = {
+namespace {
+
+// One resident font as a template for a decorated font (a whole DECOFONT
+// body with an empty DecoFontName).
+struct RESIDENTFONT {
+    const WCHAR* Name;
+    SHORT Size;  // size code
+    SHORT SizeX;
+    SHORT SizeY;
+    SHORT Pitch;      // 0 fixed pitch only
+    SHORT Smoothing;  // 0 none, 1 always, 3 when both expansions are at least 3
+    SHORT Bold;       // 0 none, 5 when both expansions are at most 5
+};
+constexpr int RESIDENT_FONT_COUNT = 23;
+
+constexpr SHORT SIZECODE_KANJI_SET = 1984;  // 64 + 128 + 256 + 512 + 1024
+
+// Ended by an empty name.
+constexpr RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1] = {
     {u"X20", 1, 5, 9, 0, 0, 0},           {u"X21", 2, 17, 17, 1, 0, 0},
     {u"X22", 128, 24, 24, 1, 0, 0},       {u"X23", 4, 48, 48, 1, 3, 0},
     {u"X24", 4, 48, 48, 1, 3, 0},         {u"X1", 8, 30, 75, 1, 0, 0},
@@ -22,7 +40,8 @@ const RESIDENTFONT ResidentFontTable[RESIDENT_FONT_COUNT + 1] = {
     {u"漢字(縦書)", 1984, 16, 16, 0, 3, 5}, {u"", 0, 0, 0, 0, 0, 0},
 };
 
-const SIZECODE SizeCodeTable[] = {
+// Ended by code 0.
+constexpr SIZECODE SizeCodeTable[] = {
     {1, 5, 9, u"5*9"},          {2, 17, 17, u"17*17"},      {4, 48, 48, u"48*48"},      {8, 30, 75, u"30*75"},
     {16, 12, 30, u"12*30"},     {32, 20, 32, u"20*32"},     {33, 18, 30, u"18*30"},     {34, 28, 52, u"28*52"},
     {35, 42, 42, u"42*42"},     {36, 59, 59, u"59*59"},     {37, 65, 65, u"65*65"},     {38, 89, 89, u"89*89"},
@@ -30,6 +49,8 @@ const SIZECODE SizeCodeTable[] = {
     {128, 24, 24, u"24*24"},    {256, 22, 22, u"22*22"},    {512, 32, 32, u"32*32"},    {1024, 40, 40, u"40*40"},
     {0, 0, 0, nullptr},
 };
+
+}  // namespace
 
 const BARDLLENTRY BarDllTable[BAR_DLL_ROWS + 1] = {
     {"UPCA", 100, 1},   {"UPCE", 200, 1},    {"JAN8", 300, 1},   {"JAN13", 400, 1},   {"CODE39", 500, 1},

@@ -8,19 +8,34 @@
 #include "driver/ui/module/devmodesvc.h"
 #include "platform/core/memory.h"
 
-const BINENTRY BinTable[] = {
+namespace {
+
+constexpr int BIN_NAME_CHARS = 24;
+constexpr int MEDIA_NAME_CHARS = 64;
+constexpr int CAP_PAPER_NAME_CHARS = 64;
+constexpr SHORT MIN_EXTENT_X = 250, MIN_EXTENT_Y = 150;
+constexpr SHORT MAX_EXTENT_X = 1180, MAX_EXTENT_Y = 2060;
+
+struct BINENTRY {
+    WCHAR Name[BIN_NAME_CHARS];  // empty ends the table
+    WORD Id;
+};
+struct MEDIATYPEENTRY {
+    WCHAR Name[MEDIA_NAME_CHARS];  // empty ends the table
+    DWORD Value;
+};
+
+constexpr BINENTRY BinTable[] = {
     {u"標準", static_cast<WORD>(DMBIN_USER)},
     {u"", 0},
 };
 
-const MEDIATYPEENTRY MediaTypeTable[] = {
+constexpr MEDIATYPEENTRY MediaTypeTable[] = {
     {u"Plain paper", DMMEDIA_STANDARD},
     {u"Transparency", DMMEDIA_TRANSPARENCY},
     {u"Glossy paper", DMMEDIA_GLOSSY},
     {u"", 0},
 };
-
-namespace {
 
 void CopyName(WCHAR* output, int chars, const WCHAR* name, size_t nameChars) {
     std::memset(output, 0, static_cast<size_t>(chars) * sizeof(WCHAR));
@@ -32,6 +47,52 @@ void CopyPaperName(const DEVMODEIMAGE* image, int index, WCHAR* output, int char
         CopyName(output, chars, image->prn.Papers[index].PaperName, PAPERNAME_CHARS);
     else
         CopyName(output, chars, FreePaperName, PAPERNAME_CHARS);
+}
+
+int GetBinCount() {
+    int n = 0;
+    while (BinTable[n].Name[0] != 0) ++n;
+    return n;
+}
+
+void GetBinName(int index, WCHAR* output, int chars) { CopyName(output, chars, BinTable[index].Name, BIN_NAME_CHARS); }
+
+WORD GetBinId(int index) { return BinTable[index].Id; }
+
+int GetMediaTypeCount() {
+    int n = 0;
+    while (MediaTypeTable[n].Name[0] != 0) ++n;
+    return n;
+}
+
+void GetMediaTypeName(int index, WCHAR* output, int chars) {
+    CopyName(output, chars, MediaTypeTable[index].Name, MEDIA_NAME_CHARS);
+}
+
+DWORD GetMediaTypeId(int index) { return MediaTypeTable[index].Value; }
+
+LONG GetMinExtent() { return MAKELONG(MIN_EXTENT_X, MIN_EXTENT_Y); }
+
+LONG GetMaxExtent() { return MAKELONG(MAX_EXTENT_X, MAX_EXTENT_Y); }
+
+LONG GetOrientationAngle() { return 90; }
+
+LONG GetMaxCopies() { return 32767; }
+
+LONG CapabilityUnsupported() { return -1; }
+
+// Writes the paper names, 64 characters each, as many as `outputChars`
+// holds; answers the number written.
+int ListPaperNames(const DEVMODEIMAGE* image, DWORD outputChars, WCHAR* output) {
+    int count = GetPaperCount(image);
+    int room = static_cast<int>(outputChars / CAP_PAPER_NAME_CHARS);
+    int n = count < room ? count : room;
+    for (int i = 0; i < n; ++i) CopyPaperName(image, i, output + i * CAP_PAPER_NAME_CHARS, CAP_PAPER_NAME_CHARS);
+    return n;
+}
+
+int ListReadyPaperNames(const DEVMODEIMAGE* image, DWORD outputChars, WCHAR* output) {
+    return ListPaperNames(image, outputChars, output);
 }
 
 template <class T>
@@ -124,42 +185,6 @@ DWORD Capability(const DEVMODEIMAGE* image, WORD index, void* out) {
 }
 
 }  // namespace
-
-int GetBinCount() {
-    int n = 0;
-    while (BinTable[n].Name[0] != 0) ++n;
-    return n;
-}
-void GetBinName(int index, WCHAR* output, int chars) { CopyName(output, chars, BinTable[index].Name, BIN_NAME_CHARS); }
-WORD GetBinId(int index) { return BinTable[index].Id; }
-
-int GetMediaTypeCount() {
-    int n = 0;
-    while (MediaTypeTable[n].Name[0] != 0) ++n;
-    return n;
-}
-void GetMediaTypeName(int index, WCHAR* output, int chars) {
-    CopyName(output, chars, MediaTypeTable[index].Name, MEDIA_NAME_CHARS);
-}
-DWORD GetMediaTypeId(int index) { return MediaTypeTable[index].Value; }
-
-LONG GetMinExtent() { return MAKELONG(MIN_EXTENT_X, MIN_EXTENT_Y); }
-LONG GetMaxExtent() { return MAKELONG(MAX_EXTENT_X, MAX_EXTENT_Y); }
-LONG GetOrientationAngle() { return 90; }
-LONG GetMaxCopies() { return 32767; }
-LONG CapabilityUnsupported() { return -1; }
-
-int ListPaperNames(const DEVMODEIMAGE* image, DWORD outputChars, WCHAR* output) {
-    int count = GetPaperCount(image);
-    int room = static_cast<int>(outputChars / CAP_PAPER_NAME_CHARS);
-    int n = count < room ? count : room;
-    for (int i = 0; i < n; ++i) CopyPaperName(image, i, output + i * CAP_PAPER_NAME_CHARS, CAP_PAPER_NAME_CHARS);
-    return n;
-}
-
-int ListReadyPaperNames(const DEVMODEIMAGE* image, DWORD outputChars, WCHAR* output) {
-    return ListPaperNames(image, outputChars, output);
-}
 
 DWORD DrvDeviceCapabilities(HANDLE hPrinter, LPWSTR pDeviceName, WORD iDevCap, void* pvOutput, DEVMODEW* pDevMode) {
     DEVMODEIMAGE* image = LoadImage(hPrinter, pDeviceName, pDevMode);

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr WCHAR VALUE_USER_MODE_DRIVER[] = u"SPLUserModePrinterDriver";
+constexpr WCHAR USER_MODE_DRIVER_TEXT[] = u"QXDRV2";
+
 WORD ReadWord(const void* base, size_t offset) {
     WORD v;
     std::memcpy(&v, static_cast<const BYTE*>(base) + offset, sizeof v);
@@ -35,6 +38,32 @@ void CopyShortInput(void* output, const DEVMODEW* input) {
         WriteWord(output, offsetof(DEVMODEW, dmSize), size);
         WriteWord(output, offsetof(DEVMODEW, dmDriverExtra), extra);
     }
+}
+
+void WriteUserModeDriverValue(HANDLE hPrinter, const WCHAR* /*printerName*/, const WCHAR* text) {
+    // The text's characters without a terminating zero.
+    DWORD chars = 0;
+    while (text[chars] != 0) ++chars;
+    SetPrinterDataValue(hPrinter, VALUE_USER_MODE_DRIVER, text, chars * sizeof(WCHAR), REG_SZ);
+}
+
+BOOL InitializePrinter(const WCHAR* printerName) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterHandle(printerName, 1, &printer)) return TRUE;
+    if (HGLOBAL mem = GlobalAlloc(GPTR, sizeof(DEVMODEIMAGE))) {
+        auto* image = static_cast<DEVMODEIMAGE*>(mem);
+        SetDefaultDevmode(image, printer, printerName);
+        image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
+        WritePrinterExtra(image, printer, printerName);
+        GlobalFree(mem);
+    }
+    WriteUserModeDriverValue(printer, printerName, USER_MODE_DRIVER_TEXT);
+    if (HGLOBAL mem = GlobalAlloc(GPTR, AGFA_TABLE_BYTES)) {
+        ReadAgfaFontTable(printer, printerName, static_cast<CREATEFONT*>(mem));
+        GlobalFree(mem);
+    }
+    ClosePrinterHandle(printer);
+    return TRUE;
 }
 
 }  // namespace
@@ -68,32 +97,6 @@ BOOL ProcessDevmodeRequest(void* output, const DEVMODEW* input, HANDLE hPrinter,
 BOOL WritePrinterExtra(const DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* /*printerName*/) {
     if (image == nullptr) return FALSE;
     return SetPrinterDataValue(hPrinter, VALUE_PRIVATE_DEVMODE, &image->prn, PRINTEREXTRA_SIZE, REG_BINARY);
-}
-
-void WriteUserModeDriverValue(HANDLE hPrinter, const WCHAR* /*printerName*/, const WCHAR* text) {
-    // The text's characters without a terminating zero.
-    DWORD chars = 0;
-    while (text[chars] != 0) ++chars;
-    SetPrinterDataValue(hPrinter, VALUE_USER_MODE_DRIVER, text, chars * sizeof(WCHAR), REG_SZ);
-}
-
-BOOL InitializePrinter(const WCHAR* printerName) {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterHandle(printerName, 1, &printer)) return TRUE;
-    if (HGLOBAL mem = GlobalAlloc(GPTR, sizeof(DEVMODEIMAGE))) {
-        auto* image = static_cast<DEVMODEIMAGE*>(mem);
-        SetDefaultDevmode(image, printer, printerName);
-        image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
-        WritePrinterExtra(image, printer, printerName);
-        GlobalFree(mem);
-    }
-    WriteUserModeDriverValue(printer, printerName, USER_MODE_DRIVER_TEXT);
-    if (HGLOBAL mem = GlobalAlloc(GPTR, AGFA_TABLE_BYTES)) {
-        ReadAgfaFontTable(printer, printerName, static_cast<CREATEFONT*>(mem));
-        GlobalFree(mem);
-    }
-    ClosePrinterHandle(printer);
-    return TRUE;
 }
 
 BOOL DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWORD /*Flags*/, LPARAM /*lParam*/) {

@@ -23,6 +23,40 @@ CRITICAL_SECTION g_lock;
 
 inline constexpr WCHAR kPermissionValue[] = u"Permission";
 
+LONG CallCommonPropertySheetUI(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result) {
+    HMODULE library = LoadLibraryW(u"compstui.dll");
+    if (library == nullptr) return -1;
+    FARPROC proc = GetProcAddress(library, "CommonPropertySheetUIW");
+    LONG answer = -1;
+    if (proc) answer = qx::core::ProcAs<decltype(CommonPropertySheetUIW)>(proc)(window, callback, lParam, result);
+    FreeLibrary(library);
+    return answer;
+}
+
+LONG DocumentPropertiesCommon(HWND window, HANDLE hPrinter, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
+                              DWORD fMode) {
+    if (fMode == 0) return static_cast<LONG>(DRVDEVMODE_SIZE);
+    if (((fMode & DM_COPY) && output == nullptr) || ((fMode & DM_IN_BUFFER) && input == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof(DOCUMENTPROPERTYHEADER);
+    header.hPrinter = hPrinter;
+    header.pszPrinterName = deviceName;
+    header.pdmIn = input;
+    header.pdmOut = output;
+    header.cbOut = 0;
+    header.fMode = fMode;
+    if (fMode & DM_PROMPT) {
+        DWORD result = 0;
+        // Without the sheet host the answer is below 1, as for a failure.
+        return CallCommonPropertySheetUI(window, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header),
+                                         &result);
+    }
+    return DocumentPropertiesNoUI(&header);
+}
+
 }  // namespace
 
 BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID /*lpvReserved*/) {
@@ -53,16 +87,6 @@ BOOL OpenPrinterHandle(const WCHAR* printerName, int access, HANDLE* handle) {
 
 BOOL ClosePrinterHandle(HANDLE handle) { return handle ? ClosePrinter(handle) : FALSE; }
 
-LONG CallCommonPropertySheetUI(HWND window, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result) {
-    HMODULE library = LoadLibraryW(u"compstui.dll");
-    if (library == nullptr) return -1;
-    FARPROC proc = GetProcAddress(library, "CommonPropertySheetUIW");
-    LONG answer = -1;
-    if (proc) answer = qx::core::ProcAs<decltype(CommonPropertySheetUIW)>(proc)(window, callback, lParam, result);
-    FreeLibrary(library);
-    return answer;
-}
-
 LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header) {
     if (header == nullptr) return -1;
     header->cbOut = DRVDEVMODE_SIZE;
@@ -72,30 +96,6 @@ LONG DocumentPropertiesNoUI(DOCUMENTPROPERTYHEADER* header) {
     BOOL ok = ProcessDevmodeRequest(header->pdmOut, header->pdmIn, header->hPrinter, header->pszPrinterName,
                                     DM_IN_BUFFER | DM_COPY);
     return ok ? 1 : 0;
-}
-
-LONG DocumentPropertiesCommon(HWND window, HANDLE hPrinter, LPWSTR deviceName, DEVMODEW* output, DEVMODEW* input,
-                              DWORD fMode) {
-    if (fMode == 0) return static_cast<LONG>(DRVDEVMODE_SIZE);
-    if (((fMode & DM_COPY) && output == nullptr) || ((fMode & DM_IN_BUFFER) && input == nullptr)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
-    }
-    DOCUMENTPROPERTYHEADER header{};
-    header.cbSize = sizeof(DOCUMENTPROPERTYHEADER);
-    header.hPrinter = hPrinter;
-    header.pszPrinterName = deviceName;
-    header.pdmIn = input;
-    header.pdmOut = output;
-    header.cbOut = 0;
-    header.fMode = fMode;
-    if (fMode & DM_PROMPT) {
-        DWORD result = 0;
-        // Without the sheet host the answer is below 1, as for a failure.
-        return CallCommonPropertySheetUI(window, DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header),
-                                         &result);
-    }
-    return DocumentPropertiesNoUI(&header);
 }
 
 LONG DrvDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, DEVMODEW* pdmOutput, DEVMODEW* pdmInput,

@@ -210,14 +210,6 @@ LONG SheetCallback(PPROPSHEETUI_INFO info, LPARAM lParam, SHEETCONTEXT* created,
     }
 }
 
-}  // namespace
-
-LONG DocumentSheetMode(const DOCUMENTPROPERTYHEADER* header) {
-    if (header->fMode & DM_ADVANCED) return SHEETMODE_ADVANCED;
-    if (header->fMode & DM_USER_DEFAULT) return SHEETMODE_PREFERENCES;
-    return IsShellPreferencesRequest(header) ? SHEETMODE_PREFERENCES : SHEETMODE_DOCUMENT;
-}
-
 void BuildPageTable(SHEETCONTEXT* context, const WCHAR* /*printerName*/, LONG mode) {
     int count = mode == SHEETMODE_PRINTER ? kDevicePages : kDocumentPages;
     if (count > MAX_PAGES) count = MAX_PAGES;
@@ -231,6 +223,14 @@ void BuildPageTable(SHEETCONTEXT* context, const WCHAR* /*printerName*/, LONG mo
         count = 1;
     }
     context->Pages.Count = count;
+}
+
+}  // namespace
+
+LONG DocumentSheetMode(const DOCUMENTPROPERTYHEADER* header) {
+    if (header->fMode & DM_ADVANCED) return SHEETMODE_ADVANCED;
+    if (header->fMode & DM_USER_DEFAULT) return SHEETMODE_PREFERENCES;
+    return IsShellPreferencesRequest(header) ? SHEETMODE_PREFERENCES : SHEETMODE_DOCUMENT;
 }
 
 SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const DEVICEPROPERTYHEADER* device) {

@@ -75,6 +75,16 @@ void FillList(HWND page, SHEETCONTEXT* context, const FontList& list) {
     EnableDlgItem(page, list.DeleteId, any);
 }
 
+void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context) {
+    BOOL room = context->Fonts.DecoFontCount + context->Fonts.BarFontCount < MAX_CREATE_FONTS ? TRUE : FALSE;
+    EnableDlgItem(page, IDC_DECO_NEW, room);
+    EnableDlgItem(page, IDC_BAR_NEW, room);
+}
+
+void FillDecoFontList(HWND page, SHEETCONTEXT* context) { FillList(page, context, kDecoList); }
+
+void FillBarFontList(HWND page, SHEETCONTEXT* context) { FillList(page, context, kBarList); }
+
 void InitPage(HWND page, SHEETCONTEXT* context) {
     context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_CREATEFONT_PAGE);
     WCHAR format[MESSAGE_TEXT_CHARS + 1] = {};
@@ -185,15 +195,6 @@ void Command(HWND page, SHEETCONTEXT* context, int control) {
 }
 
 }  // namespace
-
-void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context) {
-    BOOL room = context->Fonts.DecoFontCount + context->Fonts.BarFontCount < MAX_CREATE_FONTS ? TRUE : FALSE;
-    EnableDlgItem(page, IDC_DECO_NEW, room);
-    EnableDlgItem(page, IDC_BAR_NEW, room);
-}
-
-void FillDecoFontList(HWND page, SHEETCONTEXT* context) { FillList(page, context, kDecoList); }
-void FillBarFontList(HWND page, SHEETCONTEXT* context) { FillList(page, context, kBarList); }
 
 INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context) {
     DLGPROC proc = dialogId == DLG_DECOFONT ? DecoFontDlgProc : dialogId == DLG_BARFONT ? BarFontDlgProc : nullptr;

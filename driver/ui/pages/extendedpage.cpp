@@ -105,6 +105,123 @@ BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
     return TRUE;
 }
 
+void ForgetOverlays(PRINTEREXTRA& prn) {
+    prn.OverlayNum = 0;
+    std::memset(prn.Overlays, 0, sizeof prn.Overlays);
+}
+
+template <class F>
+F* FindOverlayFunction(HWND page, const DeviceLibrary& library, const char* name) {
+    if (!library.Loaded()) {
+        ShowMessageById(page, MSG_NO_LIBRARY, MB_OK | MB_ICONHAND);
+        return nullptr;
+    }
+    F* function = library.Find<F>(name);
+    if (function == nullptr) ShowMessageById(page, MSG_NO_FUNCTION, MB_OK | MB_ICONHAND);
+    return function;
+}
+
+// The key of a reply slot: two decimal digits, else -1.
+int SlotKey(const BYTE* slot) {
+    auto digit = [](BYTE c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
+    int high = digit(slot[0]), low = digit(slot[1]);
+    return high < 0 || low < 0 ? -1 : high * 10 + low;
+}
+
+void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image) {
+    const PRINTEREXTRA& prn = image->prn;
+    SendDlgItemMessageW(page, kCallKey, CB_RESETCONTENT, 0, 0);
+    int selected = 0;
+    for (int i = 0; i < OverlayCount(prn); ++i) {
+        WCHAR comment[SAVECOMMENT_CHARS + 1];
+        CommentText(prn.Overlays[i].Comment, comment);
+        WCHAR text[32];
+        FormatTextW(text, 32, u"%02d:%s", prn.Overlays[i].Key, comment);
+        SendDlgItemMessageW(page, kCallKey, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        if (prn.Overlays[i].Key == image->dev.ext.CallKey) selected = i;
+    }
+    SendDlgItemMessageW(page, kCallKey, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+// The buttons of the page: the overlays stored in the printer.
+BOOL ReadPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
+    DeviceLibrary library(context);
+    auto* read = FindOverlayFunction<DeviceReadFn>(page, library, "RtlGetOverlayInfoComW");
+    if (read == nullptr) return FALSE;
+    // The stored list goes first: a failed read leaves none.
+    PRINTEREXTRA& prn = image->prn;
+    ForgetOverlays(prn);
+    BYTE reply[OVERLAYREPLY_BYTES] = {};
+    SetWaitCursor(TRUE);
+    INT result = CallDeviceRead(read, context, reply, sizeof reply);
+    SetWaitCursor(FALSE);
+    if (result == 0) {
+        ShowMessageById(page, MSG_READ_FAILED, MB_OK | MB_ICONHAND);
+        return FALSE;
+    }
+    const int max = OverlayMax(prn);
+    for (int i = 0; i < max; ++i) {
+        const BYTE* slot = reply + i * OVERLAYREPLY_SLOT_BYTES;
+        int key = SlotKey(slot);
+        if (key < 1 || key > max) break;
+        OVERLAYINFO& entry = prn.Overlays[i];
+        entry.Key = static_cast<SHORT>(key);
+        // The comment is read within its 16 bytes; it need not be terminated.
+        WCHAR comment[kCommentBytes + 1];
+        CodePageToWide(reinterpret_cast<const char*>(slot + 2), kCommentBytes, comment, sizeof comment);
+        std::memcpy(entry.Comment, comment, sizeof entry.Comment);
+        ++prn.OverlayNum;
+    }
+    FillOverlayCombo(page, image);
+    return TRUE;
+}
+
+BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
+    DeviceLibrary library(context);
+    auto* clear = FindOverlayFunction<OverlayClearFn>(page, library, "RtlSetOverlayClearComW");
+    if (clear == nullptr) return FALSE;
+    SetWaitCursor(TRUE);
+    INT result = clear(context->Printer.Name);
+    SetWaitCursor(FALSE);
+    if (result == 0) {
+        ShowMessageById(page, MSG_CLEAR_FAILED, MB_OK | MB_ICONHAND);
+        return FALSE;
+    }
+    ForgetOverlays(image->prn);
+    FillOverlayCombo(page, image);
+    return TRUE;
+}
+
+// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
+void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
+    const DRVEXTRA& ext = context->Image->dev.ext;
+    const PRINTEREXTRA& prn = context->Image->prn;
+    StartDescriptionLine(page, context, kDialog, kStartText);
+    CheckDlgButton(page, kControlCut, ext.ControlCut == 1 ? BST_CHECKED : BST_UNCHECKED);
+    EnableCutControls(page, ext.ControlCut == 1, ext.Cutting == 1);
+    CheckDlgButton(page, kEndCut, ext.EndCut == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kCutOn, ext.Cutting == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kCutOff, ext.Cutting == 1 ? BST_UNCHECKED : BST_CHECKED);
+    InitSpinEdit(page, kDialog, kCutSpin, 1, 9999, ext.CutNum, UNIT_PLAIN, first);
+    InitSpinEdit(page, kDialog, kSaveSpin, 1, static_cast<SHORT>(OverlayMax(prn)),
+                 ext.SaveKey == 0 ? 1 : ext.SaveKey, UNIT_PLAIN, first);
+    WCHAR comment[SAVECOMMENT_CHARS + 1];
+    CommentText(ext.SaveComment, comment);
+    SetDlgItemTextW(page, kComment, comment);
+    SendDlgItemMessageW(page, kComment, EM_LIMITTEXT, SAVECOMMENT_CHARS, 0);
+    int mode = ext.Overlay == 0 ? 0 : ext.Overlay == 1 ? 1 : 2;
+    CheckDlgButton(page, kNormal, mode == 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kOverlayPrint, mode == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kOverlayRegister, mode == 2 ? BST_CHECKED : BST_UNCHECKED);
+    EnableOverlayControls(page, mode, prn);
+    FillOverlayCombo(page, context->Image);
+    if (context->Access.SheetMode != SHEETMODE_PREFERENCES) {
+        EnableDlgItem(page, kReadOverlays, FALSE);
+        EnableDlgItem(page, kDeleteOverlays, FALSE);
+    }
+    DisableWithoutPermission(page, context, kDialog);
+}
+
 void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
     switch (control) {
         case kControlCut:
@@ -162,125 +279,8 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
 
 void RefillExtendedPage(HWND page, SHEETCONTEXT* context) { InitExtendedPage(page, context, FALSE); }
 
-void ForgetOverlays(PRINTEREXTRA& prn) {
-    prn.OverlayNum = 0;
-    std::memset(prn.Overlays, 0, sizeof prn.Overlays);
-}
-
 // The library's function `name`, or the message that says why there is none.
-template <class F>
-F* FindOverlayFunction(HWND page, const DeviceLibrary& library, const char* name) {
-    if (!library.Loaded()) {
-        ShowMessageById(page, MSG_NO_LIBRARY, MB_OK | MB_ICONHAND);
-        return nullptr;
-    }
-    F* function = library.Find<F>(name);
-    if (function == nullptr) ShowMessageById(page, MSG_NO_FUNCTION, MB_OK | MB_ICONHAND);
-    return function;
-}
 
-// The key of a reply slot: two decimal digits, else -1.
-int SlotKey(const BYTE* slot) {
-    auto digit = [](BYTE c) { return c >= '0' && c <= '9' ? c - '0' : -1; };
-    int high = digit(slot[0]), low = digit(slot[1]);
-    return high < 0 || low < 0 ? -1 : high * 10 + low;
-}
-
-}  // namespace
-
-BOOL ReadPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
-    DeviceLibrary library(context);
-    auto* read = FindOverlayFunction<DeviceReadFn>(page, library, "RtlGetOverlayInfoComW");
-    if (read == nullptr) return FALSE;
-    // The stored list goes first: a failed read leaves none.
-    PRINTEREXTRA& prn = image->prn;
-    ForgetOverlays(prn);
-    BYTE reply[OVERLAYREPLY_BYTES] = {};
-    SetWaitCursor(TRUE);
-    INT result = CallDeviceRead(read, context, reply, sizeof reply);
-    SetWaitCursor(FALSE);
-    if (result == 0) {
-        ShowMessageById(page, MSG_READ_FAILED, MB_OK | MB_ICONHAND);
-        return FALSE;
-    }
-    const int max = OverlayMax(prn);
-    for (int i = 0; i < max; ++i) {
-        const BYTE* slot = reply + i * OVERLAYREPLY_SLOT_BYTES;
-        int key = SlotKey(slot);
-        if (key < 1 || key > max) break;
-        OVERLAYINFO& entry = prn.Overlays[i];
-        entry.Key = static_cast<SHORT>(key);
-        // The comment is read within its 16 bytes; it need not be terminated.
-        WCHAR comment[kCommentBytes + 1];
-        CodePageToWide(reinterpret_cast<const char*>(slot + 2), kCommentBytes, comment, sizeof comment);
-        std::memcpy(entry.Comment, comment, sizeof entry.Comment);
-        ++prn.OverlayNum;
-    }
-    FillOverlayCombo(page, image);
-    return TRUE;
-}
-
-BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image) {
-    DeviceLibrary library(context);
-    auto* clear = FindOverlayFunction<OverlayClearFn>(page, library, "RtlSetOverlayClearComW");
-    if (clear == nullptr) return FALSE;
-    SetWaitCursor(TRUE);
-    INT result = clear(context->Printer.Name);
-    SetWaitCursor(FALSE);
-    if (result == 0) {
-        ShowMessageById(page, MSG_CLEAR_FAILED, MB_OK | MB_ICONHAND);
-        return FALSE;
-    }
-    ForgetOverlays(image->prn);
-    FillOverlayCombo(page, image);
-    return TRUE;
-}
-
-void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image) {
-    const PRINTEREXTRA& prn = image->prn;
-    SendDlgItemMessageW(page, kCallKey, CB_RESETCONTENT, 0, 0);
-    int selected = 0;
-    for (int i = 0; i < OverlayCount(prn); ++i) {
-        WCHAR comment[SAVECOMMENT_CHARS + 1];
-        CommentText(prn.Overlays[i].Comment, comment);
-        WCHAR text[32];
-        FormatTextW(text, 32, u"%02d:%s", prn.Overlays[i].Key, comment);
-        SendDlgItemMessageW(page, kCallKey, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        if (prn.Overlays[i].Key == image->dev.ext.CallKey) selected = i;
-    }
-    SendDlgItemMessageW(page, kCallKey, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
-}
-
-void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
-    const DRVEXTRA& ext = context->Image->dev.ext;
-    const PRINTEREXTRA& prn = context->Image->prn;
-    StartDescriptionLine(page, context, kDialog, kStartText);
-    CheckDlgButton(page, kControlCut, ext.ControlCut == 1 ? BST_CHECKED : BST_UNCHECKED);
-    EnableCutControls(page, ext.ControlCut == 1, ext.Cutting == 1);
-    CheckDlgButton(page, kEndCut, ext.EndCut == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, kCutOn, ext.Cutting == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, kCutOff, ext.Cutting == 1 ? BST_UNCHECKED : BST_CHECKED);
-    InitSpinEdit(page, kDialog, kCutSpin, 1, 9999, ext.CutNum, UNIT_PLAIN, first);
-    InitSpinEdit(page, kDialog, kSaveSpin, 1, static_cast<SHORT>(OverlayMax(prn)),
-                 ext.SaveKey == 0 ? 1 : ext.SaveKey, UNIT_PLAIN, first);
-    WCHAR comment[SAVECOMMENT_CHARS + 1];
-    CommentText(ext.SaveComment, comment);
-    SetDlgItemTextW(page, kComment, comment);
-    SendDlgItemMessageW(page, kComment, EM_LIMITTEXT, SAVECOMMENT_CHARS, 0);
-    int mode = ext.Overlay == 0 ? 0 : ext.Overlay == 1 ? 1 : 2;
-    CheckDlgButton(page, kNormal, mode == 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, kOverlayPrint, mode == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, kOverlayRegister, mode == 2 ? BST_CHECKED : BST_UNCHECKED);
-    EnableOverlayControls(page, mode, prn);
-    FillOverlayCombo(page, context->Image);
-    if (context->Access.SheetMode != SHEETMODE_PREFERENCES) {
-        EnableDlgItem(page, kReadOverlays, FALSE);
-        EnableDlgItem(page, kDeleteOverlays, FALSE);
-    }
-    DisableWithoutPermission(page, context, kDialog);
-}
-
-namespace {
 
 constexpr PAGEDESC kExtendedPage{
     [](HWND page, SHEETCONTEXT* context) {

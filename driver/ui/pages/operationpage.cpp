@@ -111,8 +111,6 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
     }
 }
 
-}  // namespace
-
 BOOL IsUserAdministrator() {
     SID_IDENTIFIER_AUTHORITY nt{{0, 0, 0, 0, 0, SECURITY_NT_AUTHORITY_VALUE}};
     PSID administrators = nullptr;
@@ -154,7 +152,6 @@ void InitOperationPage(HWND page, SHEETCONTEXT* context) {
     DisableWithoutPermission(page, context, kDialog);
 }
 
-namespace {
 
 constexpr PAGEDESC kOperationPage{
     [](HWND page, SHEETCONTEXT* context) {

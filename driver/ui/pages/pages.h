@@ -16,20 +16,9 @@ void RegisterDriverResources(HINSTANCE instance);
 INT_PTR OpenModalDialog(HWND parent, int dialogId, SHEETCONTEXT* context);
 
 // ---------------------------------------------------------------- pages
-BOOL IsUserAdministrator();
-void ShowModuleVersions(HWND page);
-void InitOperationPage(HWND page, SHEETCONTEXT* context);
-// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
-void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first);
-void FillOverlayCombo(HWND page, const DEVMODEIMAGE* image);
-void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first);
-void FillPaperCombo(HWND page, const DEVMODEIMAGE* image);
 void DeletePaper(DEVMODEIMAGE* image, int index);
-// The create-font page's font dialogs (the TrueType page opens them too) and lists.
+// The create-font page's font dialogs (the TrueType page opens them too).
 INT_PTR OpenFontDialog(HWND page, int dialogId, SHEETCONTEXT* context);
-void EnableNewFontButtons(HWND page, const SHEETCONTEXT* context);
-void FillDecoFontList(HWND page, SHEETCONTEXT* context);
-void FillBarFontList(HWND page, SHEETCONTEXT* context);
 
 // ---------------------------------------------------------------- page procedures
 INT_PTR VersionPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -89,6 +89,56 @@ void CopySelectedPaper(SHEETCONTEXT* context, int index) {
     std::memcpy(&context->Paper.EditPaper, PaperAt(context->Image, index), sizeof(PAPERINFO));
 }
 
+// The registered papers the list shows: PaperNum, within the 20 slots.
+int ListedPapers(const DEVMODEIMAGE* image) { return std::clamp<int>(image->prn.PaperNum, 0, MAX_PAPERS); }
+
+void FillPaperCombo(HWND page, const DEVMODEIMAGE* image) {
+    SendDlgItemMessageW(page, kPaperList, CB_RESETCONTENT, 0, 0);
+    int listed = ListedPapers(image);
+    for (int i = 0; i < listed; ++i) {
+        WCHAR name[kNameChars + 1] = {};
+        std::memcpy(name, image->prn.Papers[i].PaperName, kNameChars * sizeof(WCHAR));
+        SendDlgItemMessageW(page, kPaperList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    }
+    SendDlgItemMessageW(page, kPaperList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FreePaperName));
+    // A PaperID that names no listed paper selects the free size.
+    int index = GetPaperIndex(image, image->dev.ext.PaperID);
+    if (index < 0 || index >= listed) index = listed;
+    SendDlgItemMessageW(page, kPaperList, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+// `first` also pairs the edits with their up-downs (at WM_INITDIALOG).
+void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
+    DRVEXTRA& ext = context->Image->dev.ext;
+    ClearPreviewState(context);
+    context->Paper.LastSizeEdit = 0;
+    StartDescriptionLine(page, context, kDialog, kStartText);
+    FillPaperCombo(page, context->Image);
+    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
+    CheckDlgButton(page, kPortrait, ext.Orient == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, kLandscape, ext.Orient == 1 ? BST_UNCHECKED : BST_CHECKED);
+    CheckDlgButton(page, kFlip, ext.Flip ? BST_CHECKED : BST_UNCHECKED);
+    for (const OffsetEdit& e : kOffsetEdits) {
+        SHORT maximum = 0, minimum = 0;
+        FindSpinRange(e.EditId, &maximum, &minimum);
+        InitSpinEdit(page, kDialog, e.SpinId, minimum, maximum, ext.*(e.Field), UNIT_PLAIN, first);
+    }
+    CheckDlgButton(page, kPosition, ext.Position ? BST_CHECKED : BST_UNCHECKED);
+    int mecha = context->Image->prn.Mecha;
+    int stop = mecha >= 0 && mecha < MECHA_COUNT ? kMechaOffset[mecha] : 0;
+    for (int control : {kCutOffset, kPeelOffset, kTearOffset}) EnableDlgItem(page, control, control == stop);
+    if (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED)
+        for (int control : {kRegister, kEdit, kDelete, kPosition}) EnableDlgItem(page, control, FALSE);
+    context->Preview.LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
+    CopySelectedPaper(context, context->Paper.PaperIndex);
+    Redraw(page);
+    WCHAR format[64] = {}, text[64] = {};
+    LoadStringW(GetDriverInstance(), 2435, format, 64);
+    FormatTextW(text, 64, format, MAX_PAPERS);
+    SetDlgItemTextW(page, kPaperCount, text);
+    DisableWithoutPermission(page, context, kDialog);
+}
+
 // The working image has the paper list; after a dialog or a deletion the page
 // shows it again and previews the paper now selected.
 void ShowPaperAgain(HWND page, SHEETCONTEXT* context) {
@@ -276,25 +326,7 @@ void OnDrawItem(HWND page, SHEETCONTEXT* context, const DRAWITEMSTRUCT* item) {
 
 void RefillPaperPage(HWND page, SHEETCONTEXT* context) { InitPaperPage(page, context, FALSE); }
 
-// The registered papers the list shows: PaperNum, within the 20 slots.
-int ListedPapers(const DEVMODEIMAGE* image) { return std::clamp<int>(image->prn.PaperNum, 0, MAX_PAPERS); }
-
 }  // namespace
-
-void FillPaperCombo(HWND page, const DEVMODEIMAGE* image) {
-    SendDlgItemMessageW(page, kPaperList, CB_RESETCONTENT, 0, 0);
-    int listed = ListedPapers(image);
-    for (int i = 0; i < listed; ++i) {
-        WCHAR name[kNameChars + 1] = {};
-        std::memcpy(name, image->prn.Papers[i].PaperName, kNameChars * sizeof(WCHAR));
-        SendDlgItemMessageW(page, kPaperList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-    }
-    SendDlgItemMessageW(page, kPaperList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(FreePaperName));
-    // A PaperID that names no listed paper selects the free size.
-    int index = GetPaperIndex(image, image->dev.ext.PaperID);
-    if (index < 0 || index >= listed) index = listed;
-    SendDlgItemMessageW(page, kPaperList, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
 
 void DeletePaper(DEVMODEIMAGE* image, int index) {
     if (!IsRegisteredPaperIndex(image, index)) return;
@@ -303,37 +335,6 @@ void DeletePaper(DEVMODEIMAGE* image, int index) {
                  static_cast<size_t>(MAX_PAPERS - 1 - index) * sizeof(PAPERINFO));
     std::memset(&prn.Papers[MAX_PAPERS - 1], 0, sizeof(PAPERINFO));
     --prn.PaperNum;
-}
-
-void InitPaperPage(HWND page, SHEETCONTEXT* context, BOOL first) {
-    DRVEXTRA& ext = context->Image->dev.ext;
-    ClearPreviewState(context);
-    context->Paper.LastSizeEdit = 0;
-    StartDescriptionLine(page, context, kDialog, kStartText);
-    FillPaperCombo(page, context->Image);
-    context->Paper.PaperIndex = static_cast<SHORT>(Selection(page));
-    CheckDlgButton(page, kPortrait, ext.Orient == 1 ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, kLandscape, ext.Orient == 1 ? BST_UNCHECKED : BST_CHECKED);
-    CheckDlgButton(page, kFlip, ext.Flip ? BST_CHECKED : BST_UNCHECKED);
-    for (const OffsetEdit& e : kOffsetEdits) {
-        SHORT maximum = 0, minimum = 0;
-        FindSpinRange(e.EditId, &maximum, &minimum);
-        InitSpinEdit(page, kDialog, e.SpinId, minimum, maximum, ext.*(e.Field), UNIT_PLAIN, first);
-    }
-    CheckDlgButton(page, kPosition, ext.Position ? BST_CHECKED : BST_UNCHECKED);
-    int mecha = context->Image->prn.Mecha;
-    int stop = mecha >= 0 && mecha < MECHA_COUNT ? kMechaOffset[mecha] : 0;
-    for (int control : {kCutOffset, kPeelOffset, kTearOffset}) EnableDlgItem(page, control, control == stop);
-    if (context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_ADVANCED)
-        for (int control : {kRegister, kEdit, kDelete, kPosition}) EnableDlgItem(page, control, FALSE);
-    context->Preview.LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
-    CopySelectedPaper(context, context->Paper.PaperIndex);
-    Redraw(page);
-    WCHAR format[64] = {}, text[64] = {};
-    LoadStringW(GetDriverInstance(), 2435, format, 64);
-    FormatTextW(text, 64, format, MAX_PAPERS);
-    SetDlgItemTextW(page, kPaperCount, text);
-    DisableWithoutPermission(page, context, kDialog);
 }
 
 namespace {

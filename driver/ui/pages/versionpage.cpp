@@ -53,21 +53,6 @@ void DrawVersionBitmap(HWND button, HDC dc, int bitmapId) {
     DeleteObject(bitmap);
 }
 
-void InitVersionPage(HWND page) {
-    WCHAR format[256] = {};
-    WCHAR text[256] = {};
-    LoadStringW(GetDriverInstance(), kVersionFormat, format, 256);
-    FormatTextW(text, 256, format, kDriverVersion[0], kDriverVersion[1], kDriverVersion[2], kDriverVersion[3]);
-    SetDlgItemTextW(page, kVersionText, text);
-    HideDialogControl(page, kUsbVersion);
-    HideDialogControl(page, kUsbLabel);
-    LoadStringW(GetDriverInstance(), kNoticeText, text, 256);
-    SetDlgItemTextW(page, kNotice, text);
-    ShowModuleVersions(page);
-}
-
-}  // namespace
-
 void ShowModuleVersions(HWND page) {
     for (const MODULEVERSIONENTRY& row : ModuleVersionTable) {
         WCHAR path[MAX_PATH + 32] = {};
@@ -92,7 +77,19 @@ void ShowModuleVersions(HWND page) {
     }
 }
 
-namespace {
+void InitVersionPage(HWND page) {
+    WCHAR format[256] = {};
+    WCHAR text[256] = {};
+    LoadStringW(GetDriverInstance(), kVersionFormat, format, 256);
+    FormatTextW(text, 256, format, kDriverVersion[0], kDriverVersion[1], kDriverVersion[2], kDriverVersion[3]);
+    SetDlgItemTextW(page, kVersionText, text);
+    HideDialogControl(page, kUsbVersion);
+    HideDialogControl(page, kUsbLabel);
+    LoadStringW(GetDriverInstance(), kNoticeText, text, 256);
+    SetDlgItemTextW(page, kNotice, text);
+    ShowModuleVersions(page);
+}
+
 
 // OK on this page alone still completes the sheet (it is the only page of
 // printer properties); nothing else is stored here. The picture and the web

@@ -100,24 +100,6 @@ void OpenInKnownUnit(PAPERINFO* paper, const DEVMODEIMAGE* image) {
     paper->Unit = UNIT_MM;
 }
 
-}  // namespace
-
-void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
-    int d = Density(image);
-    const WORD values[PAPER_LIMIT_COUNT] = {
-        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>(DotsToTenthMm(99, d)), 0, 1180, 0, 2060,
-        220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,
-    };
-    std::memcpy(limits, values, sizeof values);
-}
-
-void ConvertPaperLimits(WORD* limits, int direction) {
-    for (int i = 0; i < PAPER_LIMIT_COUNT; ++i) {
-        DWORD v = limits[i];
-        limits[i] = static_cast<WORD>(direction == 0 ? TenthMmToThousandthInch(v) : ThousandthInchToTenthMm(v));
-    }
-}
-
 void SetNewPaperDefaults(PAPERINFO* paper) {
     paper->PaperKind = 0;
     paper->Thickness = 3;
@@ -187,6 +169,7 @@ void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi) {
     for (const SizeEdit& e : kSizeEdits) ChangeEditUnit(dialog, kDialog, e.EditId, oldUnit, newUnit, dpi);
 }
 
+// The checks of the registration dialog; each shows its own message.
 bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip) {
     GetDlgItemTextW(dialog, kName, name, kNameChars + 1);
     if (!HasVisibleText(name)) return Fail(dialog, 2222, kName);
@@ -236,6 +219,24 @@ bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* /*image*/, const PAPERI
     if (static_cast<LONG>(paper->LabelHeight) < static_cast<LONG>(paper->PrintableTop) + paper->PrintableHeight)
         return Fail(dialog, 2203, 0);
     return true;
+}
+
+}  // namespace
+
+void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
+    int d = Density(image);
+    const WORD values[PAPER_LIMIT_COUNT] = {
+        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>(DotsToTenthMm(99, d)), 0, 1180, 0, 2060,
+        220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,
+    };
+    std::memcpy(limits, values, sizeof values);
+}
+
+void ConvertPaperLimits(WORD* limits, int direction) {
+    for (int i = 0; i < PAPER_LIMIT_COUNT; ++i) {
+        DWORD v = limits[i];
+        limits[i] = static_cast<WORD>(direction == 0 ? TenthMmToThousandthInch(v) : ThousandthInchToTenthMm(v));
+    }
 }
 
 namespace {

@@ -15,12 +15,3 @@ INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 // none); direction 0 converts them to 0.001 inch, 1 back to 0.1 mm.
 void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image);
 void ConvertPaperLimits(WORD* limits, int direction);
-void SetNewPaperDefaults(PAPERINFO* paper);
-void InitPaperRegisterDlg(SHEETCONTEXT* context, HWND dialog, BOOL fill);
-void GetPaperFields(HWND dialog, PAPERINFO* paper);
-void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper);
-void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi);
-// The checks of the registration dialog; each shows its own message.
-bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int skip);
-bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibility);
-bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* image, const PAPERINFO* paper);

@@ -36,16 +36,6 @@ PREVIEWSHAPE ShapeAt(const PREVIEWGEOMETRY& g, POINT origin, LONG d) {
     return s;
 }
 
-bool Keep(SHEETCONTEXT* context, PREVIEWSHAPE shape) {
-    if (!ClipPreviewRect(&context->Preview.Geometry.Area, &shape.Label, &shape.Printable, &shape.Guide)) return false;
-    context->Preview.Shapes[context->Preview.ShapeCount++] = shape;
-    return true;
-}
-
-LONG Clamp(LONG v, LONG high) { return std::clamp<LONG>(v, 0, std::max<LONG>(high, 0)); }
-
-}  // namespace
-
 SHORT ScalePreviewValue(float scale, SHORT value) { return static_cast<SHORT>(RoundToInt(value * scale)); }
 
 void ComputePreviewSquare(const PREVIEWGEOMETRY* g, RECT* square) {
@@ -87,6 +77,12 @@ BOOL ClipPreviewRect(const RECT* area, RECT* label, RECT* printable, RECT* guide
     return TRUE;
 }
 
+bool Keep(SHEETCONTEXT* context, PREVIEWSHAPE shape) {
+    if (!ClipPreviewRect(&context->Preview.Geometry.Area, &shape.Label, &shape.Printable, &shape.Guide)) return false;
+    context->Preview.Shapes[context->Preview.ShapeCount++] = shape;
+    return true;
+}
+
 void ComputePreviewShapes(HWND /*control*/, HDC /*dc*/, SHEETCONTEXT* context, POINT origin) {
     const PREVIEWGEOMETRY& g = context->Preview.Geometry;
     std::memset(context->Preview.Shapes, 0, sizeof context->Preview.Shapes);
@@ -118,6 +114,10 @@ void DrawPreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, const PREVIE
         DrawPreviewLabel(dc, &geometry->Area, &s.Label, &s.Printable, &s.Guide, bitmap, drawPrintable);
     }
 }
+
+LONG Clamp(LONG v, LONG high) { return std::clamp<LONG>(v, 0, std::max<LONG>(high, 0)); }
+
+}  // namespace
 
 void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry,
                       int controlId, BOOL wholeView) {

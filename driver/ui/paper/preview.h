@@ -14,15 +14,6 @@ inline constexpr int IDC_REGISTER_PREVIEW = 1180;  // in the registration dialog
 inline constexpr int BITMAP_PREVIEW_BACKGROUND = 160;
 inline constexpr int BITMAP_REGISTER_GUIDE = 155;
 
-SHORT ScalePreviewValue(float scale, SHORT value);
-void ComputePreviewScale(HWND control, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry);
-void ComputePreviewSquare(const PREVIEWGEOMETRY* geometry, RECT* square);
-BOOL ClipPreviewRect(const RECT* area, RECT* label, RECT* printable, RECT* guide);
-void ComputePreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, POINT origin);
-void DrawPreviewLabel(HDC dc, const RECT* area, const RECT* label, const RECT* printable, const RECT* guide,
-                      int bitmapId, BOOL drawPrintable);
-void DrawPreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, POINT origin,
-                       BOOL wholeView, BOOL drawPrintable);
 void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry,
                       int controlId, BOOL wholeView);
 void DrawBaseLine(HWND dialog, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, int controlId);

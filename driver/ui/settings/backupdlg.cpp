@@ -82,6 +82,142 @@ void Describe(HWND dialog, SHEETCONTEXT* context, int control) {
     ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN, 0);
 }
 
+// TRUE when the file-title function accepts `name` with `length` characters.
+BOOL CheckFileTitle(HWND /*dialog*/, const WCHAR* name, WCHAR* buffer, int length) {
+    return GetFileTitleW(name, buffer, static_cast<WORD>(length)) == 0 ? TRUE : FALSE;
+}
+
+// Asks before a file of another head density or mechanism is loaded; OK takes
+// the file's head density into the working image. FALSE when the user declined.
+BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path) {
+    SHORT density = -1, mecha = -1;
+    ReadDeviceValues(path, &density, &mecha);
+    // A head density or mechanism the driver cannot work with (also one the
+    // file lacks) would make the stored settings unusable: such a file is
+    // refused before anything is asked.
+    if (!IsUsableDeviceValues(density, mecha)) {
+        ShowMessageById(dialog, MSG_UNUSABLE_DEVICE, MB_ICONSTOP);
+        return FALSE;
+    }
+    PRINTEREXTRA& prn = context->WorkImage.prn;
+    if (density != prn.HeadDensity) {
+        if (!AskToLoad(dialog, MSG_OTHER_DENSITY)) return FALSE;
+        prn.HeadDensity = density;
+        ShowMessageById(dialog, MSG_CHECK_DENSITY, MB_ICONEXCLAMATION);
+    }
+    if (mecha != prn.Mecha) {
+        if (!AskToLoad(dialog, MSG_OTHER_MECHA)) return FALSE;
+        ShowMessageById(dialog, MSG_CHECK_MECHA, MB_ICONEXCLAMATION);
+    }
+    return TRUE;
+}
+
+// The whole transfer of the named file (a bare name lives in the system
+// directory), with the load's checks and questions.
+BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction) {
+    char path[MAX_PATH] = {};
+    if (!SettingsFilePath(name, path, MAX_PATH)) return FALSE;
+    if (direction == SETTINGS_SAVE) return SaveSettingsFile(context, path);
+    if (!IsSettingsFile(path)) {
+        ShowMessageById(dialog, MSG_NOT_SETTINGS, MB_ICONSTOP);
+        return FALSE;
+    }
+    if (!CheckFileVersion(path)) {
+        ShowMessageById(dialog, MSG_BAD_VERSION, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    if (!CheckDeviceSection(dialog, context, path)) return FALSE;
+    if (LoadSettingsFile(context, path) != SETTINGSFILE_OK) return FALSE;
+    if (context->Fonts.DecoFontCount > 0 || context->Fonts.BarFontCount > 0)
+        ShowMessageById(dialog, MSG_FONT_NAMES, MB_ICONEXCLAMATION);
+    return TRUE;
+}
+
+// Checks `name`, saves (SETTINGS_SAVE) or loads the file and, on success,
+// remembers the name in the printer's data. Every refusal shows its message;
+// a failed load leaves the working image as it was.
+BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction) {
+    DEVMODEIMAGE before;
+    if (direction == SETTINGS_LOAD) before = context->WorkImage;
+    if (!HasVisibleText(name)) {
+        ShowMessageById(dialog, MSG_NO_NAME, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    WCHAR title[kTitleChars] = {};
+    if (!CheckFileTitle(dialog, name, title, kTitleChars)) return FALSE;
+    // The name must end in ".ini" or ".INI"; a shorter name, or one that code
+    // page 932 cannot carry, is refused the same way.
+    const std::u16string_view text(name);
+    const std::u16string_view tail = text.size() >= 4 ? text.substr(text.size() - 4) : std::u16string_view();
+    if ((tail != u".ini" && tail != u".INI") || !IsCodePageText(name, static_cast<int>(text.size()))) {
+        ShowMessageById(dialog, MSG_BAD_NAME, MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    SetWaitCursor(TRUE);
+    if (!TransferSettingsFile(dialog, name, context, direction)) {
+        if (direction == SETTINGS_LOAD) context->WorkImage = before;
+        SetWaitCursor(FALSE);
+        return FALSE;
+    }
+    // The first 260 bytes of the name are remembered for the next sheet.
+    WCHAR stored[BACKUP_NAME_CHARS] = {};
+    for (size_t i = 0; i < text.size() && i < BACKUP_NAME_CHARS; ++i) stored[i] = text[i];
+    SetPrinterDataValue(context->Printer.Handle, direction == SETTINGS_SAVE ? kWriteNameValue : kReadNameValue, stored,
+                        kStoredNameBytes);
+    SetWaitCursor(FALSE);
+    return TRUE;
+}
+
+// The save or open dialog, starting from the remembered name. When a file is
+// chosen its path becomes the remembered name (cut to its buffer) and, whole,
+// `chosen` (260 characters, may be null); answers whether one was chosen.
+BOOL BrowseSettingsFile(HWND dialog, SHEETCONTEXT* context, int direction, WCHAR* chosen) {
+    WCHAR* name = RememberedName(context, direction);
+    WCHAR file[kNameChars] = {};
+    WCHAR folder[kNameChars] = {};
+    const WCHAR* initialFolder = nullptr;
+    if (HasVisibleText(name)) {
+        // The file part starts the dialog; the characters in front of it, or
+        // else the system directory, are its folder.
+        WCHAR title[kTitleChars] = {};
+        if (GetFileTitleW(name, title, kTitleChars) != 0) title[0] = 0;
+        std::memcpy(file, title, sizeof title);
+        const size_t prefix = std::char_traits<WCHAR>::length(name) - std::char_traits<WCHAR>::length(title);
+        if (prefix > 0) std::memcpy(folder, name, prefix * sizeof(WCHAR));
+        else GetSystemDirectoryW(folder, kNameChars);
+        initialFolder = folder;
+    }
+    // The filter string's last character separates its parts.
+    WCHAR filter[MESSAGE_TEXT_CHARS + 2] = {};
+    int length = LoadStringW(GetDriverInstance(), STRING_FILTER, filter, MESSAGE_TEXT_CHARS + 1);
+    if (length > 0) {
+        const WCHAR separator = filter[length - 1];
+        for (int i = 0; i < length; ++i)
+            if (filter[i] == separator) filter[i] = 0;
+    }
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFilter = filter;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kNameChars;
+    ofn.lpstrInitialDir = initialFolder;
+    ofn.lpstrDefExt = u"ini";
+    BOOL picked;
+    if (direction == SETTINGS_SAVE) {
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_LONGNAMES;
+        picked = GetSaveFileNameW(&ofn);
+    } else {
+        ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
+        picked = GetOpenFileNameW(&ofn);
+    }
+    if (!picked) return FALSE;
+    Remember(name, file);
+    if (chosen != nullptr) std::memcpy(chosen, file, sizeof file);
+    return TRUE;
+}
+
 void OnSaveOrLoad(HWND dialog, SHEETCONTEXT* context, int direction) {
     const int edit = direction == SETTINGS_SAVE ? kWriteName : kReadName;
     WCHAR name[kNameChars + 1] = {};
@@ -133,131 +269,6 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
 }
 
 }  // namespace
-
-BOOL CheckFileTitle(HWND /*dialog*/, const WCHAR* name, WCHAR* buffer, int length) {
-    return GetFileTitleW(name, buffer, static_cast<WORD>(length)) == 0 ? TRUE : FALSE;
-}
-
-BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path) {
-    SHORT density = -1, mecha = -1;
-    ReadDeviceValues(path, &density, &mecha);
-    // A head density or mechanism the driver cannot work with (also one the
-    // file lacks) would make the stored settings unusable: such a file is
-    // refused before anything is asked.
-    if (!IsUsableDeviceValues(density, mecha)) {
-        ShowMessageById(dialog, MSG_UNUSABLE_DEVICE, MB_ICONSTOP);
-        return FALSE;
-    }
-    PRINTEREXTRA& prn = context->WorkImage.prn;
-    if (density != prn.HeadDensity) {
-        if (!AskToLoad(dialog, MSG_OTHER_DENSITY)) return FALSE;
-        prn.HeadDensity = density;
-        ShowMessageById(dialog, MSG_CHECK_DENSITY, MB_ICONEXCLAMATION);
-    }
-    if (mecha != prn.Mecha) {
-        if (!AskToLoad(dialog, MSG_OTHER_MECHA)) return FALSE;
-        ShowMessageById(dialog, MSG_CHECK_MECHA, MB_ICONEXCLAMATION);
-    }
-    return TRUE;
-}
-
-BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction) {
-    char path[MAX_PATH] = {};
-    if (!SettingsFilePath(name, path, MAX_PATH)) return FALSE;
-    if (direction == SETTINGS_SAVE) return SaveSettingsFile(context, path);
-    if (!IsSettingsFile(path)) {
-        ShowMessageById(dialog, MSG_NOT_SETTINGS, MB_ICONSTOP);
-        return FALSE;
-    }
-    if (!CheckFileVersion(path)) {
-        ShowMessageById(dialog, MSG_BAD_VERSION, MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    if (!CheckDeviceSection(dialog, context, path)) return FALSE;
-    if (LoadSettingsFile(context, path) != SETTINGSFILE_OK) return FALSE;
-    if (context->Fonts.DecoFontCount > 0 || context->Fonts.BarFontCount > 0)
-        ShowMessageById(dialog, MSG_FONT_NAMES, MB_ICONEXCLAMATION);
-    return TRUE;
-}
-
-BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction) {
-    DEVMODEIMAGE before;
-    if (direction == SETTINGS_LOAD) before = context->WorkImage;
-    if (!HasVisibleText(name)) {
-        ShowMessageById(dialog, MSG_NO_NAME, MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    WCHAR title[kTitleChars] = {};
-    if (!CheckFileTitle(dialog, name, title, kTitleChars)) return FALSE;
-    // The name must end in ".ini" or ".INI"; a shorter name, or one that code
-    // page 932 cannot carry, is refused the same way.
-    const std::u16string_view text(name);
-    const std::u16string_view tail = text.size() >= 4 ? text.substr(text.size() - 4) : std::u16string_view();
-    if ((tail != u".ini" && tail != u".INI") || !IsCodePageText(name, static_cast<int>(text.size()))) {
-        ShowMessageById(dialog, MSG_BAD_NAME, MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    SetWaitCursor(TRUE);
-    if (!TransferSettingsFile(dialog, name, context, direction)) {
-        if (direction == SETTINGS_LOAD) context->WorkImage = before;
-        SetWaitCursor(FALSE);
-        return FALSE;
-    }
-    // The first 260 bytes of the name are remembered for the next sheet.
-    WCHAR stored[BACKUP_NAME_CHARS] = {};
-    for (size_t i = 0; i < text.size() && i < BACKUP_NAME_CHARS; ++i) stored[i] = text[i];
-    SetPrinterDataValue(context->Printer.Handle, direction == SETTINGS_SAVE ? kWriteNameValue : kReadNameValue, stored,
-                        kStoredNameBytes);
-    SetWaitCursor(FALSE);
-    return TRUE;
-}
-
-BOOL BrowseSettingsFile(HWND dialog, SHEETCONTEXT* context, int direction, WCHAR* chosen) {
-    WCHAR* name = RememberedName(context, direction);
-    WCHAR file[kNameChars] = {};
-    WCHAR folder[kNameChars] = {};
-    const WCHAR* initialFolder = nullptr;
-    if (HasVisibleText(name)) {
-        // The file part starts the dialog; the characters in front of it, or
-        // else the system directory, are its folder.
-        WCHAR title[kTitleChars] = {};
-        if (GetFileTitleW(name, title, kTitleChars) != 0) title[0] = 0;
-        std::memcpy(file, title, sizeof title);
-        const size_t prefix = std::char_traits<WCHAR>::length(name) - std::char_traits<WCHAR>::length(title);
-        if (prefix > 0) std::memcpy(folder, name, prefix * sizeof(WCHAR));
-        else GetSystemDirectoryW(folder, kNameChars);
-        initialFolder = folder;
-    }
-    // The filter string's last character separates its parts.
-    WCHAR filter[MESSAGE_TEXT_CHARS + 2] = {};
-    int length = LoadStringW(GetDriverInstance(), STRING_FILTER, filter, MESSAGE_TEXT_CHARS + 1);
-    if (length > 0) {
-        const WCHAR separator = filter[length - 1];
-        for (int i = 0; i < length; ++i)
-            if (filter[i] == separator) filter[i] = 0;
-    }
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialog;
-    ofn.lpstrFilter = filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = kNameChars;
-    ofn.lpstrInitialDir = initialFolder;
-    ofn.lpstrDefExt = u"ini";
-    BOOL picked;
-    if (direction == SETTINGS_SAVE) {
-        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_LONGNAMES;
-        picked = GetSaveFileNameW(&ofn);
-    } else {
-        ofn.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_LONGNAMES;
-        picked = GetOpenFileNameW(&ofn);
-    }
-    if (!picked) return FALSE;
-    Remember(name, file);
-    if (chosen != nullptr) std::memcpy(chosen, file, sizeof file);
-    return TRUE;
-}
 
 INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {

@@ -44,22 +44,6 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path);
 inline constexpr int DLG_BACKUP = 153;
 // The settings-file dialog; its parameter is the sheet context.
 INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-// Checks `name`, saves (SETTINGS_SAVE) or loads the file and, on success,
-// remembers the name in the printer's data. Every refusal shows its message;
-// a failed load leaves the working image as it was.
-BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction);
-// The save or open dialog, starting from the remembered name. When a file is
-// chosen its path becomes the remembered name (cut to its buffer) and, whole,
-// `chosen` (260 characters, may be null); answers whether one was chosen.
-BOOL BrowseSettingsFile(HWND dialog, SHEETCONTEXT* context, int direction, WCHAR* chosen);
-// TRUE when the file-title function accepts `name` with `length` characters.
-BOOL CheckFileTitle(HWND dialog, const WCHAR* name, WCHAR* buffer, int length);
-// The whole transfer of the named file (a bare name lives in the system
-// directory), with the load's checks and questions.
-BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction);
-// Asks before a file of another head density or mechanism is loaded; OK takes
-// the file's head density into the working image. FALSE when the user declined.
-BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path);
 
 namespace drvui {
 // The settings-file dialog's template (153) and strings.

@@ -9,6 +9,19 @@
 
 namespace {
 
+struct DESCRIPTIONTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const DESCRIPTIONENTRY* Rows;
+};
+struct PERMISSIONTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const DWORD* Controls;  // 0 ends the list
+};
+struct DIALOGMESSAGE {
+    WORD Id;  // 0 ends the table
+    const WCHAR* Text;
+};
+
 constexpr DESCRIPTIONENTRY kDesc153[] = {
     {1176, 2263, 0, 0, 0}, {1178, 2264, 0, 0, 0}, {1060, 2265, 0, 0, 0}, {1061, 2266, 0, 0, 0},
     {1175, 2267, 0, 0, 0}, {1177, 2268, 0, 0, 0}, {0, 0, 0, 0, 0},
@@ -122,20 +135,19 @@ void FillPlaceholders(WCHAR* dest, size_t destChars, const WCHAR* format, std::i
     FormatTextW(dest, destChars, u"%s", out.c_str());
 }
 
-}  // namespace
-
-const DESCRIPTIONTABLE DescriptionTables[] = {
+constexpr DESCRIPTIONTABLE DescriptionTables[] = {
     {153, kDesc153}, {127, kDesc127}, {129, kDesc129}, {125, kDesc125}, {110, kDesc110},
     {111, kDesc111}, {114, kDesc114}, {117, kDesc117}, {154, kDesc154}, {155, kDesc155},
     {122, kDesc122}, {157, kDesc157}, {0, nullptr},
 };
 
-const PERMISSIONTABLE PermissionControlTable[] = {
+constexpr PERMISSIONTABLE PermissionControlTable[] = {
     {153, kPerm153}, {129, kPerm129}, {110, kPerm110}, {111, kPerm111},
     {117, kPerm117}, {122, kPerm122}, {157, kPerm157}, {0, nullptr},
 };
 
-const DIALOGMESSAGE DialogMessageTable[] = {
+// The texts built into the user interface; they win over the string table.
+constexpr DIALOGMESSAGE DialogMessageTable[] = {
     {2411,
      u"ﾌｫｰﾑｵｰﾊﾞｰﾚｲﾃﾞｰﾀを送信しました。\n\n正常に登録できたかどうかを確認するために、送信終了後ﾌﾟﾘﾝﾀﾌｫﾙﾀﾞからﾄﾞﾗｲﾊﾞの"
      u"ﾌﾟﾛﾊﾟﾃｨ画面を表示し、「印刷設定」ﾌﾟﾛﾊﾟﾃｨ画面の「拡張処理設定」ﾀﾌﾞ画面にある「ﾌﾟﾘﾝﾀからｵｰﾊﾞｰﾚｲ情報を取得」ﾎﾞﾀﾝを押してください。"},
@@ -158,6 +170,8 @@ const DIALOGMESSAGE DialogMessageTable[] = {
     {2203, u"用紙長さの設定が間違っています。\n《印字可能領域のラベル上端と長さを加算した値がラベル長さより大きいです。》"},
     {0, nullptr},
 };
+
+}  // namespace
 
 const DESCRIPTIONENTRY* FindDescriptionTable(int dialog) {
     for (const DESCRIPTIONTABLE* t = DescriptionTables; t->DialogId != 0; ++t)

@@ -26,6 +26,19 @@ void ReadName(SHEETCONTEXT* context, const WCHAR* value, WCHAR* dest) {
     dest[BACKUP_NAME_CHARS - 1] = 0;
 }
 
+// Direction 0 reads the count of "CreateFont Number" (0 unless 6 bytes);
+// direction 1 stores {count, DRIVER_VERSION, 0} and answers the count, or -1
+// when the write failed.
+int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction) {
+    if (direction == 0) return ReadCreateFontCount(hPrinter, printerName);
+    CREATEFONTCOUNT record{static_cast<SHORT>(count), DRIVER_VERSION, 0};
+    return SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &record, sizeof record) ? count : -1;
+}
+
+BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* /*printerName*/, const CREATEFONT* table) {
+    return SetPrinterDataValue(hPrinter, VALUE_BARCODE_TT_TABLE, table, BARCODE_TT_TABLE_BYTES);
+}
+
 }  // namespace
 
 // Trims the two counts by the create-font page's rule: barcode fonts first, up
@@ -67,12 +80,6 @@ bool ReadStoredCreateFonts(HANDLE hPrinter, const WCHAR* printerName, std::vecto
 }
 
 }  // namespace
-
-int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction) {
-    if (direction == 0) return ReadCreateFontCount(hPrinter, printerName);
-    CREATEFONTCOUNT record{static_cast<SHORT>(count), DRIVER_VERSION, 0};
-    return SetPrinterDataValue(hPrinter, VALUE_CREATEFONT_NUMBER, &record, sizeof record) ? count : -1;
-}
 
 void LoadSheetFontData(SHEETCONTEXT* context) {
     if (!LoadsFonts(context)) return;
@@ -154,8 +161,4 @@ void WriteSheetAgfaTable(SHEETCONTEXT* context) {
 void WriteSheetBarcodeTTTable(SHEETCONTEXT* context) {
     if (!context->TrueType.BarcodeTTTableLoaded) return;
     WriteBarTrueTypeTable(context->Printer.Handle, context->Printer.Name, context->TrueType.BarcodeTTFontTable);
-}
-
-BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* /*printerName*/, const CREATEFONT* table) {
-    return SetPrinterDataValue(hPrinter, VALUE_BARCODE_TT_TABLE, table, BARCODE_TT_TABLE_BYTES);
 }

@@ -12,10 +12,6 @@ void LoadSheetFontData(SHEETCONTEXT* context);
 void FreeSheetFontData(SHEETCONTEXT* context);
 // Barcode fonts first, at most 70; decorated fonts at most what is left of 70.
 void TrimCreateFontCounts(int* decoCount, int* barCount);
-// Direction 0 reads the count of "CreateFont Number" (0 unless 6 bytes);
-// direction 1 stores {count, DRIVER_VERSION, 0} and answers the count, or -1
-// when the write failed.
-int TransferCreateFontCount(HANDLE hPrinter, const WCHAR* printerName, int count, int direction);
 // Stores the lists, trimmed as above: "CreateFont Data" first, then
 // "CreateFont Number" only when the data was stored; answers whether both were.
 BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCount, int barCount,
@@ -25,4 +21,3 @@ BOOL WriteCreateFontData(HANDLE hPrinter, const WCHAR* printerName, int decoCoun
 void WriteSheetCreateFonts(SHEETCONTEXT* context);
 void WriteSheetAgfaTable(SHEETCONTEXT* context);
 void WriteSheetBarcodeTTTable(SHEETCONTEXT* context);
-BOOL WriteBarTrueTypeTable(HANDLE hPrinter, const WCHAR* printerName, const CREATEFONT* table);

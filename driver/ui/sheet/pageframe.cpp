@@ -9,6 +9,19 @@
 #include "driver/ui/sheet/toolkit.h"
 #include "platform/ui/commctrl.h"
 
+namespace {
+
+void SetDlgContext(HWND window, int index, void* pointer) {
+    SetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR)),
+                      reinterpret_cast<LONG_PTR>(pointer));
+}
+
+void* GetDlgContext(HWND window, int index) {
+    return reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR))));
+}
+
+// Keeps the sheet context of a page (the PROPSHEETPAGEW's parameter) at
+// WM_INITDIALOG and answers it, null when it is missing or damaged.
 SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage) {
     auto* psp = reinterpret_cast<PROPSHEETPAGEW*>(propSheetPage);
     auto* context = psp ? reinterpret_cast<SHEETCONTEXT*>(psp->lParam) : nullptr;
@@ -16,14 +29,26 @@ SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage) {
     return IsValidSheetContext(context) ? context : nullptr;
 }
 
-SHEETCONTEXT* PageContext(HWND page) {
-    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(page, 0));
-    return IsValidSheetContext(context) ? context : nullptr;
-}
-
+// Sets the page's message result and answers TRUE.
 INT_PTR SetPageAnswer(HWND page, LRESULT value) {
     SetWindowLongPtrW(page, DWLP_MSGRESULT, value);
     return TRUE;
+}
+
+BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND /*page*/) {
+    if (!IsValidSheetContext(context) || context->Pages.Count < 1 || context->Pages.Entry[0].Kind != PAGEKIND_DIALOG ||
+        context->Host.pfnComPropSheet == nullptr)
+        return FALSE;
+    LONG_PTR r = context->Host.pfnComPropSheet(context->Host.hComPropSheet, CPSFUNC_SET_RESULT,
+                                               reinterpret_cast<LPARAM>(context->Host.PageUI[0].hPage), CPSUI_OK);
+    return r != 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+SHEETCONTEXT* PageContext(HWND page) {
+    auto* context = static_cast<SHEETCONTEXT*>(GetDlgContext(page, 0));
+    return IsValidSheetContext(context) ? context : nullptr;
 }
 
 SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter) {
@@ -58,15 +83,6 @@ void FillOptionCombo(HWND window, int control, const OPTIONENTRY* table) {
                             reinterpret_cast<LPARAM>(table[row].Name));
 }
 
-BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND /*page*/) {
-    if (!IsValidSheetContext(context) || context->Pages.Count < 1 || context->Pages.Entry[0].Kind != PAGEKIND_DIALOG ||
-        context->Host.pfnComPropSheet == nullptr)
-        return FALSE;
-    LONG_PTR r = context->Host.pfnComPropSheet(context->Host.hComPropSheet, CPSFUNC_SET_RESULT,
-                                               reinterpret_cast<LPARAM>(context->Host.PageUI[0].hPage), CPSUI_OK);
-    return r != 0 ? TRUE : FALSE;
-}
-
 BOOL MarkPageChanged(HWND page) {
     if (GetOsVersionCode() >= OSVER_2000) SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
     return TRUE;
@@ -81,15 +97,6 @@ BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND /*window*/) {
     if (!IsValidSheetContext(context)) return FALSE;
     FillPublicDevmode(context->Image, context->Printer.Handle, context->Printer.Name);
     return TRUE;
-}
-
-void SetDlgContext(HWND window, int index, void* pointer) {
-    SetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR)),
-                      reinterpret_cast<LONG_PTR>(pointer));
-}
-
-void* GetDlgContext(HWND window, int index) {
-    return reinterpret_cast<void*>(GetWindowLongPtrW(window, DWLP_USER + index * static_cast<int>(sizeof(LONG_PTR))));
 }
 
 INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter) {

@@ -9,22 +9,15 @@
 #include "platform/ui/commctrl.h"
 
 // ---------------------------------------------------------------- page glue
-BOOL SetSheetResultOk(SHEETCONTEXT* context, HWND page);
 BOOL MarkPageChanged(HWND page);
 BOOL MarkSheetChanged(HWND dialog);
 BOOL RefreshPublicFields(SHEETCONTEXT* context, HWND window);
-void SetDlgContext(HWND window, int index, void* pointer);
-void* GetDlgContext(HWND window, int index);
 INT_PTR RunDialogBox(HINSTANCE instance, HWND owner, int templateId, DLGPROC proc, LPARAM parameter);
 
 // ---------------------------------------------------------------- page conventions
-// Keeps the sheet context of a page (the PROPSHEETPAGEW's parameter) at
-// WM_INITDIALOG and answers it; PageContext answers it later, null when the
-// page has none or it is damaged.
-SHEETCONTEXT* KeepPageContext(HWND page, LPARAM propSheetPage);
+// The sheet context a page kept at WM_INITDIALOG (the PROPSHEETPAGEW's
+// parameter); null when the page has none or it is damaged.
 SHEETCONTEXT* PageContext(HWND page);
-// Sets the page's message result and answers TRUE.
-INT_PTR SetPageAnswer(HWND page, LRESULT value);
 // Keeps the sheet context a modal dialog was opened with; a missing or damaged
 // one ends the dialog with 2 and answers null.
 SHEETCONTEXT* KeepDialogContext(HWND dialog, LPARAM parameter);

@@ -9,6 +9,18 @@
 
 namespace {
 
+struct SPINEDITENTRY {
+    DWORD EditId;  // 0 ends a dialog's rows
+    DWORD SpinId;
+    SHORT Minimum;
+    SHORT Maximum;
+    WORD Unit;
+};
+struct SPINEDITTABLE {
+    DWORD DialogId;  // 0 ends the table
+    const SPINEDITENTRY* Rows;
+};
+
 constexpr SPINEDITENTRY kSpin114[] = {
     {1053, 1102, 250, 1180, UNIT_MM}, {1080, 1103, 150, 2060, UNIT_MM}, {1054, 1104, 0, 80, UNIT_MM},
     {1056, 1106, 0, 1180, UNIT_MM},   {1067, 1107, 0, 2060, UNIT_MM},
@@ -35,6 +47,30 @@ constexpr SPINEDITENTRY kSpin117[] = {
     {0, 0, 0, 0, 0},
 };
 
+constexpr SPINEDITTABLE SpinEditTable[] = {
+    {114, kSpin114}, {111, kSpin111}, {125, kSpin125}, {127, kSpin127}, {117, kSpin117}, {0, nullptr},
+};
+
+const SPINEDITENTRY* FindSpinEditTable(int dialog) {
+    for (const SPINEDITTABLE* t = SpinEditTable; t->DialogId != 0; ++t)
+        if (static_cast<int>(t->DialogId) == dialog) return t->Rows;
+    return nullptr;
+}
+
+void InitSpinEditLong(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, LONG value, int unit) {
+    int edit = GetEditOfSpin(dialog, spin);
+    if (edit == 0) return;
+    HWND spinWnd = GetDlgItem(window, spin);
+    HWND editWnd = GetDlgItem(window, edit);
+    SendMessageW(spinWnd, UDM_SETRANGE, 0, MAKELONG(maximum, minimum));
+    SHORT pos = static_cast<SHORT>(static_cast<WORD>(value & 0xFFFF));
+    if (pos < minimum) pos = minimum;
+    SendMessageW(spinWnd, UDM_SETPOS, 0, MAKELONG(pos, 0));
+    SendMessageW(editWnd, EM_LIMITTEXT, static_cast<WPARAM>(GetEditTextLimit(minimum, maximum, unit)), 0);
+    WCHAR text[FIXED_TEXT_CHARS];
+    SetWindowTextW(editWnd, FormatUnitLong(value, text, unit));
+}
+
 const SPINEDITENTRY* FindRow(int dialog, int edit) {
     const SPINEDITENTRY* rows = FindSpinEditTable(dialog);
     if (rows == nullptr) return nullptr;
@@ -52,16 +88,6 @@ LONG EditValue(HWND window, int edit, int unit) {
 }
 
 }  // namespace
-
-const SPINEDITTABLE SpinEditTable[] = {
-    {114, kSpin114}, {111, kSpin111}, {125, kSpin125}, {127, kSpin127}, {117, kSpin117}, {0, nullptr},
-};
-
-const SPINEDITENTRY* FindSpinEditTable(int dialog) {
-    for (const SPINEDITTABLE* t = SpinEditTable; t->DialogId != 0; ++t)
-        if (static_cast<int>(t->DialogId) == dialog) return t->Rows;
-    return nullptr;
-}
 
 int GetEditOfSpin(int dialog, int spin) {
     const SPINEDITENTRY* rows = FindSpinEditTable(dialog);
@@ -125,20 +151,6 @@ void InitSpinEdit(HWND window, int dialog, int spin, SHORT minimum, SHORT maximu
     SendMessageW(editWnd, EM_LIMITTEXT, static_cast<WPARAM>(GetEditTextLimit(minimum, maximum, unit)), 0);
     WCHAR text[FIXED_TEXT_CHARS];
     SetWindowTextW(editWnd, FormatUnitValue(shown, text, unit));
-}
-
-void InitSpinEditLong(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, LONG value, int unit) {
-    int edit = GetEditOfSpin(dialog, spin);
-    if (edit == 0) return;
-    HWND spinWnd = GetDlgItem(window, spin);
-    HWND editWnd = GetDlgItem(window, edit);
-    SendMessageW(spinWnd, UDM_SETRANGE, 0, MAKELONG(maximum, minimum));
-    SHORT pos = static_cast<SHORT>(static_cast<WORD>(value & 0xFFFF));
-    if (pos < minimum) pos = minimum;
-    SendMessageW(spinWnd, UDM_SETPOS, 0, MAKELONG(pos, 0));
-    SendMessageW(editWnd, EM_LIMITTEXT, static_cast<WPARAM>(GetEditTextLimit(minimum, maximum, unit)), 0);
-    WCHAR text[FIXED_TEXT_CHARS];
-    SetWindowTextW(editWnd, FormatUnitLong(value, text, unit));
 }
 
 LONG GetEditValue(HWND window, int dialog, int edit, int unit) {

@@ -53,6 +53,30 @@ int64_t ConvertSigned(int64_t value, int from, int to, int dpi) {
     return value < 0 ? -converted : converted;
 }
 
+// Fixed-point text of `value` with `decimals` digits behind the point
+// (118.0 for 1180 with one decimal). `buffer` holds FIXED_TEXT_CHARS.
+WCHAR* FormatFixedPoint(LONG value, WCHAR* buffer, int decimals) {
+    if (buffer == nullptr) return buffer;
+    if (decimals < 0) decimals = 0;
+    if (decimals > 5) decimals = 5;
+    bool negative = value < 0;
+    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    // Digits behind four zeros, so that there is always a digit before the point.
+    char digits[24];
+    int len = std::snprintf(digits, sizeof digits, "0000%u", magnitude);
+    std::string text(digits, static_cast<size_t>(len));
+    if (decimals > 0) text.insert(text.size() - static_cast<size_t>(decimals), 1, '.');
+    size_t pointAt = decimals > 0 ? text.size() - static_cast<size_t>(decimals) - 1 : text.size();
+    size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos || first >= pointAt) first = pointAt - 1;  // keep one '0' before the point
+    text.erase(0, first);
+    if (negative) text.insert(text.begin(), '-');
+    size_t n = text.size() < FIXED_TEXT_CHARS - 1 ? text.size() : FIXED_TEXT_CHARS - 1;
+    for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
+    buffer[n] = 0;
+    return buffer;
+}
+
 }  // namespace
 
 int FormatTextW(WCHAR* buffer, size_t chars, const WCHAR* format, ...) {
@@ -74,28 +98,6 @@ int FormatTextW(WCHAR* buffer, size_t chars, const WCHAR* format, ...) {
 LONG PowerOfTen(int n) {
     static constexpr LONG kPowers[] = {1, 10, 100, 1000, 10000, 100000};
     return n >= 0 && n <= 5 ? kPowers[n] : 0;
-}
-
-WCHAR* FormatFixedPoint(LONG value, WCHAR* buffer, int decimals) {
-    if (buffer == nullptr) return buffer;
-    if (decimals < 0) decimals = 0;
-    if (decimals > 5) decimals = 5;
-    bool negative = value < 0;
-    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    // Digits behind four zeros, so that there is always a digit before the point.
-    char digits[24];
-    int len = std::snprintf(digits, sizeof digits, "0000%u", magnitude);
-    std::string text(digits, static_cast<size_t>(len));
-    if (decimals > 0) text.insert(text.size() - static_cast<size_t>(decimals), 1, '.');
-    size_t pointAt = decimals > 0 ? text.size() - static_cast<size_t>(decimals) - 1 : text.size();
-    size_t first = text.find_first_not_of('0');
-    if (first == std::string::npos || first >= pointAt) first = pointAt - 1;  // keep one '0' before the point
-    text.erase(0, first);
-    if (negative) text.insert(text.begin(), '-');
-    size_t n = text.size() < FIXED_TEXT_CHARS - 1 ? text.size() : FIXED_TEXT_CHARS - 1;
-    for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>(text[i]);
-    buffer[n] = 0;
-    return buffer;
 }
 
 WCHAR* FormatUnitValue(SHORT value, WCHAR* buffer, int unit) { return FormatUnitLong(value, buffer, unit); }

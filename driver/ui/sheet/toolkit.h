@@ -26,9 +26,6 @@ int FormatTextW(WCHAR* buffer, size_t chars, const WCHAR* format, ...);
 // 1 for 0, 10^n for n from 1 to 5, 0 otherwise.
 LONG PowerOfTen(int n);
 
-// Fixed-point text of `value` with `decimals` digits behind the point
-// (118.0 for 1180 with one decimal). `buffer` holds FIXED_TEXT_CHARS.
-WCHAR* FormatFixedPoint(LONG value, WCHAR* buffer, int decimals);
 // One decimal for UNIT_MM, three for UNIT_INCH, a plain integer otherwise.
 WCHAR* FormatUnitValue(SHORT value, WCHAR* buffer, int unit);
 WCHAR* FormatUnitLong(LONG value, WCHAR* buffer, int unit);
@@ -62,27 +59,12 @@ BOOL IsCodePageText(const WCHAR* text, int count);
 LONG RoundToInt(float x);
 
 // ---------------------------------------------------------------- edit and up-down pairs
-struct SPINEDITENTRY {
-    DWORD EditId;  // 0 ends a dialog's rows
-    DWORD SpinId;
-    SHORT Minimum;
-    SHORT Maximum;
-    WORD Unit;
-};
-struct SPINEDITTABLE {
-    DWORD DialogId;  // 0 ends the table
-    const SPINEDITENTRY* Rows;
-};
-extern const SPINEDITTABLE SpinEditTable[];
-
-const SPINEDITENTRY* FindSpinEditTable(int dialog);
 int GetEditOfSpin(int dialog, int spin);
 int GetSpinOfEdit(int dialog, int edit);
 BOOL GetSpinRange(int dialog, int edit, SHORT* minimum, SHORT* maximum, int unit, int dpi);
 int GetEditTextLimit(LONG minimum, LONG maximum, int unit);
 void InitSpinEdit(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, SHORT value, int unit,
                   BOOL setBuddy);
-void InitSpinEditLong(HWND window, int dialog, int spin, SHORT minimum, SHORT maximum, LONG value, int unit);
 LONG GetEditValue(HWND window, int dialog, int edit, int unit);
 BOOL CheckIntegerEdit(HWND window, int dialog, int edit);
 int CheckEditRange(HWND window, int dialog, int edit, int unit);
@@ -102,30 +84,14 @@ struct DESCRIPTIONENTRY {
     SHORT Minimum;
     SHORT Maximum;
 };
-struct DESCRIPTIONTABLE {
-    DWORD DialogId;  // 0 ends the table
-    const DESCRIPTIONENTRY* Rows;
-};
-extern const DESCRIPTIONTABLE DescriptionTables[];
 const DESCRIPTIONENTRY* FindDescriptionTable(int dialog);
 BOOL ShowControlDescription(HWND window, const DESCRIPTIONENTRY* table, int control, int lineControl, int unit,
                             int dpi);
 
 // ---------------------------------------------------------------- permission
-struct PERMISSIONTABLE {
-    DWORD DialogId;  // 0 ends the table
-    const DWORD* Controls;  // 0 ends the list
-};
-extern const PERMISSIONTABLE PermissionControlTable[];
 BOOL DisableWithoutPermission(HWND window, const SHEETCONTEXT* context, int dialog);
 
 // ---------------------------------------------------------------- messages
-struct DIALOGMESSAGE {
-    WORD Id;  // 0 ends the table
-    const WCHAR* Text;
-};
-// The texts built into the user interface; they win over the string table.
-extern const DIALOGMESSAGE DialogMessageTable[];
 inline constexpr int MESSAGE_TEXT_CHARS = 510;
 void LoadMessageText(WCHAR* buffer, int number, int bufferChars);
 int ShowMessageById(HWND window, int number, UINT flags);
