@@ -14,6 +14,11 @@
 
 namespace {
 
+// The two faces of the preview: the fixed-pitch face and its proportional
+// variant.
+constexpr WCHAR PREVIEW_FIXED_FACE[] = u"QX Gothic";
+constexpr WCHAR PREVIEW_PROPORTIONAL_FACE[] = u"QX PGothic";
+
 constexpr int IDC_NAME = 1144;
 constexpr int IDC_RESIDENT = 1135;
 constexpr int IDC_DECORATE_ON = 1002;

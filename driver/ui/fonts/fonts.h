@@ -82,10 +82,6 @@ INT_PTR HandleFontDialogMessage(const FONTDIALOGHANDLERS& handlers, HWND dialog,
                                 LPARAM lParam);
 
 INT_PTR DecoFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-// The two faces of the preview: the fixed-pitch face and its proportional
-// variant.
-inline constexpr WCHAR PREVIEW_FIXED_FACE[] = u"QX Gothic";
-inline constexpr WCHAR PREVIEW_PROPORTIONAL_FACE[] = u"QX PGothic";
 
 INT_PTR BarFontDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -21,6 +21,10 @@
 
 namespace {
 
+constexpr WORD ICON_ID_PRINTER = 64062;  // a standard icon of the sheet host
+constexpr WORD STRING_ID_DEVICE_TITLE = 64717;
+constexpr WORD STRING_ID_OPTION_NAME = 64734;
+
 struct PageRow {
     DWORD TemplateId;
     DLGPROC Proc;

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int BITMAP_REGISTER_GUIDE = 155;
+
 struct GUIDEBITMAPENTRY {
     int DialogId;
     int ControlId;

@@ -12,7 +12,6 @@
 inline constexpr int IDC_PAGE_PREVIEW = 1181;      // on the paper page
 inline constexpr int IDC_REGISTER_PREVIEW = 1180;  // in the registration dialog
 inline constexpr int BITMAP_PREVIEW_BACKGROUND = 160;
-inline constexpr int BITMAP_REGISTER_GUIDE = 155;
 
 void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry,
                       int controlId, BOOL wholeView);

@@ -15,6 +15,9 @@
 
 namespace {
 
+constexpr int SETTINGS_SAVE = 1;
+constexpr int SETTINGS_LOAD = 0;
+
 constexpr int kWriteName = 1176, kWriteBrowse = 1175, kSave = 1060;
 constexpr int kReadName = 1178, kReadBrowse = 1177, kLoad = 1061;
 constexpr int kClose = 1209;

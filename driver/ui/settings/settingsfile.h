@@ -10,9 +10,6 @@
 #include "driver/ui/sheet/sheetcontext.h"
 #include "platform/ui/uitest.h"
 
-inline constexpr int SETTINGS_SAVE = 1;
-inline constexpr int SETTINGS_LOAD = 0;
-
 // What a load found wrong with a file; SETTINGSFILE_OK when it was taken.
 enum SETTINGSRESULT : int {
     SETTINGSFILE_OK = 0,

@@ -18,9 +18,6 @@ inline constexpr int MAX_PAGES = 20;
 inline constexpr uint64_t PAGEKIND_DIALOG = 5;
 inline constexpr int PRINTER_NAME_CHARS = 260;
 inline constexpr int BACKUP_NAME_CHARS = 130;
-inline constexpr WORD ICON_ID_PRINTER = 64062;       // a standard icon of the sheet host
-inline constexpr WORD STRING_ID_DEVICE_TITLE = 64717;
-inline constexpr WORD STRING_ID_OPTION_NAME = 64734;
 
 enum SHEETMODE : LONG {
     SHEETMODE_DOCUMENT = 0,

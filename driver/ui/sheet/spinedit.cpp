@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int DIALOG_PAPER_REGISTRATION = 114;
+
 struct SPINEDITENTRY {
     DWORD EditId;  // 0 ends a dialog's rows
     DWORD SpinId;

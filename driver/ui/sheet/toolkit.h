@@ -69,7 +69,6 @@ LONG GetEditValue(HWND window, int dialog, int edit, int unit);
 BOOL CheckIntegerEdit(HWND window, int dialog, int edit);
 int CheckEditRange(HWND window, int dialog, int edit, int unit);
 // Paper registration dialog (114) only.
-inline constexpr int DIALOG_PAPER_REGISTRATION = 114;
 BOOL CheckDecimalEdit(HWND window, int edit, int unit);
 BOOL HandleSizeEditNotify(HWND window, WORD code, int edit, SHEETCONTEXT* context, int unit);
 void RefreshEditText(HWND window, int edit, int unit);
