@@ -104,13 +104,6 @@ void ManualClock::Advance(uint64_t ms) {
     changed_.notify_all();
 }
 
-void ManualClock::Set(uint64_t ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    now_ = ms;
-    ++wakeCount_;
-    changed_.notify_all();
-}
-
 void ManualClock::SetAutoAdvance(bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     autoAdvance_ = on;

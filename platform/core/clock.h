@@ -63,7 +63,6 @@ public:
     void Sleep(DWORD ms) override;
     bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs) override;
     void Advance(uint64_t ms);
-    void Set(uint64_t ms);
     void SetAutoAdvance(bool on);
     // Total milliseconds asked of Sleep on this clock (tests check pauses).
     uint64_t SleptMs();

@@ -380,15 +380,5 @@ LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent) {
     }
 }
 
-LPWSTR CharNextW(LPCWSTR lpsz) {
-    if (*lpsz == 0) return const_cast<LPWSTR>(lpsz);
-    return const_cast<LPWSTR>(lpsz + 1);
-}
-
-LPWSTR CharPrevW(LPCWSTR lpszStart, LPCWSTR lpszCurrent) {
-    if (lpszCurrent <= lpszStart) return const_cast<LPWSTR>(lpszStart);
-    return const_cast<LPWSTR>(lpszCurrent - 1);
-}
-
 UINT GetACP() { return 932; }
 UINT GetOEMCP() { return 932; }

@@ -44,8 +44,6 @@ BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar);
 // Character stepping through ANSI (code page 932) text.
 LPSTR CharNextA(LPCSTR lpsz);
 LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent);
-LPWSTR CharNextW(LPCWSTR lpsz);
-LPWSTR CharPrevW(LPCWSTR lpszStart, LPCWSTR lpszCurrent);
 
 UINT GetACP();
 UINT GetOEMCP();

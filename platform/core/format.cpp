@@ -350,13 +350,6 @@ int _snwprintf(LPWSTR buffer, size_t count, LPCWSTR format, ...) {
     return n;
 }
 
-HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, va_list argList) {
-    return CchVPrintf(pszDest, cchDest, pszFormat, argList);
-}
-HRESULT StringCchVPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, va_list argList) {
-    return CchVPrintf(pszDest, cchDest, pszFormat, argList);
-}
-
 HRESULT StringCchPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, ...) {
     va_list ap;
     va_start(ap, pszFormat);
@@ -376,7 +369,6 @@ HRESULT StringCchPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, ...) {
 namespace qx::core {
 
 std::u16string VFormatW(const char16_t* format, va_list args) { return VFormat(format, args); }
-std::string VFormatA(const char* format, va_list args) { return VFormat(format, args); }
 
 std::u16string FormatW(const char16_t* format, ...) {
     va_list ap;

@@ -30,9 +30,7 @@ int _vsnwprintf(LPWSTR buffer, size_t count, LPCWSTR format, va_list argptr);
 // Always terminated; answers 0, STRSAFE_E_INSUFFICIENT_BUFFER when the text
 // was cut, or STRSAFE_E_INVALID_PARAMETER for an empty or oversized buffer.
 HRESULT StringCchPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, ...);
-HRESULT StringCchVPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, va_list argList);
 HRESULT StringCchPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, ...);
-HRESULT StringCchVPrintfA(LPSTR pszDest, size_t cchDest, LPCSTR pszFormat, va_list argList);
 
 namespace qx::core {
 
@@ -40,6 +38,5 @@ namespace qx::core {
 std::u16string FormatW(const char16_t* format, ...);
 std::u16string VFormatW(const char16_t* format, va_list args);
 std::string FormatA(const char* format, ...);
-std::string VFormatA(const char* format, va_list args);
 
 }  // namespace qx::core

@@ -227,10 +227,7 @@ HGLOBAL GlobalHandle(LPCVOID pMem) {
 }
 
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) { return GlobalAllocate(uFlags, uBytes); }
-HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) { return GlobalResize(hMem, uBytes, uFlags); }
 HLOCAL LocalFree(HLOCAL hMem) { return GlobalRelease(hMem); }
-LPVOID LocalLock(HLOCAL hMem) { return GlobalLockBlock(hMem); }
-BOOL LocalUnlock(HLOCAL hMem) { return GlobalUnlockBlock(hMem); }
 SIZE_T LocalSize(HLOCAL hMem) { return GlobalBlockSize(hMem); }
 
 HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T dwMaximumSize) {

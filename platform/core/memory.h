@@ -52,10 +52,7 @@ SIZE_T GlobalSize(HGLOBAL hMem);
 HGLOBAL GlobalHandle(LPCVOID pMem);
 
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
-HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags);
 HLOCAL LocalFree(HLOCAL hMem);
-LPVOID LocalLock(HLOCAL hMem);
-BOOL LocalUnlock(HLOCAL hMem);
 SIZE_T LocalSize(HLOCAL hMem);
 
 // Private heaps. dwMaximumSize 0 makes a growable heap; otherwise the heap's

@@ -161,32 +161,14 @@ LPSTR CharUpperA(LPSTR lpsz) { return MapString<uint8_t>(lpsz, true, true); }
 LPWSTR CharLowerW(LPWSTR lpsz) { return MapString<char16_t>(lpsz, false, false); }
 LPSTR CharLowerA(LPSTR lpsz) { return MapString<uint8_t>(lpsz, false, true); }
 
-DWORD CharUpperBuffW(LPWSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapBuffer<char16_t>(lpsz, cchLength, false, true, false);
-    return cchLength;
-}
-DWORD CharUpperBuffA(LPSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapBuffer<uint8_t>(lpsz, cchLength, false, true, true);
-    return cchLength;
-}
 DWORD CharLowerBuffW(LPWSTR lpsz, DWORD cchLength) {
     if (lpsz == nullptr) return 0;
     MapBuffer<char16_t>(lpsz, cchLength, false, false, false);
     return cchLength;
 }
-DWORD CharLowerBuffA(LPSTR lpsz, DWORD cchLength) {
-    if (lpsz == nullptr) return 0;
-    MapBuffer<uint8_t>(lpsz, cchLength, false, false, true);
-    return cchLength;
-}
 
 HRESULT StringCchCopyW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc) { return SafeCopy(pszDest, cchDest, pszSrc); }
-HRESULT StringCchCopyA(LPSTR pszDest, size_t cchDest, LPCSTR pszSrc) { return SafeCopy(pszDest, cchDest, pszSrc); }
 HRESULT StringCchCatW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc) { return SafeCat(pszDest, cchDest, pszSrc); }
-HRESULT StringCchCatA(LPSTR pszDest, size_t cchDest, LPCSTR pszSrc) { return SafeCat(pszDest, cchDest, pszSrc); }
-HRESULT StringCchLengthW(LPCWSTR psz, size_t cchMax, size_t* pcchLength) { return SafeLength(psz, cchMax, pcchLength); }
 HRESULT StringCchLengthA(LPCSTR psz, size_t cchMax, size_t* pcchLength) { return SafeLength(psz, cchMax, pcchLength); }
 
 namespace qx::core {

@@ -34,10 +34,7 @@ LPWSTR CharUpperW(LPWSTR lpsz);
 LPSTR CharUpperA(LPSTR lpsz);
 LPWSTR CharLowerW(LPWSTR lpsz);
 LPSTR CharLowerA(LPSTR lpsz);
-DWORD CharUpperBuffW(LPWSTR lpsz, DWORD cchLength);
-DWORD CharUpperBuffA(LPSTR lpsz, DWORD cchLength);
 DWORD CharLowerBuffW(LPWSTR lpsz, DWORD cchLength);
-DWORD CharLowerBuffA(LPSTR lpsz, DWORD cchLength);
 
 // Bounded copy and append that always terminate; the answer is 0 on success
 // or a failure HRESULT (truncated / bad argument).
@@ -45,10 +42,7 @@ inline constexpr HRESULT STRSAFE_E_INSUFFICIENT_BUFFER = static_cast<HRESULT>(0x
 inline constexpr HRESULT STRSAFE_E_INVALID_PARAMETER = static_cast<HRESULT>(0x80070057);
 inline constexpr size_t STRSAFE_MAX_CCH = 2147483647;
 HRESULT StringCchCopyW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc);
-HRESULT StringCchCopyA(LPSTR pszDest, size_t cchDest, LPCSTR pszSrc);
 HRESULT StringCchCatW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc);
-HRESULT StringCchCatA(LPSTR pszDest, size_t cchDest, LPCSTR pszSrc);
-HRESULT StringCchLengthW(LPCWSTR psz, size_t cchMax, size_t* pcchLength);
 HRESULT StringCchLengthA(LPCSTR psz, size_t cchMax, size_t* pcchLength);
 
 namespace qx::core {

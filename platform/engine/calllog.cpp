@@ -35,11 +35,6 @@ bool CallLog::Active() {
     return L().active;
 }
 
-void CallLog::Clear() {
-    std::lock_guard<std::mutex> lock(L().mutex);
-    L().records.clear();
-}
-
 std::vector<CallRecord> CallLog::Records() {
     std::lock_guard<std::mutex> lock(L().mutex);
     return L().records;

@@ -277,7 +277,6 @@ public:
     static void Start();             // clears and turns recording on
     static void Stop();
     static bool Active();
-    static void Clear();
     static std::vector<CallRecord> Records();
     static size_t Count(const std::string& name);
     static void Add(std::string name, std::string args);

@@ -458,25 +458,6 @@ BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     return p->next < p->records.size() ? TRUE : FALSE;
 }
 
-void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {
-    if (!prectfx) return;
-    *prectfx = RECTFX{0, 0, 0, 0};
-    PathObject* p = PathObject::From(ppo);
-    if (!p) return;
-    bool first = true;
-    for (const auto& r : p->records)
-        for (const POINTFIX& pt : r.points) {
-            if (first) {
-                *prectfx = RECTFX{pt.x, pt.y, pt.x, pt.y};
-                first = false;
-            }
-            prectfx->xLeft = std::min(prectfx->xLeft, pt.x);
-            prectfx->yTop = std::min(prectfx->yTop, pt.y);
-            prectfx->xRight = std::max(prectfx->xRight, pt.x);
-            prectfx->yBottom = std::max(prectfx->yBottom, pt.y);
-        }
-}
-
 // ---------------------------------------------------------------------------
 // String accessors.
 
@@ -510,21 +491,6 @@ IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
     FontObject* f = FontObject::From(pfo);
     return f ? &f->xform : nullptr;
-}
-
-void FONTOBJ_vGetInfo(FONTOBJ* pfo, ULONG cjSize, FONTINFO* pfi) {
-    if (!pfi || cjSize == 0) return;
-    FONTINFO info{};
-    info.cjThis = sizeof(FONTINFO);
-    info.flCaps = FO_DEVICE_FONT;
-    if (FontObject* f = FontObject::From(pfo); f && f->ifi) info.cGlyphsSupported = 0;
-    std::memcpy(pfi, &info, std::min<ULONG>(cjSize, sizeof info));
-}
-
-ULONG FONTOBJ_cGetGlyphs(FONTOBJ*, ULONG, ULONG, HGLYPH*, PVOID* ppvGlyph) {
-    // Device fonts carry no glyph bits of the engine's own.
-    if (ppvGlyph) *ppvGlyph = nullptr;
-    return 0;
 }
 
 ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform) {

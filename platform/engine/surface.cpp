@@ -546,12 +546,3 @@ BOOL EngDeletePalette(HPALETTE hpal) {
 
 // ---------------------------------------------------------------------------
 // Memory.
-
-PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG) {
-    if (cj == 0) return nullptr;
-    void* p = (fl & FL_ZERO_MEMORY) ? std::calloc(1, cj) : std::malloc(cj);
-    if (!p) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return p;
-}
-
-void EngFreeMem(PVOID pv) { std::free(pv); }

@@ -1134,7 +1134,6 @@ ULONG XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
 // Paths.
 void PATHOBJ_vEnumStart(PATHOBJ* ppo);
 BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
-void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
 
 // Strings: STROBJ_vEnumStart starts over; STROBJ_bEnum hands out the glyph
 // positions in runs and answers TRUE while more remain.
@@ -1144,8 +1143,6 @@ BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
 // Fonts.
 IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
 XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
-void FONTOBJ_vGetInfo(FONTOBJ* pfo, ULONG cjSize, FONTINFO* pfi);
-ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 
 // Transforms: XFORMOBJ_iGetXform copies the matrix (when pxform is given) and
 // answers its kind (GX_*), DDI_ERROR for no transform; XFORMOBJ_bApplyXform
@@ -1155,5 +1152,3 @@ BOOL XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn,
 
 // Memory for drivers.
 inline constexpr ULONG FL_ZERO_MEMORY = 0x00000001;
-PVOID EngAllocMem(ULONG fl, ULONG cj, ULONG tag);
-void EngFreeMem(PVOID pv);

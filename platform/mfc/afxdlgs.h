@@ -26,7 +26,6 @@ public:
     CString GetPathName() const;
     CString GetFileName() const;
     CString GetFileExt() const;
-    CString GetFileTitle() const;
     // The chosen paths one by one (several with OFN_ALLOWMULTISELECT).
     POSITION GetStartPosition() const;
     CString GetNextPathName(POSITION& pos) const;

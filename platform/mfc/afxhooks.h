@@ -20,8 +20,6 @@ struct DialogEvent {
     bool modal;
 };
 using DialogObserver = std::function<void(const DialogEvent&)>;
-// One observer at a time; null removes it. Called on the dialog's thread.
-void SetDialogObserver(DialogObserver observer);
 
 // The template id of a window made by CDialog (DoModal or Create), -1 for
 // any other window.

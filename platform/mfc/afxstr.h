@@ -96,10 +96,8 @@ public:
     CString& MakeLower();
     int Replace(char from, char to);
     int Replace(LPCSTR from, LPCSTR to);
-    int Remove(char ch);
     int Insert(int index, LPCSTR text);
     int Insert(int index, char ch);
-    int Delete(int index, int count = 1);
 
     // printf-style formatting into the string (arguments as vsnprintf takes
     // them: pass a CString through LPCSTR or GetString()).
@@ -141,4 +139,3 @@ private:
 
 // The string table text of an id with "%1" replaced by the argument.
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
-void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);

@@ -44,13 +44,12 @@ public:
 class CObject;
 
 // Run-time class information: the class name, its base and the object
-// size, enough for IsKindOf.
+// size.
 struct CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
     UINT m_wSchema;
     const CRuntimeClass* m_pBaseClass;
-    BOOL IsDerivedFrom(const CRuntimeClass* base) const;
 };
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
@@ -70,7 +69,6 @@ public:
     static const CRuntimeClass classCObject;
     virtual const CRuntimeClass* GetRuntimeClass() const;
     virtual ~CObject() = default;
-    BOOL IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
 
 protected:
     CObject() = default;
@@ -109,7 +107,6 @@ public:
     // The object of a window: the one attached to it, or a temporary object
     // that lives as long as the window (as the class library hands out).
     static CWnd* FromHandle(HWND hWnd);
-    static CWnd* FromHandlePermanent(HWND hWnd);
     BOOL Attach(HWND hWnd);
     HWND Detach();
     // Routes the window's messages through this object's message map first.
@@ -142,9 +139,6 @@ public:
     LRESULT SendMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendMessageA(m_hWnd, msg, wParam, lParam);
     }
-    BOOL PostMessage(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        return ::PostMessageA(m_hWnd, msg, wParam, lParam);
-    }
     LRESULT SendDlgItemMessage(int nID, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendDlgItemMessageA(m_hWnd, nID, msg, wParam, lParam);
     }
@@ -160,14 +154,12 @@ public:
     }
     BOOL SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT flags);
     void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
-    void UpdateWindow() { ::UpdateWindow(m_hWnd); }
     CWnd* SetFocus();
     static CWnd* GetFocus();
     HICON SetIcon(HICON icon, BOOL big);
     CMenu* GetSystemMenu(BOOL revert);
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
     BOOL DestroyWindow();
-    void CenterWindow(CWnd* alternateOwner = nullptr);
 
     // Message handling: WindowProc gives the message to the map, and to the
     // window's default handling when the map does not handle it.
@@ -184,14 +176,8 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Handlers that a map may name through the ON_WM_ macros.
-    void OnTimer(UINT_PTR id);
     void OnPaint();
     void OnSysCommand(UINT nID, LPARAM lParam);
-    HCURSOR OnQueryDragIcon();
-    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
-    void OnClose();
-    void OnDestroy();
-    void OnShowWindow(BOOL bShow, UINT nStatus);
 
     static const AFX_MSGMAP* GetThisMessageMap();
     const AFX_MSGMAP* GetMessageMap() const override;
@@ -288,11 +274,9 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
-void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index);
 // Range checks after DDX_Text, with the message "Please enter an integer
 // between %1 and %2.".
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
-void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 
 // ---------------------------------------------------------------- controls
 class CStatic : public CWnd {
@@ -314,9 +298,6 @@ public:
     void SetLimitText(UINT max) { SendMessage(EM_SETLIMITTEXT, max); }
     void LimitText(int max = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(max)); }
     UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
-    void SetSel(int start, int end, BOOL noScroll = FALSE);
-    void GetSel(int& start, int& end) const;
-    void ReplaceSel(LPCSTR text, BOOL canUndo = FALSE);
     BOOL SetReadOnly(BOOL readOnly = TRUE) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
     BOOL GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
     void SetModify(BOOL modified = TRUE) { SendMessage(EM_SETMODIFY, modified); }
@@ -336,8 +317,6 @@ public:
     int GetLBText(int index, LPSTR buffer) const;
     void GetLBText(int index, CString& text) const;
     int GetLBTextLen(int index) const;
-    int FindStringExact(int start, LPCSTR text) const;
-    int SelectString(int start, LPCSTR text);
     DWORD_PTR GetItemData(int index) const { return static_cast<DWORD_PTR>(SendMessage(CB_GETITEMDATA, static_cast<WPARAM>(index))); }
     int SetItemData(int index, DWORD_PTR data) {
         return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
@@ -381,9 +360,6 @@ public:
     operator HDC() const { return m_hDC; }
     HDC GetSafeHdc() const { return m_hDC; }
     BOOL DrawIcon(int x, int y, HICON icon);
-    BOOL TextOut(int x, int y, LPCSTR text, int count);
-    BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text, text.GetLength()); }
-    void FillSolidRect(const RECT* rect, COLORREF color);
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
     int SetBkMode(int mode) { return ::SetBkMode(m_hDC, mode); }
     COLORREF SetTextColor(COLORREF color) { return ::SetTextColor(m_hDC, color); }
@@ -478,8 +454,6 @@ private:
 };
 
 namespace qx::mfc {
-// How many wait cursors are showing (tests look at it).
-int WaitCursorDepth();
 }  // namespace qx::mfc
 
 // Shows the wait cursor for its lifetime.
@@ -487,7 +461,6 @@ class CWaitCursor {
 public:
     CWaitCursor();
     ~CWaitCursor();
-    void Restore();
 };
 
 CWinApp* AfxGetApp();

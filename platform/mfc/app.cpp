@@ -62,16 +62,11 @@ void CWinApp::DoWaitCursor(int nCode) {
     else if (nCode < 0 && g_waitCursors > 0) --g_waitCursors;
 }
 
-int qx::mfc::WaitCursorDepth() { return g_waitCursors.load(); }
-
 CWaitCursor::CWaitCursor() {
     if (CWinApp* app = AfxGetApp()) app->BeginWaitCursor();
 }
 CWaitCursor::~CWaitCursor() {
     if (CWinApp* app = AfxGetApp()) app->EndWaitCursor();
-}
-void CWaitCursor::Restore() {
-    if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(0);
 }
 
 void CWinApp::SetRegistryKey(LPCSTR key) {

@@ -19,19 +19,6 @@ std::u16string Wide(LPCSTR text) {
 
 }  // namespace
 
-void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
-
-void CEdit::GetSel(int& start, int& end) const {
-    DWORD s = 0, e = 0;
-    SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-    start = static_cast<int>(s);
-    end = static_cast<int>(e);
-}
-
-void CEdit::ReplaceSel(LPCSTR text, BOOL canUndo) {
-    SendMessage(EM_REPLACESEL, static_cast<WPARAM>(canUndo), reinterpret_cast<LPARAM>(text));
-}
-
 int CComboBox::GetLBTextLen(int index) const { return static_cast<int>(SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index))); }
 
 int CComboBox::GetLBText(int index, LPSTR buffer) const {
@@ -48,14 +35,6 @@ void CComboBox::GetLBText(int index, CString& text) const {
     LPSTR buf = text.GetBufferSetLength(n * 2 + 2);
     int got = GetLBText(index, buf);
     text.ReleaseBuffer(got < 0 ? 0 : got);
-}
-
-int CComboBox::FindStringExact(int start, LPCSTR text) const {
-    return static_cast<int>(SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
-}
-
-int CComboBox::SelectString(int start, LPCSTR text) {
-    return static_cast<int>(SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text)));
 }
 
 int CListBox::GetTextLen(int index) const { return static_cast<int>(SendMessage(LB_GETTEXTLEN, static_cast<WPARAM>(index))); }
@@ -84,18 +63,6 @@ LONG CTabCtrl::InsertItem(int item, LPCSTR text) {
 }
 
 BOOL CDC::DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
-
-BOOL CDC::TextOut(int x, int y, LPCSTR text, int count) {
-    std::string bytes(text ? text : "", text ? static_cast<size_t>(count) : 0);
-    std::u16string w = Wide(bytes.c_str());
-    return ::TextOutW(m_hDC, x, y, w.c_str(), static_cast<int>(w.size()));
-}
-
-void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(m_hDC, rect, brush);
-    ::DeleteObject(brush);
-}
 
 CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
 

@@ -188,11 +188,6 @@ int CString::Replace(LPCSTR from, LPCSTR to) {
     return count;
 }
 
-int CString::Remove(char ch) {
-    char f[2] = {ch, 0};
-    return Replace(f, "");
-}
-
 int CString::Insert(int index, LPCSTR text) {
     size_t at = static_cast<size_t>(std::clamp(index, 0, GetLength()));
     s_.insert(at, text ? text : "");
@@ -202,12 +197,6 @@ int CString::Insert(int index, LPCSTR text) {
 int CString::Insert(int index, char ch) {
     char t[2] = {ch, 0};
     return Insert(index, t);
-}
-
-int CString::Delete(int index, int count) {
-    if (index < 0 || count <= 0 || index >= GetLength()) return GetLength();
-    s_.erase(static_cast<size_t>(index), static_cast<size_t>(count));
-    return GetLength();
 }
 
 void CString::FormatV(LPCSTR format, va_list args) {
@@ -307,7 +296,3 @@ void FormatWithArgs(CString& out, UINT id, LPCSTR a1, LPCSTR a2) {
 }  // namespace
 
 void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1) { FormatWithArgs(rString, nIDS, lpsz1, nullptr); }
-
-void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2) {
-    FormatWithArgs(rString, nIDS, lpsz1, lpsz2);
-}

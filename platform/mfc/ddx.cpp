@@ -148,25 +148,10 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
     else ::SendMessageW(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void DDX_LBIndex(CDataExchange* pDX, int nIDC, int& index) {
-    HWND h = pDX->PrepareCtrl(nIDC);
-    if (!h) return;
-    if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageW(h, LB_GETCURSEL, 0, 0));
-    else ::SendMessageW(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
     if (!pDX->m_bSaveAndValidate || (value >= minVal && value <= maxVal)) return;
     CString text;
     text.Format("Please enter an integer between %d and %d.", minVal, maxVal);
-    AfxMessageBox(text, MB_ICONEXCLAMATION);
-    pDX->Fail();
-}
-
-void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
-    if (!pDX->m_bSaveAndValidate || value.GetLength() <= nChars) return;
-    CString text;
-    text.Format("Please enter no more than %d characters.", nChars);
     AfxMessageBox(text, MB_ICONEXCLAMATION);
     pDX->Fail();
 }

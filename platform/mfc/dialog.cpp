@@ -27,11 +27,6 @@ void Notify(DialogEvent::Phase phase, HWND hwnd, const CDialog* dlg, bool modal)
 
 namespace qx::mfc {
 
-void SetDialogObserver(DialogObserver observer) {
-    std::lock_guard lock(g_observerMu);
-    g_observer = std::move(observer);
-}
-
 int TemplateIdOf(HWND hwnd) {
     auto* dlg = dynamic_cast<CDialog*>(MapPermanent(hwnd));
     // Dialogs made without a CDialog (DialogBoxParam, property pages) are

@@ -77,12 +77,6 @@ CString CFileDialog::GetFileExt() const {
     return dot < 0 ? CString() : name.Mid(dot + 1);
 }
 
-CString CFileDialog::GetFileTitle() const {
-    CString name = GetFileName();
-    int dot = name.ReverseFind('.');
-    return dot < 0 ? name : name.Left(dot);
-}
-
 POSITION CFileDialog::GetStartPosition() const {
     return Paths().empty() ? nullptr : reinterpret_cast<POSITION>(static_cast<uintptr_t>(1));
 }

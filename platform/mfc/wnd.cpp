@@ -12,12 +12,6 @@
 
 // ---------------------------------------------------------------- run-time classes
 
-BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {
-    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
-        if (c == base) return TRUE;
-    return FALSE;
-}
-
 const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, nullptr};
 const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 
@@ -105,17 +99,6 @@ CWnd* MapTemporary(HWND hwnd) {
     return slot.get();
 }
 
-void DropTemporary(HWND hwnd) {
-    std::unique_ptr<CWnd> old;
-    auto& m = Map();
-    std::lock_guard lock(m.mu);
-    auto it = m.temporary.find(hwnd);
-    if (it != m.temporary.end()) {
-        old = std::move(it->second);
-        m.temporary.erase(it);
-    }
-}
-
 }  // namespace qx::mfc
 
 using namespace qx::mfc;
@@ -135,8 +118,6 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     if (CWnd* w = MapPermanent(hWnd)) return w;
     return MapTemporary(hWnd);
 }
-
-CWnd* CWnd::FromHandlePermanent(HWND hWnd) { return hWnd ? MapPermanent(hWnd) : nullptr; }
 
 BOOL CWnd::Attach(HWND hWnd) {
     if (!hWnd || m_hWnd) return FALSE;
@@ -222,14 +203,6 @@ BOOL CWnd::DestroyWindow() {
     return ok;
 }
 
-void CWnd::CenterWindow(CWnd*) {
-    CRect r;
-    GetWindowRect(&r);
-    int sx = ::GetSystemMetrics(SM_CXSCREEN), sy = ::GetSystemMetrics(SM_CYSCREEN);
-    ::SetWindowPos(m_hWnd, nullptr, (sx - r.Width()) / 2, (sy - r.Height()) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange dx(this, bSaveAndValidate);
     try {
@@ -313,14 +286,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
 
-void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnPaint() { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};

@@ -12,7 +12,6 @@ void MapAttach(HWND hwnd, CWnd* wnd);
 void MapDetach(HWND hwnd, CWnd* wnd);
 CWnd* MapPermanent(HWND hwnd);
 CWnd* MapTemporary(HWND hwnd);
-void DropTemporary(HWND hwnd);
 // The window system's id of the calling thread (PostThreadMessage takes it).
 DWORD CurrentUiThreadId();
 

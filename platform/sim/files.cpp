@@ -514,29 +514,6 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
     return static_cast<DWORD>(pos);
 }
 
-BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
-                      DWORD dwMoveMethod) {
-    int64_t pos = 0;
-    if (!Seek(hFile, liDistanceToMove.QuadPart, dwMoveMethod, &pos)) return FALSE;
-    if (lpNewFilePointer) *lpNewFilePointer = pos;
-    return TRUE;
-}
-
-BOOL SetEndOfFile(HANDLE hFile) {
-    auto file = FileOf(hFile);
-    if (!file) return FALSE;
-    if (!file->canWrite || file->isDirectory) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    off_t pos = ::lseek(file->fd, 0, SEEK_CUR);
-    if (::ftruncate(file->fd, pos) != 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return FALSE;
-    }
-    return TRUE;
-}
-
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     int64_t size = 0;
     if (!GetFileSizeEx(hFile, &size)) return INVALID_FILE_SIZE;
@@ -598,9 +575,6 @@ DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
     EnsureFolders();
     return CopyOut(qx::sim::WideToAnsi(kTempPath), lpBuffer, nBufferLength);
-}
-DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer) {
-    return CopyOut(CurrentDirectory(), lpBuffer, nBufferLength);
 }
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
     return CopyOut(qx::sim::WideToAnsi(CurrentDirectory()), lpBuffer, nBufferLength);
@@ -803,20 +777,11 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     return FindFirst(AnsiArg(lpFileName), lpFindFileData);
 }
-// The basic level leaves the short name empty, which the standard one does
-// here too; limiting to folders is a hint a file system may ignore, as this
-// one does.
-HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
-                        FINDEX_SEARCH_OPS fSearchOp, LPVOID, DWORD) {
-    if (!ValidLevels(fInfoLevelId, fSearchOp)) return INVALID_HANDLE_VALUE;
-    return FindFirst(WideArg(lpFileName), static_cast<LPWIN32_FIND_DATAW>(lpFindFileData));
-}
 HANDLE FindFirstFileExA(LPCSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
                         FINDEX_SEARCH_OPS fSearchOp, LPVOID, DWORD) {
     if (!ValidLevels(fInfoLevelId, fSearchOp)) return INVALID_HANDLE_VALUE;
     return FindFirst(AnsiArg(lpFileName), static_cast<LPWIN32_FIND_DATAA>(lpFindFileData));
 }
-BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) { return FindNext(hFindFile, lpFindFileData); }
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) { return FindNext(hFindFile, lpFindFileData); }
 BOOL FindClose(HANDLE hFindFile) {
     if (!qx::core::LookupHandleAs<FindObject>(hFindFile) || !qx::core::RemoveHandle(hFindFile)) {
@@ -994,14 +959,10 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
     return CopyOne(AnsiArg(lpExistingFileName), AnsiArg(lpNewFileName), bFailIfExists);
 }
-BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-    return MoveOne(WideArg(lpExistingFileName), lpNewFileName, dwFlags);
-}
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
     std::u16string to = AnsiArg(lpNewFileName);
     return MoveOne(AnsiArg(lpExistingFileName), lpNewFileName ? to.c_str() : nullptr, dwFlags);
 }
-BOOL RemoveDirectoryW(LPCWSTR lpPathName) { return RemoveFolder(WideArg(lpPathName)); }
 BOOL RemoveDirectoryA(LPCSTR lpPathName) { return RemoveFolder(AnsiArg(lpPathName)); }
 
 namespace qx::sim {

@@ -138,9 +138,6 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
-BOOL SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
-                      DWORD dwMoveMethod);
-BOOL SetEndOfFile(HANDLE hFile);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL GetFileSizeEx(HANDLE hFile, PLARGE_INTEGER lpFileSize);
 
@@ -158,13 +155,9 @@ BOOL DeleteFileA(LPCSTR lpFileName);
 // order ("." and ".." first in a folder that is not a drive's root); the end
 // is FALSE with ERROR_NO_MORE_FILES. A missing folder fails with 3, no match
 // with 2. Search handles are closed with FindClose.
-HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
-HANDLE FindFirstFileExW(LPCWSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
-                        FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags);
 HANDLE FindFirstFileExA(LPCSTR lpFileName, FINDEX_INFO_LEVELS fInfoLevelId, LPVOID lpFindFileData,
                         FINDEX_SEARCH_OPS fSearchOp, LPVOID lpSearchFilter, DWORD dwAdditionalFlags);
-BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
 
@@ -176,7 +169,6 @@ UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer);
-DWORD GetCurrentDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 BOOL SetCurrentDirectoryW(LPCWSTR lpPathName);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
@@ -192,10 +184,8 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 // Renames a file; with MOVEFILE_DELAY_UNTIL_REBOOT and no new name, registers
 // its deletion for the next restart (PendingFileRenameOperations).
-BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // Removes an empty folder (145 when it is not empty).
-BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 BOOL RemoveDirectoryA(LPCSTR lpPathName);
 
 namespace qx::sim {

@@ -136,4 +136,3 @@ DWORD UpdateMachineInfoWith(void (*change)(MachineInfo&, void*), void* context) 
 }  // namespace qx::sim
 
 LANGID GetUserDefaultUILanguage() { return qx::sim::CurrentMachineInfo().uiLanguage; }
-LANGID GetSystemDefaultUILanguage() { return GetUserDefaultUILanguage(); }

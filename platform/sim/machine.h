@@ -67,4 +67,3 @@ DWORD UpdateMachineInfo(F&& change) {
 
 // The machine's user-interface language (LANGID).
 LANGID GetUserDefaultUILanguage();
-LANGID GetSystemDefaultUILanguage();

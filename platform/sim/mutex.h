@@ -12,6 +12,5 @@
 inline constexpr DWORD ERROR_NOT_OWNER = 288;
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE hMutex);

@@ -538,12 +538,6 @@ DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                         DWORD nSize) {
     return GetPrivateProfileStringW(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, u"win.ini");
 }
-UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
-    return GetPrivateProfileIntA(lpAppName, lpKeyName, nDefault, "win.ini");
-}
-UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
-    return GetPrivateProfileIntW(lpAppName, lpKeyName, nDefault, u"win.ini");
-}
 BOOL WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) {
     return WritePrivateProfileStringA(lpAppName, lpKeyName, lpString, "win.ini");
 }

@@ -91,7 +91,6 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 // Closing a handle through which something was changed saves the registry
 // file, as RegFlushKey does; either answers the save's error (for example
 // ERROR_DISK_FULL), and the changes stay to be saved again.

@@ -114,8 +114,3 @@ LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     WideName sub(lpSubKey);
     return RegDeleteKeyW(hKey, sub.get());
 }
-
-LSTATUS RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-    WideName name(lpValueName);
-    return RegDeleteValueW(hKey, name.get());
-}

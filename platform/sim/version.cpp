@@ -132,15 +132,6 @@ void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b,
     state.Store(all);
 }
 
-void ClearFileVersion(SimSystem& sys, std::u16string_view winPath) {
-    auto& state = sys.State<VersionState>();
-    std::lock_guard lock(state.mutex);
-    MachineLock machineLock(sys);
-    auto all = state.Load();
-    all.erase(state.KeyOf(sys, winPath));
-    state.Store(all);
-}
-
 }  // namespace qx::sim
 
 namespace {

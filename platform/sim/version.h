@@ -50,9 +50,8 @@ namespace qx::sim {
 class SimSystem;
 
 // Gives the file at a Windows path the version a.b.c.d (the file itself need
-// not exist yet); ClearFileVersion takes it away again.
+// not exist yet).
 void SetFileVersion(SimSystem& sys, std::u16string_view winPath, WORD a, WORD b, WORD c, WORD d);
-void ClearFileVersion(SimSystem& sys, std::u16string_view winPath);
 
 // The running program's own version resource: its program file (the path
 // GetModuleFileName answers) has version a.b.c.d in this process, whether or

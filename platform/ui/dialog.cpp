@@ -394,17 +394,6 @@ BOOL EndDialog(HWND hDlg, INT_PTR result) {
     return TRUE;
 }
 
-BOOL MapDialogRect(HWND, LPRECT r) {
-    if (!r) return FALSE;
-    r->left = r->left * qx::ui::kBaseUnitX / 4;
-    r->right = r->right * qx::ui::kBaseUnitX / 4;
-    r->top = r->top * qx::ui::kBaseUnitY / 8;
-    r->bottom = r->bottom * qx::ui::kBaseUnitY / 8;
-    return TRUE;
-}
-
-LONG GetDialogBaseUnits() { return MAKELONG(qx::ui::kBaseUnitX, qx::ui::kBaseUnitY); }
-
 // ---------------------------------------------------------------- dialog items
 
 HWND GetDlgItem(HWND hDlg, int id) {

@@ -353,24 +353,6 @@ HFONT CreateFontW(int h, int w, int esc, int orient, int weight, DWORD italic, D
     return CreateFontIndirectW(&lf);
 }
 
-HBITMAP CreateBitmap(int w, int h, UINT, UINT bpp, const void* bits) {
-    if (w <= 0 || h <= 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    HBITMAP b = NewBitmap(w, h, static_cast<int>(bpp), bpp == 1 ? RGB(0, 0, 0) : RGB(0, 0, 0));
-    if (bits && bpp == 1) {
-        // Rows of 1-bit pixels padded to 16 bits; a set bit is white.
-        auto canvas = Obj(b)->bitmap;
-        const BYTE* p = static_cast<const BYTE*>(bits);
-        int stride = ((w + 15) / 16) * 2;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                canvas->Set(x, y, (p[y * stride + x / 8] & (0x80 >> (x % 8))) ? RGB(255, 255, 255) : 0);
-    }
-    return b;
-}
-
 HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
     if (cx <= 0 || cy <= 0) return nullptr;
     return NewBitmap(cx, cy, 24, RGB(0, 0, 0));
@@ -391,14 +373,6 @@ HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
     HBITMAP b = NewBitmap(res.width, res.height, 24, 0);
     Obj(b)->bitmap->pixels = res.pixels;
     return b;
-}
-
-HBITMAP LoadBitmapA(HINSTANCE inst, LPCSTR name) { return LoadBitmapW(inst, reinterpret_cast<LPCWSTR>(name)); }
-
-HANDLE LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int, int, UINT) {
-    if (type == IMAGE_BITMAP) return LoadBitmapW(inst, name);
-    if (type == IMAGE_ICON) return LoadIconW(inst, name);
-    return nullptr;
 }
 
 BOOL DeleteObject(HGDIOBJ h) {
@@ -470,8 +444,6 @@ HDC GetDC(HWND hWnd) {
     return AddDc(dc);
 }
 
-HDC GetWindowDC(HWND hWnd) { return GetDC(hWnd); }
-
 int ReleaseDC(HWND, HDC hDC) {
     auto dc = DcOf(hDC);
     if (!dc || dc->memory) return 0;
@@ -528,17 +500,6 @@ BOOL DeleteDC(HDC hdc) {
 HWND WindowFromDC(HDC hdc) {
     auto dc = DcOf(hdc);
     return dc ? dc->window : nullptr;
-}
-
-int GetDeviceCaps(HDC, int index) {
-    switch (index) {
-        case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        case HORZRES: return 1920;
-        case VERTRES: return 1080;
-        case BITSPIXEL: return 32;
-        default: return 0;
-    }
 }
 
 int SetMapMode(HDC hdc, int mode) {

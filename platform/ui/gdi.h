@@ -125,25 +125,20 @@ HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, in
                   DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
                   DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
 HFONT CreateFontIndirectW(const LOGFONTW* lplf);
-HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // Bitmaps of a module come from qx::ui::RegisterBitmap.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
-HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName);
-HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 BOOL DeleteObject(HGDIOBJ ho);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 int GetObjectW(HGDIOBJ h, int c, LPVOID pv);
 
 // ---------------------------------------------------------------- device contexts
 HDC GetDC(HWND hWnd);
-HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
-int GetDeviceCaps(HDC hdc, int index);
 HWND WindowFromDC(HDC hDC);
 
 int SetMapMode(HDC hdc, int iMode);

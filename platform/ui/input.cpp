@@ -114,24 +114,6 @@ std::u16string ClassName(HWND window) {
     return w ? w->className : std::u16string();
 }
 
-std::vector<HWND> Dialogs() {
-    auto lock = Locked();
-    std::vector<HWND> out;
-    for (auto it = UiState().topLevel.rbegin(); it != UiState().topLevel.rend(); ++it) {
-        auto w = Get(*it);
-        if (w && w->kind == Kind::Dialog) out.push_back(*it);
-    }
-    return out;
-}
-
-HWND ActiveModal() {
-    auto q = MyQueue();
-    auto lock = Locked();
-    return q->modalStack.empty() ? nullptr : q->modalStack.back();
-}
-
-HWND FindWindowByTitle(const std::u16string& title) { return FindWindowW(nullptr, title.c_str()); }
-
 std::vector<std::u16string> Items(HWND listOrCombo) {
     auto w = Get(listOrCombo);
     std::vector<std::u16string> out;
@@ -140,8 +122,6 @@ std::vector<std::u16string> Items(HWND listOrCombo) {
     for (const auto& i : w->items) out.push_back(i.text);
     return out;
 }
-
-bool Exists(HWND window) { return Get(window) != nullptr; }
 
 void Reset() {
     {

@@ -286,24 +286,6 @@ LRESULT SendMessageTimeoutW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, U
     return 1;
 }
 
-BOOL SendNotifyMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto w = Get(hWnd);
-    if (!w) return FALSE;
-    if (w->thread == std::this_thread::get_id()) {
-        SendMessageW(hWnd, msg, wParam, lParam);
-        return TRUE;
-    }
-    return PostMessageW(hWnd, msg, wParam, lParam);
-}
-
-BOOL InSendMessage() {
-    auto me = MyQueue();
-    auto lock = Locked();
-    return me->inSend > 0;
-}
-
-BOOL ReplyMessage(LRESULT) { return FALSE; }
-
 // ---------------------------------------------------------------- posting
 
 BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -325,10 +307,6 @@ BOOL PostMessageW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     Wake();
     return TRUE;
-}
-
-BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PostMessageW(hWnd, msg, wParam, lParam);
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -375,16 +353,6 @@ BOOL PeekMessageW(LPMSG msg, HWND hWnd, UINT min, UINT max, UINT flags) {
     return f == Fetch::Message || f == Fetch::Quit;
 }
 
-BOOL PeekMessageA(LPMSG msg, HWND hWnd, UINT min, UINT max, UINT flags) {
-    return PeekMessageW(msg, hWnd, min, max, flags);
-}
-
-BOOL WaitMessage() {
-    MSG m;
-    Fetch f = FetchMessage(&m, nullptr, 0, 0, false, true);
-    return f != Fetch::Failed;
-}
-
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
     WPARAM vk = msg->wParam;
@@ -423,24 +391,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
 
 LRESULT DispatchMessageA(const MSG* msg) { return DispatchMessageW(msg); }
 
-DWORD GetMessageTime() {
-    auto me = MyQueue();
-    auto lock = Locked();
-    return me->lastMessageTime;
-}
-
 BOOL MessageBeep(UINT) { return TRUE; }
-
-UINT RegisterWindowMessageW(LPCWSTR name) {
-    if (!name) return 0;
-    auto lock = Locked();
-    std::u16string key = Fold(name);
-    auto it = UiState().registeredMessages.find(key);
-    if (it != UiState().registeredMessages.end()) return it->second;
-    UINT id = UiState().nextRegisteredMessage++;
-    UiState().registeredMessages[key] = id;
-    return id;
-}
 
 // ---------------------------------------------------------------- timers
 

@@ -34,17 +34,6 @@ void RegisterString(HINSTANCE module, UINT id, std::u16string text) {
     UiState().strings[{reinterpret_cast<uintptr_t>(module), id}] = std::move(text);
 }
 
-void UnregisterResources(HINSTANCE module) {
-    auto lock = Locked();
-    auto key = reinterpret_cast<uintptr_t>(module);
-    for (auto it = UiState().dialogs.begin(); it != UiState().dialogs.end();)
-        it = it->first.first == key ? UiState().dialogs.erase(it) : std::next(it);
-    for (auto it = UiState().menus.begin(); it != UiState().menus.end();)
-        it = it->first.first == key ? UiState().menus.erase(it) : std::next(it);
-    for (auto it = UiState().strings.begin(); it != UiState().strings.end();)
-        it = it->first.first == key ? UiState().strings.erase(it) : std::next(it);
-}
-
 }  // namespace qx::ui
 
 namespace {

@@ -59,8 +59,6 @@ void RegisterMenuTemplate(HINSTANCE module, MenuTemplate menu);
 // String table entries of a module, UTF-16.
 void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings);
 void RegisterString(HINSTANCE module, UINT id, std::u16string text);
-// Drops every registered template and string of a module.
-void UnregisterResources(HINSTANCE module);
 
 // Dialog units to pixels: the dialog font's base units are 6 x 12 pixels.
 inline constexpr int kBaseUnitX = 6;
@@ -183,16 +181,8 @@ void ProcessPending();
 // The window's text without any message (works from any thread).
 std::u16string Text(HWND window);
 std::u16string ClassName(HWND window);
-// Top-level windows of the process that are dialogs, newest first.
-std::vector<HWND> Dialogs();
-// The innermost modal dialog of the calling thread, or null.
-HWND ActiveModal();
-// Finds a top-level window by title.
-HWND FindWindowByTitle(const std::u16string& title);
 // Items of a list or combo box.
 std::vector<std::u16string> Items(HWND listOrCombo);
-// A window that is no longer a window (destroyed) answers false.
-bool Exists(HWND window);
 // The template id a dialog or property page was made from; -1 for any other
 // window.
 int DialogTemplateId(HWND dialog);

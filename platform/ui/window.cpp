@@ -201,44 +201,6 @@ ATOM RegisterClassW(const WNDCLASSW* c) {
     return static_cast<ATOM>(0xC000 + UiState().classes.size());
 }
 
-ATOM RegisterClassExW(const WNDCLASSEXW* c) {
-    if (!c) return 0;
-    WNDCLASSW w{c->style, c->lpfnWndProc, c->cbClsExtra, c->cbWndExtra, c->hInstance,
-                c->hIcon, c->hCursor, c->hbrBackground, c->lpszMenuName, c->lpszClassName};
-    return RegisterClassW(&w);
-}
-
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
-    if (!name) return FALSE;
-    auto lock = Locked();
-    auto it = UiState().classes.find(Fold(name));
-    if (it == UiState().classes.end() || it->second.builtIn) return FALSE;
-    UiState().classes.erase(it);
-    return TRUE;
-}
-
-BOOL GetClassInfoW(HINSTANCE, LPCWSTR name, WNDCLASSW* out) {
-    RegisterBuiltInClasses();
-    if (!name || !out) return FALSE;
-    auto lock = Locked();
-    auto it = UiState().classes.find(Fold(name));
-    if (it == UiState().classes.end()) {
-        SetLastError(1411);  // ERROR_CLASS_DOES_NOT_EXIST
-        return FALSE;
-    }
-    *out = WNDCLASSW{};
-    out->lpfnWndProc = it->second.proc;
-    out->cbWndExtra = it->second.wndExtra;
-    out->hInstance = it->second.instance;
-    out->lpszClassName = it->second.name.c_str();
-    return TRUE;
-}
-
-int GetClassNameW(HWND hWnd, LPWSTR buf, int n) {
-    auto w = Get(hWnd);
-    return w ? CopyOut(w->className, buf, n) : 0;
-}
-
 int GetClassNameA(HWND hWnd, LPSTR buf, int n) {
     auto w = Get(hWnd);
     return w ? CopyOutA(ToAnsi(w->className), buf, n) : 0;
@@ -303,27 +265,6 @@ HWND GetParent(HWND hWnd) {
     return w->parent ? w->parent : w->owner;
 }
 
-HWND SetParent(HWND child, HWND newParent) {
-    auto w = Get(child);
-    if (!w) return nullptr;
-    auto lock = Locked();
-    HWND old = w->parent;
-    if (old) {
-        if (auto p = Get(old)) {
-            auto& v = p->children;
-            v.erase(std::remove(v.begin(), v.end(), child), v.end());
-        }
-    }
-    if (newParent) {
-        auto p = Get(newParent);
-        if (!p) return nullptr;
-        p->children.push_back(child);
-        w->parent = newParent;
-        w->style |= WS_CHILD;
-    }
-    return old;
-}
-
 HWND GetWindow(HWND hWnd, UINT cmd) {
     auto w = Get(hWnd);
     if (!w) return nullptr;
@@ -348,8 +289,6 @@ HWND GetWindow(HWND hWnd, UINT cmd) {
     }
 }
 
-HWND GetDesktopWindow() { return nullptr; }
-
 HWND GetActiveWindow() {
     auto q = MyQueue();
     auto lock = Locked();
@@ -363,14 +302,6 @@ HWND SetActiveWindow(HWND hWnd) {
     q->active = hWnd;
     return old;
 }
-
-HWND GetForegroundWindow() { return GetActiveWindow(); }
-BOOL SetForegroundWindow(HWND hWnd) {
-    SetActiveWindow(hWnd);
-    return IsWindow(hWnd);
-}
-
-HWND GetTopWindow(HWND hWnd) { return hWnd ? GetWindow(hWnd, GW_CHILD) : nullptr; }
 
 HWND FindWindowW(LPCWSTR cls, LPCWSTR title) {
     auto lock = Locked();
@@ -460,10 +391,7 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value) {
     return old;
 }
 
-LONG_PTR GetWindowLongPtrA(HWND h, int i) { return GetWindowLongPtrW(h, i); }
-LONG_PTR SetWindowLongPtrA(HWND h, int i, LONG_PTR v) { return SetWindowLongPtrW(h, i, v); }
 LONG GetWindowLongW(HWND h, int i) { return static_cast<LONG>(GetWindowLongPtrW(h, i)); }
-LONG SetWindowLongW(HWND h, int i, LONG v) { return static_cast<LONG>(SetWindowLongPtrW(h, i, v)); }
 
 // ---------------------------------------------------------------- text
 
@@ -616,20 +544,6 @@ BOOL ValidateRect(HWND hWnd, const RECT*) {
     return TRUE;
 }
 
-BOOL UpdateWindow(HWND hWnd) {
-    auto w = Get(hWnd);
-    if (!w) return FALSE;
-    bool paint;
-    {
-        auto lock = Locked();
-        paint = w->needsPaint && IsWindowVisible(hWnd);
-    }
-    if (paint) SendMessageW(hWnd, WM_PAINT, 0, 0);
-    return TRUE;
-}
-
-BOOL RedrawWindow(HWND hWnd, const RECT* r, HRGN, UINT) { return InvalidateRect(hWnd, r, TRUE); }
-
 // ---------------------------------------------------------------- focus
 
 HWND SetFocus(HWND hWnd) {
@@ -673,9 +587,6 @@ HWND GetFocus() {
     auto lock = Locked();
     return Get(q->focus) ? q->focus : nullptr;
 }
-
-HWND SetCapture(HWND) { return nullptr; }
-BOOL ReleaseCapture() { return TRUE; }
 
 // ---------------------------------------------------------------- geometry
 
@@ -742,14 +653,6 @@ BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL repaint) {
     return SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL ClientToScreen(HWND hWnd, LPPOINT p) {
-    if (!IsWindow(hWnd) || !p) return FALSE;
-    POINT o = Origin(hWnd);
-    p->x += o.x;
-    p->y += o.y;
-    return TRUE;
-}
-
 BOOL ScreenToClient(HWND hWnd, LPPOINT p) {
     if (!IsWindow(hWnd) || !p) return FALSE;
     POINT o = Origin(hWnd);
@@ -787,42 +690,7 @@ BOOL SetRect(LPRECT r, int l, int t, int rr, int b) {
     return TRUE;
 }
 BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
-BOOL CopyRect(LPRECT d, const RECT* s) {
-    if (!d || !s) return FALSE;
-    *d = *s;
-    return TRUE;
-}
-BOOL OffsetRect(LPRECT r, int dx, int dy) {
-    if (!r) return FALSE;
-    r->left += dx;
-    r->right += dx;
-    r->top += dy;
-    r->bottom += dy;
-    return TRUE;
-}
-BOOL InflateRect(LPRECT r, int dx, int dy) {
-    if (!r) return FALSE;
-    r->left -= dx;
-    r->right += dx;
-    r->top -= dy;
-    r->bottom += dy;
-    return TRUE;
-}
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
-BOOL PtInRect(const RECT* r, POINT p) {
-    return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
-}
-BOOL IntersectRect(LPRECT d, const RECT* a, const RECT* b) {
-    if (!d || !a || !b) return FALSE;
-    RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-           std::min(a->bottom, b->bottom)};
-    if (IsRectEmpty(&r)) {
-        *d = RECT{};
-        return FALSE;
-    }
-    *d = r;
-    return TRUE;
-}
 
 // ---------------------------------------------------------------- default procedure
 
@@ -888,10 +756,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT DefWindowProcA(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-
 LRESULT CallWindowProcW(WNDPROC proc, HWND h, UINT m, WPARAM w, LPARAM l) { return proc ? proc(h, m, w, l) : 0; }
-LRESULT CallWindowProcA(WNDPROC proc, HWND h, UINT m, WPARAM w, LPARAM l) { return proc ? proc(h, m, w, l) : 0; }
 
 // ---------------------------------------------------------------- system menu, icons, cursors
 
@@ -953,4 +818,3 @@ HICON LoadIconW(HINSTANCE inst, LPCWSTR name) {
                                    (reinterpret_cast<ULONG_PTR>(name) & 0xFFFF) ^ 0x20000);
 }
 HICON LoadIconA(HINSTANCE inst, LPCSTR name) { return LoadIconW(inst, reinterpret_cast<LPCWSTR>(name)); }
-BOOL DestroyIcon(HICON) { return TRUE; }

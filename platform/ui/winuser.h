@@ -593,10 +593,6 @@ inline constexpr int IDCONTINUE = 11;
 
 // ---------------------------------------------------------------- classes and windows
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
-ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass);
-BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
-BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
-int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
 
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
@@ -609,23 +605,15 @@ BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetParent(HWND hWnd);
-HWND SetParent(HWND hWndChild, HWND hWndNewParent);
 HWND GetWindow(HWND hWnd, UINT uCmd);
-HWND GetDesktopWindow();
 HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hWnd);
-HWND GetForegroundWindow();
-BOOL SetForegroundWindow(HWND hWnd);
-HWND GetTopWindow(HWND hWnd);
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
-LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
-LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LONG GetWindowLongW(HWND hWnd, int nIndex);
-LONG SetWindowLongW(HWND hWnd, int nIndex, LONG dwNewLong);
 
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
@@ -639,15 +627,11 @@ BOOL IsWindowEnabled(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL IsWindowVisible(HWND hWnd);
 BOOL IsIconic(HWND hWnd);
-BOOL UpdateWindow(HWND hWnd);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
-BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
-HWND SetCapture(HWND hWnd);
-BOOL ReleaseCapture();
 
 // Rectangles: window rectangles are in screen coordinates, client rectangles
 // start at 0,0. Windows have no frames here: the client area is the window.
@@ -655,7 +639,6 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
-BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 int GetSystemMetrics(int nIndex);
@@ -668,39 +651,24 @@ inline constexpr int SM_CYSMICON = 50;
 
 BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL SetRectEmpty(LPRECT lprc);
-BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
-BOOL OffsetRect(LPRECT lprc, int dx, int dy);
-BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL IsRectEmpty(const RECT* lprc);
-BOOL PtInRect(const RECT* lprc, POINT pt);
-BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 
 // ---------------------------------------------------------------- messages
 LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
                             PDWORD_PTR lpdwResult);
-BOOL SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int nExitCode);
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* lpMsg);
 LRESULT DispatchMessageW(const MSG* lpMsg);
 LRESULT DispatchMessageA(const MSG* lpMsg);
-BOOL InSendMessage();
-BOOL ReplyMessage(LRESULT lResult);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-UINT RegisterWindowMessageW(LPCWSTR lpString);
-DWORD GetMessageTime();
 BOOL MessageBeep(UINT uType);
 
 // Timers run on the clock of platform/core/clock.h.
@@ -722,8 +690,6 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
-BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
-LONG GetDialogBaseUnits();
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
@@ -752,7 +718,6 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
-BOOL DestroyIcon(HICON hIcon);
 
 // System menu: kept as a list of items whose state can be changed; the
 // state functions also take a menu bar's HMENU.
