@@ -138,10 +138,15 @@ std::shared_ptr<Clock> CurrentClock() {
     return CurrentSlot();
 }
 
+namespace {
+
+// Installs a clock; null goes back to the real one.
 void SetClock(std::shared_ptr<Clock> clock) {
     std::lock_guard<std::mutex> lock(CurrentMutex());
     CurrentSlot() = clock ? std::move(clock) : TheRealClock();
 }
+
+}  // namespace
 
 ScopedClock::ScopedClock(std::shared_ptr<Clock> clock) : previous_(CurrentClock()) {
     SetClock(std::move(clock));

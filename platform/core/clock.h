@@ -75,8 +75,6 @@ private:
 
 // The clock in use (the real one unless another is installed).
 std::shared_ptr<Clock> CurrentClock();
-// Installs a clock; null goes back to the real one.
-void SetClock(std::shared_ptr<Clock> clock);
 
 // Installs a clock for a scope and puts the previous one back afterwards.
 class ScopedClock {

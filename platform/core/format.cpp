@@ -327,6 +327,8 @@ int wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...) {
     return n;
 }
 
+namespace {
+
 int _vsnwprintf(LPWSTR buffer, size_t count, LPCWSTR format, va_list argptr) {
     Args args;
     va_copy(args.ap, argptr);
@@ -341,6 +343,8 @@ int _vsnwprintf(LPWSTR buffer, size_t count, LPCWSTR format, va_list argptr) {
     }
     return total == count ? static_cast<int>(total) : -1;
 }
+
+}  // namespace
 
 int _snwprintf(LPWSTR buffer, size_t count, LPCWSTR format, ...) {
     va_list ap;

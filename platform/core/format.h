@@ -25,7 +25,6 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
 // when there is room for the terminator), else -1 with count units written
 // and no terminator.
 int _snwprintf(LPWSTR buffer, size_t count, LPCWSTR format, ...);
-int _vsnwprintf(LPWSTR buffer, size_t count, LPCWSTR format, va_list argptr);
 
 // Always terminated; answers 0, STRSAFE_E_INSUFFICIENT_BUFFER when the text
 // was cut, or STRSAFE_E_INVALID_PARAMETER for an empty or oversized buffer.

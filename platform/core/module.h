@@ -39,7 +39,6 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
 // hFile must be null. The data-file flags load without calling the entry point.
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
-HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 BOOL FreeLibrary(HMODULE hLibModule);
 // Null (ERROR_PROC_NOT_FOUND) for a function the module lacks; look-ups by
 // ordinal are not supported and fail the same way.

@@ -8,17 +8,17 @@ std::recursive_mutex& LockOf(LPCRITICAL_SECTION section) {
     return *static_cast<std::recursive_mutex*>(section->Lock);
 }
 
-}  // namespace
-
-void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
-    InitializeCriticalSectionAndSpinCount(lpCriticalSection, 0);
-}
-
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount) {
     lpCriticalSection->Lock = new std::recursive_mutex;
     lpCriticalSection->RecursionCount = 0;
     lpCriticalSection->SpinCount = dwSpinCount;
     return TRUE;
+}
+
+}  // namespace
+
+void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+    InitializeCriticalSectionAndSpinCount(lpCriticalSection, 0);
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {

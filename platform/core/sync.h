@@ -13,7 +13,6 @@ using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 using PCRITICAL_SECTION = CRITICAL_SECTION*;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection);
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION lpCriticalSection, DWORD dwSpinCount);
 // Waits for the section; the owning thread may enter again (each entry needs
 // its own leave).
 void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection);

@@ -271,7 +271,6 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
 // the exchange with the message "Please enter an integer.".
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, int& value);
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value);
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
 // Range checks after DDX_Text, with the message "Please enter an integer

@@ -119,21 +119,6 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     }
 }
 
-void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
-    HWND h = pDX->PrepareEditCtrl(nIDC);
-    if (!h) return;
-    if (pDX->m_bSaveAndValidate) {
-        long long v = 0;
-        if (!ParseInt(TextOf(h).str(), 0, UINT_MAX, &v)) {
-            AfxMessageBox("Please enter a positive integer.", MB_ICONEXCLAMATION);
-            pDX->Fail();
-        }
-        value = static_cast<UINT>(v);
-    } else {
-        ::SetWindowTextA(h, std::to_string(value).c_str());
-    }
-}
-
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value) {
     HWND h = pDX->PrepareCtrl(nIDC);
     if (!h) return;

@@ -59,8 +59,6 @@ std::unique_ptr<CWnd> MakeTemporary(HWND hwnd) {
     return std::make_unique<CWnd>();
 }
 
-}  // namespace
-
 void MapAttach(HWND hwnd, CWnd* wnd) {
     std::unique_ptr<CWnd> old;  // destroyed after the lock is let go
     auto& m = Map();
@@ -79,6 +77,8 @@ void MapDetach(HWND hwnd, CWnd* wnd) {
     auto it = m.permanent.find(hwnd);
     if (it != m.permanent.end() && it->second == wnd) m.permanent.erase(it);
 }
+
+}  // namespace
 
 CWnd* MapPermanent(HWND hwnd) {
     auto& m = Map();

@@ -8,8 +8,6 @@ namespace qx::mfc {
 
 struct DataExchangeFailure {};
 
-void MapAttach(HWND hwnd, CWnd* wnd);
-void MapDetach(HWND hwnd, CWnd* wnd);
 CWnd* MapPermanent(HWND hwnd);
 CWnd* MapTemporary(HWND hwnd);
 // The window system's id of the calling thread (PostThreadMessage takes it).

@@ -37,12 +37,13 @@ int FromErrno(int e) {
 
 int Fd(SOCKET s) { return s > 0x7FFFFFFF ? -1 : static_cast<int>(s); }
 
-}  // namespace
-
+// Whether the guard holds: QX_LOOPBACK_ONLY is set to 1.
 bool LoopbackOnly() {
     const char* v = std::getenv("QX_LOOPBACK_ONLY");
     return v && std::strcmp(v, "1") == 0;
 }
+
+}  // namespace
 
 SOCKET socket(int af, int type, int protocol) {
     int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);

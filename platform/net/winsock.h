@@ -45,7 +45,4 @@ ULONG inet_addr(const char* cp);
 // The error of the calling thread's last failing call.
 int WSAGetLastError();
 
-// Whether the guard holds: QX_LOOPBACK_ONLY is set to 1.
-bool LoopbackOnly();
-
 }  // namespace qx::winsock

@@ -22,6 +22,8 @@
 
 namespace {
 
+std::string FontFileFamily(const std::string& winPath);
+
 using qx::core::FromUtf8;
 using qx::core::ToAnsi;
 
@@ -86,10 +88,10 @@ std::string WindowsFolder() {
 // Fonts folder or else the system folder.
 std::string RegisteredFamily(const std::string& file) {
     if (file.find('\\') != std::string::npos || file.find(':') != std::string::npos)
-        return qx::setup::FontFileFamily(file);
+        return FontFileFamily(file);
     for (const char* folder : {"\\Fonts\\", "\\System32\\"}) {
         std::string path = WindowsFolder() + folder + file;
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return qx::setup::FontFileFamily(path);
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return FontFileFamily(path);
     }
     return {};
 }
@@ -135,18 +137,18 @@ std::string FirstLine(const std::filesystem::path& host) {
     return line;
 }
 
-}  // namespace
-
-std::string qx::setup::FontFileFamily(const std::string& winPath) {
+// The family name of a font file (Windows path), empty when it is no font.
+std::string FontFileFamily(const std::string& winPath) {
     auto* sys = qx::sim::SimSystem::Current();
     if (!sys) return {};
     auto host = sys->HostPath(std::string_view(winPath));
     return host.empty() ? std::string() : HostFamily(host);
 }
 
-std::vector<std::string> qx::setup::MachineFontFamilies() {
+// The families EnumFontFamiliesA offers, in its order.
+std::vector<std::string> MachineFontFamilies() {
     std::vector<std::string> families;
-    nlohmann::json record = ReadSetupRecord();
+    nlohmann::json record = qx::setup::ReadSetupRecord();
     for (const auto& f : record.value("fonts", nlohmann::json::array()))
         if (f.is_string()) families.push_back(ToAnsi(FromUtf8(f.get<std::string>())));
     for (const auto& file : WinIniFiles()) families.push_back(RegisteredFamily(file));
@@ -167,10 +169,12 @@ std::vector<std::string> qx::setup::MachineFontFamilies() {
     return families;
 }
 
+}  // namespace
+
 int EnumFontFamiliesA(HDC, LPCSTR family, FONTENUMPROCA proc, LPARAM lParam) {
     if (!proc) return 0;
     int answer = 1;
-    for (const std::string& f : qx::setup::MachineFontFamilies()) {
+    for (const std::string& f : MachineFontFamilies()) {
         if (family && *family && f != family) continue;
         LOGFONTA lf{};
         lf.lfHeight = 12;
@@ -217,10 +221,10 @@ BOOL CreateScalableFontResourceA(DWORD, LPCSTR fot, LPCSTR fontFile, LPCSTR path
 int AddFontResourceA(LPCSTR file) {
     auto* sys = qx::sim::SimSystem::Current();
     if (!sys || !file) return 0;
-    std::string family = qx::setup::FontFileFamily(file);
+    std::string family = FontFileFamily(file);
     if (family.empty()) {
         auto host = sys->HostPath(std::string_view(file));
-        if (!host.empty()) family = qx::setup::FontFileFamily(FirstLine(host));
+        if (!host.empty()) family = FontFileFamily(FirstLine(host));
     }
     if (family.empty()) return 0;
     AddedFonts& added = sys->State<AddedFonts>();

@@ -10,9 +10,6 @@
 // name table.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "platform/core/wingdi.h"
 #include "platform/core/wintypes.h"
 
@@ -73,10 +70,3 @@ BOOL CreateScalableFontResourceA(DWORD fdwHidden, LPCSTR lpszFont, LPCSTR lpszFo
 // for the rest of the run; answers the number of fonts added (0 when the
 // file holds or names no font).
 int AddFontResourceA(LPCSTR lpszFilename);
-
-namespace qx::setup {
-// The family name of a font file (Windows path), empty when it is no font.
-std::string FontFileFamily(const std::string& winPath);
-// The families EnumFontFamiliesA offers, in its order.
-std::vector<std::string> MachineFontFamilies();
-}  // namespace qx::setup

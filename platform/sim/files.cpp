@@ -661,12 +661,6 @@ void FillHead(Data* data, const FoundEntry& e) {
     data->dwReserved0 = data->dwReserved1 = 0;
 }
 
-void Fill(LPWIN32_FIND_DATAW data, const FoundEntry& e) {
-    std::memset(data, 0, sizeof *data);
-    FillHead(data, e);
-    std::memcpy(data->cFileName, e.name.data(), std::min<size_t>(e.name.size(), MAX_PATH - 1) * sizeof(WCHAR));
-}
-
 void Fill(LPWIN32_FIND_DATAA data, const FoundEntry& e) {
     std::memset(data, 0, sizeof *data);
     FillHead(data, e);
@@ -771,9 +765,6 @@ bool ValidLevels(FINDEX_INFO_LEVELS level, FINDEX_SEARCH_OPS op) {
 
 }  // namespace
 
-HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
-    return FindFirst(WideArg(lpFileName), lpFindFileData);
-}
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     return FindFirst(AnsiArg(lpFileName), lpFindFileData);
 }

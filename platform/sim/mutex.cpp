@@ -116,12 +116,6 @@ HANDLE Create(BOOL initialOwner, const std::u16string* name) {
 
 }  // namespace
 
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
-    if (!lpName) return Create(bInitialOwner, nullptr);
-    std::u16string name(lpName);
-    return Create(bInitialOwner, &name);
-}
-
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
     if (!lpName) return Create(bInitialOwner, nullptr);
     std::u16string name = qx::core::FromAnsi(lpName);

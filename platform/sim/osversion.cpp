@@ -42,10 +42,14 @@ void SetOsVersion(SimSystem& sys, const OsVersion& version) {
     WriteMachineInfo(sys, info);
 }
 
+namespace {
+
 OsVersion CurrentOsVersion() {
     SimSystem* sys = SimSystem::Current();
     return sys ? GetOsVersion(*sys) : OsVersion{};
 }
+
+}  // namespace
 
 void SetCurrentOsVersion(const OsVersion& version) {
     if (SimSystem* sys = SimSystem::Current()) SetOsVersion(*sys, version);

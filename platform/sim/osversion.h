@@ -119,7 +119,6 @@ struct OsVersion {
 // machine is current). Setting the current one needs a current machine.
 OsVersion GetOsVersion(SimSystem& sys);
 void SetOsVersion(SimSystem& sys, const OsVersion& version);
-OsVersion CurrentOsVersion();
 void SetCurrentOsVersion(const OsVersion& version);
 
 }  // namespace qx::sim

@@ -107,6 +107,9 @@ int ReadRegularFile(const std::filesystem::path& file, std::string& out) {
     }
 }
 
+namespace {
+
+// Writes `size` bytes to `fd`, going on after short writes; 0 or errno.
 int WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
     for (size_t done = 0; done < size;) {
@@ -118,6 +121,8 @@ int WriteAll(int fd, const void* data, size_t size) {
     }
     return 0;
 }
+
+}  // namespace
 
 int CopyContent(int from, int to) {
     char buffer[65536];

@@ -27,15 +27,23 @@ void SetAdministrator(SimSystem& sys, bool member) {
     state.administrator = member;
 }
 
+namespace {
+
 bool IsAdministrator(SimSystem& sys) {
     auto& state = sys.State<SecurityState>();
     std::lock_guard lock(state.mutex);
     return state.administrator;
 }
 
+}  // namespace
+
 void SetSidAllocationFails(bool fail) { g_sidFails = fail; }
 
+namespace {
+
 bool SidAllocationFails() { return g_sidFails; }
+
+}  // namespace
 
 }  // namespace qx::sim
 

@@ -34,9 +34,7 @@ namespace qx::sim {
 class SimSystem;
 
 void SetAdministrator(SimSystem& sys, bool member);
-bool IsAdministrator(SimSystem& sys);
 // While set, AllocateAndInitializeSid fails.
 void SetSidAllocationFails(bool fail);
-bool SidAllocationFails();
 
 }  // namespace qx::sim

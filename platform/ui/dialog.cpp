@@ -52,6 +52,11 @@ void DialogFocus(HWND control) {
     if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
+// The dialog class's window procedure and the focus moves, defined below.
+LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL previous);
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL previous);
+
 }  // namespace
 
 HWND qx::ui::detail::CreateDialogFromTemplate(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc,
@@ -212,6 +217,8 @@ LRESULT DialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefDlgProcW
 
 }  // namespace qx::ui::detail
 
+namespace {
+
 LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     DLGPROC proc = ProcOf(hDlg);
     INT_PTR r = proc ? proc(hDlg, msg, wParam, lParam) : FALSE;
@@ -295,6 +302,8 @@ LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return DefWindowProcW(hDlg, msg, wParam, lParam);
     }
 }
+
+}  // namespace
 
 BOOL IsDialogMessageW(HWND hDlg, LPMSG msg) {
     if (!msg || !hDlg || (msg->hwnd != hDlg && !IsChild(hDlg, msg->hwnd))) return FALSE;
@@ -410,6 +419,8 @@ int GetDlgCtrlID(HWND hWnd) {
     return w && w->parent ? static_cast<int>(w->id) : 0;
 }
 
+namespace {
+
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL previous) {
     std::vector<HWND> stops;
     for (HWND c : Children(hDlg)) {
@@ -438,6 +449,8 @@ HWND GetNextDlgGroupItem(HWND, HWND hCtl, BOOL previous) {
     size_t i = static_cast<size_t>(it - group.begin()), n = group.size();
     return group[(previous ? i + n - 1 : i + 1) % n];
 }
+
+}  // namespace
 
 LRESULT SendDlgItemMessageW(HWND hDlg, int id, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND h = GetDlgItem(hDlg, id);

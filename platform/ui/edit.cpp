@@ -82,6 +82,9 @@ void Char(HWND hwnd, const WindowPtr& w, char16_t ch) {
 
 namespace qx::ui::detail {
 
+namespace {
+
+// Edit text replaced by code (WM_SETTEXT): no limit, EN_UPDATE then EN_CHANGE.
 void EditSetTextByCode(HWND hwnd, const std::u16string& text) {
     auto w = Get(hwnd);
     if (!w) return;
@@ -94,6 +97,8 @@ void EditSetTextByCode(HWND hwnd, const std::u16string& text) {
     }
     Changed(hwnd);
 }
+
+}  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto w = Get(hwnd);

@@ -300,6 +300,8 @@ HBRUSH CreateSolidBrush(COLORREF color) {
     return static_cast<HBRUSH>(AddObject(o));
 }
 
+namespace {
+
 DWORD GetSysColor(int index) {
     switch (index) {
         case COLOR_BTNFACE: return RGB(240, 240, 240);
@@ -308,6 +310,8 @@ DWORD GetSysColor(int index) {
         default: return RGB(0, 0, 0);
     }
 }
+
+}  // namespace
 
 HBRUSH GetSysColorBrush(int index) {
     GLock lock(G().mu);
@@ -322,6 +326,8 @@ HBRUSH GetSysColorBrush(int index) {
     return static_cast<HBRUSH>(h);
 }
 
+namespace {
+
 HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     if (!lf) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -332,6 +338,8 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     o->font.lfFaceName[LF_FACESIZE - 1] = 0;
     return static_cast<HFONT>(AddObject(o));
 }
+
+}  // namespace
 
 HFONT CreateFontW(int h, int w, int esc, int orient, int weight, DWORD italic, DWORD underline, DWORD strike,
                   DWORD charset, DWORD outPrec, DWORD clipPrec, DWORD quality, DWORD pitch, LPCWSTR face) {
@@ -596,20 +604,6 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH hbr) {
     if (!dc || !r || !brush) return 0;
     Record(dc, "FillRect", {r->left, r->top, r->right, r->bottom});
     if (auto canvas = Target(dc); canvas && !brush->nullBrush) Fill(*canvas, *r, brush->color);
-    return 1;
-}
-
-int FrameRect(HDC hdc, const RECT* r, HBRUSH hbr) {
-    auto dc = DcOf(hdc);
-    auto brush = Obj(hbr);
-    if (!dc || !r || !brush) return 0;
-    Record(dc, "FrameRect", {r->left, r->top, r->right, r->bottom});
-    if (auto canvas = Target(dc); canvas && !brush->nullBrush) {
-        Fill(*canvas, RECT{r->left, r->top, r->right, r->top + 1}, brush->color);
-        Fill(*canvas, RECT{r->left, r->bottom - 1, r->right, r->bottom}, brush->color);
-        Fill(*canvas, RECT{r->left, r->top, r->left + 1, r->bottom}, brush->color);
-        Fill(*canvas, RECT{r->right - 1, r->top, r->right, r->bottom}, brush->color);
-    }
     return 1;
 }
 

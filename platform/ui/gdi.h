@@ -120,11 +120,9 @@ HGDIOBJ GetStockObject(int i);
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH GetSysColorBrush(int nIndex);
-DWORD GetSysColor(int nIndex);
 HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
                   DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
                   DWORD iQuality, DWORD iPitchAndFamily, LPCWSTR pszFaceName);
-HFONT CreateFontIndirectW(const LOGFONTW* lplf);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 // Bitmaps of a module come from qx::ui::RegisterBitmap.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
@@ -153,7 +151,6 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
 BOOL LineTo(HDC hdc, int x, int y);
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
-int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
                 int hSrc, DWORD rop);

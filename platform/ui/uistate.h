@@ -215,7 +215,6 @@ LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ProgressProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT DialogClassProc(HWND, UINT, WPARAM, LPARAM);
-void RegisterBuiltInClasses();
 
 // Private messages through which the input hooks act as the mouse would.
 inline constexpr UINT kMsgListClick = WM_APP + 0x3F00;   // wParam item, lParam extend
@@ -237,8 +236,6 @@ std::vector<HWND> GroupOf(HWND control);
 HWND CreateWindowInternal(DWORD exStyle, const std::u16string& className, const std::u16string& title,
                           DWORD style, int x, int y, int cx, int cy, HWND parent, HMENU menu,
                           HINSTANCE instance, LPVOID param, bool ansi);
-// Edit text replaced by code (WM_SETTEXT): no limit, EN_UPDATE then EN_CHANGE.
-void EditSetTextByCode(HWND edit, const std::u16string& text);
 // The top-level window that contains a window (itself when top level).
 HWND TopLevelOf(HWND hwnd);
 // The dialog that a control belongs to (nearest ancestor that is a dialog).

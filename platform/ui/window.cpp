@@ -10,6 +10,8 @@ using namespace qx::ui::detail;
 
 namespace qx::ui::detail {
 
+namespace {
+
 void RegisterBuiltInClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -41,8 +43,6 @@ void RegisterBuiltInClasses() {
         }
     });
 }
-
-namespace {
 
 HWND NewHandle() {
     UiState().nextHandle += 4;
@@ -289,30 +289,12 @@ HWND GetWindow(HWND hWnd, UINT cmd) {
     }
 }
 
-HWND GetActiveWindow() {
-    auto q = MyQueue();
-    auto lock = Locked();
-    return Get(q->active) ? q->active : nullptr;
-}
-
 HWND SetActiveWindow(HWND hWnd) {
     auto q = MyQueue();
     auto lock = Locked();
     HWND old = q->active;
     q->active = hWnd;
     return old;
-}
-
-HWND FindWindowW(LPCWSTR cls, LPCWSTR title) {
-    auto lock = Locked();
-    for (auto it = UiState().topLevel.rbegin(); it != UiState().topLevel.rend(); ++it) {
-        auto w = Get(*it);
-        if (!w) continue;
-        if (cls && !IS_INTRESOURCE(cls) && Fold(w->className) != Fold(cls)) continue;
-        if (title && w->text != title) continue;
-        return *it;
-    }
-    return nullptr;
 }
 
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD pid) {
@@ -684,11 +666,15 @@ int GetSystemMetrics(int index) {
     }
 }
 
+namespace {
+
 BOOL SetRect(LPRECT r, int l, int t, int rr, int b) {
     if (!r) return FALSE;
     *r = RECT{l, t, rr, b};
     return TRUE;
 }
+
+}  // namespace
 BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 
@@ -812,9 +798,13 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
+namespace {
+
 HICON LoadIconW(HINSTANCE inst, LPCWSTR name) {
     // Icons are tokens: the module and the id, enough to compare and record.
     return reinterpret_cast<HICON>((reinterpret_cast<ULONG_PTR>(inst) << 16) ^
                                    (reinterpret_cast<ULONG_PTR>(name) & 0xFFFF) ^ 0x20000);
 }
+
+}  // namespace
 HICON LoadIconA(HINSTANCE inst, LPCSTR name) { return LoadIconW(inst, reinterpret_cast<LPCWSTR>(name)); }

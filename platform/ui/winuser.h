@@ -606,9 +606,7 @@ BOOL IsWindow(HWND hWnd);
 BOOL IsChild(HWND hWndParent, HWND hWnd);
 HWND GetParent(HWND hWnd);
 HWND GetWindow(HWND hWnd, UINT uCmd);
-HWND GetActiveWindow();
 HWND SetActiveWindow(HWND hWnd);
-HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
@@ -649,7 +647,6 @@ inline constexpr int SM_CYICON = 12;
 inline constexpr int SM_CXSMICON = 49;
 inline constexpr int SM_CYSMICON = 50;
 
-BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL SetRectEmpty(LPRECT lprc);
 BOOL IsRectEmpty(const RECT* lprc);
 
@@ -687,13 +684,10 @@ HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndPar
 inline INT_PTR DialogBoxW(HINSTANCE i, LPCWSTR t, HWND p, DLGPROC f) { return DialogBoxParamW(i, t, p, f, 0); }
 inline HWND CreateDialogW(HINSTANCE i, LPCWSTR t, HWND p, DLGPROC f) { return CreateDialogParamW(i, t, p, f, 0); }
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
-LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
-HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
-HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
@@ -716,7 +710,6 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);
-HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 
 // System menu: kept as a list of items whose state can be changed; the
