@@ -157,6 +157,9 @@ void TransformPoint(const TRANSFORMINPUT& in, LONG* x, LONG* y);
 // Maps a band position to printer coordinates in place, with the device's
 // paper, settings and rotation.
 void TransformPosition(PDEV* pdev, LONG* x, LONG* y);
+// The page position of the band bitmap's first pixel: the band's origin,
+// counted from 0 where it lies above or left of the page.
+POINTL BandPagePosition(const PDEV* pdev);
 
 // The printer positions a page's drawing may reach, after the transform:
 // x below Width and y below Length, both at least 0. An axis on which the

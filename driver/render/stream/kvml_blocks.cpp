@@ -35,12 +35,12 @@ void WriteRasterImage(PDEV* pdev) {
     auto* scratch = static_cast<BYTE*>(GetScratchBuffer(pdev));
     const DWORD scratchSize = GetScratchBufferSize(pdev);
     // Band rows are page rows below the band's origin.
-    const POINTL origin = pdev->BandOrigin;
+    const POINTL origin = BandPagePosition(pdev);
     EncodeRaster(
         source, scratch, scratchSize,
         [&](LONG* x, LONG* y) {
-            *x += std::max<LONG>(origin.x, 0);
-            *y += std::max<LONG>(origin.y, 0);
+            *x += origin.x;
+            *y += origin.y;
             TransformPosition(pdev, x, y);
         },
         [&](const BYTE* bytes, DWORD length) { WriteDataPacket(pdev, bytes, length); });

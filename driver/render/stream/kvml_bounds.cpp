@@ -24,7 +24,7 @@ LONG PrinterCoordinate(PDEV* pdev, LONG bandX, LONG bandY, bool acrossX) {
 // The band columns (or rows) [*first, *end) of `count` whose printer
 // position lies inside the bounds.
 void KeptRange(PDEV* pdev, bool alongX, LONG count, const PRINTERBOUNDS& bounds, LONG* first, LONG* end) {
-    const POINTL origin{std::max<LONG>(pdev->BandOrigin.x, 0), std::max<LONG>(pdev->BandOrigin.y, 0)};
+    const POINTL origin = BandPagePosition(pdev);
     // Which printer axis this band axis moves.
     const LONG a = PrinterCoordinate(pdev, origin.x, origin.y, true);
     const LONG b = alongX ? PrinterCoordinate(pdev, origin.x + 1, origin.y, true)

@@ -2,6 +2,7 @@
 // parameters taken from the device's settings image and paper state. The
 // bytes of every command come from its formatter (kvml_format.cpp); a
 // writer only picks the arguments.
+#include <algorithm>
 #include <cstring>
 
 #include "driver/common/messages.h"
@@ -102,6 +103,10 @@ void WriteVLine(PDEV* pdev, LONG width, LONG length) { Emit(pdev, FormatVLine, w
 void WriteHLine(PDEV* pdev, LONG width, LONG length) { Emit(pdev, FormatHLine, width, length); }
 void WriteBox(PDEV* pdev, LONG width, LONG verticalLength, LONG horizontalLength) {
     Emit(pdev, FormatBox, width, verticalLength, horizontalLength);
+}
+
+POINTL BandPagePosition(const PDEV* pdev) {
+    return POINTL{std::max<LONG>(pdev->BandOrigin.x, 0), std::max<LONG>(pdev->BandOrigin.y, 0)};
 }
 
 void TransformPosition(PDEV* pdev, LONG* x, LONG* y) {
