@@ -8,7 +8,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
 #include "tests/installer/driver/denvik_program.h"
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/cli/cli.h"
 #include "tools/qxprint/print/printjob.h"
 

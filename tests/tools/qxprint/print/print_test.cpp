@@ -27,7 +27,7 @@
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/print/printjob.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/print/printjob.h"
 

@@ -3,7 +3,7 @@
 // the command tables, not from the driver's output).
 #include <gtest/gtest.h>
 
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jobfile.h"
 

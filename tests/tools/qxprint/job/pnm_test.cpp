@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/qxprint/qxprint_fixture.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/job/pnm.h"
 
 using namespace qxprint;
