@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
