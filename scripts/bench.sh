@@ -53,15 +53,16 @@ if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
   exit 1
 fi
 python3 scripts/benchpage.py pbm "$work/page.pbm"
-# The jobs: a free paper of 1248 x 2400 dots holds the whole page; text items
+# The jobs: a free paper of 104 x 200 mm (1248 x 2400 dots, the printer's
+# widest and longest label) holds the whole page; text items
 # are 20 characters each, on lines of their own or far enough apart along a
 # line that none continues another.
 python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
 printer = {"devmode": {"PaperID": 257, "FreePaper": {
-    "LabelWidth": 1248, "LabelHeight": 2400, "GapSize": 30, "Unit": 2,
-    "PrintableLeft": 0, "PrintableTop": 0, "PrintableWidth": 1248, "PrintableHeight": 2400}}}
+    "LabelWidth": 1040, "LabelHeight": 2000, "GapSize": 30, "Unit": 0,
+    "PrintableLeft": 0, "PrintableTop": 0, "PrintableWidth": 1040, "PrintableHeight": 2000}}}
 image = {"op": "image", "file": "page.pbm", "rect": [0, 0, 1248, 2400]}
 
 def write(name, pages):

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/jsonparse.h"
@@ -13,6 +15,10 @@
 namespace qx::sim {
 
 nlohmann::json ReadJsonRecord(const std::filesystem::path& file) {
+    // Most records are absent on most machines: no file yet is an empty
+    // record, found without the cost of an exception.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return nlohmann::json::object();
     try {
         nlohmann::json j = core::ReadJsonFile(file, {core::kDefaultInputBytes, kMaxRecordDepth, true});
         if (!j.is_object()) throw core::InputError(file.string(), "not a record (the file holds no JSON object)");
