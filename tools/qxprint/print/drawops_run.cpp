@@ -29,20 +29,12 @@ constexpr int kPageTextItems = 1000;
 // of a barcode: bars of two pixels.
 constexpr LONG kPictureWidth = 16;
 
-using PFN_StretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                                RECTL*, POINTL*, ULONG);
-
 // The line and path hooks as the engine calls them.
 using PFN_LineTo = BOOL (*)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX);
 using PFN_StrokePath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX);
 using PFN_FillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
 using PFN_StrokeAndFillPath = BOOL (*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
                                        POINTL*, MIX, FLONG);
-
-bool Check(DrawTarget& t, BOOL ok, const std::string& what) {
-    if (!ok && t.error.empty()) t.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
-    return ok;
-}
 
 RECTL BoundsOf(const std::vector<POINTL>& points, LONG pad) {
     RECTL r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -82,6 +74,11 @@ bool Inside(const RECTL& r, const RECTL& bounds) {
 }
 
 }  // namespace
+
+bool Check(DrawTarget& t, BOOL ok, const std::string& what) {
+    if (!ok && t.error.empty()) t.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
+    return ok;
+}
 
 COLORADJUSTMENT DefaultDcColorAdjustment() {
     COLORADJUSTMENT ca{};

@@ -25,6 +25,14 @@ struct DrawTarget {
     // Faces whose text names a file the printer receives in its place.
     std::vector<std::u16string> fileFonts;
 };
+// Records the first failure: a hook that answered FALSE, with its error.
+// Answers ok.
+bool Check(DrawTarget& t, BOOL ok, const std::string& what);
+
+// The stretching hook as the engine calls it.
+using PFN_StretchBlt = BOOL (*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                                RECTL*, POINTL*, ULONG);
+
 void RunLine(DrawTarget& t, const LineOp& op, const std::string& where);
 void RunPath(DrawTarget& t, const PathOp& op, const std::string& where);
 void RunText(DrawTarget& t, const TextOp& op, const std::string& where);

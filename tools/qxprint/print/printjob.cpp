@@ -29,10 +29,7 @@ using namespace qx::engine;
 constexpr ULONG kSetCopyCount = 17;
 constexpr ULONG kPassThrough = 19;
 
-// The stretching hooks as the engine calls them.
-using PFN_StretchBlt = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
-                                COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
-                                POINTL* pptlMask, ULONG iMode);
+// The stretching hook with a raster operation as the engine calls it.
 using PFN_StretchBltROP = BOOL (*)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
                                    XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
                                    RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
@@ -112,9 +109,7 @@ public:
 
     DrawTarget& Target() { return target_; }
 
-    void Check(BOOL ok, const std::string& what) {
-        if (!ok && result_.error.empty()) result_.error = what + " answered FALSE (error " + std::to_string(GetLastError()) + ")";
-    }
+    void Check(BOOL ok, const std::string& what) { qxprint::Check(target_, ok, what); }
 
     void EndPage(size_t page) { images_.EndPage(page); }
 
