@@ -59,7 +59,6 @@ using ShowDlgFn = INT(BYTE* param, WORD* resolution, HWND window);
 
 void Enable(HWND dialog, int id, bool on) { EnableDlgItem(dialog, id, on ? TRUE : FALSE); }
 void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 void LibraryMessage(HWND dialog, const WCHAR* text, const WCHAR* caption) { MessageBoxW(dialog, text, caption, MB_OK); }
 
@@ -196,8 +195,8 @@ SHORT SpinPosition(HWND dialog, int spin) {
 }
 
 void ReadNumbering(HWND dialog, const Numbering& n) {
-    *n.Range = Checked(dialog, IDC_RANGE_ON) ? 1 : 0;
-    *n.Mode = Checked(dialog, IDC_MODE_HEX) ? 1 : 0;
+    *n.Range = IsButtonChecked(dialog, IDC_RANGE_ON) ? 1 : 0;
+    *n.Mode = IsButtonChecked(dialog, IDC_MODE_HEX) ? 1 : 0;
     for (int i = 0; i < 4; ++i) *n.Values[i] = SpinPosition(dialog, kNumbering[i].Spin);
 }
 
@@ -226,7 +225,7 @@ void GetTrueTypeDetailFields(HWND dialog, SHEETCONTEXT* context) {
     CREATEFONT& f = context->Fonts.EditFont;
     DECOFONT& d = f.Deco;
     f.FontKind = CREATEFONT_KIND_TRUETYPE;
-    d.Decorate = Checked(dialog, IDC_STRING_FONT) ? 0 : 1;
+    d.Decorate = IsButtonChecked(dialog, IDC_STRING_FONT) ? 0 : 1;
     ReadNumbering(dialog, NumberingOf(d));
     CopyName(f.FontName, d.DecoFontName);
 }
@@ -253,7 +252,7 @@ void GetBarFontFields(HWND dialog, SHEETCONTEXT* context) {
     CREATEFONT& f = context->Fonts.EditFont;
     BARFONT& b = f.Bar;
     f.FontKind = CREATEFONT_KIND_BARCODE;
-    b.FontCategory = Checked(dialog, IDC_STRING_FONT) ? CATEGORY_STRING : CATEGORY_FILE;
+    b.FontCategory = IsButtonChecked(dialog, IDC_STRING_FONT) ? CATEGORY_STRING : CATEGORY_FILE;
     int kind = SelectedKind(dialog);
     // A kind changed without its parameter dialog starts from its defaults.
     if (kind >= 0 && kind != b.BarcodeKind) {
@@ -314,7 +313,7 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
     } else {
         InitBarFontDlg(dialog, context);
     }
-    if (Checked(dialog, IDC_FILE_FONT)) {
+    if (IsButtonChecked(dialog, IDC_FILE_FONT)) {
         for (int id : {IDC_RANGE_ON, IDC_RANGE_OFF, IDC_MODE_HEX, IDC_MODE_DECIMAL}) Enable(dialog, id, false);
         for (const NumberingField& n : kNumbering) {
             Enable(dialog, n.Edit, false);
@@ -375,10 +374,10 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
         case IDC_STRING_FONT:
         case IDC_FILE_FONT:
             if (trueType && code == BN_CLICKED) {
-                bool resident = Checked(dialog, IDC_STRING_FONT);
+                bool resident = IsButtonChecked(dialog, IDC_STRING_FONT);
                 Enable(dialog, IDC_RANGE_ON, resident);
                 Enable(dialog, IDC_RANGE_OFF, resident);
-                EnableNumberingControls(dialog, resident && Checked(dialog, IDC_RANGE_ON));
+                EnableNumberingControls(dialog, resident && IsButtonChecked(dialog, IDC_RANGE_ON));
             }
             return;
         case IDC_RANGE_ON:

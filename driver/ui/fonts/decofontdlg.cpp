@@ -83,7 +83,10 @@ int Dpi(const SHEETCONTEXT* context) { return context->Image->prn.HeadDensity; }
 
 void Enable(HWND dialog, int id, bool on) { EnableDlgItem(dialog, id, on ? TRUE : FALSE); }
 void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
-bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+// The unit of the checked unit radio.
+SHORT CheckedUnit(HWND dialog) {
+    return IsButtonChecked(dialog, IDC_UNIT_MM) ? UNIT_MM : IsButtonChecked(dialog, IDC_UNIT_INCH) ? UNIT_INCH : UNIT_DOT;
+}
 int Selection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)); }
 
 // The row chosen in the resident-font list; row 0 when none is.
@@ -252,7 +255,7 @@ int TextWidthOf(HDC dc, const WCHAR* text, int chars) {
 void DrawCharPreview(HWND dialog, SHEETCONTEXT* context) {
     HWND control = GetDlgItem(dialog, IDC_PREVIEW);
     if (control == nullptr || context == nullptr) return;
-    int unit = Checked(dialog, IDC_UNIT_MM) ? UNIT_MM : Checked(dialog, IDC_UNIT_INCH) ? UNIT_INCH : UNIT_DOT;
+    int unit = CheckedUnit(dialog);
     int dpi = Dpi(context);
     auto toDots = [&](int edit) {
         return static_cast<int>(ConvertUnitValue(static_cast<SHORT>(GetEditValue(dialog, DLG_DECOFONT, edit, unit)),
@@ -285,7 +288,7 @@ void DrawCharPreview(HWND dialog, SHEETCONTEXT* context) {
     int wi = TextWidthOf(dc, u"i", 1);
     int wj = TextWidthOf(dc, u"j", 1);
     int xi = x - wi, xj = x;
-    if (Checked(dialog, IDC_PITCH_PROPORTIONAL)) {
+    if (IsButtonChecked(dialog, IDC_PITCH_PROPORTIONAL)) {
         HFONT proportional = PreviewFont(PREVIEW_PROPORTIONAL_FACE, height, w, FW_NORMAL, VARIABLE_PITCH);
         SelectObject(dc, proportional);
         int pi = TextWidthOf(dc, u"i", 1);
@@ -372,23 +375,23 @@ void ReadDialog(HWND dialog, SHEETCONTEXT* context) {
     std::memcpy(d.DecoFontName, name, sizeof name);
     f.FontKind = CREATEFONT_KIND_DECORATED;
     GetResidentFontName(TemplateRow(dialog), d.ResiFontName);
-    d.Decorate = Checked(dialog, IDC_DECORATE_ON) ? 1 : 0;
-    d.Unit = Checked(dialog, IDC_UNIT_MM) ? UNIT_MM : Checked(dialog, IDC_UNIT_INCH) ? UNIT_INCH : UNIT_DOT;
-    d.Pitch = Checked(dialog, IDC_PITCH_FIXED) ? 1 : 2;
+    d.Decorate = IsButtonChecked(dialog, IDC_DECORATE_ON) ? 1 : 0;
+    d.Unit = CheckedUnit(dialog);
+    d.Pitch = IsButtonChecked(dialog, IDC_PITCH_FIXED) ? 1 : 2;
     d.Rotate = 270;
     for (const auto& r : kRotations)
-        if (Checked(dialog, r[0])) {
+        if (IsButtonChecked(dialog, r[0])) {
             d.Rotate = static_cast<SHORT>(r[1]);
             break;
         }
-    d.ColorRevolution = Checked(dialog, IDC_REVERSE_ON) ? 1 : 0;
-    d.Smoothing = Checked(dialog, IDC_SMOOTH_ON) ? 1 : 0;
-    d.Bold = Checked(dialog, IDC_BOLD_ON) ? 1 : 0;
-    d.Range = Checked(dialog, IDC_RANGE_ON) ? 1 : 0;
-    d.Mode = Checked(dialog, IDC_MODE_DECIMAL) ? 0 : 1;
+    d.ColorRevolution = IsButtonChecked(dialog, IDC_REVERSE_ON) ? 1 : 0;
+    d.Smoothing = IsButtonChecked(dialog, IDC_SMOOTH_ON) ? 1 : 0;
+    d.Bold = IsButtonChecked(dialog, IDC_BOLD_ON) ? 1 : 0;
+    d.Range = IsButtonChecked(dialog, IDC_RANGE_ON) ? 1 : 0;
+    d.Mode = IsButtonChecked(dialog, IDC_MODE_DECIMAL) ? 0 : 1;
     d.OutlineStyle = 9;
     for (int i = 0; i < 10; ++i)
-        if (Checked(dialog, kOutlines[i])) {
+        if (IsButtonChecked(dialog, kOutlines[i])) {
             d.OutlineStyle = static_cast<SHORT>(i);
             break;
         }

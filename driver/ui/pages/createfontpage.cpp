@@ -185,10 +185,10 @@ void Command(HWND page, SHEETCONTEXT* context, int control) {
         case IDC_DECO_DELETE: DeleteFont(page, context, kDecoList); break;
         case IDC_BAR_DELETE: DeleteFont(page, context, kBarList); break;
         case IDC_DECO_REFERENCE:
-            context->Fonts.DecoReference = IsDlgButtonChecked(page, IDC_DECO_REFERENCE) == BST_CHECKED;
+            context->Fonts.DecoReference = IsButtonChecked(page, IDC_DECO_REFERENCE);
             break;
         case IDC_BAR_REFERENCE:
-            context->Fonts.BarReference = IsDlgButtonChecked(page, IDC_BAR_REFERENCE) == BST_CHECKED;
+            context->Fonts.BarReference = IsButtonChecked(page, IDC_BAR_REFERENCE);
             break;
         default: break;
     }

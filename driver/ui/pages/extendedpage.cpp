@@ -36,8 +36,6 @@ void CommentText(const WCHAR (&comment)[SAVECOMMENT_CHARS], WCHAR (&text)[SAVECO
     text[SAVECOMMENT_CHARS] = 0;
 }
 
-bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) == BST_CHECKED; }
-
 void EnableCutCount(HWND page, BOOL on) {
     for (int control : {kCutLabel, kCutNum, kCutSpin}) EnableDlgItem(page, control, on);
 }
@@ -59,7 +57,7 @@ void EnableOverlayControls(HWND page, int mode, const PRINTEREXTRA& prn) {
 }
 
 int CheckedOverlayMode(HWND page) {
-    return Checked(page, kNormal) ? 0 : Checked(page, kOverlayPrint) ? 1 : 2;
+    return IsButtonChecked(page, kNormal) ? 0 : IsButtonChecked(page, kOverlayPrint) ? 1 : 2;
 }
 
 // Refuses to leave the page: the message, then the focus on the control.
@@ -74,7 +72,7 @@ BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
     const PRINTEREXTRA& prn = context->Image->prn;
     LONG key = GetEditValue(page, kDialog, kSaveKey, UNIT_PLAIN);
     WCHAR comment[kCommentReadChars + 1] = {};
-    if (Checked(page, kOverlayRegister)) {
+    if (IsButtonChecked(page, kOverlayRegister)) {
         if (key < 1 || key > OverlayMax(prn)) return Refuse(page, 2221, MB_ICONEXCLAMATION, kSaveKey);
         GetDlgItemTextW(page, kComment, comment, kCommentReadChars + 1);
         int chars = static_cast<int>(std::char_traits<char16_t>::length(comment));
@@ -83,19 +81,19 @@ BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
         if (WideToCodePage(comment, chars, bytes, sizeof bytes) > kCommentBytes)
             return Refuse(page, 2428, MB_ICONHAND, kComment);
     }
-    ext.ControlCut = Checked(page, kControlCut) ? 1 : 0;
-    ext.EndCut = Checked(page, kEndCut) ? 1 : 0;
-    ext.Cutting = Checked(page, kCutOn) ? 1 : 0;
+    ext.ControlCut = IsButtonChecked(page, kControlCut) ? 1 : 0;
+    ext.EndCut = IsButtonChecked(page, kEndCut) ? 1 : 0;
+    ext.Cutting = IsButtonChecked(page, kCutOn) ? 1 : 0;
     ext.CutNum = static_cast<SHORT>(SendDlgItemMessageW(page, kCutSpin, UDM_GETPOS, 0, 0));
-    if (Checked(page, kNormal)) {
+    if (IsButtonChecked(page, kNormal)) {
         ext.Overlay = 0;
-    } else if (Checked(page, kOverlayRegister)) {
+    } else if (IsButtonChecked(page, kOverlayRegister)) {
         ext.Overlay = 2;
         std::memset(ext.SaveComment, 0, sizeof ext.SaveComment);
         std::memcpy(ext.SaveComment, comment,
                     std::min(sizeof ext.SaveComment, std::char_traits<char16_t>::length(comment) * sizeof(WCHAR)));
         ext.SaveKey = static_cast<SHORT>(key);
-    } else if (Checked(page, kOverlayPrint)) {
+    } else if (IsButtonChecked(page, kOverlayPrint)) {
         if (prn.OverlayNum <= 0) return Refuse(page, 2223, MB_ICONHAND, kOverlayPrint);
         ext.Overlay = 1;
         LRESULT row = SendDlgItemMessageW(page, kCallKey, CB_GETCURSEL, 0, 0);
@@ -230,7 +228,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
             if (code != BN_CLICKED) return;
             DescribeControl(page, context, control);
             MarkPageChanged(page);
-            EnableCutControls(page, Checked(page, kControlCut), Checked(page, kCutOn));
+            EnableCutControls(page, IsButtonChecked(page, kControlCut), IsButtonChecked(page, kCutOn));
             return;
         case kEndCut:
             if (code != BN_CLICKED) return;

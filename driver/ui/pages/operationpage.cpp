@@ -44,15 +44,15 @@ BOOL ReadOperationPage(HWND page, SHEETCONTEXT* context) {
     DRVEXTRA& ext = context->Image->dev.ext;
     const PRINTEREXTRA& prn = context->Image->prn;
     ext.PrintSpeed = SelectedValue(page, kSpeed, GetSpeedTable(prn.HeadDensity));
-    ext.CompulsorySet = IsDlgButtonChecked(page, kCompulsory) == BST_CHECKED ? 1 : 0;
+    ext.CompulsorySet = IsButtonChecked(page, kCompulsory) ? 1 : 0;
     ext.SensorKind = SelectedValue(page, kSensor, SensorTable);
     ext.MoveMode = SelectedValue(page, kMoveMode, GetMoveModeTable(prn.Mecha));
-    ext.Dither = IsDlgButtonChecked(page, kDitherNone) == BST_CHECKED     ? 0
-                 : IsDlgButtonChecked(page, kDitherCoarse) == BST_CHECKED ? 1
-                 : IsDlgButtonChecked(page, kDitherFine) == BST_CHECKED   ? 2
-                                                                          : 3;
-    ext.ColorText = IsDlgButtonChecked(page, kColorText) == BST_CHECKED ? 1 : 0;
-    ext.SyncPrint = IsDlgButtonChecked(page, kSyncPrint) == BST_CHECKED ? 1 : 0;
+    ext.Dither = IsButtonChecked(page, kDitherNone)     ? 0
+                 : IsButtonChecked(page, kDitherCoarse) ? 1
+                 : IsButtonChecked(page, kDitherFine)   ? 2
+                                                      : 3;
+    ext.ColorText = IsButtonChecked(page, kColorText) ? 1 : 0;
+    ext.SyncPrint = IsButtonChecked(page, kSyncPrint) ? 1 : 0;
     WriteSyncPrint(context, ext.SyncPrint);
     RefreshPublicFields(context, page);
     return TRUE;

@@ -69,8 +69,6 @@ const OffsetEdit* FindOffsetEdit(int control) {
     return nullptr;
 }
 
-bool Checked(HWND page, int control) { return IsDlgButtonChecked(page, control) == BST_CHECKED; }
-
 int Selection(HWND page) {
     LRESULT sel = SendDlgItemMessageW(page, kPaperList, CB_GETCURSEL, 0, 0);
     return sel < 0 ? 0 : static_cast<int>(sel);
@@ -283,7 +281,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kPortrait:
         case kLandscape:
         case kFlip:
-            if (control == kFlip) ext.Flip = Checked(page, kFlip) ? 1 : 0;
+            if (control == kFlip) ext.Flip = IsButtonChecked(page, kFlip) ? 1 : 0;
             else ext.Orient = control == kPortrait ? 1 : 2;
             context->Preview.LabelBitmap = static_cast<WORD>(OrientationBitmap(ext));
             Redraw(page);
@@ -293,7 +291,7 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
         case kEdit: OnEdit(page, context); return;
         case kFreeSize: OnFreeSize(page, context); return;
         case kDelete: OnDelete(page, context); return;
-        case kReference: context->Paper.ReferenceFlag = Checked(page, kReference) ? TRUE : FALSE; return;
+        case kReference: context->Paper.ReferenceFlag = IsButtonChecked(page, kReference) ? TRUE : FALSE; return;
         case kPosition: MarkPageChanged(page); return;
         case kWholeView: OnWholeView(page, context); return;
         default: return;
@@ -303,11 +301,11 @@ void OnCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
 BOOL ReadPaperPage(HWND page, SHEETCONTEXT* context) {
     DRVEXTRA& ext = context->Image->dev.ext;
     ext.PaperID = PaperIndexToId(context->Image, Selection(page));
-    ext.Orient = Checked(page, kPortrait) ? 1 : 2;
-    ext.Flip = Checked(page, kFlip) ? 1 : 0;
+    ext.Orient = IsButtonChecked(page, kPortrait) ? 1 : 2;
+    ext.Flip = IsButtonChecked(page, kFlip) ? 1 : 0;
     for (const OffsetEdit& e : kOffsetEdits)
         ext.*(e.Field) = static_cast<SHORT>(LOWORD(SendDlgItemMessageW(page, e.SpinId, UDM_GETPOS, 0, 0)));
-    ext.Position = Checked(page, kPosition) ? 1 : 0;
+    ext.Position = IsButtonChecked(page, kPosition) ? 1 : 0;
     RefreshPublicFields(context, page);
     return TRUE;
 }

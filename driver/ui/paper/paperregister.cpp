@@ -58,8 +58,6 @@ const SizeEdit* FindSizeEdit(int control) {
 
 int Density(const DEVMODEIMAGE* image) { return image->prn.HeadDensity > 0 ? image->prn.HeadDensity : kDefaultDensity; }
 
-bool Checked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) == BST_CHECKED; }
-
 int SelectedRow(HWND dialog, int control) {
     LRESULT row = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
     return row < 0 ? 0 : static_cast<int>(row);
@@ -143,8 +141,8 @@ void GetPaperFields(HWND dialog, PAPERINFO* paper) {
     paper->Thickness = GetOptionValue(DensityLevelTable, SelectedRow(dialog, kLevel));
     for (const SizeEdit& e : kSizeEdits)
         paper->*(e.Field) = static_cast<SHORT>(GetEditValue(dialog, kDialog, e.EditId, paper->Unit));
-    paper->Unit = Checked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
-    paper->Yoshi = Checked(dialog, kYoshi) ? 1 : 0;
+    paper->Unit = IsButtonChecked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
+    paper->Yoshi = IsButtonChecked(dialog, kYoshi) ? 1 : 0;
 }
 
 void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper) {
@@ -156,13 +154,13 @@ void GetPaperFieldsDerived(HWND dialog, PAPERINFO* paper) {
     int left = (paper->LabelWidth - paper->PrintableWidth) / 2;
     paper->PrintableLeft = static_cast<SHORT>(left < 0 ? 0 : left);
     paper->PrintableTop = 0;
-    bool mm = Checked(dialog, kMM);
+    bool mm = IsButtonChecked(dialog, kMM);
     SHORT height = static_cast<SHORT>(paper->LabelHeight - paper->GapSize);
     // The longest label the head is given, in the unit shown (7874: the same in 0.001 inch).
     SHORT highest = mm ? PRINT_LENGTH_MAX_TENTH_MM : 7874;
     paper->PrintableHeight = height > highest ? highest : height;
     paper->Unit = mm ? UNIT_MM : UNIT_INCH;
-    paper->Yoshi = Checked(dialog, kYoshi) ? 1 : 0;
+    paper->Yoshi = IsButtonChecked(dialog, kYoshi) ? 1 : 0;
 }
 
 void ChangePaperUnit(HWND dialog, int oldUnit, int newUnit, int dpi) {
@@ -335,7 +333,7 @@ void OnOk(HWND dialog, SHEETCONTEXT* context) {
 }
 
 void OnUnit(HWND dialog, SHEETCONTEXT* context) {
-    SHORT unit = Checked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
+    SHORT unit = IsButtonChecked(dialog, kMM) ? UNIT_MM : UNIT_INCH;
     PAPERINFO& paper = context->Paper.EditPaper;
     SHORT old = paper.Unit;
     if (unit == old) return;
@@ -408,7 +406,7 @@ void OnCommand(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
     switch (control) {
         case kMM:
         case kInch: OnUnit(dialog, context); return;
-        case kYoshi: context->Paper.EditPaper.Yoshi = Checked(dialog, kYoshi) ? 1 : 0; return;
+        case kYoshi: context->Paper.EditPaper.Yoshi = IsButtonChecked(dialog, kYoshi) ? 1 : 0; return;
         case kReferenceButton: OnReference(dialog, context); return;
         case kWholeView:
             if (!CheckAndRead(dialog, context)) return;

@@ -81,12 +81,10 @@ const SPINEDITENTRY* FindRow(int dialog, int edit) {
     return nullptr;
 }
 
-int DecimalsOf(int unit) { return unit == UNIT_MM ? 1 : unit == UNIT_INCH ? 3 : 0; }
-
 LONG EditValue(HWND window, int edit, int unit) {
     WCHAR text[33] = {};
     GetDlgItemTextW(window, edit, text, 33);
-    return ParseFixedPoint(text, DecimalsOf(unit));
+    return ParseFixedPoint(text, UnitDecimals(unit));
 }
 
 }  // namespace

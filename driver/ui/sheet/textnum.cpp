@@ -22,8 +22,6 @@ LONG Saturate(int64_t v) {
     return static_cast<LONG>(v);
 }
 
-int DecimalsOf(int unit) { return unit == UNIT_MM ? 1 : unit == UNIT_INCH ? 3 : 0; }
-
 bool IsBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
 bool IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
@@ -103,7 +101,7 @@ LONG PowerOfTen(int n) {
 WCHAR* FormatUnitValue(SHORT value, WCHAR* buffer, int unit) { return FormatUnitLong(value, buffer, unit); }
 
 WCHAR* FormatUnitLong(LONG value, WCHAR* buffer, int unit) {
-    if (unit == UNIT_MM || unit == UNIT_INCH) return FormatFixedPoint(value, buffer, DecimalsOf(unit));
+    if (unit == UNIT_MM || unit == UNIT_INCH) return FormatFixedPoint(value, buffer, UnitDecimals(unit));
     FormatTextW(buffer, FIXED_TEXT_CHARS, u"%ld", value);
     return buffer;
 }

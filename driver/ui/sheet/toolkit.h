@@ -26,6 +26,10 @@ int FormatTextW(WCHAR* buffer, size_t chars, const WCHAR* format, ...);
 // 1 for 0, 10^n for n from 1 to 5, 0 otherwise.
 LONG PowerOfTen(int n);
 
+// Digits behind the point of a length shown in `unit`: one for UNIT_MM,
+// three for UNIT_INCH, none otherwise.
+constexpr int UnitDecimals(int unit) { return unit == UNIT_MM ? 1 : unit == UNIT_INCH ? 3 : 0; }
+
 // One decimal for UNIT_MM, three for UNIT_INCH, a plain integer otherwise.
 WCHAR* FormatUnitValue(SHORT value, WCHAR* buffer, int unit);
 WCHAR* FormatUnitLong(LONG value, WCHAR* buffer, int unit);
@@ -98,6 +102,8 @@ BOOL ShowRangeError(HWND window, int which, int control, int belowMessage, int a
                     LONG maximum);
 
 // ---------------------------------------------------------------- dialog and bitmap helpers
+// True when the check box or radio button `control` of `window` is checked.
+inline bool IsButtonChecked(HWND window, int control) { return IsDlgButtonChecked(window, control) == BST_CHECKED; }
 void HideDialogControl(HWND window, int control);
 void SetWaitCursor(BOOL on);
 BOOL DrawGuideBitmap(HWND window, int bitmapId, int control);
