@@ -250,11 +250,8 @@ bool DirectRow(SURFOBJ* dst, SURFOBJ* src, ULONG rop3, LONG y, LONG x0, LONG x1,
         return true;
     }
     const size_t last = span.count - 1;
-    if (last == 0) {
-        d[0] = uint8_t((d[0] & ~span.firstMask) | (s[0] & span.firstMask));
-        return true;
-    }
     d[0] = uint8_t((d[0] & ~span.firstMask) | (s[0] & span.firstMask));
+    if (last == 0) return true;
     std::memcpy(d + 1, s + 1, last - 1);
     d[last] = uint8_t((d[last] & ~span.lastMask) | (s[last] & span.lastMask));
     return true;

@@ -74,6 +74,29 @@ void Forget(const CWinThread* t) {
     Workers().impls.erase(t);
 }
 
+// Takes the threads of the workers that have finished (or of every worker)
+// out of the registry to be joined, never the calling thread's own. The
+// caller holds Workers().mu.
+std::vector<std::thread> TakeThreads(bool onlyFinished) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::vector<std::thread> taken;
+    auto& threads = Workers().threads;
+    for (auto it = threads.begin(); it != threads.end();) {
+        bool take = it->first.get_id() != self;
+        if (take && onlyFinished) {
+            std::lock_guard done(it->second->mu);
+            take = it->second->finished;
+        }
+        if (!take) {
+            ++it;
+            continue;
+        }
+        taken.push_back(std::move(it->first));
+        it = threads.erase(it);
+    }
+    return taken;
+}
+
 }  // namespace
 
 // The shared state is owned by the worker and by the registry; the object
@@ -140,22 +163,9 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
     std::vector<std::thread> ended;
     {
         std::lock_guard lock(Workers().mu);
-        auto& threads = Workers().threads;
         // Workers that have finished are joined now rather than kept to the end.
-        for (auto it = threads.begin(); it != threads.end();) {
-            bool finished;
-            {
-                std::lock_guard done(it->second->mu);
-                finished = it->second->finished;
-            }
-            if (!finished || it->first.get_id() == std::this_thread::get_id()) {
-                ++it;
-                continue;
-            }
-            ended.push_back(std::move(it->first));
-            it = threads.erase(it);
-        }
-        threads.emplace_back(std::move(worker), impl);
+        ended = TakeThreads(true);
+        Workers().threads.emplace_back(std::move(worker), impl);
     }
     for (std::thread& t : ended) t.join();
     // The id is known before the caller can post to the thread.
@@ -166,20 +176,11 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT, DWORD c
 }
 
 void qx::mfc::JoinWorkers() {
-    const std::thread::id self = std::this_thread::get_id();
     for (;;) {
         std::vector<std::thread> ending;
         {
             std::lock_guard lock(Workers().mu);
-            auto& threads = Workers().threads;
-            for (auto it = threads.begin(); it != threads.end();) {
-                if (it->first.get_id() == self) {
-                    ++it;
-                    continue;
-                }
-                ending.push_back(std::move(it->first));
-                it = threads.erase(it);
-            }
+            ending = TakeThreads(false);
         }
         if (ending.empty()) return;
         // A worker may start another while it ends; the loop takes that one too.

@@ -226,15 +226,7 @@ std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
         }
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
-    int err = 0;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
+    const int err = qx::sim::ReadRest(fd, bytes);
     ::close(fd);
     if (err) return nullptr;
     auto profile = std::make_shared<const Profile>(Parse(std::move(bytes)));

@@ -97,9 +97,13 @@ int ReadRegularFile(const std::filesystem::path& file, std::string& out) {
     out.clear();
     Fd fd{OpenRegular(file, O_RDONLY)};
     if (fd.fd < 0) return errno;
+    return ReadRest(fd.fd, out);
+}
+
+int ReadRest(int fd, std::string& out) {
     char buffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
@@ -107,9 +111,6 @@ int ReadRegularFile(const std::filesystem::path& file, std::string& out) {
     }
 }
 
-namespace {
-
-// Writes `size` bytes to `fd`, going on after short writes; 0 or errno.
 int WriteAll(int fd, const void* data, size_t size) {
     const auto* p = static_cast<const char*>(data);
     for (size_t done = 0; done < size;) {
@@ -121,8 +122,6 @@ int WriteAll(int fd, const void* data, size_t size) {
     }
     return 0;
 }
-
-}  // namespace
 
 int CopyContent(int from, int to) {
     char buffer[65536];

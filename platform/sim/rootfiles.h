@@ -39,6 +39,12 @@ int OpenRegular(const std::filesystem::path& file, int flags, mode_t mode = 0644
 // on a FIFO into `out`; 0 or errno (EINVAL when it is not a regular file).
 int ReadRegularFile(const std::filesystem::path& file, std::string& out);
 
+// Appends what is left of `fd` to `out`; 0 or errno.
+int ReadRest(int fd, std::string& out);
+
+// Writes `size` bytes to `fd`, going on after short writes; 0 or errno.
+int WriteAll(int fd, const void* data, size_t size);
+
 // Copies what is left of `from` into `to`; 0 or errno.
 int CopyContent(int from, int to);
 
