@@ -211,8 +211,8 @@ private:
         // Only an old link is replaced: a file or folder at LINK is someone's
         // data and stays.
         std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(linkPath, ec)) &&
-            !std::filesystem::is_symlink(std::filesystem::symlink_status(linkPath, ec))) {
+        const auto standing = std::filesystem::symlink_status(linkPath, ec);
+        if (std::filesystem::exists(standing) && !std::filesystem::is_symlink(standing)) {
             why = "cannot make the link " + linkPath + ": something that is not a link is there";
             return false;
         }

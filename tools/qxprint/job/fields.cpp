@@ -309,16 +309,12 @@ void ApplyField(const FieldDesc& f, const nlohmann::json& v, BYTE* base, FieldSc
     }
 }
 
-namespace {
-
 // Finds a field of a record by its exact name; null when there is none.
 const FieldDesc* FindField(const RecordDesc& record, std::string_view name) {
     for (const FieldDesc& f : record.fields)
         if (f.name == name) return &f;
     return nullptr;
 }
-
-}  // namespace
 
 void ApplyRecord(const nlohmann::json& object, const RecordDesc& record, BYTE* base, FieldScope scope,
                  bool top, const std::string& path) {
