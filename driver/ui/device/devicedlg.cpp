@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kMechaList = 1035, kDensity = 1050, kReadMode = 1180, kReadVersions = 1181;
 constexpr int kFirmware = 1186, kFont = 1184, kClose = 1209;
-constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 constexpr int MSG_READ_FAILED = 2472;
 constexpr int kFirmwareBytes = 20, kFontBytes = 10;
 constexpr SHORT kReadDensity = 305;  // what a successful mode read stores
@@ -84,7 +83,7 @@ const WCHAR* GetDeviceLibPath(SHEETCONTEXT* context) {
 }
 
 void InitDeviceDlg(HWND dialog, SHEETCONTEXT* context) {
-    StartDescriptionLine(dialog, context, DLG_DEVICE, kStartText);
+    StartDescriptionLine(dialog, context, DLG_DEVICE, DESCRIPTION_START_TEXT);
     FillOptionCombo(dialog, kMechaList, MechaTable);
     ShowMechaAndDensity(dialog, context->Image->prn);
     EnableDlgItem(dialog, kDensity, FALSE);

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kDownloadList = 1184, kLogoList = 1186, kClose = 1209;
-constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
 void FillDownloadFontList(HWND dialog, SHEETCONTEXT* context) {
     DLFONTCOUNT count{};
@@ -30,7 +29,7 @@ INT_PTR FontInfoDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         if (SHEETCONTEXT* context = KeepDialogContext(dialog, lParam)) {
             SendDlgItemMessageW(dialog, kDownloadList, LB_RESETCONTENT, 0, 0);
-            StartDescriptionLine(dialog, context, DLG_FONT_INFO, kStartText);
+            StartDescriptionLine(dialog, context, DLG_FONT_INFO, DESCRIPTION_START_TEXT);
             FillDownloadFontList(dialog, context);
         }
         return TRUE;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kFonts = 1189, kBarcodes = 1192, kGraphics = 1193, kLines = 1190, kRun = 1180, kClose = 1209;
-constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 constexpr WCHAR kCaption[] = u"テスト印字";
 constexpr DWORD kMaxFileBytes = 65534;  // a longer file is sent cut to this
 constexpr int kPatternLines = 8;
@@ -102,7 +101,7 @@ BOOL SendTestPrint(HWND dialog, SHEETCONTEXT* context) {
 INT_PTR TestPrintDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         if (SHEETCONTEXT* context = KeepDialogContext(dialog, lParam)) {
-            StartDescriptionLine(dialog, context, DLG_TEST_PRINT, kStartText);
+            StartDescriptionLine(dialog, context, DLG_TEST_PRINT, DESCRIPTION_START_TEXT);
             for (const TestPattern& p : kPatterns)
                 CheckDlgButton(dialog, p.Radio, p.Radio == kFonts ? BST_CHECKED : BST_UNCHECKED);
             FillTestPatternList(dialog, context, kFonts);

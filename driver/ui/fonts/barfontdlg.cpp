@@ -190,10 +190,6 @@ void ShowNumbering(HWND dialog, const Numbering& n) {
     EnableNumberingControls(dialog, *n.Range == 1);
 }
 
-SHORT SpinPosition(HWND dialog, int spin) {
-    return static_cast<SHORT>(LOWORD(SendDlgItemMessageW(dialog, spin, UDM_GETPOS, 0, 0)));
-}
-
 void ReadNumbering(HWND dialog, const Numbering& n) {
     *n.Range = IsButtonChecked(dialog, IDC_RANGE_ON) ? 1 : 0;
     *n.Mode = IsButtonChecked(dialog, IDC_MODE_HEX) ? 1 : 0;
@@ -365,8 +361,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
                         MESSAGE_TEXT_CHARS + 1);
         SetDlgItemTextW(dialog, IDC_DESCRIPTION_LINE, text);
     } else if (code == BN_CLICKED || code == EN_SETFOCUS || code == CBN_DROPDOWN) {
-        ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                               context->Image->prn.HeadDensity);
+        DescribeControl(dialog, context, control);
     }
     switch (control) {
         case IDOK: if (code == BN_CLICKED) Ok(dialog, context); return;

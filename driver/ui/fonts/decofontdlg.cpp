@@ -362,10 +362,6 @@ void InitDialog(HWND dialog, SHEETCONTEXT* context) {
     context->Fonts.DecoDlgBusy = 0;
 }
 
-SHORT SpinPosition(HWND dialog, int spin) {
-    return static_cast<SHORT>(LOWORD(SendDlgItemMessageW(dialog, spin, UDM_GETPOS, 0, 0)));
-}
-
 void ReadDialog(HWND dialog, SHEETCONTEXT* context) {
     CREATEFONT& f = context->Fonts.EditFont;
     DECOFONT& d = f.Deco;
@@ -440,8 +436,7 @@ void Command(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {
     DECOFONT& d = Record(context);
     if (!context->Fonts.DecoDlgBusy &&
         (code == BN_CLICKED || code == EN_SETFOCUS || code == CBN_DROPDOWN || code == CBN_SELCHANGE)) {
-        ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                               Dpi(context));
+        DescribeControl(dialog, context, control);
     }
     switch (control) {
         case IDOK: if (code == BN_CLICKED) Ok(dialog, context); return;

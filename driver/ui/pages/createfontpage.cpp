@@ -175,8 +175,7 @@ void DeleteFont(HWND page, SHEETCONTEXT* context, const FontList& list) {
 }
 
 void Command(HWND page, SHEETCONTEXT* context, int control) {
-    ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                           context->Image->prn.HeadDensity);
+    DescribeControl(page, context, control);
     switch (control) {
         case IDC_DECO_NEW: NewFont(page, context, kDecoList); break;
         case IDC_BAR_NEW: NewFont(page, context, kBarList); break;

@@ -20,7 +20,6 @@ constexpr int kNormal = 1089, kOverlayPrint = 1085, kOverlayRegister = 1086;
 constexpr int kCallLabel = 1119, kCallKey = 1112, kKeyLabel = 1120, kSaveKey = 1087, kSaveSpin = 1185;
 constexpr int kCommentLabel = 1121, kComment = 1088;
 constexpr int kDeleteOverlays = 1061, kReadOverlays = 1180;
-constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 constexpr int kCommentReadChars = 33;
 constexpr int kCommentBytes = 16;  // the overlay comment's limit in code page 932
 constexpr int MSG_CLEAR_QUESTION = 2424, MSG_CLEARED = 2412;
@@ -84,7 +83,7 @@ BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
     ext.ControlCut = IsButtonChecked(page, kControlCut) ? 1 : 0;
     ext.EndCut = IsButtonChecked(page, kEndCut) ? 1 : 0;
     ext.Cutting = IsButtonChecked(page, kCutOn) ? 1 : 0;
-    ext.CutNum = static_cast<SHORT>(SendDlgItemMessageW(page, kCutSpin, UDM_GETPOS, 0, 0));
+    ext.CutNum = SpinPosition(page, kCutSpin);
     if (IsButtonChecked(page, kNormal)) {
         ext.Overlay = 0;
     } else if (IsButtonChecked(page, kOverlayRegister)) {
@@ -194,7 +193,7 @@ BOOL ClearPrinterOverlays(HWND page, SHEETCONTEXT* context, DEVMODEIMAGE* image)
 void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     const DRVEXTRA& ext = context->Image->dev.ext;
     const PRINTEREXTRA& prn = context->Image->prn;
-    StartDescriptionLine(page, context, kDialog, kStartText);
+    StartDescriptionLine(page, context, kDialog, DESCRIPTION_START_TEXT);
     CheckDlgButton(page, kControlCut, ext.ControlCut == 1 ? BST_CHECKED : BST_UNCHECKED);
     EnableCutControls(page, ext.ControlCut == 1, ext.Cutting == 1);
     CheckDlgButton(page, kEndCut, ext.EndCut == 1 ? BST_CHECKED : BST_UNCHECKED);

@@ -20,7 +20,6 @@ constexpr int kDitherNone = 1000, kDitherCoarse = 1001, kDitherLineArt = 1002, k
 constexpr int kColorText = 1024, kMonochromeText = 1028;
 constexpr int kSyncPrint = 1195, kCompulsory = 1196, kLineByCommand = 1207;
 constexpr int kHalftone = 1192, kColorAdjust = 1180;
-constexpr WCHAR kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
 // The radio of each Dither value, in value order.
 constexpr int kDitherRadios[] = {kDitherNone, kDitherCoarse, kDitherFine, kDitherLineArt};
@@ -126,7 +125,7 @@ BOOL IsUserAdministrator() {
 void InitOperationPage(HWND page, SHEETCONTEXT* context) {
     DRVEXTRA& ext = context->Image->dev.ext;
     const PRINTEREXTRA& prn = context->Image->prn;
-    StartDescriptionLine(page, context, kDialog, kStartText);
+    StartDescriptionLine(page, context, kDialog, DESCRIPTION_START_TEXT);
     const OPTIONENTRY* speeds = GetSpeedTable(prn.HeadDensity);
     FillOptionCombo(page, kSpeed, speeds);
     SelectValue(page, kSpeed, speeds, ext.PrintSpeed);

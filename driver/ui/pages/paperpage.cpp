@@ -304,7 +304,7 @@ BOOL ReadPaperPage(HWND page, SHEETCONTEXT* context) {
     ext.Orient = IsButtonChecked(page, kPortrait) ? 1 : 2;
     ext.Flip = IsButtonChecked(page, kFlip) ? 1 : 0;
     for (const OffsetEdit& e : kOffsetEdits)
-        ext.*(e.Field) = static_cast<SHORT>(LOWORD(SendDlgItemMessageW(page, e.SpinId, UDM_GETPOS, 0, 0)));
+        ext.*(e.Field) = SpinPosition(page, e.SpinId);
     ext.Position = IsButtonChecked(page, kPosition) ? 1 : 0;
     RefreshPublicFields(context, page);
     return TRUE;

@@ -56,10 +56,6 @@ void Detail(HWND page, SHEETCONTEXT* context) {
     context->Dialogs.CurrentDescription = FindDescriptionTable(DLG_TRUETYPE_PAGE);
 }
 
-}  // namespace
-
-namespace {
-
 constexpr PAGEDESC kTrueTypePage{
     [](HWND page, SHEETCONTEXT* context) {
         if (context == nullptr) return;
@@ -68,8 +64,7 @@ constexpr PAGEDESC kTrueTypePage{
     },
     [](HWND page, SHEETCONTEXT* context, int control, WORD code) -> BOOL {
         if (code == BN_CLICKED || code == LBN_SELCHANGE)
-            ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                                   context->Image->prn.HeadDensity);
+            DescribeControl(page, context, control);
         if (control == IDC_DETAIL && code == BN_CLICKED) Detail(page, context);
         return TRUE;
     },

@@ -19,10 +19,6 @@ constexpr struct {
 // The device dialog's fill; on this page only its permission row tells.
 void FillUtilityPage(HWND page, SHEETCONTEXT* context) { DisableWithoutPermission(page, context, DLG_DEVICE); }
 
-}  // namespace
-
-namespace {
-
 constexpr PAGEDESC kUtilityPage{
     [](HWND page, SHEETCONTEXT* context) {
         if (context &&

@@ -33,7 +33,6 @@ constexpr int kNameChars = 260;     // a name typed or chosen
 constexpr DWORD kStoredNameBytes = BACKUP_NAME_CHARS * sizeof(WCHAR);
 constexpr WCHAR kWriteNameValue[] = u"BackupFile Write Name";
 constexpr WCHAR kReadNameValue[] = u"BackupFile Read Name";
-constexpr char16_t kStartText[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
 WCHAR* RememberedName(SHEETCONTEXT* context, int direction) {
     return direction == SETTINGS_SAVE ? context->Backup.WriteName : context->Backup.ReadName;
@@ -277,7 +276,7 @@ INT_PTR BackupDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_INITDIALOG) {
         SHEETCONTEXT* context = KeepDialogContext(dialog, lParam);
         if (context == nullptr) return TRUE;
-        StartDescriptionLine(dialog, context, DLG_BACKUP, kStartText);
+        StartDescriptionLine(dialog, context, DLG_BACKUP, DESCRIPTION_START_TEXT);
         if (context->Access.SheetMode != SHEETMODE_PREFERENCES) EnableDlgItem(dialog, kLoad, FALSE);
         SetDlgItemTextW(dialog, kReadName, context->Backup.ReadName);
         SetDlgItemTextW(dialog, kWriteName, context->Backup.WriteName);

@@ -156,8 +156,7 @@ void FillEmptyPage(HWND, SHEETCONTEXT* context) {
 }
 
 BOOL EmptyPageCommand(HWND page, SHEETCONTEXT* context, int control, WORD code) {
-    ShowControlDescription(page, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE, UNIT_PLAIN,
-                           context->Image->prn.HeadDensity);
+    DescribeControl(page, context, control);
     if (code == BN_CLICKED || code == EN_CHANGE || code == CBN_SELCHANGE || code == LBN_SELCHANGE)
         MarkPageChanged(page);
     return TRUE;

@@ -231,3 +231,7 @@ void ChangeEditUnit(HWND window, int dialog, int edit, int oldUnit, int newUnit,
     LONG value = ConvertUnitValueLong(GetEditValue(window, dialog, edit, oldUnit), oldUnit, newUnit, dpi);
     InitSpinEditLong(window, dialog, GetSpinOfEdit(dialog, edit), lo, hi, value, newUnit);
 }
+
+SHORT SpinPosition(HWND window, int spin) {
+    return static_cast<SHORT>(LOWORD(SendDlgItemMessageW(window, spin, UDM_GETPOS, 0, 0)));
+}

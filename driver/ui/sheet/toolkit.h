@@ -17,6 +17,8 @@ struct SHEETCONTEXT;
 inline constexpr int FIXED_TEXT_CHARS = 24;
 // The description line of every page and dialog.
 inline constexpr int IDC_DESCRIPTION_LINE = 1167;
+// What the description line shows before a control is described.
+inline constexpr WCHAR DESCRIPTION_START_TEXT[] = u"ここにマウスカーソル位置についての説明が表示されます。";
 
 // ---------------------------------------------------------------- text and numbers
 // wvsprintf-style formatting into `buffer` of `chars` characters; output that
@@ -78,6 +80,8 @@ BOOL HandleSizeEditNotify(HWND window, WORD code, int edit, SHEETCONTEXT* contex
 void RefreshEditText(HWND window, int edit, int unit);
 void SetEditFromSpin(HWND window, int spin, int unit);
 void ChangeEditUnit(HWND window, int dialog, int edit, int oldUnit, int newUnit, int dpi);
+// The position of the up-down control `spin`.
+SHORT SpinPosition(HWND window, int spin);
 
 // ---------------------------------------------------------------- description line
 struct DESCRIPTIONENTRY {
