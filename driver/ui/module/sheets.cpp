@@ -214,7 +214,8 @@ LONG SheetCallback(PPROPSHEETUI_INFO info, LPARAM lParam, SHEETCONTEXT* created,
     }
 }
 
-void BuildPageTable(SHEETCONTEXT* context, const WCHAR* /*printerName*/, LONG mode) {
+// At least one page and at most MAX_PAGES.
+void BuildPageTable(SHEETCONTEXT* context, LONG mode) {
     int count = mode == SHEETMODE_PRINTER ? kDevicePages : kDocumentPages;
     if (count > MAX_PAGES) count = MAX_PAGES;
     for (int i = 0; i < count; ++i) {
@@ -270,9 +271,7 @@ SHEETCONTEXT* CreateSheetContext(const DOCUMENTPROPERTYHEADER* document, const D
         return nullptr;
     }
 
-    BuildPageTable(context, context->Printer.Name, context->Access.SheetMode);
-    if (context->Pages.Count < 1) context->Pages.Count = 1;
-    if (context->Pages.Count > MAX_PAGES) context->Pages.Count = MAX_PAGES;
+    BuildPageTable(context, context->Access.SheetMode);
 
     context->Heaps.Items = HeapCreate(0, 0, 0);
     if (context->Heaps.Items != nullptr)

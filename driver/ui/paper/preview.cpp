@@ -85,7 +85,7 @@ bool Keep(SHEETCONTEXT* context, PREVIEWSHAPE shape) {
     return true;
 }
 
-void ComputePreviewShapes(HWND /*control*/, HDC /*dc*/, SHEETCONTEXT* context, POINT origin) {
+void ComputePreviewShapes(SHEETCONTEXT* context, POINT origin) {
     const PREVIEWGEOMETRY& g = context->Preview.Geometry;
     std::memset(context->Preview.Shapes, 0, sizeof context->Preview.Shapes);
     context->Preview.ShapeCount = 0;
@@ -99,22 +99,18 @@ void ComputePreviewShapes(HWND /*control*/, HDC /*dc*/, SHEETCONTEXT* context, P
         if (!Keep(context, ShapeAt(g, origin, d))) break;
 }
 
-void DrawPreviewLabel(HDC dc, const RECT* /*area*/, const RECT* label, const RECT* printable, const RECT* guide,
-                      int bitmapId, BOOL drawPrintable) {
-    Rectangle(dc, label->left, label->top, label->right, label->bottom);
-    if (drawPrintable && !IsRectEmpty(printable))
-        Rectangle(dc, printable->left, printable->top, printable->right, printable->bottom);
-    if (!IsRectEmpty(guide)) DrawBitmapResource(dc, bitmapId, guide);
+void DrawPreviewLabel(HDC dc, const PREVIEWSHAPE& s, int bitmapId, BOOL drawPrintable) {
+    Rectangle(dc, s.Label.left, s.Label.top, s.Label.right, s.Label.bottom);
+    if (drawPrintable && !IsRectEmpty(&s.Printable))
+        Rectangle(dc, s.Printable.left, s.Printable.top, s.Printable.right, s.Printable.bottom);
+    if (!IsRectEmpty(&s.Guide)) DrawBitmapResource(dc, bitmapId, &s.Guide);
 }
 
-void DrawPreviewShapes(HWND control, HDC dc, SHEETCONTEXT* context, const PREVIEWGEOMETRY* geometry, POINT origin,
-                       BOOL /*wholeView*/, BOOL drawPrintable) {
-    ComputePreviewShapes(control, dc, context, origin);
+void DrawPreviewShapes(HDC dc, SHEETCONTEXT* context, POINT origin, BOOL drawPrintable) {
+    ComputePreviewShapes(context, origin);
     int bitmap = drawPrintable ? BITMAP_REGISTER_GUIDE : context->Preview.LabelBitmap;
-    for (int i = 0; i < context->Preview.ShapeCount; ++i) {
-        const PREVIEWSHAPE& s = context->Preview.Shapes[i];
-        DrawPreviewLabel(dc, &geometry->Area, &s.Label, &s.Printable, &s.Guide, bitmap, drawPrintable);
-    }
+    for (int i = 0; i < context->Preview.ShapeCount; ++i)
+        DrawPreviewLabel(dc, context->Preview.Shapes[i], bitmap, drawPrintable);
 }
 
 LONG Clamp(LONG v, LONG high) { return std::clamp<LONG>(v, 0, std::max<LONG>(high, 0)); }
@@ -122,7 +118,7 @@ LONG Clamp(LONG v, LONG high) { return std::clamp<LONG>(v, 0, std::max<LONG>(hig
 }  // namespace
 
 void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper, PREVIEWGEOMETRY* geometry,
-                      int controlId, BOOL wholeView) {
+                      int controlId, BOOL /*wholeView*/) {
     HWND control = GetDlgItem(dialog, controlId);
     if (control == nullptr) return;
     HDC dc = GetDC(control);
@@ -135,7 +131,7 @@ void DrawPaperPreview(HWND dialog, SHEETCONTEXT* context, const PAPERINFO* paper
         POINT origin{geometry->CenterX - geometry->LabelWidth / 2,
                      controlId == IDC_PAGE_PREVIEW ? geometry->CenterY + geometry->Gap / 2
                                                    : geometry->CenterY - geometry->LabelLength / 4};
-        DrawPreviewShapes(control, dc, context, geometry, origin, wholeView, controlId != IDC_PAGE_PREVIEW);
+        DrawPreviewShapes(dc, context, origin, controlId != IDC_PAGE_PREVIEW);
     } else {
         context->Preview.ShapeCount = 0;
     }
