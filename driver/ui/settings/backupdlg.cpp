@@ -31,8 +31,6 @@ constexpr int STRING_FILTER = 2262;
 constexpr int kTitleChars = 64;     // the file part the name checks accept
 constexpr int kNameChars = 260;     // a name typed or chosen
 constexpr DWORD kStoredNameBytes = BACKUP_NAME_CHARS * sizeof(WCHAR);
-constexpr WCHAR kWriteNameValue[] = u"BackupFile Write Name";
-constexpr WCHAR kReadNameValue[] = u"BackupFile Read Name";
 
 WCHAR* RememberedName(SHEETCONTEXT* context, int direction) {
     return direction == SETTINGS_SAVE ? context->Backup.WriteName : context->Backup.ReadName;
@@ -164,8 +162,8 @@ BOOL RunSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int 
     // The first 260 bytes of the name are remembered for the next sheet.
     WCHAR stored[BACKUP_NAME_CHARS] = {};
     for (size_t i = 0; i < text.size() && i < BACKUP_NAME_CHARS; ++i) stored[i] = text[i];
-    SetPrinterDataValue(context->Printer.Handle, direction == SETTINGS_SAVE ? kWriteNameValue : kReadNameValue, stored,
-                        kStoredNameBytes);
+    const WCHAR* value = direction == SETTINGS_SAVE ? BACKUP_WRITE_NAME_VALUE : BACKUP_READ_NAME_VALUE;
+    SetPrinterDataValue(context->Printer.Handle, value, stored, kStoredNameBytes);
     SetWaitCursor(FALSE);
     return TRUE;
 }

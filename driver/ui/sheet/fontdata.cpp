@@ -12,9 +12,6 @@
 
 namespace {
 
-inline constexpr WCHAR kBackupReadName[] = u"BackupFile Read Name";
-inline constexpr WCHAR kBackupWriteName[] = u"BackupFile Write Name";
-
 bool LoadsFonts(const SHEETCONTEXT* context) {
     return context->Access.SheetMode == SHEETMODE_DOCUMENT || context->Access.SheetMode == SHEETMODE_PREFERENCES;
 }
@@ -109,8 +106,8 @@ void LoadSheetFontData(SHEETCONTEXT* context) {
         context->Fonts.CreateFontsLoaded = whole ? TRUE : FALSE;
         context->Fonts.CreateFontsUnreadable = whole ? FALSE : TRUE;
     }
-    ReadName(context, kBackupReadName, context->Backup.ReadName);
-    ReadName(context, kBackupWriteName, context->Backup.WriteName);
+    ReadName(context, BACKUP_READ_NAME_VALUE, context->Backup.ReadName);
+    ReadName(context, BACKUP_WRITE_NAME_VALUE, context->Backup.WriteName);
     context->TrueType.AgfaTableLoaded =
         ReadAgfaFontTable(context->Printer.Handle, context->Printer.Name, context->TrueType.AgfaFontTable);
     // The barcode TrueType table has no control that edits it; it is not read.

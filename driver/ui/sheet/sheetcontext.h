@@ -18,6 +18,9 @@ inline constexpr int MAX_PAGES = 20;
 inline constexpr uint64_t PAGEKIND_DIALOG = 5;
 inline constexpr int PRINTER_NAME_CHARS = 260;
 inline constexpr int BACKUP_NAME_CHARS = 130;
+// The printer data values of the settings-file names the sheet remembers.
+inline constexpr WCHAR BACKUP_READ_NAME_VALUE[] = u"BackupFile Read Name";
+inline constexpr WCHAR BACKUP_WRITE_NAME_VALUE[] = u"BackupFile Write Name";
 
 enum SHEETMODE : LONG {
     SHEETMODE_DOCUMENT = 0,
