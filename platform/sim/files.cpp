@@ -429,6 +429,12 @@ BOOL Transfer(HANDLE hFile, Byte* buffer, DWORD size, LPDWORD transferred, LPOVE
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if constexpr (kWrite) {
+        if (int err = qx::sim::InjectedWriteFailure()) {
+            SetLastError(ErrorFromErrno(err));
+            return FALSE;
+        }
+    }
     DWORD done = 0;
     off_t at = overlapped ? static_cast<off_t>((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset) : 0;
     while (done < size) {

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -111,7 +113,57 @@ int ReadRest(int fd, std::string& out) {
     }
 }
 
+namespace {
+
+struct WriteFailures {
+    std::mutex mutex;
+    size_t attempts = 0;
+    std::optional<size_t> succeed;  // none: no injection
+};
+
+WriteFailures& TheWriteFailures() {
+    static WriteFailures* failures = [] {
+        auto* f = new WriteFailures;
+        if (const char* env = std::getenv("QX_FAIL_WRITES_AFTER"); env && *env) {
+            char* end = nullptr;
+            unsigned long long n = std::strtoull(env, &end, 10);
+            if (end && *end == '\0') f->succeed = static_cast<size_t>(n);
+        }
+        return f;
+    }();
+    return *failures;
+}
+
+}  // namespace
+
+void FailWritesAfter(size_t succeed) {
+    WriteFailures& f = TheWriteFailures();
+    std::lock_guard lock(f.mutex);
+    f.succeed = succeed;
+}
+
+void ResetWriteFailures() {
+    WriteFailures& f = TheWriteFailures();
+    std::lock_guard lock(f.mutex);
+    f.succeed.reset();
+    f.attempts = 0;
+}
+
+size_t WriteCount() {
+    WriteFailures& f = TheWriteFailures();
+    std::lock_guard lock(f.mutex);
+    return f.attempts;
+}
+
+int InjectedWriteFailure() {
+    WriteFailures& f = TheWriteFailures();
+    std::lock_guard lock(f.mutex);
+    const size_t index = f.attempts++;
+    return f.succeed && index >= *f.succeed ? ENOSPC : 0;
+}
+
 int WriteAll(int fd, const void* data, size_t size) {
+    if (int err = InjectedWriteFailure()) return err;
     const auto* p = static_cast<const char*>(data);
     for (size_t done = 0; done < size;) {
         ssize_t n = ::write(fd, p + done, size - done);

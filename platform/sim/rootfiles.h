@@ -45,6 +45,19 @@ int ReadRest(int fd, std::string& out);
 // Writes `size` bytes to `fd`, going on after short writes; 0 or errno.
 int WriteAll(int fd, const void* data, size_t size);
 
+// Test hook: a disk that fills. The next `succeed` writes of files go
+// through and every later one fails with ENOSPC (ERROR_DISK_FULL) until
+// ResetWriteFailures. A write is one WriteAll call (a stored file, a copy,
+// an output) or one WriteFile on a regular file. A program run by a test
+// takes the same setting from QX_FAIL_WRITES_AFTER=N in its environment.
+void FailWritesAfter(size_t succeed);
+// Ends the injection and sets the write counter back to 0.
+void ResetWriteFailures();
+// Writes attempted since the last reset (to find the N to fail).
+size_t WriteCount();
+// Counts one write and answers ENOSPC when the hook fails it, else 0.
+int InjectedWriteFailure();
+
 // Copies what is left of `from` into `to`; 0 or errno.
 int CopyContent(int from, int to);
 

@@ -206,6 +206,38 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
     }
 }
 
+// The write-failure hook fills the disk from the Nth write on: the write
+// that meets it fails with the disk-full error and keeps the old file, the
+// ones before it go through, and a reset gives the room back.
+TEST(RootFilesTest, WriteFailureHookFillsTheDiskFromTheNthWrite) {
+    qx::sim::TempSimSystem machine;
+    const fs::path ini = machine->HostPath("C:\\data\\PRN12.ini");
+    Spit(ini, "[PRINTER]\r\nSPEED=3\r\n");
+    qx::sim::ResetWriteFailures();
+    qx::sim::FailWritesAfter(1);
+    EXPECT_TRUE(WritePrivateProfileStringA("PRINTER", "SPEED", "4", "C:\\data\\PRN12.ini"));
+    const std::string saved = Slurp(ini);
+    EXPECT_NE(saved.find("SPEED=4"), std::string::npos);
+    EXPECT_FALSE(WritePrivateProfileStringA("PRINTER", "SPEED", "5", "C:\\data\\PRN12.ini"));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(Slurp(ini), saved);
+
+    HANDLE file = CreateFileA("C:\\data\\out.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 1;
+    EXPECT_FALSE(WriteFile(file, "abc", 3, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(qx::sim::WriteCount(), 3u);
+
+    qx::sim::ResetWriteFailures();
+    EXPECT_TRUE(WriteFile(file, "abc", 3, &written, nullptr));
+    EXPECT_EQ(written, 3u);
+    CloseHandle(file);
+    EXPECT_TRUE(WritePrivateProfileStringA("PRINTER", "SPEED", "5", "C:\\data\\PRN12.ini"));
+}
+
 // ---------------------------------------------------------------------------
 // Two processes on one root, each writing its own values to the registry
 // and to one profile file many times: every value of both is kept.
