@@ -13,23 +13,24 @@ DWORD LoadU32(const BYTE* at) {
     return static_cast<DWORD>(at[0] | (at[1] << 8) | (at[2] << 16)) | (static_cast<DWORD>(at[3]) << 24);
 }
 
-// The destination rectangle lies on the page and the barcode's origin, worked
-// out without 16-bit wrapping, lies in it and inside the printer's bounds.
+// The barcode's origin, worked out without 16-bit wrapping, lies on the page
+// and inside the printer's bounds: there a printer position can be written,
+// whatever part of the destination rectangle reaches past the page. The
+// marker's 16-bit arithmetic gives the same origin wherever this one holds.
 bool MarkerBarcodeFits(PDEV* pdev, WORD rotate, const RECTL& dest, WORD a, WORD b) {
     const PAGEGEOMETRY& g = pdev->PageGeometry;
-    if (dest.left < 0 || dest.top < 0 || dest.right > g.PrintAreaWidthDots || dest.bottom > g.PrintAreaHeightDots ||
-        dest.left >= dest.right || dest.top >= dest.bottom)
-        return false;
-    const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
-    POINTL o{dest.left, dest.top};
+    const LONGLONG x = dest.left, y = dest.top;
+    const LONGLONG w = LONGLONG{dest.right} - dest.left, h = LONGLONG{dest.bottom} - dest.top;
+    LONGLONG ox = x, oy = y;
     switch (rotate) {
-    case 0: o = POINTL{dest.left + a, dest.top + b}; break;
-    case 1: o = POINTL{dest.left + b, dest.top + h - a}; break;
-    case 2: o = POINTL{dest.left + w - a, dest.top + h - b}; break;
-    case 3: o = POINTL{dest.left + w - b, dest.top + a}; break;
+    case 0: ox = x + a, oy = y + b; break;
+    case 1: ox = x + b, oy = y + h - a; break;
+    case 2: ox = x + w - a, oy = y + h - b; break;
+    case 3: ox = x + w - b, oy = y + a; break;
     default: break;
     }
-    if (o.x < 0 || o.y < 0 || o.x > g.PrintAreaWidthDots || o.y > g.PrintAreaHeightDots) return false;
+    if (ox < 0 || oy < 0 || ox > g.PrintAreaWidthDots || oy > g.PrintAreaHeightDots) return false;
+    POINTL o{static_cast<LONG>(ox), static_cast<LONG>(oy)};
     TransformPosition(pdev, &o.x, &o.y);
     const PRINTERBOUNDS bounds = GetPrinterBounds(pdev);
     return o.x >= 0 && o.y >= 0 && o.x < bounds.Width && o.y < bounds.Length;
@@ -88,14 +89,15 @@ BOOL CheckBarcodeMarker(SURFOBJ* psoDest, SURFOBJ* psoSrc, const RECTL* prclDest
     const BYTE* offsets = data + n;
     const WORD offsetX = static_cast<WORD>(offsets[0] | (offsets[1] << 8));
     const WORD offsetY = static_cast<WORD>(offsets[2] | (offsets[3] << 8));
-    // A barcode drawn off the page (or past the announced label) cannot be
-    // placed by a printer position: the marker is not drawn, and the
+    // A barcode whose origin lies off the page (or past the announced label)
+    // cannot be placed by a printer position: the marker is not drawn, and the
     // application's own picture that follows prints as raster, cut to the
     // page as any drawing.
     if (!MarkerBarcodeFits(pdev, BarParamWord(param, barparam::Rotate), *prclDest, offsetX, offsetY)) return TRUE;
+    // The rectangle's sizes in 16 bits, whatever its corners.
     WriteMarkerBarcode(pdev, param, static_cast<WORD>(prclDest->left), static_cast<WORD>(prclDest->top),
-                       static_cast<WORD>(prclDest->right - prclDest->left),
-                       static_cast<WORD>(prclDest->bottom - prclDest->top), offsetX, offsetY, n, data);
+                       static_cast<WORD>(LONGLONG{prclDest->right} - prclDest->left),
+                       static_cast<WORD>(LONGLONG{prclDest->bottom} - prclDest->top), offsetX, offsetY, n, data);
     pdev->MarkerSkip = 1;
     return TRUE;
 }

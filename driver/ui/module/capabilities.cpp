@@ -4,6 +4,7 @@
 
 #include "driver/common/options.h"
 #include "driver/common/papers.h"
+#include "driver/common/setting_ranges.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/module/devmodesvc.h"
 #include "platform/core/memory.h"
@@ -77,7 +78,7 @@ LONG GetMaxExtent() { return MAKELONG(MAX_EXTENT_X, MAX_EXTENT_Y); }
 
 LONG GetOrientationAngle() { return 90; }
 
-LONG GetMaxCopies() { return 32767; }
+LONG GetMaxCopies() { return MAX_COPIES; }
 
 LONG CapabilityUnsupported() { return -1; }
 

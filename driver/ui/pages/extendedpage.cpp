@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/common/setting_ranges.h"
 #include "driver/ui/device/devicelib.h"
 #include "driver/ui/pages/pages.h"
 #include "driver/ui/sheet/pageframe.h"
@@ -14,10 +15,11 @@
 namespace {
 
 constexpr int kDialog = DLG_EXTENDED_PAGE;
-constexpr int kControlCut = 1122, kCutOn = 1083, kCutOff = 1084, kCutLabel = 1118, kCutNum = 1082, kCutSpin = 1098;
+constexpr int kControlCut = 1122, kCutOn = 1083, kCutOff = 1084, kCutLabel = 1118, kCutSpin = 1098;
+constexpr int kCutNum = EDIT_CUT_NUM;
 constexpr int kEndCut = 1117;
 constexpr int kNormal = 1089, kOverlayPrint = 1085, kOverlayRegister = 1086;
-constexpr int kCallLabel = 1119, kCallKey = 1112, kKeyLabel = 1120, kSaveKey = 1087, kSaveSpin = 1185;
+constexpr int kCallLabel = 1119, kCallKey = 1112, kKeyLabel = 1120, kSaveKey = EDIT_SAVE_KEY, kSaveSpin = 1185;
 constexpr int kCommentLabel = 1121, kComment = 1088;
 constexpr int kDeleteOverlays = 1061, kReadOverlays = 1180;
 constexpr int kCommentReadChars = 33;
@@ -199,7 +201,9 @@ void InitExtendedPage(HWND page, SHEETCONTEXT* context, BOOL first) {
     CheckDlgButton(page, kEndCut, ext.EndCut == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kCutOn, ext.Cutting == 1 ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(page, kCutOff, ext.Cutting == 1 ? BST_UNCHECKED : BST_CHECKED);
-    InitSpinEdit(page, kDialog, kCutSpin, 1, 9999, ext.CutNum, UNIT_PLAIN, first);
+    SHORT cutMaximum = 0, cutMinimum = 0;
+    FindSpinRange(kCutNum, &cutMaximum, &cutMinimum);
+    InitSpinEdit(page, kDialog, kCutSpin, cutMinimum, cutMaximum, ext.CutNum, UNIT_PLAIN, first);
     InitSpinEdit(page, kDialog, kSaveSpin, 1, static_cast<SHORT>(OverlayMax(prn)),
                  ext.SaveKey == 0 ? 1 : ext.SaveKey, UNIT_PLAIN, first);
     WCHAR comment[SAVECOMMENT_CHARS + 1];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/common/papers.h"
+#include "driver/common/setting_ranges.h"
 #include "driver/ui/pages/pages.h"
 #include "driver/ui/paper/paperregister.h"
 #include "driver/ui/paper/preview.h"
@@ -19,24 +20,13 @@ constexpr int kDialog = DLG_PAPER_PAGE;
 constexpr int kPaperList = 1005, kPortrait = 1000, kLandscape = 1001, kFlip = 1048;
 constexpr int kRegister = 1046, kEdit = 1049, kDelete = 1047, kFreeSize = 1051, kReference = 1177;
 constexpr int kPosition = 1178, kWholeView = 1061, kFlipPicture = 1060, kFeedCaption = 1062, kPaperCount = 1188;
-constexpr int kVerticalBase = 1099, kHorizonBase = 1100, kCutOffset = 1194, kPeelOffset = 1195;
-constexpr int kTearOffset = 1196, kPitchOffset = 1058;
+constexpr int kVerticalBase = EDIT_VERTICAL_BASE, kHorizonBase = EDIT_HORIZON_BASE, kCutOffset = EDIT_CUT_OFFSET;
+constexpr int kPeelOffset = EDIT_PEEL_OFFSET, kTearOffset = EDIT_TEAR_OFFSET, kPitchOffset = EDIT_PITCH_OFFSET;
 constexpr int kFirstSpin = 1101, kLastSpin = 1106;
 constexpr int kFlipBitmap = 159;
 constexpr int kPitchGuideNoSensor = 164;
 constexpr WCHAR kStartText[] = u"ここにマウスカーソルのある 入力項目についての説明が表示されます。";
 constexpr int kNameChars = 63;  // a paper name as the lists show it
-
-struct SPINRANGEENTRY {
-    int ControlId;
-    SHORT Maximum;
-    SHORT Minimum;
-    WORD Flags;
-};
-constexpr SPINRANGEENTRY SpinRangeTable[] = {
-    {1099, 792, -792, 0}, {1100, 792, -792, 0}, {1194, 99, -99, 0}, {1195, 99, -99, 0},
-    {1196, 99, -99, 0},   {1058, 99, -99, 0},   {1082, 9999, 1, 0}, {1087, 99, 0, 0},
-};
 
 struct OffsetEdit {
     int EditId;
@@ -52,16 +42,6 @@ constexpr OffsetEdit kOffsetEdits[] = {
 // The stop offset each mechanism uses: continuous none, tear-off, cutter,
 // peel, non-separate.
 constexpr int kMechaOffset[MECHA_COUNT] = {0, kTearOffset, kCutOffset, kPeelOffset, kCutOffset};
-
-bool FindSpinRange(int control, SHORT* maximum, SHORT* minimum) {
-    for (const SPINRANGEENTRY& row : SpinRangeTable)
-        if (row.ControlId == control) {
-            *maximum = row.Maximum;
-            *minimum = row.Minimum;
-            return true;
-        }
-    return false;
-}
 
 const OffsetEdit* FindOffsetEdit(int control) {
     for (const OffsetEdit& e : kOffsetEdits)

@@ -2,6 +2,7 @@
 #include "tools/qxprint/print/printjob.h"
 
 #include "tools/qxprint/print/drawops_run.h"
+#include "tools/qxprint/print/settings_check.h"
 
 #include <algorithm>
 #include <cstring>
@@ -337,6 +338,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     if (!installed || (job.printerDevmode && !job.printerDevmode->empty())) {
         auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name,
                                        installed ? SettingsBase::Stored : SettingsBase::Defaults);
+        if (std::string fault = CheckSettings(*printerImage, FieldScope::Image, "printer.devmode"); !fault.empty())
+            return SetupFailure(fault);
         printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
         std::memcpy(printer.defaultDevmode.data(), &printerImage->dev, sizeof(DRVDEVMODE));
         if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot store the printer's default devmode");
@@ -359,6 +362,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     if (job.jobDevmode) {
         auto image = BuildImage(*job.jobDevmode, FieldScope::Devmode, "job.devmode", handle.h, name,
                                 installed ? SettingsBase::Stored : SettingsBase::Defaults);
+        if (std::string fault = CheckSettings(*image, FieldScope::Devmode, "job.devmode"); !fault.empty())
+            return SetupFailure(fault);
         size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
         jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
         std::memcpy(jobDevmode.data(), &image->dev, sizeof(DRVDEVMODE));

@@ -192,6 +192,18 @@ TEST_F(DrawOps, BarcodeMarkerBecomesABarcode) {
         {"quarter turn", R"({"op": "barcode", "rect": [100, 300, 300, 400], "size": [400, 100], "OffsetX": 10, )" +
                              upc + R"(, "Rotate": 1}, "data": "012345678905"})",
          Esc("%1") + Esc("H101") + Esc("V391") + Esc("BH03120") + "01234567890"},
+        // A barcode whose origin lies on the page prints as its command,
+        // whatever part of its rectangle reaches past the page: a JAN-13
+        // (8 mm high: 96 dots) at (600, 500) in a rectangle to 740 on the
+        // 720-dot page, and a rectangle from left of the page turned by 180
+        // degrees, whose origin is its bottom-right corner (100, 400).
+        {"overhanging the right edge",
+         R"({"op": "barcode", "rect": [600, 500, 740, 600], "param": {"BarcodeID": 400, "Unit": 0, "Height": 80,
+            "Expand": 3}, "data": "4901234567894"})",
+         Esc("%0") + Esc("H601") + Esc("V501") + Esc("B303096") + "4901234567894"},
+        {"turned, from left of the page", R"({"op": "barcode", "rect": [-100, 300, 100, 400], )" + upc +
+                                              R"(, "Rotate": 2}, "data": "012345678905"})",
+         Esc("%2") + Esc("H101") + Esc("V401") + Esc("BH03120") + "01234567890"},
         // A QR code counts its data.
         {"qr", R"({"op": "barcode", "rect": [0, 0, 400, 100], "param": {"BarcodeID": 1500, "Unit": 2, "CellSize": 5,
                   "ErrCollectLebel": 1}, "data": "HELLO WORLD"})",
@@ -345,15 +357,15 @@ namespace {
 
 class OffPage : public DrawOps {};
 
-// A box the label's edge cuts and a barcode placed off the page print as the
-// engine draws them: no box or barcode command at a position moved onto the
-// page or wrapped.
+// A box the label's edge cuts and a barcode whose origin lies off the page
+// print as the engine draws them: no box or barcode command at a position
+// moved onto the page or wrapped.
 TEST_F(OffPage, BoxesAndBarcodesThatDoNotFitPrintAsDrawn) {
     const std::string on = R"({"devmode": {"LineByCommand": 1}})";
-    // A 4-dot border at the page's edge, and barcodes placed off the page
-    // (their rectangle, or their origin past it): the same stream as the
-    // engine's drawing of them, with no rule, box or barcode command and no
-    // wrapped position.
+    // A 4-dot border at the page's edge, and barcodes whose origin lies off
+    // the page (left of it, or past it): the same stream as the engine's
+    // drawing of them, with no rule, box or barcode command and no wrapped
+    // position.
     struct Drawn {
         const char* name;
         std::string op;
