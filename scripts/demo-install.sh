@@ -20,19 +20,8 @@ trap 'rm -rf "$work"' EXIT
 media=$(pwd)/examples/media
 bin=$(pwd)/$build/bin
 
-# The example machine with every file taken from the media folder, and the
-# two driver modules from the build.
-python3 - "$media" "$bin" "$work/machine.json" <<'PY'
-import json, sys
-media, bin, out = sys.argv[1:]
-machine = json.load(open(media + "/windows8.json"))
-built = {"QXDRV.DLL": bin + "/QXDRV.so", "QXDRV1.DLL": bin + "/QXDRV1.so"}
-for f in machine["files"]:
-    name = f["path"].rsplit("\\", 1)[-1]
-    f["host"] = built.get(name, media + "/" + f["host"])
-json.dump(machine, open(out, "w"), ensure_ascii=False, indent=1)
-PY
-"$bin/qxmachine" --root "$work/m" setup "$work/machine.json"
+# The example machine, its two driver modules the built ones.
+"$bin/qxmachine" --root "$work/m" setup --built-driver "$media/windows8.json"
 
 cat > "$work/install.json" <<'JSON'
 [

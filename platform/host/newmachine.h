@@ -15,4 +15,10 @@ namespace qx::host {
 // nothing, or does not exist.
 std::string NewMachineNote(const std::filesystem::path& root);
 
+// Whether `root` holds a machine: its machine record or its registry.
+bool HoldsMachine(const std::filesystem::path& root);
+
+// `root` as a line shows it: absolute, without a trailing separator.
+std::string ShownFolder(const std::filesystem::path& root);
+
 }  // namespace qx::host

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/jsonparse.h"
@@ -277,20 +278,35 @@ void DumpKey(HKEY root, const std::u16string& path, const std::string& name, jso
 }
 
 // ---------------------------------------------------------------- files
-std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir, const std::string& at) {
+// The host file that stands in for the machine file at `path`, if any.
+const std::filesystem::path* ReplacementOf(const std::string& path, const FileReplacements& replacements) {
+    const std::string name = Fold(path.substr(path.find_last_of('\\') + 1));
+    for (const auto& [file, host] : replacements)
+        if (Fold(file) == name) return &host;
+    return nullptr;
+}
+
+std::string WriteMachineFile(const json& f, const std::filesystem::path& baseDir, const std::string& at,
+                             const FileReplacements& replacements) {
     std::string path = Str(f, "path", at);
     if (path.empty()) return "a file needs a path";
     std::u16string wpath = FromUtf8(path);
     std::string bytes;
-    if (f.contains("text")) {
+    std::optional<std::filesystem::path> host;
+    if (const std::filesystem::path* built = ReplacementOf(path, replacements)) {
+        host = *built;
+    } else if (f.contains("text")) {
         bytes = qx::core::ToAnsi(FromUtf8(Str(f, "text", at)));
     } else if (f.contains("hex")) {
         if (!Unhex(Str(f, "hex", at), bytes)) return "file " + path + ": bad hex";
     } else if (f.contains("host")) {
+        host = baseDir / Str(f, "host", at);
+    }
+    if (host) {
         // A regular file of a bounded size only: a device or a FIFO named
         // here would feed or hold the set-up for ever.
         try {
-            bytes = qx::core::ReadInputFile(baseDir / Str(f, "host", at), {kMaxHostFileBytes});
+            bytes = qx::core::ReadInputFile(*host, {kMaxHostFileBytes});
         } catch (const qx::core::InputError& e) {
             return "file " + path + ": " + e.what();
         }
@@ -549,7 +565,7 @@ void DumpDevices(json& out) {
         out[list] = record.contains(list) && record[list].is_array() ? json(record[list]) : json::array();
 }
 
-std::string SetupChecked(const json& d, const std::filesystem::path& baseDir) {
+std::string SetupChecked(const json& d, const std::filesystem::path& baseDir, const FileReplacements& replacements) {
     if (!d.is_object()) return "the description must be an object";
     qx::sim::MachineInfo info = qx::sim::CurrentMachineInfo();
     if (auto os = d.find("os"); os != d.end()) {
@@ -591,7 +607,7 @@ std::string SetupChecked(const json& d, const std::filesystem::path& baseDir) {
     qx::sim::SetCurrentOsVersion(info.os);
     const json files = ListOf(d, "files", "");
     for (size_t i = 0; i < files.size(); ++i)
-        if (auto e = WriteMachineFile(files[i], baseDir, Item("", "files", i)); !e.empty()) return e;
+        if (auto e = WriteMachineFile(files[i], baseDir, Item("", "files", i), replacements); !e.empty()) return e;
     if (auto reg = d.find("registry"); reg != d.end()) {
         if (!reg->is_object()) return "\"registry\" must be an object";
         for (const auto& [key, values] : reg->items()) {
@@ -608,9 +624,13 @@ std::string SetupChecked(const json& d, const std::filesystem::path& baseDir) {
 
 }  // namespace
 
-std::string Setup(const json& d, const std::filesystem::path& baseDir) {
+FileReplacements BuiltDriverModules(const std::filesystem::path& folder) {
+    return {{"QXDRV.DLL", folder / "QXDRV.so"}, {"QXDRV1.DLL", folder / "QXDRV1.so"}};
+}
+
+std::string Setup(const json& d, const std::filesystem::path& baseDir, const FileReplacements& replacements) {
     try {
-        return SetupChecked(d, baseDir);
+        return SetupChecked(d, baseDir, replacements);
     } catch (const DescriptionError& e) {
         return e.what();
     } catch (const nlohmann::json::exception&) {
@@ -710,12 +730,15 @@ std::string List(const json& d) {
 
 int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =
-        "usage: qxmachine --root DIR setup M.json | dump [AREA...] | list [AREA...] | reboot\n"
+        "usage: qxmachine --root DIR setup [--built-driver] M.json | dump [AREA...] | list [AREA...] | reboot\n"
         "options:\n"
         "  --root DIR     the simulated machine's folder (needed)\n"
         "  -h, --help     this text\n"
         "commands:\n"
-        "  setup M.json   sets the machine up from a description (host files relative to M.json)\n"
+        "  setup [--built-driver] M.json\n"
+        "                 sets the machine up from a description (host files relative to M.json);\n"
+        "                 --built-driver: the description's QXDRV.DLL and QXDRV1.DLL get the built\n"
+        "                 QXDRV.so and QXDRV1.so of qxmachine's own folder\n"
         "  dump [AREA]    the machine as the same description, JSON on standard output\n"
         "  list [AREA]    the same as tables for a person\n"
         "  reboot         carries out the deletions registered for the next restart\n"
@@ -743,6 +766,17 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
             << " (qxmachine --help lists the options)\n";
         return 1;
     }
+    const std::string command = args[at];
+    // Looking at a machine never makes one: a misspelt folder is named, not
+    // listed as an empty machine.
+    if ((command == "dump" || command == "list") && !qx::host::HoldsMachine(root)) {
+        std::error_code ec;
+        const bool exists = std::filesystem::exists(root, ec);
+        err << "qxmachine: " << qx::host::ShownFolder(root)
+            << (exists ? " holds no machine" : " does not exist")
+            << "; qxmachine setup or a program run with --root makes one\n";
+        return 1;
+    }
     if (std::string note = qx::host::NewMachineNote(root); !note.empty()) err << "qxmachine: " << note << "\n";
     std::unique_ptr<qx::sim::SimSystem> opened;
     try {
@@ -753,13 +787,26 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     }
     qx::sim::SimSystem& machine = *opened;
     machine.MakeCurrent();
-    const std::string command = args[at];
     std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());
     auto misuse = [&](const std::string& why) {
         err << "qxmachine: " << why << " (qxmachine --help lists the options)\n";
         return 1;
     };
     if (command == "setup") {
+        FileReplacements replacements;
+        if (!rest.empty() && rest[0] == "--built-driver") {
+            rest.erase(rest.begin());
+            std::error_code ec;
+            auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+            replacements = BuiltDriverModules(ec ? std::filesystem::current_path() : self.parent_path());
+            // Both modules before anything is set up, so a missing one makes nothing.
+            for (const auto& [name, module] : replacements) {
+                if (!std::filesystem::is_regular_file(module, ec)) {
+                    err << "qxmachine: --built-driver: " << module.string() << " (for " << name << "): no such file\n";
+                    return 1;
+                }
+            }
+        }
         if (rest.size() != 1) return misuse("setup takes one machine description");
         json d;
         try {
@@ -768,7 +815,7 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
             err << "qxmachine: " << e.what() << "\n";
             return 1;
         }
-        std::string e = Setup(d, std::filesystem::path(rest[0]).parent_path());
+        std::string e = Setup(d, std::filesystem::path(rest[0]).parent_path(), replacements);
         if (!e.empty()) {
             err << "qxmachine: " << rest[0] << ": " << e << "\n";
             return 1;

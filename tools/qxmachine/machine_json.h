@@ -18,6 +18,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,19 @@ namespace qxmachine {
 // everything in folded-name order.
 using MachineJson = nlohmann::ordered_json;
 
+// Host files that stand in for files a description names: a file whose
+// name (after the last backslash, matched without regard to case) is a key
+// gets the bytes of the host file instead of its own source.
+using FileReplacements = std::map<std::string, std::filesystem::path>;
+
+// The built driver modules in `folder` (QXDRV.so, QXDRV1.so) for the driver
+// files an installation medium names (QXDRV.DLL, QXDRV1.DLL).
+FileReplacements BuiltDriverModules(const std::filesystem::path& folder);
+
 // Prepares the current machine from a description; answers an error text,
 // empty when everything was set. `baseDir` resolves "host" file sources.
-std::string Setup(const MachineJson& description, const std::filesystem::path& baseDir);
+std::string Setup(const MachineJson& description, const std::filesystem::path& baseDir,
+                  const FileReplacements& replacements = {});
 
 // The current machine as a description. `areas` empty: everything; else
 // top-level keys ("printers"), "registry:KEY" (that key and below) or

@@ -29,8 +29,9 @@ protected:
 
     int Run(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
     std::string Qxmachine() const { return std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string(); }
-    void Machine(const char* example) {
-        ASSERT_EQ(Run(Qxmachine() + " setup " + QX_SOURCE_DIR + "/examples/media/" + example), 0);
+    // A machine from an example description; `options` go to qxmachine setup.
+    void Machine(const char* example, const std::string& options = "") {
+        ASSERT_EQ(Run(Qxmachine() + " setup " + options + " " + QX_SOURCE_DIR + "/examples/media/" + example), 0);
     }
     // A machine from a description given here.
     void Machine(const json& description) {

@@ -225,6 +225,80 @@ TEST(QxmachineTest, HostileDescriptionsEndWithOneLine) {
     }
 }
 
+// --built-driver: the driver files a description names get the built
+// modules of qxmachine's own folder, whatever their sources; other files
+// keep theirs.
+TEST(QxmachineTest, BuiltDriverModulesReplaceTheMediumsFiles) {
+    qx::sim::TempSimSystem machine;
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("qxmachine-built." + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "m.json") << R"({"files": [
+        {"path": "D:\\Setup\\DRIVER\\qxdrv.dll", "hex": "4d5a"},
+        {"path": "D:\\Setup\\DRIVER\\QXDRV1.DLL", "text": "MZ"},
+        {"path": "D:\\Setup\\DRIVER\\QXDRV.HLP", "text": "help"}]})";
+    std::ostringstream out, err;
+    ASSERT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), "setup", "--built-driver",
+                                        (dir / "m.json").string()},
+                                       out, err),
+              0)
+        << err.str();
+    machine->MakeCurrent();
+    auto digest = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return qxmachine::Sha256Hex(std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    json files = qxmachine::Dump({"files:D:\\Setup"})["files"];
+    ASSERT_EQ(files.size(), 3u) << files.dump();
+    EXPECT_EQ(files[0]["path"], "D:\\Setup\\DRIVER\\qxdrv.dll");
+    EXPECT_EQ(files[0]["sha256"], digest(bin / "QXDRV.so"));
+    EXPECT_EQ(files[1]["sha256"], qxmachine::Sha256Hex("help"));
+    EXPECT_EQ(files[2]["sha256"], digest(bin / "QXDRV1.so"));
+    // A module missing from the folder fails the set-up before anything is made.
+    std::ofstream(dir / "QXDRV.so") << "render";
+    qx::sim::TempSimSystem other;
+    EXPECT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\QXDRV1.DLL", "text": "x"}]})"), dir,
+                               qxmachine::BuiltDriverModules(dir)),
+              "file C:\\QXDRV1.DLL: " + (dir / "QXDRV1.so").string() + ": no such file");
+    std::filesystem::remove_all(dir);
+}
+
+// Looking at a folder that holds no machine (a misspelt --root) names the
+// folder, status 1, and makes nothing there.
+TEST(QxmachineTest, ListAndDumpNeedAMachine) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("qxmachine-none." + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "files");
+    std::ofstream(dir / "files" / "notes.txt") << "mine";
+    const std::string absent = (dir / "mahcine").string(), other = (dir / "files").string();
+    struct Case {
+        std::string root;
+        std::string line;
+    } const cases[] = {
+        {absent, absent + " does not exist"},
+        {other, other + " holds no machine"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"list", "dump"}) {
+            SCOPED_TRACE(c.root + " " + command);
+            std::ostringstream out, err;
+            EXPECT_EQ(qxmachine::QxmachineMain({"--root", c.root, command, "printers"}, out, err), 1);
+            EXPECT_EQ(out.str(), "");
+            EXPECT_EQ(err.str(), "qxmachine: " + c.line + "; qxmachine setup or a program run with --root makes one\n");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(absent));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1);
+    // Once set up, the folder lists.
+    std::ofstream(dir / "empty.json") << "{}";
+    std::ostringstream out, err;
+    ASSERT_EQ(qxmachine::QxmachineMain({"--root", absent, "setup", (dir / "empty.json").string()}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(qxmachine::QxmachineMain({"--root", absent, "list", "printers"}, out, err), 0) << err.str();
+    std::filesystem::remove_all(dir);
+}
+
 // A registry the machine refuses is not dumped or listed as an empty one.
 TEST(QxmachineTest, ARefusedRegistryIsNoEmptyDump) {
     qx::sim::TempSimSystem machine;

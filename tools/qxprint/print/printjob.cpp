@@ -11,13 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/common/options.h"
+#include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
 #include "platform/core/error.h"
+#include "platform/core/module.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/sim/osversion.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
+#include "platform/spooler/driver_module.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
 
@@ -219,19 +222,6 @@ std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name)
     return std::nullopt;
 }
 
-// The driver file an installed printer's driver names; empty when there is
-// none.
-std::u16string InstalledDriverPath(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
-    if (needed < sizeof(DRIVER_INFO_3W)) return {};
-    std::vector<BYTE> info(needed);
-    if (!GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed)) return {};
-    DRIVER_INFO_3W d;
-    std::memcpy(&d, info.data(), sizeof d);
-    return d.pDriverPath ? std::u16string(d.pDriverPath) : std::u16string();
-}
-
 RunResult SetupFailure(std::string why) {
     RunResult r;
     r.error = std::move(why);
@@ -257,6 +247,47 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     ApplyFields(fields, image.get(), scope, path);
     FillPublicDevmode(image.get(), printer, name.c_str());
     ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
+    return image;
+}
+
+std::unique_ptr<DEVMODEIMAGE> JobImage(const nlohmann::json& fields, HANDLE printer, const std::u16string& name,
+                                       const std::u16string& configFile, std::string* why) {
+    // What the spooler gives an application for the printer: the user's
+    // printing preferences, else the printer's default devmode (none: the
+    // driver's own).
+    DRVDEVMODE spooler;
+    const bool given = GetPrinterInfo(printer, name.c_str(), &spooler, sizeof spooler, PRNINFO_DEVMODE) != FALSE;
+    // The printer's driver merges it into the printer's settings, as a
+    // document's properties without a dialog.
+    HMODULE ui = qx::spooler::LoadPrinterDriverModule(name, configFile, why);
+    if (!ui) return nullptr;
+    using DocumentProperties = LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+    auto* properties = qx::core::ProcAs<DocumentProperties>(GetProcAddress(ui, "DrvDocumentProperties"));
+    if (!properties) {
+        FreeLibrary(ui);
+        *why = qx::spooler::DriverLoadFailure(name, configFile, ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    DRVDEVMODE merged;
+    std::memset(&merged, 0, sizeof merged);
+    std::u16string device = name;
+    LONG answer = properties(nullptr, printer, device.data(), &merged.dm, given ? &spooler.dm : nullptr,
+                             DM_COPY | (given ? DM_IN_BUFFER : 0));
+    DWORD error = GetLastError();
+    FreeLibrary(ui);
+    if (answer < 1) {
+        *why = Narrow(name) + ": the driver's DrvDocumentProperties gave no devmode (answer " + std::to_string(answer) +
+               ", error " + std::to_string(error) + ")";
+        return nullptr;
+    }
+    // The printer's settings with that devmode, and the job's fields set
+    // over it: the fields it names change, the rest stays.
+    auto image = std::make_unique<DEVMODEIMAGE>();
+    ReadDevmode(image.get(), printer, name.c_str());
+    std::memcpy(&image->dev, &merged, sizeof merged);
+    ApplyFields(fields, image.get(), FieldScope::Devmode, "job.devmode");
+    FillPublicDevmode(image.get(), printer, name.c_str());
+    ApplyFields(fields, image.get(), FieldScope::PublicOnly, "job.devmode");
     return image;
 }
 
@@ -325,12 +356,11 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &handle.h, &defaults))
         return SetupFailure("cannot open the printer (error " + std::to_string(GetLastError()) + ")");
-    if (installed) {
-        driverPath = InstalledDriverPath(handle.h);
-        if (driverPath.empty())
-            return SetupFailure("the printer " + Narrow(name) + " has no driver the machine can name (error " +
-                                std::to_string(GetLastError()) + ")");
-    }
+    std::optional<qx::spooler::DriverModules> modules = qx::spooler::PrinterDriverModules(handle.h);
+    if (!modules || modules->driverPath.empty())
+        return SetupFailure("the printer " + Narrow(name) + " has no driver the machine can name (error " +
+                            std::to_string(GetLastError()) + ")");
+    driverPath = modules->driverPath;
 
     // The printer's default devmode and "Private DevMode": a new printer's
     // from the driver's defaults, an installed one's as stored, each with the
@@ -357,11 +387,13 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     if (LSTATUS rc = setup.Commit())
         return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
 
-    // The job's devmode, in a buffer as long as its sizes say.
+    // The job's devmode, in a buffer as long as its sizes say: what the
+    // printer's driver gives an application, with the job's fields.
     std::vector<BYTE> jobDevmode;
     if (job.jobDevmode) {
-        auto image = BuildImage(*job.jobDevmode, FieldScope::Devmode, "job.devmode", handle.h, name,
-                                installed ? SettingsBase::Stored : SettingsBase::Defaults);
+        std::string why;
+        auto image = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
+        if (!image) return SetupFailure(why);
         if (std::string fault = CheckSettings(*image, FieldScope::Devmode, "job.devmode"); !fault.empty())
             return SetupFailure(fault);
         size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
@@ -396,8 +428,9 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     {
         PrintHost host;
         if (!host.Load(driverPath)) {
+            DWORD error = GetLastError();
             EndDocPrinter(handle.h);
-            return SetupFailure("cannot load the driver (error " + std::to_string(GetLastError()) + ")");
+            return SetupFailure(qx::spooler::DriverLoadFailure(name, driverPath, error));
         }
         auto device = PrintDevice::Enable(host, handle.h, name,
                                           jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()));

@@ -19,17 +19,10 @@ using qxtest::Esc;
 class InstalledPrinter : public DenvikProgramTest {
 protected:
     // The example Windows 8 machine whose medium carries the built driver
-    // modules, with "Label printer" installed on the maker's LAN port.
-    void InstallLabelPrinter() {
-        json machine = Example("windows8.json");
-        for (json& f : machine["files"]) {
-            const std::string path = f["path"];
-            const std::string name = path.substr(path.rfind('\\') + 1);
-            if (name == "QXDRV.DLL") f["host"] = std::string(QX_BIN_DIR) + "/QXDRV.so";
-            else if (name == "QXDRV1.DLL") f["host"] = std::string(QX_BIN_DIR) + "/QXDRV1.so";
-            else f["host"] = std::string(QX_SOURCE_DIR) + "/examples/media/" + f["host"].get<std::string>();
-        }
-        Machine(machine);
+    // modules (unless `setupOptions` leave the medium's own files), with
+    // "Label printer" installed on the maker's LAN port.
+    void InstallLabelPrinter(const std::string& setupOptions = "--built-driver") {
+        Machine("windows8.json", setupOptions);
         std::vector<json> transcript;
         ASSERT_EQ(Denvik(json::parse(R"([
             {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
@@ -111,6 +104,22 @@ TEST_F(InstalledPrinter, PrintsAsInstalledAndKeepsThePrinter) {
     r = Print(R"({"name": "Second"})");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(DumpJson()["printers"].size(), 2u);
+}
+
+// A driver file the printer cannot load is named with the printer, its path
+// on the machine and the reason: the medium's own QXDRV.DLL is no module of
+// this machine; once deleted, it is missing.
+TEST_F(InstalledPrinter, ADriverFileThatCannotBeLoadedIsNamed) {
+    InstallLabelPrinter("");
+    const std::string driver = R"(C:\Windows\System32\spool\drivers\x64\3\QXDRV.DLL)";
+    const std::string start = "qxprint: " + (dir_ / "job.json").string() + ": Label printer: cannot load the driver's QXDRV.DLL (" + driver + "): ";
+    auto r = Print(R"({"name": "Label printer"})");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, start + "the file is not a driver module this machine can load (error 193)\n");
+    ASSERT_TRUE(std::filesystem::remove(dir_ / "m" / "C" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3" / "QXDRV.DLL"));
+    r = Print(R"({"name": "Label printer"})");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, start + "no such file (error 126)\n");
 }
 
 }  // namespace

@@ -297,6 +297,35 @@ TEST_F(PrintTest, AnUnexpectedFailureEndsTheRunWithOneLine) {
     }
 }
 
+// A job's devmode starts from the printer's settings, on a printer the job
+// file makes as on one the machine has: the fields it names change, the
+// label printer.devmode chose (a free paper of 100 x 150 mm: 1200 x 1801
+// dots at 305 dpi) stays.
+TEST_F(PrintTest, AJobsDevmodeChangesOnlyTheFieldsItNames) {
+    const std::string label = Esc("A118011200");
+    struct Case {
+        const char* job;
+        std::vector<std::string> fragments;
+    } const cases[] = {
+        {"{}", {label, Esc("CS4"), Esc("Q1")}},
+        {R"({"devmode": {"Copies": 3}})", {label, Esc("Q3")}},
+        // Row 6 of the speed table of a 305 dpi head: 8 inches a second.
+        {R"({"devmode": {"PrintSpeed": 6}})", {label, Esc("CS8"), Esc("Q1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.job);
+        auto jobFile = Write("job.json", std::string(R"({"printer": {"devmode": {"PaperID": 257, "FreePaper": {"Unit": 0,
+            "LabelWidth": 1000, "LabelHeight": 1500, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0,
+            "PrintableWidth": 1000, "PrintableHeight": 1500}}}, "job": )") + c.job + R"(, "pages": [[)" + kFill + "]]}");
+        qxprint::RunOptions options;
+        options.driverFile = driver;
+        qxprint::RunResult result = qxprint::RunJob(qxprint::ReadJobFile(jobFile), options);
+        ASSERT_TRUE(result.printed) << result.error;
+        const std::string stream(result.bytes.begin(), result.bytes.end());
+        for (const std::string& fragment : c.fragments) EXPECT_NE(stream.find(fragment), std::string::npos) << fragment;
+    }
+}
+
 // A machine folder that cannot be one: status 1 with the path named.
 TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
     auto jobFile = Write("job.json", R"({"pages": []})");
