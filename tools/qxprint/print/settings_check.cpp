@@ -33,10 +33,11 @@ struct SettingRule {
     SHORT PRINTEREXTRA::*by = nullptr;
 };
 
-// A field set by an edit of a page, in the range of that edit's up-down.
+// A field set by an edit of a page, in the range of that edit's up-down (an
+// edit the range table lacks does not compile).
 constexpr SettingRule Edit(std::string_view member, SHORT DRVEXTRA::*field, int control) {
     SHORT maximum = 0, minimum = 0;
-    FindSpinRange(control, &maximum, &minimum);
+    if (!FindSpinRange(control, &maximum, &minimum)) throw "the range table has no row for this edit";
     return SettingRule{member, field, nullptr, Rule::Range, minimum, maximum};
 }
 
