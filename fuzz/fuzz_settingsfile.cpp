@@ -1,9 +1,11 @@
 // Driver settings files come from users: any bytes must load safely, and a
 // file the load refuses must leave the sheet and the printer's data exactly
 // as they were.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr char kFile[] = "C:\\fuzz.ini";
+constexpr int kHeadDensities[] = {200, 203, 300, 305};
 
 struct Sheet {
     SHEETCONTEXT* Context = new SHEETCONTEXT{};
@@ -85,10 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (sheet.Bytes() != before || PrinterValues() != values) std::abort();
         return 0;
     }
-    // A file that loads leaves values the driver can use.
+    // A file that loads leaves values the driver can use: one of the head
+    // densities the driver prints with, a known mechanism, counts in range.
     const PRINTEREXTRA& prn = sheet.Context->WorkImage.prn;
-    bool knownDensity = false;
-    for (const OPTIONENTRY* row = HeadDensityTable; row->Name[0] != 0; ++row) knownDensity |= row->Value == prn.HeadDensity;
+    const bool knownDensity = std::ranges::find(kHeadDensities, prn.HeadDensity) != std::end(kHeadDensities);
     if (!knownDensity || prn.Mecha < 0 || prn.Mecha >= MECHA_COUNT || prn.PaperNum < 0 || prn.PaperNum > MAX_PAPERS ||
         sheet.Context->Fonts.DecoFontCount + sheet.Context->Fonts.BarFontCount > MAX_CREATE_FONTS)
         std::abort();
