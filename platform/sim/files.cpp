@@ -913,8 +913,15 @@ BOOL MoveOne(const std::u16string& from, LPCWSTR to, DWORD flags) {
         SetLastError(MissingError(src));
         return FALSE;
     }
-    if (::lstat(dst.c_str(), &dt) == 0 && !(flags & MOVEFILE_REPLACE_EXISTING)) {
+    const bool replacing = ::lstat(dst.c_str(), &dt) == 0;
+    if (replacing && !(flags & MOVEFILE_REPLACE_EXISTING)) {
         SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    // A file that another handle holds open without delete sharing cannot be replaced.
+    if (replacing &&
+        qx::sim::CheckSharing(dst, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) != NO_ERROR) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     if (DWORD e = qx::sim::CheckSharing(src, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)) {
@@ -955,6 +962,9 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 }
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
     return CopyOne(AnsiArg(lpExistingFileName), AnsiArg(lpNewFileName), bFailIfExists);
+}
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+    return MoveOne(WideArg(lpExistingFileName), lpNewFileName, dwFlags);
 }
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
     std::u16string to = AnsiArg(lpNewFileName);

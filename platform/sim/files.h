@@ -182,8 +182,11 @@ inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x00000004;
 // read-only; files open without the needed sharing fail with 32.
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
-// Renames a file; with MOVEFILE_DELAY_UNTIL_REBOOT and no new name, registers
-// its deletion for the next restart (PendingFileRenameOperations).
+// Renames a file in one step; an existing new name fails with 183 unless
+// MOVEFILE_REPLACE_EXISTING, and with 5 when it is open without delete
+// sharing. With MOVEFILE_DELAY_UNTIL_REBOOT and no new name, registers the
+// file's deletion for the next restart (PendingFileRenameOperations).
+BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // Removes an empty folder (145 when it is not empty).
 BOOL RemoveDirectoryA(LPCSTR lpPathName);

@@ -5,6 +5,7 @@
 #include "driver/ui/settings/settingsfile.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@
 #include "driver/ui/sheet/fontdata.h"
 #include "driver/ui/sheet/toolkit.h"
 #include "platform/core/codepage.h"
+#include "platform/core/error.h"
+#include "platform/core/process.h"
+#include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
 
@@ -48,6 +52,7 @@ struct IniFile {
     std::string Section;
     bool Write;
     bool Refused = false;  // a value read does not fit its field
+    bool Failed = false;   // a write failed: nothing more is written
 
     // Reads a key: the value, or false when it is missing or empty.
     bool Read(const char* key, std::string* value, size_t limit = kReadChars) const {
@@ -57,10 +62,14 @@ struct IniFile {
         value->assign(buffer.data(), n);
         return n != 0;
     }
-    bool Put(const char* key, const std::string& value) const {
-        return WritePrivateProfileStringA(Section.c_str(), key, value.c_str(), Path) != FALSE;
+    // Writes a key (a null key removes the section); false once any write
+    // of the file has failed.
+    bool Put(const char* key, const char* value) {
+        if (!Failed && !WritePrivateProfileStringA(Section.c_str(), key, value, Path)) Failed = true;
+        return !Failed;
     }
-    void RemoveSection() const { WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, Path); }
+    bool Put(const char* key, const std::string& value) { return Put(key, value.c_str()); }
+    void RemoveSection() { Put(nullptr, nullptr); }
 };
 
 std::string ToCodePage(const WCHAR* text, int chars) {
@@ -401,16 +410,12 @@ void TransferDownloadFontSection(IniFile& ini, const SHEETCONTEXT* context, SETT
         ini.Read("FONT_NUM", &text);
         if (text.empty()) return;
         if (!TransferHexKey(ini, context, s, u"FONT_NUM", &fontNum)) return;
-        if (fontNum.size() == sizeof(DLFONTCOUNT) && static_cast<SHORT>(DownloadFontCount(fontNum)) < 0) {
-            ini.Refused = true;
-            return;
-        }
     }
     int fonts = DownloadFontCount(fontNum);
     if (!ini.Write && fontNum.size() == sizeof(DLFONTCOUNT)) {
-        // A count beyond the fonts the file holds is cut to them (fonts are
-        // taken in order while the file has their data), and "FONT_NUM" is
-        // stored with the count taken.
+        // A count beyond the fonts the file holds (up to 0xFFFF: the word is
+        // unsigned) is cut to them (fonts are taken in order while the file
+        // has their data), and "FONT_NUM" is stored with the count taken.
         fonts = CountFontsInFile(ini, fonts);
         DLFONTCOUNT count;
         std::memcpy(&count, fontNum.data(), sizeof count);
@@ -621,9 +626,9 @@ SETTINGSSTATE CaptureState(const SHEETCONTEXT* context) {
     return s;
 }
 
-}  // namespace
-
-BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
+// Writes every section of the sheet's state to `path`; false when any
+// write failed.
+bool WriteSettings(const SHEETCONTEXT* context, const char* path) {
     IniFile ini{path, SectionName(kVersionSection), true};
     char version[8];
     FormatStringA(version, sizeof version, "%02x%02d", DRIVER_VERSION >> 8, DRIVER_VERSION & 0xFF);
@@ -634,11 +639,49 @@ BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
                     printer, sizeof printer, kCodePage);
     ini.Put("DriverName", printer);
     SETTINGSSTATE s = CaptureState(context);
-    const bool written = TransferAll(ini, context, s);
+    return TransferAll(ini, context, s) && !ini.Failed;
+}
+
+// A name beside `path` for the copy a save writes: "NAME.tmp.PID.N", so a
+// copy that a killed run left can be told from one still being written.
+std::string TemporaryName(const char* path) {
+    static std::atomic<unsigned> counter{0};
+    char suffix[40];
+    FormatStringA(suffix, sizeof suffix, ".tmp.%u.%u", static_cast<unsigned>(GetCurrentProcessId()),
+                  counter.fetch_add(1));
+    return std::string(path) + suffix;
+}
+
+// Removes a save's copy, also one that took the old file's read-only mark.
+void RemoveCopy(const std::string& name) {
+    SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(name.c_str());
+}
+
+std::u16string WidePath(const std::string& path) {
+    std::u16string wide(path.size() + 1, u'\0');
+    int n = MultiByteToWideChar(kCodePage, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return wide;
+}
+
+}  // namespace
+
+BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
+    // The keys go into a copy of the old file (or a new file) beside it,
+    // which takes the old file's place in one move once every write has
+    // succeeded; a failure leaves the old file as it was and no copy.
+    const std::string temporary = TemporaryName(path);
+    RemoveCopy(temporary);  // a leftover of an ended run that had this process's id
+    if (!CopyFileA(path, temporary.c_str(), FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+    const bool written = WriteSettings(context, temporary.c_str());
     // The records behind the paper count are cleared in the sheet as well.
     for (int i = std::max<int>(0, context->WorkImage.prn.PaperNum); i < MAX_PAPERS; ++i)
         context->WorkImage.prn.Papers[i] = PAPERINFO{};
-    return written ? TRUE : FALSE;
+    if (written && MoveFileExW(WidePath(temporary).c_str(), WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+        return TRUE;
+    RemoveCopy(temporary);
+    return FALSE;
 }
 
 BOOL IsSettingsFile(const char* path) {
@@ -670,6 +713,15 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
     IniFile ini{path, SectionName(kVersionSection), false};
     SETTINGSSTATE s = CaptureState(context);
     if (!TransferAll(ini, context, s)) return SETTINGSFILE_REFUSED;
+    {
+        // The printer data values of one load are stored together: one save
+        // of the machine's registry rather than one per value. When that
+        // save fails the sheet is left as it was.
+        qx::sim::RegistryBatch batch;
+        StoreDownloadFonts(context, s);
+        WriteSyncPrint(context, s.Image.dev.ext.SyncPrint);
+        if (batch.Commit() != ERROR_SUCCESS) return SETTINGSFILE_NOT_STORED;
+    }
     int deco = s.DecoCount, bar = s.BarCount;
     TrimCreateFontCounts(&deco, &bar);
     context->WorkImage = s.Image;
@@ -686,12 +738,5 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
     if (context->Fonts.DecoFonts != nullptr && context->Fonts.BarFonts != nullptr)
         context->Fonts.CreateFontsLoaded = TRUE;
     std::memcpy(context->TrueType.AgfaFontTable, s.TrueType, sizeof s.TrueType);
-    {
-        // The printer data values of one load are stored together: one save
-        // of the machine's registry rather than one per value.
-        qx::sim::RegistryBatch batch;
-        StoreDownloadFonts(context, s);
-        WriteSyncPrint(context, s.Image.dev.ext.SyncPrint);
-    }
     return SETTINGSFILE_OK;
 }

@@ -16,10 +16,11 @@ enum SETTINGSRESULT : int {
     SETTINGSFILE_NOT_SETTINGS = 1,  // no "version" section with a key
     SETTINGSFILE_BAD_VERSION = 2,   // FileVersion is not "0003"
     SETTINGSFILE_REFUSED = 3,       // a missing required key or a value the records cannot hold
+    SETTINGSFILE_NOT_STORED = 4,    // the registry could not store the printer's values
 };
 
-// Writes the sheet's state to `path` (code page 932, a full path); FALSE when
-// a required key of the driver section could not be written.
+// Writes the sheet's state to `path` (code page 932, a full path), whole or
+// not at all: FALSE, with the old file as it was, when any write failed.
 BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path);
 // TRUE when the file's version section holds at least one key.
 BOOL IsSettingsFile(const char* path);
@@ -33,8 +34,10 @@ void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha);
 BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // Reads `path` into the sheet. Everything is read and checked first; only a
 // file that passes changes the working image, the create-font lists, the
-// TrueType table and SyncPrint. The file's head density and mechanism are
-// taken as they stand (the dialog asks about a difference before this).
+// TrueType table and SyncPrint; the printer's values (download fonts,
+// SyncPrint) are stored first, and when the registry cannot save them the
+// sheet stays as it was. The file's head density and mechanism are taken as
+// they stand (the dialog asks about a difference before this).
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path);
 
 // ---------------------------------------------------------------- dialog 153

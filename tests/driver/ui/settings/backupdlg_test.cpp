@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/codepage.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/text.h"
 #include "tests/driver/ui/support/page_script.h"
@@ -83,6 +85,10 @@ protected:
         image.dev.ext.Copies = 3;
         StorePrinterBlock();
         std::filesystem::create_directories(Host("C:\\data"));
+    }
+    void TearDown() override {
+        qx::sim::ResetWriteFailures();
+        PageScriptTest::TearDown();
     }
 
     // Saves the printer's settings to `path` through the dialog.
@@ -227,6 +233,24 @@ TEST_F(BackupDialogTest, RefusedNamesAndFilesShowTheirMessagesAndChangeNothing) 
     }
     EXPECT_FALSE(std::filesystem::exists(Host("C:\\data\\a.txt")));
     EXPECT_FALSE(HasData(u"BackupFile Read Name"));
+}
+
+// With a full disk a save shows its failure and keeps the old file byte for
+// byte; a load whose values the registry cannot save shows its failure and
+// the sheet keeps its settings.
+TEST_F(BackupDialogTest, AFullDiskShowsTheFailureAndKeepsTheOldState) {
+    const std::string good = SaveThroughDialog("C:\\data\\good.ini");
+    image.dev.ext.Copies = 1;
+    StorePrinterBlock();
+    for (auto [edit, button, box] : {std::tuple{1176, 1060, kSaveFailed}, std::tuple{1178, 1061, kLoadFailed}}) {
+        SCOPED_TRACE(box);
+        qx::sim::FailWritesAfter(0);
+        SheetRun run = Run(Script({{{"replace", {edit, "C:\\data\\good.ini"}}}, {{"click", button}}}, {Box(box)}).c_str());
+        qx::sim::ResetWriteFailures();
+        EXPECT_EQ(run.Events("messagebox").size(), 1u);
+        EXPECT_EQ(run.out.ext.Copies, 1);
+        EXPECT_EQ(ReadHost("C:\\data\\good.ini"), good);
+    }
 }
 
 TEST_F(BackupDialogTest, AnotherHeadDensityOrMechanismIsAskedAbout) {

@@ -14,7 +14,9 @@
 
 #include "driver/ui/settings/settingsfile.h"
 #include "platform/core/codepage.h"
+#include "platform/sim/files.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
@@ -157,7 +159,23 @@ std::string Snapshot(const Sheet& s) {
     return out;
 }
 
-class SettingsFileTest : public drvuitest::DrvUiTest {};
+// Names in the settings file's folder that are left of a save's copy.
+std::vector<std::string> Temporaries() {
+    std::vector<std::string> names;
+    const auto folder = qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class SettingsFileTest : public drvuitest::DrvUiTest {
+protected:
+    void TearDown() override {
+        qx::sim::ResetWriteFailures();
+        drvuitest::DrvUiTest::TearDown();
+    }
+};
 
 TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameState) {
     Sheet saved;
@@ -172,6 +190,54 @@ TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameStat
     saved.Context->WorkImage.prn.OverlayNum = 0;
     const std::string a = Snapshot(fresh), b = Snapshot(saved);
     EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), static_cast<long>(a.size()));
+}
+
+// A disk that fills at any write of a save (the copy of the old file, the
+// first key, one in the middle, the last) leaves the old file byte for byte
+// and no copy beside it; with every write through, the file is the new one.
+// Without an old file a failed save leaves no file at all.
+TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
+    Sheet saved;
+    saved.Fill();
+    const std::string old = Replace(ExpectedFile(), "Copies=2", "Copies=9");
+    for (const bool withOld : {true, false}) {
+        SCOPED_TRACE(withOld ? "over an old file" : "no old file");
+        auto reset = [&] {
+            if (withOld) PutHostFile(old);
+            else std::filesystem::remove(qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)));
+        };
+        reset();
+        qx::sim::ResetWriteFailures();
+        ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+        const size_t writes = qx::sim::WriteCount();
+        const std::vector<size_t> points =
+            withOld ? std::vector<size_t>{0, 1, writes / 2, writes - 1, writes} : std::vector<size_t>{writes / 2, writes};
+        for (const size_t succeed : points) {
+            SCOPED_TRACE(succeed);
+            reset();
+            qx::sim::FailWritesAfter(succeed);
+            const BOOL done = SaveSettingsFile(saved.Context.get(), kPath);
+            qx::sim::ResetWriteFailures();
+            EXPECT_EQ(done, succeed == writes ? TRUE : FALSE);
+            if (done || withOld) EXPECT_EQ(HostFile(), done ? ExpectedFile() : old);
+            else EXPECT_FALSE(std::filesystem::exists(qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath))));
+            EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+        }
+    }
+
+    // The final move cannot replace a file held open without delete sharing,
+    // and a read-only file is not written.
+    PutHostFile(old);
+    HANDLE held = CreateFileA(kPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SaveSettingsFile(saved.Context.get(), kPath));
+    CloseHandle(held);
+    ASSERT_TRUE(SetFileAttributesA(kPath, FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(SaveSettingsFile(saved.Context.get(), kPath));
+    ASSERT_TRUE(SetFileAttributesA(kPath, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(HostFile(), old);
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
 // A barcode font's parameters are the keys of its kind. The keyed code's
@@ -353,21 +419,39 @@ TEST_F(SettingsFileTest, DownloadFontsTravelWholeAndAreStoredOnlyWithAFileThatLo
     EXPECT_EQ(GetData(u"FONT1_DATA"), data);
     EXPECT_EQ(SyncPrintValue(), 1u);
 
-    // A file announcing 20480 fonts ("FONT_NUM" 000000500000) and 5 code parts
-    // while it holds one font of one part: the counts are cut to what it
-    // holds, and every value of the load goes to the registry in one save.
-    SetData(u"FONT_NUM", other.data(), 2);
-    SetData(u"FONT1_CODE_NUM", other.data(), 2);
-    PutHostFile(Replace(Replace(file, "FONT_NUM=000001000000", "FONT_NUM=000000500000"), "FONT1_CODE_NUM=01",
-                        "FONT1_CODE_NUM=05"));
-    const uint64_t saves = qx::sim::RegistrySaveCount();
-    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
-    EXPECT_EQ(qx::sim::RegistrySaveCount() - saves, 1u);
-    EXPECT_EQ(GetData(u"FONT_NUM"), fontNum);
-    EXPECT_EQ(GetData(u"FONT1_CODE_NUM"), parts);
-    EXPECT_EQ(GetData(u"FONT1_CODE01"), codes);
-    EXPECT_TRUE(GetData(u"FONT1_CODE02").empty());
-    EXPECT_TRUE(GetData(u"FONT2_DATA").empty());
+    // A file announcing 20480, 32768 or 65535 fonts (the second word of
+    // "FONT_NUM", unsigned) and 5 code parts while it holds one font of one
+    // part: the counts are cut to what it holds, and every value of the load
+    // goes to the registry in one save.
+    for (const char* announced : {"FONT_NUM=000000500000", "FONT_NUM=000000800000", "FONT_NUM=0000ffff0000"}) {
+        SCOPED_TRACE(announced);
+        SetData(u"FONT_NUM", other.data(), 2);
+        SetData(u"FONT1_CODE_NUM", other.data(), 2);
+        PutHostFile(Replace(Replace(file, "FONT_NUM=000001000000", announced), "FONT1_CODE_NUM=01", "FONT1_CODE_NUM=05"));
+        const uint64_t saves = qx::sim::RegistrySaveCount();
+        ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+        EXPECT_EQ(qx::sim::RegistrySaveCount() - saves, 1u);
+        EXPECT_EQ(GetData(u"FONT_NUM"), fontNum);
+        EXPECT_EQ(GetData(u"FONT1_CODE_NUM"), parts);
+        EXPECT_EQ(GetData(u"FONT1_CODE01"), codes);
+        EXPECT_TRUE(GetData(u"FONT1_CODE02").empty());
+        EXPECT_TRUE(GetData(u"FONT2_DATA").empty());
+    }
+
+    // When the registry cannot save the load's values (a full disk), the load
+    // fails and the sheet stays as it was.
+    {
+        Sheet held;
+        held.Context->Printer.Handle = printer;
+        held.Context->WorkImage.dev.ext.Copies = 9;
+        const std::string before = Snapshot(held);
+        PutHostFile(file);
+        SetData(u"FONT1_CODE01", other.data(), 2);
+        qx::sim::FailWritesAfter(0);
+        EXPECT_EQ(LoadSettingsFile(held.Context.get(), kPath), SETTINGSFILE_NOT_STORED);
+        qx::sim::ResetWriteFailures();
+        EXPECT_TRUE(Snapshot(held) == before);
+    }
 
     // Without the section the printer holds no download fonts; SYNC 0 clears SyncPrint.
     PutHostFile(Replace(Replace(file, Cp932(u"[ダウンロードフォント]"), "[Unused]"), "SYNC=1", "SYNC=0"));
