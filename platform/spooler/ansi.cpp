@@ -279,6 +279,7 @@ BOOL DeletePrinter(HANDLE hPrinter) {
     auto p = PrinterOfHandle(hPrinter);
     if (!p) return FALSE;
     DeleteTree(std::u16string(kPrintersKey) + u"\\" + p->name);
+    DeleteUserDevmode(p->name);
     return TRUE;
 }
 

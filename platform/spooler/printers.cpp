@@ -104,7 +104,8 @@ BOOL ClosePrinter(HANDLE hPrinter) {
 }
 
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-    if (Level != 1 && Level != 2 && Level != 4 && Level != 5) return Fail(ERROR_INVALID_LEVEL);
+    if (Level != 1 && Level != 2 && Level != 4 && Level != 5 && Level != 8 && Level != 9)
+        return Fail(ERROR_INVALID_LEVEL);
     auto p = PrinterOf(hPrinter);
     if (!p) return FALSE;
     switch (Level) {
@@ -119,6 +120,9 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
         });
     case 2: {
         DWORD jobs = JobCount(p->name);
+        // An application gets the user's printing preferences, else the printer's default.
+        std::vector<BYTE> user = ReadUserDevmode(p->name);
+        const std::vector<BYTE>& devmode = user.empty() ? p->defaultDevmode : user;
         return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_2W), [&](InfoBuffer& b) {
             PRINTER_INFO_2W info{};
             info.pServerName = nullptr;  // a local printer
@@ -128,7 +132,7 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
             info.pDriverName = b.String(p->driverName);
             info.pComment = b.String(p->comment);
             info.pLocation = b.String(p->location);
-            info.pDevMode = static_cast<LPDEVMODEW>(b.Blob(p->defaultDevmode));
+            info.pDevMode = static_cast<LPDEVMODEW>(b.Blob(devmode));
             info.pSepFile = b.String(u"");
             info.pPrintProcessor = b.String(p->printProcessor);
             info.pDatatype = b.String(p->datatype);
@@ -149,6 +153,16 @@ BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
             info.Attributes = p->attributes;
             b.Finish(info);
         });
+    case 8:
+    case 9: {
+        static_assert(sizeof(PRINTER_INFO_8W) == sizeof(PRINTER_INFO_9W));
+        const std::vector<BYTE> devmode = Level == 8 ? p->defaultDevmode : ReadUserDevmode(p->name);
+        return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_9W), [&](InfoBuffer& b) {
+            PRINTER_INFO_9W info{};
+            info.pDevMode = static_cast<LPDEVMODEW>(b.Blob(devmode));
+            b.Finish(info);
+        });
+    }
     default:
         return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_5W), [&](InfoBuffer& b) {
             PRINTER_INFO_5W info{};

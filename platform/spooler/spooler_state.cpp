@@ -145,6 +145,16 @@ std::u16string PrinterDataKey(std::u16string_view printer) {
     return Join(Join(kPrintersKey, printer), u"PrinterDriverData");
 }
 
+std::vector<BYTE> FitDeclaredDevmode(std::vector<BYTE> devmode) {
+    if (devmode.size() < offsetof(DEVMODEW, dmFields)) return {};
+    WORD size, extra;
+    std::memcpy(&size, devmode.data() + offsetof(DEVMODEW, dmSize), 2);
+    std::memcpy(&extra, devmode.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
+    size_t declared = size_t{size} + extra;
+    if (declared > devmode.size()) devmode.resize(declared, 0);
+    return devmode;
+}
+
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name) {
     if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return std::nullopt;
     Key key;
@@ -155,19 +165,7 @@ std::optional<PrinterSetup> ReadPrinter(std::u16string_view name) {
     if (p.name.empty()) return std::nullopt;
     p.driverName = GetString(key.h, kDriver);
     p.port = GetString(key.h, kPort);
-    p.defaultDevmode = GetBytes(key.h, kDevmode).value_or(std::vector<BYTE>{});
-    // Whoever reads the devmode trusts dmSize + dmDriverExtra: a record too
-    // short for its header is dropped, one shorter than it declares is padded
-    // with zeros, so the span it declares is always there.
-    if (p.defaultDevmode.size() < offsetof(DEVMODEW, dmFields)) {
-        p.defaultDevmode.clear();
-    } else {
-        WORD size, extra;
-        std::memcpy(&size, p.defaultDevmode.data() + offsetof(DEVMODEW, dmSize), 2);
-        std::memcpy(&extra, p.defaultDevmode.data() + offsetof(DEVMODEW, dmDriverExtra), 2);
-        size_t declared = size_t{size} + extra;
-        if (declared > p.defaultDevmode.size()) p.defaultDevmode.resize(declared, 0);
-    }
+    p.defaultDevmode = FitDeclaredDevmode(GetBytes(key.h, kDevmode).value_or(std::vector<BYTE>{}));
     p.attributes = GetDword(key.h, kAttributes);
     p.printProcessor = GetString(key.h, kProcessor);
     p.datatype = GetString(key.h, kDatatype);

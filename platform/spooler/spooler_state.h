@@ -71,6 +71,17 @@ bool IsMachineEnvironment(std::u16string_view environment);
 // The registry path (below HKLM) of the machine's version-3 drivers.
 std::u16string DriversKey();
 
+// A stored devmode as its readers may trust it (they read dmSize +
+// dmDriverExtra bytes): a record too short for its header is dropped (empty),
+// one shorter than it declares is padded with zeros.
+std::vector<BYTE> FitDeclaredDevmode(std::vector<BYTE> devmode);
+
+// The current user's printing preferences of a printer (SetPrinterW level
+// 9), fitted as above; empty when none are stored.
+std::vector<BYTE> ReadUserDevmode(std::u16string_view printer);
+// Removes them (a deleted printer's); nothing stored is no fault.
+void DeleteUserDevmode(std::u16string_view printer);
+
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 // Only the port of a printer (WritePrinter asks for it on every call).

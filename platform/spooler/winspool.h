@@ -119,6 +119,16 @@ struct PRINTER_INFO_5W {
     DWORD TransmissionRetryTimeout;
 };
 
+// The printer's default devmode (level 8) and the current user's printing
+// preferences (level 9); pDevMode is null when there is none.
+struct PRINTER_INFO_8W {
+    LPDEVMODEW pDevMode;
+};
+
+struct PRINTER_INFO_9W {
+    LPDEVMODEW pDevMode;
+};
+
 struct DRIVER_INFO_3W {
     DWORD cVersion;
     LPWSTR pName;
@@ -174,6 +184,8 @@ using PPRINTER_INFO_4W = PRINTER_INFO_4W*;
 using LPPRINTER_INFO_4W = PRINTER_INFO_4W*;
 using PPRINTER_INFO_5W = PRINTER_INFO_5W*;
 using LPPRINTER_INFO_5W = PRINTER_INFO_5W*;
+using PPRINTER_INFO_8W = PRINTER_INFO_8W*;
+using PPRINTER_INFO_9W = PRINTER_INFO_9W*;
 using PDRIVER_INFO_3W = DRIVER_INFO_3W*;
 using LPDRIVER_INFO_3W = DRIVER_INFO_3W*;
 using PJOB_INFO_1W = JOB_INFO_1W*;
@@ -191,6 +203,7 @@ static_assert(sizeof(void*) != 8 || (sizeof(PRINTER_INFO_2W) == 136 && offsetof(
                                      offsetof(PRINTER_INFO_2W, Attributes) == 104));
 static_assert(sizeof(void*) != 8 || sizeof(PRINTER_INFO_4W) == 24);
 static_assert(sizeof(void*) != 8 || sizeof(PRINTER_INFO_5W) == 32);
+static_assert(sizeof(void*) != 8 || (sizeof(PRINTER_INFO_8W) == 8 && sizeof(PRINTER_INFO_9W) == 8));
 static_assert(sizeof(void*) != 8 || sizeof(DRIVER_INFO_3W) == 80);
 static_assert(sizeof(void*) != 8 || (sizeof(JOB_INFO_1W) == 96 && offsetof(JOB_INFO_1W, Submitted) == 76));
 static_assert(sizeof(void*) != 8 || sizeof(PRINTER_DEFAULTSW) == 24);
@@ -204,8 +217,16 @@ BOOL ClosePrinter(HANDLE hPrinter);
 
 // Information records with the two-call protocol: a short buffer answers
 // FALSE, ERROR_INSUFFICIENT_BUFFER and the size needed in *pcbNeeded. The
-// filled buffer is self-contained: its pointers point inside it.
+// filled buffer is self-contained: its pointers point inside it. GetPrinterW
+// answers levels 1, 2, 4, 5, 8 and 9; level 2's devmode is the current
+// user's printing preferences (level 9) when stored, else the printer's
+// default devmode (level 8).
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 9 only: stores the devmode (dmSize + dmDriverExtra bytes) as the
+// current user's printing preferences of the printer, replacing them whole,
+// in the user's own registry hive; a null devmode removes them. No right on
+// the printer is needed. A failed save answers FALSE with its error.
+BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                        LPDWORD pcbNeeded);
 BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,

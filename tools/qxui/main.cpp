@@ -29,8 +29,11 @@ int main(int argc, char** argv) {
                     "                   advanced (advanced document properties) or printer (printer properties)\n"
                     "  --setup S.json   printer, job devmode, machine and fakes\n"
                     "  --report R.json  where the report goes (standard output by default)\n"
-                    "  --driver FILE    the QXDRV1.so to show (default: next to qxui)\n"
-                    "  --no-permission  without the right to change the printer's settings\n";
+                    "  --driver FILE    the QXDRV1.so of a printer qxui makes, with the QXDRV.so beside it\n"
+                    "                   (default: next to qxui); a printer the machine has keeps its own\n"
+                    "  --no-permission  without the right to change the printer's settings\n"
+                    "OK in printing preferences stores the output devmode as the user's printing\n"
+                    "preferences of the printer.\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "

@@ -25,10 +25,12 @@
 #include "platform/sim/security.h"
 #include "platform/sim/simsystem.h"
 #include "platform/sim/version.h"
+#include "platform/spooler/driver_module.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/printjob.h"
 
 namespace qxui {
@@ -147,38 +149,28 @@ void SetUpFakes(const json& setup) {
     }
 }
 
-// The driver user interface in the machine's driver folder, the driver and
-// the printer with its stored settings.
-void SetUpPrinter(const qxprint::Job& job, const std::filesystem::path& driverFile) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(driverFile, ec)) Fail("driver", driverFile.string() + ": no such file");
-    std::u16string folder = qxprint::kDriverFolder;
-    if (!qx::engine::PrintHost::InstallModule(driverFile, folder + u"\\" + qxprint::kConfigFileName))
-        Fail("driver", "cannot copy " + driverFile.string() + " into the machine");
-    qx::spooler::DriverSetup driver;
-    driver.name = ModelTable[0].ModelName;
-    driver.driverPath = qxprint::kDriverFileName;
-    driver.configFile = qxprint::kConfigFileName;
-    if (!qx::spooler::AddTestDriver(driver)) Fail("driver", "cannot add the printer driver");
-    qx::spooler::PrinterSetup printer;
-    printer.name = job.printerName;
-    printer.driverName = driver.name;
-    if (!qx::spooler::AddTestPrinter(printer)) Fail("printer", "cannot add the printer");
+// The printer the setup names. One the machine has stays as it stands, with
+// only what the setup's printer members name changed; any other is made with
+// the interface module `uiFile` and the rendering driver beside it, so it
+// prints too.
+void SetUpPrinter(const qxprint::Job& job, const std::filesystem::path& uiFile) {
+    const bool installed = qxprint::FindPrinter(job.printerName).has_value();
+    if (!installed) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(uiFile, ec)) Fail("driver", uiFile.string() + ": no such file");
+        std::string why = qxprint::MakePrinter(job.printerName, uiFile.parent_path() / "QXDRV.so", uiFile);
+        if (!why.empty()) throw SetupError(why);
+    }
     PrinterHandle handle;
     std::u16string name = job.printerName;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(name.data(), &handle.h, &defaults)) Fail("printer", "cannot be opened");
-    auto image = qxprint::BuildImage(job.printerDevmode, qxprint::FieldScope::Image, "printer.devmode", handle.h, name);
-    printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
-    std::memcpy(printer.defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
-    if (!qx::spooler::AddTestPrinter(printer)) Fail("printer", "cannot store the default devmode");
-    std::vector<std::pair<std::u16string, std::vector<BYTE>>> values = job.printerData;
-    std::vector<BYTE> block(sizeof(PRINTEREXTRA));
-    std::memcpy(block.data(), &image->prn, sizeof(PRINTEREXTRA));
-    values.insert(values.begin(), {VALUE_PRIVATE_DEVMODE, block});
-    for (auto& [valueName, bytes] : values)
-        if (SetPrinterDataW(handle.h, valueName.data(), REG_BINARY, bytes.data(), DWORD(bytes.size())) != ERROR_SUCCESS)
-            Fail("printer.data", "cannot store \"" + qx::core::ToUtf8(valueName) + "\"");
+    try {
+        std::string why = qxprint::StorePrinterMembers(job, handle.h, !installed);
+        if (!why.empty()) Fail("printer", why);
+    } catch (const qxprint::JobError& e) {
+        throw SetupError(e.what());
+    }
 }
 
 // Every value of the printer's data key.
@@ -256,9 +248,13 @@ json RunUi(const UiRequest& request) {
     DRVDEVMODE out;
     std::memset(&out, 0, sizeof out);
 
-    std::u16string path = std::u16string(qxprint::kDriverFolder) + u"\\" + qxprint::kConfigFileName;
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (module == nullptr) Fail("driver", "cannot be loaded (error " + std::to_string(GetLastError()) + ")");
+    // The interface module the printer's driver names.
+    std::optional<qx::spooler::DriverModules> modules = qx::spooler::PrinterDriverModules(handle.h);
+    if (!modules || modules->configFile.empty())
+        Fail(qx::core::ToUtf8(name), "its driver names no interface module (error " + std::to_string(GetLastError()) + ")");
+    std::string why;
+    HMODULE module = qx::spooler::LoadPrinterDriverModule(name, modules->configFile, &why);
+    if (module == nullptr) throw SetupError(why);
     struct Unload {
         HMODULE m;
         ~Unload() { FreeLibrary(m); }
@@ -277,6 +273,14 @@ json RunUi(const UiRequest& request) {
         auto* sheets = Export<LONG(PPROPSHEETUI_INFO, LPARAM)>(module, "DrvDocumentPropertySheets");
         DWORD sheetResult = 0;
         result = CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &sheetResult);
+        // OK: the host keeps the output as the user's printing preferences
+        // of the printer, which need no right on it.
+        if (result == CPSUI_OK) {
+            PRINTER_INFO_9W preferences{&out.dm};
+            if (!SetPrinterW(handle.h, 9, reinterpret_cast<LPBYTE>(&preferences), 0))
+                Fail(qx::core::ToUtf8(name), "cannot store the printing preferences (error " +
+                                                 std::to_string(GetLastError()) + ")");
+        }
     } else if (kind == "document") {
         auto* fn = Export<LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)>(module, "DrvDocumentProperties");
         result = fn(nullptr, handle.h, name.data(), &out.dm, in, DM_PROMPT | DM_COPY | extra);

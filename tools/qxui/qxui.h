@@ -1,10 +1,15 @@
-// qxui: shows a property sheet of the driver user interface QXDRV1.so on a
-// printer of a simulated machine, headless, answered by a UI script, and
-// reports what the sheet produced: the output devmode, every value of the
-// printer's data key and the calls of the outside libraries.
+// qxui: shows a property sheet of the driver user interface on a printer of
+// a simulated machine, headless, answered by a UI script, and reports what
+// the sheet produced: the output devmode, every value of the printer's data
+// key and the calls of the outside libraries. A printer the machine has is
+// shown as it stands, with the interface module its driver names; any other
+// is made with the built modules. OK in printing preferences stores the
+// output devmode as the user's printing preferences of the printer.
 //
 // Setup file (every member optional):
-//   {"printer": {"name", "os", "devmode", "data"}        as in qxprint's job file,
+//   {"printer": {"name", "os", "devmode", "data"}        as in qxprint's job file: on a
+//                                                        printer the machine has, only
+//                                                        what they name changes,
 //    "job": {"devmode": {...}},                          the input devmode,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
@@ -28,12 +33,13 @@ struct SetupError : std::runtime_error {
 struct UiRequest {
     std::string kind;  // preferences, document, advanced or printer
     nlohmann::json setup = nlohmann::json::object();
-    std::filesystem::path driverFile;  // the built QXDRV1.so
+    std::filesystem::path driverFile;  // the built QXDRV1.so, for a printer qxui makes
     bool noPermission = false;
 };
 
 // Sets the current machine up as the request says, shows the sheet (the UI
-// script or the test's session answers it) and answers the report:
+// script or the test's session answers it), stores printing preferences on
+// OK and answers the report:
 //   {"kind", "result", "devmode": hex of the 508-byte output,
 //    "printerData": {NAME: {"type", "hex"}}, "calls": {"htui", "devlib", "barlib", "shell"}}.
 // Throws SetupError.

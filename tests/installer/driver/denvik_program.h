@@ -62,6 +62,21 @@ protected:
         for (std::string line; std::getline(in, line);) transcript.push_back(json::parse(line));
         return status;
     }
+    // The example Windows 8 machine whose medium carries the built driver
+    // modules (unless `setupOptions` leave the medium's own files, which are
+    // not modules), with "Label printer" installed by the driver installer on
+    // the maker's LAN port.
+    void InstallLabelPrinter(const std::string& setupOptions = "--built-driver") {
+        Machine("windows8.json", setupOptions);
+        std::vector<json> transcript;
+        ASSERT_EQ(Denvik(json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]},
+            {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
+                         "I9", transcript),
+                  0);
+    }
     static const json* Control(const json& dump, int id) {
         for (const json& c : dump["controls"])
             if (c["id"] == id) return &c;

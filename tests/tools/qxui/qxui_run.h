@@ -38,8 +38,9 @@ struct ProgramRun {
 // other checkouts too) share the temporary folder, and one run emptying the
 // folder under another's program leaves that program without its script or
 // its current directory.
+// `options` are further words of qxui's command line (such as --root DIR).
 inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup, const std::string& script,
-                          const std::string& kind = "preferences") {
+                          const std::string& kind = "preferences", const std::string& options = "") {
     const auto dir = std::filesystem::path(::testing::TempDir()) / (folder + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
@@ -47,7 +48,7 @@ inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup
     std::ofstream(dir / "script.json") << script;
     const std::string command = "cd " + dir.string() +
                                 " && QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=transcript.jsonl " + QXUI_FILE + " " +
-                                kind + " --setup setup.json --report report.json > /dev/null 2> errors.txt";
+                                kind + " --setup setup.json --report report.json " + options + " > /dev/null 2> errors.txt";
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -8,13 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include "driver/common/devmode.h"
 #include "fakes/htui/htui.h"
+#include "platform/core/text.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
+#include "platform/spooler/winspool.h"
 #include "platform/testkit/testkit.h"
+#include "tests/platform/spooler/printer_devmode.h"
 #include "platform/ui/uitest.h"
 #include "tools/qxui/qxui.h"
 
@@ -27,7 +32,9 @@ int ByteAt(const std::string& hex, size_t offset) { return std::stoi(hex.substr(
 
 // Printing preferences run in-process from the script with the setup, on a
 // fresh machine; the report, and the transcript in `transcript`.
-json RunPreferences(const char* script, const char* setup, std::vector<json>* transcript) {
+// `after` runs on the machine once the sheet is done.
+json RunPreferences(const char* script, const char* setup, std::vector<json>* transcript, bool noPermission = false,
+                    const std::function<void()>& after = {}) {
     qx::sim::TempSimSystem sys;
     qx::testkit::SessionOptions options;
     options.stallMs = 300;
@@ -37,7 +44,9 @@ json RunPreferences(const char* script, const char* setup, std::vector<json>* tr
     request.kind = "preferences";
     request.driverFile = QXDRV1_FILE;
     request.setup = json::parse(setup);
+    request.noPermission = noPermission;
     json report = qxui::RunUi(request);
+    if (after) after();
     session.Finish();
     *transcript = session.Transcript();
     EXPECT_TRUE(session.Unexpected().empty()) << json(*transcript).dump(1);
@@ -102,6 +111,87 @@ TEST(Qxui, HalftoneDialogsThatDoNotAcceptChangeNothing) {
     ASSERT_TRUE(data.contains("Private DevMode"));
     EXPECT_EQ(ByteAt(data["Private DevMode"]["hex"], offsetof(PRINTEREXTRA, HTInfo) + offsetof(DEVHTINFO, HTPatternSize)), 7);
     qx::fakes::htui::Uninstall();
+    qx::ui::Reset();
+}
+
+// The devmode GetPrinterW answers at a level for the printer "Label"; empty for none.
+std::vector<BYTE> PrinterDevmode(DWORD level) {
+    std::u16string name = u"Label";
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+    std::vector<BYTE> devmode = qx::spooler::test::PrinterDevmode(h, level);
+    ClosePrinter(h);
+    return devmode;
+}
+
+// OK keeps the sheet's output as the user's printing preferences (levels 9
+// and 2), with or without the right to change the printer, while the
+// printer's default (level 8) stays; Cancel keeps nothing. Without the right
+// the speed list is disabled: the speed comes with the input devmode.
+TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
+    constexpr size_t kSpeed = offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, PrintSpeed);
+    constexpr const char* kPrinter = R"({"printer": {"name": "Label"}})";
+    constexpr const char* kPrinterAndSpeed = R"({"printer": {"name": "Label"}, "job": {"devmode": {"PrintSpeed": 6}}})";
+    struct Case {
+        const char* what;
+        const char* setup;
+        const char* finish;
+        bool noPermission;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"ok", kPrinter, R"({"select": [1032, 6]}, {"ok": true})", false, true},
+        {"ok without permission", kPrinterAndSpeed, R"({"ok": true})", true, true},
+        {"cancel", kPrinter, R"({"select": [1032, 6]}, {"cancel": true})", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qx::ui::Reset();
+        const std::string script = std::string(R"([{"sheet": true, "do": [{"page": 110}, )") + c.finish + "]}]";
+        std::vector<BYTE> user, application, printer;
+        std::vector<json> transcript;
+        const json report = RunPreferences(script.c_str(), c.setup, &transcript, c.noPermission, [&] {
+            user = PrinterDevmode(9);
+            application = PrinterDevmode(2);
+            printer = PrinterDevmode(8);
+        });
+        // The printer's default keeps the driver's default speed, row 2.
+        ASSERT_EQ(printer.size(), sizeof(DRVDEVMODE));
+        EXPECT_EQ(printer[kSpeed], 2);
+        if (!c.stored) {
+            EXPECT_EQ(report["result"], 0);
+            EXPECT_TRUE(user.empty());
+            EXPECT_EQ(application, printer);
+            continue;
+        }
+        EXPECT_EQ(report["result"], 1);
+        ASSERT_EQ(user.size(), sizeof(DRVDEVMODE));
+        EXPECT_EQ(user[kSpeed], 6);
+        EXPECT_EQ(qx::core::ToHex(user.data(), user.size()), report["devmode"]);
+        EXPECT_EQ(application, user);
+    }
+    qx::ui::Reset();
+}
+
+// The user's hive refusing the save fails the run with one message.
+TEST(Qxui, RefusedPreferencesSaveFails) {
+    qx::ui::Reset();
+    qx::sim::TempSimSystem sys;
+    qx::sim::DenyRegistryWrites(u"HKEY_CURRENT_USER\\Printers");
+    qx::testkit::Session session;
+    qx::testkit::LoadUiScript(session, json::parse(R"([{"sheet": true, "do": [{"page": 111}, {"ok": true}]}])"));
+    qxui::UiRequest request;
+    request.kind = "preferences";
+    request.driverFile = QXDRV1_FILE;
+    request.setup = json::parse(R"({"printer": {"name": "Label"}})");
+    try {
+        qxui::RunUi(request);
+        ADD_FAILURE() << "the run went on";
+    } catch (const qxui::SetupError& e) {
+        EXPECT_EQ(std::string(e.what()), "Label: cannot store the printing preferences (error 5)");
+    }
+    session.Finish();
+    qx::sim::ClearRegistryWriteDenials();
     qx::ui::Reset();
 }
 

@@ -2,6 +2,7 @@
 #include "tools/qxprint/print/printjob.h"
 
 #include "tools/qxprint/print/drawops_run.h"
+#include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/settings_check.h"
 
 #include <algorithm>
@@ -205,21 +206,21 @@ private:
     DrawTarget target_{host_, device_, RECTL{}, result_.error, {}};
 };
 
-// The printer of that name on the machine, as the spooler keeps it.
-std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name) {
-    HANDLE probe = nullptr;
-    std::u16string n = name;
-    if (!OpenPrinterW(n.data(), &probe, nullptr)) return std::nullopt;
-    ClosePrinter(probe);
-    // Printer names match without regard to case.
-    auto lower = [](std::u16string s) {
-        for (char16_t& c : s)
-            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-        return s;
-    };
-    for (qx::spooler::PrinterSetup& p : qx::spooler::ListPrinters())
-        if (lower(p.name) == lower(name)) return p;
-    return std::nullopt;
+// The printer's own default devmode (level 8) in place of the one level 2
+// answers, which is a user's printing preferences where they are stored; kept
+// only when it is a whole devmode of the driver.
+void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 8, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed < sizeof(PRINTER_INFO_8W) || !GetPrinterW(printer, 8, info.data(), needed, &needed)) return;
+    PRINTER_INFO_8W record;
+    std::memcpy(&record, info.data(), sizeof record);
+    if (!record.pDevMode || size_t{record.pDevMode->dmSize} + record.pDevMode->dmDriverExtra != sizeof(DRVDEVMODE))
+        return;
+    DRVDEVMODE own;
+    std::memcpy(&own, record.pDevMode, sizeof own);
+    if (IsValidDevmode(&own.dm)) image->dev = own;
 }
 
 RunResult SetupFailure(std::string why) {
@@ -237,9 +238,10 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
                                          HANDLE printer, const std::u16string& name, SettingsBase base) {
     auto image = std::make_unique<DEVMODEIMAGE>();
     std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
-    if (base == SettingsBase::Stored) {
+    if (base != SettingsBase::Defaults) {
         // The stored settings, or the driver's defaults where they are not valid.
         ReadDevmode(image.get(), printer, name.c_str());
+        if (base == SettingsBase::Printer) UsePrinterDefault(image.get(), printer);
     } else {
         SetDefaultDevmode(image.get(), printer, name.c_str());
         image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
@@ -304,7 +306,6 @@ std::filesystem::path DefaultDriverFile() {
 }
 
 RunResult RunJob(const Job& job, const RunOptions& options) {
-    std::error_code ec;
     std::optional<Machine> machine;
     try {
         machine.emplace(options.root);
@@ -328,27 +329,9 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // stands: its driver, port, stored settings and data, with only what the
     // job sets changed. Any other is made with the built driver.
     std::optional<qx::spooler::PrinterSetup> installed = FindPrinter(job.printerName);
-    qx::spooler::PrinterSetup printer;
-    std::u16string driverPath;
-    if (installed) {
-        printer = *installed;
-    } else {
-        if (!std::filesystem::is_regular_file(options.driverFile, ec))
-            return SetupFailure("driver " + options.driverFile.string() + ": no such file");
-        std::u16string folder = kDriverFolder;
-        driverPath = folder + u"\\" + kDriverFileName;
-        if (!PrintHost::InstallModule(options.driverFile, driverPath))
-            return SetupFailure("cannot copy " + options.driverFile.string() + " into the machine");
-        auto config = options.driverFile.parent_path() / "QXDRV1.so";
-        if (std::filesystem::is_regular_file(config, ec)) PrintHost::InstallModule(config, folder + u"\\" + kConfigFileName);
-        qx::spooler::DriverSetup driver;
-        driver.name = ModelTable[0].ModelName;
-        driver.driverPath = kDriverFileName;
-        driver.configFile = kConfigFileName;
-        if (!qx::spooler::AddTestDriver(driver)) return SetupFailure("cannot add the printer driver");
-        printer.name = job.printerName;
-        printer.driverName = driver.name;
-        if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot add the printer " + Narrow(job.printerName));
+    if (!installed) {
+        std::string why = MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so");
+        if (!why.empty()) return SetupFailure(why);
     }
 
     PrinterHandle handle;
@@ -360,30 +343,12 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     if (!modules || modules->driverPath.empty())
         return SetupFailure("the printer " + Narrow(name) + " has no driver the machine can name (error " +
                             std::to_string(GetLastError()) + ")");
-    driverPath = modules->driverPath;
+    const std::u16string driverPath = modules->driverPath;
 
-    // The printer's default devmode and "Private DevMode": a new printer's
-    // from the driver's defaults, an installed one's as stored, each with the
-    // job's fields.
-    if (!installed || (job.printerDevmode && !job.printerDevmode->empty())) {
-        auto printerImage = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle.h, name,
-                                       installed ? SettingsBase::Stored : SettingsBase::Defaults);
-        if (std::string fault = CheckSettings(*printerImage, FieldScope::Image, "printer.devmode"); !fault.empty())
-            return SetupFailure(fault);
-        printer.defaultDevmode.resize(sizeof(DRVDEVMODE));
-        std::memcpy(printer.defaultDevmode.data(), &printerImage->dev, sizeof(DRVDEVMODE));
-        if (!qx::spooler::AddTestPrinter(printer)) return SetupFailure("cannot store the printer's default devmode");
-        std::u16string privateName = VALUE_PRIVATE_DEVMODE;
-        if (SetPrinterDataW(handle.h, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&printerImage->prn),
-                            sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
-            return SetupFailure("cannot store \"Private DevMode\"");
-    }
-    for (const auto& [valueName, bytes] : job.printerData) {
-        std::u16string n = valueName;
-        std::vector<BYTE> data = bytes;
-        if (SetPrinterDataW(handle.h, n.data(), REG_BINARY, data.data(), DWORD(data.size())) != ERROR_SUCCESS)
-            return SetupFailure("cannot store printer data \"" + Narrow(valueName) + "\"");
-    }
+    // The printer's default devmode, "Private DevMode" and data: a new
+    // printer's from the driver's defaults, an installed one's as stored,
+    // each with the job's fields.
+    if (std::string why = StorePrinterMembers(job, handle.h, !installed); !why.empty()) return SetupFailure(why);
     if (LSTATUS rc = setup.Commit())
         return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
 

@@ -49,8 +49,11 @@ struct RunResult {
 RunResult RunJob(const Job& job, const RunOptions& options);
 
 // What a job's settings start from: the driver's defaults (a printer made
-// for the job) or the printer's stored settings (a printer already there).
-enum class SettingsBase { Defaults, Stored };
+// for the job), the settings the spooler gives an application for the
+// printer (the user's printing preferences before its default devmode, with
+// "Private DevMode"), or the printer's own stored settings (its default
+// devmode, never a user's preferences, with "Private DevMode").
+enum class SettingsBase { Defaults, Stored, Printer };
 
 // The settings the job's fields start from with those fields set (FieldScope
 // of fields.h); throws JobError for a field at fault.

@@ -18,21 +18,6 @@ using qxtest::Esc;
 
 class InstalledPrinter : public DenvikProgramTest {
 protected:
-    // The example Windows 8 machine whose medium carries the built driver
-    // modules (unless `setupOptions` leave the medium's own files), with
-    // "Label printer" installed on the maker's LAN port.
-    void InstallLabelPrinter(const std::string& setupOptions = "--built-driver") {
-        Machine("windows8.json", setupOptions);
-        std::vector<json> transcript;
-        ASSERT_EQ(Denvik(json::parse(R"([
-            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
-            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
-            {"dialog": 9001, "do": [{"click": 1}]},
-            {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
-                         "I9", transcript),
-                  0);
-    }
-
     // What printing preferences keep when a speed is chosen: the printer's
     // default devmode with that PrintSpeed.
     void ChoosePrintSpeed(SHORT speed) {
