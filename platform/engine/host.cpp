@@ -79,7 +79,7 @@ bool PrintHost::InstallModule(const std::filesystem::path& hostFile, const std::
     }
     int err = sim::ReplaceFile(
         target, [source](int fd) { return sim::CopyContent(source, fd); },
-        sim::ReplaceOptions{sim::Durable(*sys), static_cast<mode_t>(st.st_mode & 07777)});
+        sim::MachineFileOptions(*sys, static_cast<mode_t>(st.st_mode & 07777)));
     ::close(source);
     return err == 0;
 }

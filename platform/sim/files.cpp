@@ -850,7 +850,7 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
             struct timespec times[2] = {st.st_atim, st.st_mtim};
             return ::futimens(fd, times) == 0 ? 0 : errno;
         },
-        qx::sim::ReplaceOptions{qx::sim::Durable(*sys), static_cast<mode_t>(st.st_mode & 07777)});
+        qx::sim::MachineFileOptions(*sys, static_cast<mode_t>(st.st_mode & 07777)));
     ::close(source);
     if (err) {
         SetLastError(ErrorFromErrno(err));

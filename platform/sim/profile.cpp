@@ -277,8 +277,8 @@ bool Save(const std::filesystem::path& host, const Profile& profile) {
     }
     // Replaced whole: a failed write (a full disk) keeps the old file.
     SimSystem* sys = SimSystem::Current();
-    const bool durable = sys && qx::sim::Durable(*sys);
-    if (int err = qx::sim::ReplaceFile(host, bytes, qx::sim::ReplaceOptions{durable, std::nullopt})) {
+    if (int err = qx::sim::ReplaceFile(host, bytes,
+                                       sys ? qx::sim::MachineFileOptions(*sys) : qx::sim::ReplaceOptions{false, {}})) {
         SetLastError(qx::sim::ErrorFromErrno(err));
         return false;
     }

@@ -186,6 +186,10 @@ int CopyContent(int from, int to) {
     }
 }
 
+ReplaceOptions MachineFileOptions(const SimSystem& sys, std::optional<mode_t> mode) {
+    return ReplaceOptions{Durable(sys), mode, sys.Root()};
+}
+
 int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
                 const ReplaceOptions& options) {
     const std::filesystem::path folder = target.parent_path();
@@ -193,10 +197,16 @@ int ReplaceFile(const std::filesystem::path& target, const std::function<int(int
     struct stat old {};
     if (options.mode) mode = *options.mode;
     else if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    // The rename moves the file only within one file system.
+    std::filesystem::path temporaries = folder;
+    struct stat there {}, here {};
+    if (!options.temporaries.empty() && ::stat(options.temporaries.c_str(), &there) == 0 &&
+        ::stat(folder.empty() ? "." : folder.c_str(), &here) == 0 && there.st_dev == here.st_dev)
+        temporaries = options.temporaries;
     std::filesystem::path temp;
     Fd fd;
     for (int attempt = 0; fd.fd < 0; ++attempt) {
-        temp = folder / TempName(target.filename().string());
+        temp = temporaries / TempName(target.filename().string());
         fd.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
     }
@@ -262,29 +272,60 @@ struct MachineLock::State {
     ~State() {
         if (fd >= 0) ::close(fd);
     }
+    // Opens the lock file once per process (a forked child opens the same
+    // file anew: a descriptor shared with its parent would hold the parent's
+    // lock) and takes the lock as `operation` asks; 0 or errno.
+    int Take(int operation) {
+        if (fd >= 0 && owner != ::getpid()) {
+            const std::string same = "/proc/self/fd/" + std::to_string(fd);
+            int reopened = ::open(same.c_str(), O_RDWR | O_CLOEXEC);
+            if (reopened < 0) return errno;
+            ::close(fd);
+            fd = reopened;
+            owner = ::getpid();
+        }
+        if (fd < 0) {
+            fd = OpenRegular(file, O_RDWR | O_CREAT);
+            if (fd < 0) return errno;
+            owner = ::getpid();
+        }
+        while (::flock(fd, operation) != 0)
+            if (errno != EINTR) return errno;
+        return 0;
+    }
+    std::string Fault(int err) const {
+        return file.string() + ": cannot take the machine's lock: " +
+               (err == EINVAL ? "not a regular file" : std::strerror(err));
+    }
     std::filesystem::path file;
     std::recursive_mutex mutex;
     int depth = 0;
     int fd = -1;
-    pid_t owner = 0;  // the process that opened fd: a forked child opens its own
+    pid_t owner = 0;  // the process that opened fd
 };
+
+std::string MachineLock::Open(const SimSystem& sys) {
+    auto& state = sys.State<State>();
+    std::lock_guard lock(state.mutex);
+    // Taken shared and at once, then freed: a holder elsewhere (EWOULDBLOCK)
+    // shows the lock works as well as taking it would.
+    int err = state.Take(LOCK_SH | LOCK_NB);
+    if (err == EWOULDBLOCK) return {};
+    if (err) return state.Fault(err);
+    ::flock(state.fd, LOCK_UN);
+    return {};
+}
 
 MachineLock::MachineLock(const SimSystem& sys) : state_(&sys.State<State>()) {
     state_->mutex.lock();
     if (state_->depth++ > 0) return;
-    if (state_->fd >= 0 && state_->owner != ::getpid()) {
-        ::close(state_->fd);
-        state_->fd = -1;
+    // Nothing runs unlocked: a lock that worked when the machine was opened
+    // and fails now ends the program.
+    if (int err = state_->Take(LOCK_EX)) {
+        std::fprintf(stderr, "machine: %s\n", state_->Fault(err).c_str());
+        std::fflush(stderr);
+        ExitNow(1);
     }
-    if (state_->fd < 0) {
-        state_->fd = OpenRegular(state_->file, O_RDWR | O_CREAT);
-        state_->owner = ::getpid();
-        if (state_->fd < 0)
-            std::fprintf(stderr, "machine: cannot open the lock %s: %s\n", state_->file.c_str(), std::strerror(errno));
-    }
-    if (state_->fd >= 0)
-        while (::flock(state_->fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
 }
 
 MachineLock::~MachineLock() {

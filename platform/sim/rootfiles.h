@@ -64,13 +64,21 @@ int CopyContent(int from, int to);
 struct ReplaceOptions {
     bool durable = true;              // fsync the file and the rename
     std::optional<mode_t> mode;       // default: the old file's mode, else 0644
+    // The folder of the temporary file; empty, or on another file system
+    // than the target: beside the target.
+    std::filesystem::path temporaries{};
 };
 
+// How the machine's own files are replaced: durable for a kept root, the
+// temporary file in the root's top folder, where opening the machine sweeps
+// the ones of killed runs (SweepStaleTemporaries) wherever they were bound.
+ReplaceOptions MachineFileOptions(const SimSystem& sys, std::optional<mode_t> mode = std::nullopt);
+
 // Replaces `target` whole: `fill` writes the new content into a fresh
-// temporary file beside it (answering 0 or errno); the file is then
-// flushed and renamed over the target. On any failure the target is as it
-// was and the temporary file is gone. A link at the target is replaced, its
-// destination never written.
+// temporary file (answering 0 or errno); the file is then flushed and
+// renamed over the target. On any failure the target is as it was and the
+// temporary file is gone. A link at the target is replaced, its destination
+// never written.
 int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
                 const ReplaceOptions& options);
 int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options);
@@ -86,20 +94,28 @@ int WriteOutputTarget(const std::filesystem::path& target, std::string_view byte
 bool Durable(const SimSystem& sys);
 
 // Removes temporary files that runs killed while saving left in the
-// machine's root ("NAME.tmp.PID.N" whose process is gone).
+// machine's root ("NAME.tmp.PID.N" whose process is gone); every file of
+// the machine keeps its temporary there (MachineFileOptions).
 void SweepStaleTemporaries(const std::filesystem::path& root);
 
 // The machine's lock: one per root, shared by every process working on it
 // (an flock on "machine.lock" in the root, opened without following a
 // link). Held around each load-change-save of the registry, the profile
 // files and the machine's records. Threads of one process take it in turn;
-// a thread may take it again while it holds it.
+// a thread may take it again while it holds it. Nothing runs unlocked: a
+// lock that cannot be taken ends the program (status 1, one line naming the
+// lock on standard error); opening the machine checks it first.
 class MachineLock {
 public:
     explicit MachineLock(const SimSystem& sys);
     ~MachineLock();
     MachineLock(const MachineLock&) = delete;
     MachineLock& operator=(const MachineLock&) = delete;
+
+    // Opens the machine's lock file and checks that the lock can be taken:
+    // empty, or a line naming the lock and why not (something that is not a
+    // regular file stands there, the host refuses the lock).
+    static std::string Open(const SimSystem& sys);
 
 private:
     struct State;

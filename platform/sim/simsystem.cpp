@@ -139,6 +139,7 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary) : root_(std::mo
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
+    if (std::string fault = MachineLock::Open(*this); !fault.empty()) throw SetupError(fault);
     if (!temporary_) SweepStaleTemporaries(root_);
 }
 

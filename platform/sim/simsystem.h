@@ -26,7 +26,8 @@ public:
 class SimSystem {
 public:
     // Opens (creating when needed) the machine rooted at `root`; SetupError
-    // when it is not a folder this process can write. Temporary files that
+    // when it is not a folder this process can write or its lock cannot be
+    // taken (MachineLock, rootfiles.h). Temporary files that
     // killed runs left in the root are removed. A `temporary` machine is
     // removed when the program ends, so its writes are not flushed to the
     // disk.

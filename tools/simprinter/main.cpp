@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
         "                   \"refuse\": [...], \"rules\": [...]}\n"
         "  --lan ADDR       listen on ADDR:1024 and ADDR:1025 (loopback only)\n"
         "  --lan-mode M     auto (default), 3 or 4: where replies go\n"
-        "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it\n"
+        "  --com LINK       a raw pseudo-terminal as serial port, LINK pointing at it (refused\n"
+        "                   while another simprinter serves LINK)\n"
         "  --lpt LINK       the same as parallel port\n"
         "  --fw-quiet MS    a firmware frame ends when the link is quiet MS ms (300)\n";
     program.exitStatus = "  0 ended by SIGTERM or SIGINT, 1 a usage or set-up fault, 2 a LAN address outside 127.0.0.0/8\n"

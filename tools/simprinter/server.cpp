@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -123,13 +125,15 @@ public:
     explicit Server(const Options& o) : o_(o), state_(o.config.state), start_(Clock::now()) {}
 
     ~Server() {
+        // The links made at the start go while their terminals are still
+        // held (so no other run can have the same terminal yet); a link that
+        // points elsewhere now, or anything else standing there, stays.
+        std::error_code ec;
+        for (const auto& [link, terminal] : madeLinks_)
+            if (std::filesystem::read_symlink(link, ec) == terminal && !ec) std::filesystem::remove(link, ec);
         for (Link& l : links_) CloseLink(l, false);
         for (int fd : {sendListener_, recvListener_})
             if (fd >= 0) ::close(fd);
-        // The links made at the start go; whatever else stands there now stays.
-        std::error_code ec;
-        for (const std::string& link : madeLinks_)
-            if (std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec))) std::filesystem::remove(link, ec);
     }
 
     bool Start(std::string& why) {
@@ -149,6 +153,7 @@ public:
     }
 
     void Run(const std::atomic<bool>& stop) {
+        stop_ = &stop;
         while (!stop) {
             std::vector<pollfd> fds;
             for (int fd : {sendListener_, recvListener_})
@@ -204,6 +209,8 @@ private:
         }
         std::string slavePath = ::ptsname(master);
         int slave = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // The lock on the terminal marks it as a live simulator's port.
+        ::flock(slave, LOCK_EX | LOCK_NB);
         termios t{};
         ::tcgetattr(slave, &t);
         ::cfmakeraw(&t);
@@ -216,13 +223,17 @@ private:
             why = "cannot make the link " + linkPath + ": something that is not a link is there";
             return false;
         }
+        if (std::string held = HeldTerminal(linkPath); !held.empty()) {
+            why = "cannot make the link " + linkPath + ": another simulator serves it (" + held + ")";
+            return false;
+        }
         std::filesystem::remove(linkPath, ec);
         std::filesystem::create_symlink(slavePath, linkPath, ec);
         if (ec) {
             why = "cannot make the link " + linkPath + ": " + ec.message();
             return false;
         }
-        madeLinks_.push_back(linkPath);
+        madeLinks_.emplace_back(linkPath, slavePath);
         SetNonBlocking(master);
         Link l;
         l.name = name;
@@ -232,6 +243,20 @@ private:
         links_.push_back(l);
         Log({{"event", "open"}, {"link", name}, {"path", slavePath}});
         return true;
+    }
+
+    // The terminal a link points at when a live simulator holds it (its
+    // lock is taken), else empty: a link left by a run that is gone, or to
+    // anything else, may be replaced.
+    static std::string HeldTerminal(const std::string& linkPath) {
+        std::error_code ec;
+        const std::string terminal = std::filesystem::read_symlink(linkPath, ec).string();
+        if (ec || terminal.rfind("/dev/pts/", 0) != 0) return {};
+        int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return {};
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? terminal : std::string();
     }
 
     static nlohmann::json LineState(int slave) {
@@ -398,7 +423,8 @@ private:
     void WriteAll(Link& l, const Bytes& bytes) {
         if (bytes.empty()) return;
         size_t done = 0;
-        while (done < bytes.size()) {
+        // A peer that reads nothing blocks the write until the run is ended.
+        while (done < bytes.size() && !(stop_ && *stop_)) {
             ssize_t n = ::write(l.fd, bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
@@ -418,7 +444,8 @@ private:
     std::ofstream log_, inBytes_;
     int sendListener_ = -1, recvListener_ = -1;
     std::vector<Link> links_;
-    std::vector<std::string> madeLinks_;  // the links to pseudo-terminals this run made
+    std::vector<std::pair<std::string, std::string>> madeLinks_;  // the links this run made, and their terminals
+    const std::atomic<bool>* stop_ = nullptr;
     std::vector<Pending> pending_;
     std::map<Command, int> counts_;
 };

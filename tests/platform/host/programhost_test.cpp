@@ -2,8 +2,13 @@
 // current directory, the clock and the command line the program sees.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/core/clock.h"
 #include "platform/core/module.h"
@@ -176,6 +181,46 @@ TEST(ProgramHost, RootWithOtherFilesButNoMachineIsNoted) {
     }
     EXPECT_TRUE(std::filesystem::exists(base / "labels" / "label.json"));
     std::filesystem::remove_all(base);
+}
+
+// A lock that cannot be taken (something that is not a regular file at
+// the lock's name) ends the program before it runs, with one line naming
+// the lock and status 1; the machine is left as it was.
+TEST(ProgramHost, AMachineWhoseLockCannotBeTakenIsNotOpened) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("qxhost-lock-" + std::to_string(::getpid()));
+    const fs::path lock = root / "machine.lock";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "not a regular file"},
+        {"a folder", [&] { fs::create_directory(lock); }, "Is a directory"},
+    };
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            names.push_back(e.path().lexically_relative(root).string() + " " +
+                            std::to_string(e.is_regular_file() ? e.file_size() : 0));
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root);
+        ASSERT_EQ(RunHost({"prog", "--root", root.string()}, TestProgram()).rc, 0);
+        fs::remove(lock);
+        c.make();
+        const std::vector<std::string> before = listing();
+        HostRun run = RunHost({"prog", "--root", root.string()}, TestProgram());
+        EXPECT_EQ(run.rc, 1);
+        EXPECT_FALSE(run.ran);
+        EXPECT_EQ(run.err, "prog: cannot open the machine: " + lock.string() + ": cannot take the machine's lock: " +
+                               c.reason + "\n");
+        EXPECT_EQ(listing(), before);
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -102,8 +102,12 @@ TEST(RootFilesTest, LinksAtFixedNamesLeadNowhere) {
              HANDLE h = CreateMutexA(nullptr, TRUE, "Denvik");
              if (h) CloseHandle(h);
          }},
+        // The machine refuses to open; the lock this process holds works.
         {"machine lock", "machine.lock", false,
-         [](qx::sim::SimSystem& sys) { qx::sim::MachineLock lock(sys); }},
+         [](qx::sim::SimSystem& sys) {
+             EXPECT_THROW(qx::sim::SimSystem{sys.Root()}, qx::sim::SetupError);
+             qx::sim::MachineLock lock(sys);
+         }},
         {"driver module copy", "C/Windows/System32/spool/drivers/x64/3/QXDRV.so.new", false,
          [](qx::sim::SimSystem& sys) {
              Spit(sys.Root() / "module.so", "MODULE");
@@ -132,6 +136,8 @@ TEST(RootFilesTest, LinksAtFixedNamesLeadNowhere) {
             fs::remove_all(machine->Root() / "C");
             fs::create_directories(link.parent_path());
         }
+        std::error_code gone;
+        fs::remove(link, gone);  // the lock file is made when the machine opens
         fs::create_symlink(c.toFolder ? canary.dir : canary.dir / "file", link);
         c.act(*machine);
         canary.ExpectUntouched();
@@ -204,6 +210,65 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
         // With room, the same call goes through.
         EXPECT_TRUE(c.act());
     }
+}
+
+// A run killed while it saves (here by the file-size signal of a child
+// process) leaves its temporary file; opening the machine again removes it,
+// wherever the file it was bound for lies, and keeps a live writer's.
+TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
+    const fs::path root = fs::temp_directory_path() / ("qx-sweep-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    constexpr rlim_t kLimit = 4096;
+    const std::string big(3 * kLimit, 'x');
+    const FullDiskCase cases[] = {
+        {"settings file", "C:\\Windows\\System32\\label.ini",
+         [&] { return WritePrivateProfileStringA("S", "K", big.c_str(), "C:\\Windows\\System32\\label.ini"); }},
+        {"driver copy", "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.so",
+         [] {
+             return CopyFileA("C:\\data\\big.bin", "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.so", FALSE);
+         }},
+        {"driver module", "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.so",
+         [] {
+             return qx::engine::PrintHost::InstallModule(
+                 qx::sim::SimSystem::Current()->HostPath("C:\\data\\big.bin"),
+                 u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.so");
+         }},
+    };
+    const std::string live = "label.ini.tmp." + std::to_string(::getpid()) + ".1";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<qx::sim::SimSystem> machine(std::in_place, root);
+        machine->MakeCurrent();
+        Spit(machine->HostPath("C:\\data\\big.bin"), big);
+        Spit(machine->HostPath(c.file), "old");
+        Spit(root / live, "a save under way");
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);  // a write past the limit ends the process
+            struct rlimit size {kLimit, kLimit}, core {0, 0};
+            ::setrlimit(RLIMIT_CORE, &core);
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            c.act();
+            std::_Exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        auto temporaries = [&] {
+            std::vector<std::string> found;
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.path().filename().string().find(".tmp.") != std::string::npos)
+                    found.push_back(e.path().lexically_relative(root).string());
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        EXPECT_EQ(temporaries().size(), 2u);
+        machine.reset();
+        machine.emplace(root);
+        EXPECT_EQ(temporaries(), std::vector<std::string>{live});
+        EXPECT_EQ(Slurp(machine->HostPath(c.file)), "old");
+    }
+    fs::remove_all(root);
 }
 
 // The write-failure hook fills the disk from the Nth write on: the write

@@ -2,6 +2,9 @@
 // its configuration.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tools/simprinter/protocol.h"
 #include "tools/simprinter/server.h"
@@ -176,6 +181,100 @@ TEST(SimprinterLinks, OnlyALinkIsReplacedByThePortLink) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "old")));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data"));
     std::filesystem::remove_all(dir);
+}
+
+// A link a live simulator serves is refused to a second one, which leaves
+// it as it is; the first removes its link at the end only while it still
+// points at its own terminal.
+TEST(SimprinterLinks, ALinkALiveSimulatorServesIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("simprinter-held." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path link = dir / "com";
+    Options first;
+    first.logFile = (dir / "first.jsonl").string();
+    first.comLink = link.string();
+    std::atomic<bool> stopFirst{false};
+    std::string whyFirst;
+    int firstRc = -1;
+    std::thread running([&] { firstRc = Serve(first, stopFirst, whyFirst); });
+    for (int i = 0; i < 1000 && !fs::is_symlink(fs::symlink_status(link)); ++i) ::usleep(10000);
+    std::error_code ec;
+    const fs::path terminal = fs::read_symlink(link, ec);
+    EXPECT_EQ(terminal.string().rfind("/dev/pts/", 0), 0u) << terminal;
+
+    Options second = first;
+    second.logFile = (dir / "second.jsonl").string();
+    std::atomic<bool> stopSecond{true};
+    std::string why;
+    EXPECT_EQ(Serve(second, stopSecond, why), 1);
+    EXPECT_EQ(why, "cannot make the link " + link.string() + ": another simulator serves it (" + terminal.string() + ")");
+    EXPECT_EQ(fs::read_symlink(link, ec), terminal);
+
+    // Someone points the link elsewhere: the first leaves it at its end.
+    fs::remove(link);
+    fs::create_symlink(dir / "first.jsonl", link);
+    stopFirst = true;
+    running.join();
+    EXPECT_EQ(firstRc, 0) << whyFirst;
+    EXPECT_EQ(fs::read_symlink(link, ec), dir / "first.jsonl");
+    fs::remove_all(dir);
+}
+
+// A peer that reads nothing fills the terminal and blocks the printer's
+// answer (a reply far larger than the terminal holds); SIGTERM ends the run
+// all the same, with its usual status.
+TEST(SimprinterLinks, SigtermEndsARunBlockedWriting) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("simprinter-term." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "printer.json") << R"({"rules": [{"on": "settings-query", "do": {"reply": ")"
+                                        << std::string(1 << 19, 'A') << R"("}}]})";
+    const std::vector<std::string> args = {SIMPRINTER_FILE, "--log", (dir / "log.jsonl").string(), "--config",
+                                           (dir / "printer.json").string(), "--com", (dir / "com").string()};
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(ready[1], 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string out;
+    char c;
+    while (out.find('\n') == std::string::npos && ::read(ready[0], &c, 1) == 1) out += c;
+    ::close(ready[0]);
+    ASSERT_EQ(out, "{\"ready\":true}\n");
+
+    const int peer = ::open((dir / "com").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "\x01\x4D\x47", 3), 3);
+    auto logged = [&] {
+        std::ifstream in(dir / "log.jsonl");
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("settings-query") != std::string::npos;
+    };
+    for (int i = 0; i < 1000 && !logged(); ++i) ::usleep(10000);
+    EXPECT_TRUE(logged());
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && (ended = ::waitpid(pid, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "simprinter did not end on SIGTERM";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(peer);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "com")));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The qxprint command line.
 #include "tools/qxprint/cli/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
+#include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/sim/rootfiles.h"
 
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/list/lister.h"
@@ -76,37 +82,41 @@ public:
     ~OutputFile() { Discard(); }
 
     bool Write(const BYTE* bytes, size_t count) {
-        if (!file_.is_open() && !failed_) {
-            file_.open(direct_ ? target_ : partial_, std::ios::binary | std::ios::trunc);
-            if (!file_) failed_ = true;
+        if (fd_ < 0 && !error_) {
+            fd_ = ::open((direct_ ? target_ : partial_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
+                         0666);
+            if (fd_ < 0) error_ = errno;
         }
-        if (!failed_ && !file_.write(reinterpret_cast<const char*>(bytes), std::streamsize(count))) failed_ = true;
-        return !failed_;
+        if (!error_ && count) error_ = qx::sim::WriteAll(fd_, bytes, count);
+        return !error_;
     }
     // The whole stream is written: the target takes it.
     bool Commit() {
-        if (!file_.is_open() && !failed_) Write(nullptr, 0);  // an empty stream is an empty file
-        file_.close();
-        if (failed_ || file_.fail()) return false;
-        if (direct_) return true;
-        std::error_code ec;
-        std::filesystem::rename(partial_, target_, ec);
-        if (!ec) partial_.clear();
-        return !ec;
+        if (fd_ < 0 && !error_) Write(nullptr, 0);  // an empty stream is an empty file
+        Close();
+        if (error_ || direct_) return !error_;
+        if (::rename(partial_.c_str(), target_.c_str()) != 0) error_ = errno;
+        else partial_.clear();
+        return !error_;
     }
     // The job failed: what was written is removed and the target kept.
     void Discard() {
-        if (file_.is_open()) file_.close();
-        std::error_code ec;
-        if (!partial_.empty()) std::filesystem::remove(partial_, ec);
+        Close();
+        if (!partial_.empty()) ::unlink(partial_.c_str());
     }
+    // Why the target could not be written: "PATH: the system's reason".
+    std::string Failure() const { return target_.string() + ": " + std::strerror(error_); }
 
 private:
+    void Close() {
+        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && !error_) error_ = errno;
+    }
+
     std::filesystem::path target_;
     std::filesystem::path partial_;
-    std::ofstream file_;
+    int fd_ = -1;
     bool direct_ = false;
-    bool failed_ = false;
+    int error_ = 0;  // errno of the first failure
 };
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
@@ -180,7 +190,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (writeFailed) {
         // The destination took the stream only in part (a full disk).
         if (file) file->Discard();
-        err << "qxprint: cannot write " << (file ? *outFile : std::string("the stream to standard output")) << "\n";
+        err << "qxprint: cannot write " << (file ? file->Failure() : std::string("the stream to standard output"))
+            << "\n";
         return 1;
     }
     if (!result.error.empty()) {
@@ -193,7 +204,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (list) deliver(result.bytes.data(), result.bytes.size());
     if (file) {
         if (writeFailed || !file->Commit()) {
-            err << "qxprint: cannot write " << *outFile << "\n";
+            err << "qxprint: cannot write " << file->Failure() << "\n";
             return 1;
         }
     } else if (streamToOut && (writeFailed || !out.flush())) {

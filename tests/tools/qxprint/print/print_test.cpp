@@ -220,6 +220,32 @@ TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
+// An -o target where no file can be made: status 1 and one line with the
+// system's reason; nothing is made there.
+TEST_F(PrintTest, AnOutputThatCannotBeMadeGivesTheReason) {
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    auto file = Write("file", "x");
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::filesystem::path target;
+        const char* reason;
+    } cases[] = {
+        {dir / "folder", "Is a directory"},
+        {file / "out.kvml", "Not a directory"},
+        {dir / "missing" / "out.kvml", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", c.target.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qxprint: cannot write " + c.target.string() + ": " + c.reason + "\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(Read(file), "x");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 // A disk that fills while the stream is written: status 1 with one line, the
 // file that was there before stays, and no partial file is left. A file-size
 // limit on the qxprint process stands in for the full disk; it lies above the
@@ -259,7 +285,7 @@ TEST_F(PrintTest, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     const std::string err = Read(errFile);
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_EQ(err, "qxprint: cannot write " + target.string() + "\n");
+    EXPECT_EQ(err, "qxprint: cannot write " + target.string() + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(Read(target), "previous stream");
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
@@ -326,17 +352,23 @@ TEST_F(PrintTest, AJobsDevmodeChangesOnlyTheFieldsItNames) {
     }
 }
 
-// A machine folder that cannot be one: status 1 with the path named.
+// A machine folder that cannot be one, or whose lock cannot be taken:
+// status 1 with the path named, and nothing printed.
 TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
     auto jobFile = Write("job.json", R"({"pages": []})");
     auto file = Write("file", "x");
-    for (const auto& root : {file, file / "sub"}) {
+    std::filesystem::create_directories(dir / "locked");
+    ASSERT_EQ(::mkfifo((dir / "locked" / "machine.lock").c_str(), 0600), 0);
+    for (const auto& [root, named] : {std::pair{file, file}, std::pair{file / "sub", file / "sub"},
+                                      std::pair{dir / "locked", dir / "locked" / "machine.lock"}}) {
         Run r = Qxprint({jobFile.string(), "--root", root.string(), "--driver", driver.string()});
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(root.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(named.string()), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_EQ(Read(file), "x");
     }
+    const std::filesystem::directory_iterator locked(dir / "locked");
+    EXPECT_EQ(std::distance(begin(locked), end(locked)), 1);
 }
 
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
