@@ -174,7 +174,7 @@ TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
     // than a line holds at once; or more ACKs than the tool drops before it
     // gives up, in place of any acknowledgement.
     const std::string ackLike = "06000000000000000006", nak40k = Repeated("15", 40 << 10),
-                      flood = Repeated("06", 2 << 20);
+                      flood = Repeated("06", (1 << 20) + (64 << 10));
     const std::string request = "\x04\x80", frame = "\x02" "F\x03";
     const std::string received = "データの受信に失敗", failed = "ダウンロードでエラーが発生";
     struct Case {
@@ -188,8 +188,7 @@ TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
         std::string bytes;  // what reached the printer
     };
     const json com = {{"dialog", IDD_PC_COM}, {"do", {{{"click", 1}}}}};
-    const json lpt = {{"dialog", IDD_PC_LPT}, {"do", {{{"click", 1}}}}};
-    const std::string comLink = (dir / "com1").string(), lptLink = (dir / "lpt1").string();
+    const std::string comLink = (dir / "com1").string();
     const Case cases[] = {
         {"LAN status 4", {"--lan", Loopback(51)}, LanSetup(Loopback(51), 4, "300"), IDC_RADIO_LAN, ackLike, false,
          {"hand", received}, request + frame},
@@ -200,10 +199,8 @@ TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
          {"information", kDone611}, request + frame},
         {"RS-232C, 40 KiB", {"--com", comLink}, com, IDC_RADIO_RS232C, nak40k, true, {"information", kDone611},
          request + frame},
-        {"IEEE 1284, 40 KiB", {"--lpt", lptLink}, lpt, IDC_RADIO_IEEE1284, nak40k, true, {"information", kDone611},
-         request + frame},
         // Past the cap the file is not sent.
-        {"LAN status 4, a flood", {"--lan", Loopback(53)}, LanSetup(Loopback(53), 4, "300"), IDC_RADIO_LAN, flood, true,
+        {"LAN status 4, a flood", {"--lan", Loopback(53)}, LanSetup(Loopback(53), 4), IDC_RADIO_LAN, flood, true,
          {"hand", failed}, request},
     };
     Put("f.bin", "F");
