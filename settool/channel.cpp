@@ -1,6 +1,7 @@
 // The channel to the printer and its port classes.
 #include "settool/channel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -98,26 +99,34 @@ int CLPT::SetTimeouts(DWORD ms) {
     return SetCommTimeouts(m_hTransfer, &to) ? 1 : 0;
 }
 
-int CLPT::Write(const BYTE* data, DWORD length, DWORD ms) {
-    m_hTransfer = CreateFileA(m_szPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (m_hTransfer == INVALID_HANDLE_VALUE) return 0;
+bool CLPT::Begin(DWORD access, DWORD attributes, DWORD ms) {
+    m_hTransfer = CreateFileA(m_szPath, access, 0, nullptr, OPEN_ALWAYS, attributes, nullptr);
+    if (m_hTransfer == INVALID_HANDLE_VALUE) {
+        m_hTransfer = nullptr;
+        return false;
+    }
     SetTimeouts(ms);
-    DWORD written = 0;
-    BOOL ok = WriteFile(m_hTransfer, data, length, &written, nullptr);
+    return true;
+}
+
+void CLPT::End() {
     CloseHandle(m_hTransfer);
     m_hTransfer = nullptr;
+}
+
+int CLPT::Write(const BYTE* data, DWORD length, DWORD ms) {
+    if (!Begin(GENERIC_READ | GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, ms)) return 0;
+    DWORD written = 0;
+    BOOL ok = WriteFile(m_hTransfer, data, length, &written, nullptr);
+    End();
     return ok && written == length ? 1 : 0;
 }
 
 int CLPT::Read(BYTE* buffer, DWORD length, DWORD* count, DWORD ms) {
     *count = 0;
-    m_hTransfer = CreateFileA(m_szPath, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (m_hTransfer == INVALID_HANDLE_VALUE) return 0;
-    SetTimeouts(ms);
+    if (!Begin(GENERIC_READ, 0, ms)) return 0;
     int ok = ReadFourTimes(m_hTransfer, buffer, length, count);
-    CloseHandle(m_hTransfer);
-    m_hTransfer = nullptr;
+    End();
     return ok;
 }
 
@@ -344,47 +353,58 @@ int CCommunication::Send(const BYTE* data, DWORD length) {
     }
 }
 
-void CCommunication::DiscardPending() {
+int CCommunication::DiscardPending() {
     BYTE scrap[256];
-    // Reads until a read brings nothing; a printer that never stops talking
-    // is cut off after kDiscardLimit bytes.
+    // Reads until a read that waits the quiet gap brings nothing (a failing
+    // read ends it too: the send that follows reports the channel); a printer
+    // that is still talking after kDiscardLimit bytes answers 0.
     auto drain = [&](auto&& read) {
-        for (DWORD dropped = 0, n = 0; dropped < kDiscardLimit && read(n) && n > 0;) dropped += n;
+        for (DWORD dropped = 0, n = 0; read(n) && n > 0;)
+            if ((dropped += n) >= kDiscardLimit) return 0;
+        return 1;
     };
+    auto gap = [](int32_t timeout) { return std::min(kDiscardQuietMs, BoundedTimeout(timeout)); };
     switch (g_nInterface) {
         case kInterfaceCom: {
             COMMTIMEOUTS saved{};
-            if (!GetCommTimeouts(m_Com.m_hPort, &saved)) return;
+            if (!GetCommTimeouts(m_Com.m_hPort, &saved)) return 1;
             COMMTIMEOUTS now = saved;
-            now.ReadIntervalTimeout = MAXDWORD;  // with no total time-out: what is there, at once
-            now.ReadTotalTimeoutMultiplier = now.ReadTotalTimeoutConstant = 0;
+            now.ReadIntervalTimeout = now.ReadTotalTimeoutMultiplier = 0;
+            now.ReadTotalTimeoutConstant = gap(g_pComSettings->Timeout);
             SetCommTimeouts(m_Com.m_hPort, &now);
-            drain([&](DWORD& n) { return ReadFile(m_Com.m_hPort, scrap, sizeof scrap, &n, nullptr) != FALSE; });
+            const int quiet =
+                drain([&](DWORD& n) { return ReadFile(m_Com.m_hPort, scrap, sizeof scrap, &n, nullptr) != FALSE; });
             SetCommTimeouts(m_Com.m_hPort, &saved);
-            return;
+            return quiet;
         }
-        case kInterfaceLpt:
-            drain([&](DWORD& n) { return m_Lpt.Read(scrap, sizeof scrap, &n, 1) != 0; });
-            return;
+        case kInterfaceLpt: {
+            // One open for the whole discard rather than one per read.
+            if (!m_Lpt.Begin(GENERIC_READ, 0, gap(g_pLptSettings->Timeout))) return 1;
+            const int quiet =
+                drain([&](DWORD& n) { return ReadFile(m_Lpt.m_hTransfer, scrap, sizeof scrap, &n, nullptr) != FALSE; });
+            m_Lpt.End();
+            return quiet;
+        }
         case kInterfaceLan: {
-            // The reply's socket waits 1 ms for more, then its own time-out again.
+            // The reply's socket waits the gap for more, then its own time-out again.
             const LanSettings& l = *g_pLanSettings;
             ws::SOCKET s = l.Protocol == 1 ? m_Lan.m_RecvSocket : m_Lan.m_SendSocket;
-            if (s == ws::INVALID_SOCKET) return;
-            const DWORD shortWait = 1, wait = BoundedTimeout(l.Timeout);
+            if (s == ws::INVALID_SOCKET) return 1;
+            const DWORD shortWait = gap(l.Timeout), wait = BoundedTimeout(l.Timeout);
             ws::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&shortWait), sizeof shortWait);
-            drain([&](DWORD& n) {
+            const int quiet = drain([&](DWORD& n) {
                 int got = ws::recv(s, reinterpret_cast<char*>(scrap), sizeof scrap, 0);
                 n = got > 0 ? static_cast<DWORD>(got) : 0;
                 return got > 0;
             });
             ws::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-            return;
+            return quiet;
         }
-        case kInterfaceUsb:
-            drain([&](DWORD& n) { return m_Usb.Read(g_pUsbSettings->DeviceIndex, scrap, sizeof scrap, &n, 1) != 0; });
-            return;
-        default: return;
+        case kInterfaceUsb: {
+            const UsbSettings& u = *g_pUsbSettings;
+            return drain([&](DWORD& n) { return m_Usb.Read(u.DeviceIndex, scrap, sizeof scrap, &n, gap(u.Timeout)) != 0; });
+        }
+        default: return 1;
     }
 }
 

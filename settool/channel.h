@@ -60,7 +60,10 @@ inline constexpr BYTE kStopBits[2] = {0, 2};
 inline constexpr DWORD kZeroTimeoutBound = 5000;
 inline DWORD BoundedTimeout(int32_t ms) { return ms > 0 ? static_cast<DWORD>(ms) : kZeroTimeoutBound; }
 
-// Dropping what a printer sent unasked stops after this many bytes.
+// Dropping what a printer sent unasked ends once the printer has been quiet
+// for this long (or for the channel's time-out when that is shorter), or
+// after kDiscardLimit bytes.
+inline constexpr DWORD kDiscardQuietMs = 200;
 inline constexpr DWORD kDiscardLimit = 1 << 20;
 
 // The channel state of the program.
@@ -83,6 +86,9 @@ class CLPT {
 public:
     virtual ~CLPT() = default;
     int SetTimeouts(DWORD ms);
+    // Opens the device for one transfer and sets its time-outs; End closes it.
+    bool Begin(DWORD access, DWORD attributes, DWORD ms);
+    void End();
     int Write(const BYTE* data, DWORD length, DWORD ms);
     int Read(BYTE* buffer, DWORD length, DWORD* count, DWORD ms);
     HANDLE m_hTransfer = nullptr;
@@ -155,9 +161,11 @@ public:
     // the number received; the buffer must hold length + 1 bytes, and
     // length + 5 under the LAN status 4 protocol without g_bRawReceive.
     virtual int Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD* count) = 0;
-    // Drops what the printer has sent and nobody has read yet, so that the
-    // next receive sees only what comes after this call.
-    virtual void DiscardPending() = 0;
+    // Drops what the printer has sent and nobody has read yet, reading until
+    // it has been quiet for the gap, so that the next receive sees only what
+    // comes after this call. 0 when the printer was still talking after
+    // kDiscardLimit bytes.
+    virtual int DiscardPending() = 0;
 };
 
 class CCommunication : public ExchangeChannel {
@@ -171,7 +179,7 @@ public:
     int Close() override;
     int Send(const BYTE* data, DWORD length) override;
     int Receive(BYTE* buffer, DWORD bufferSize, DWORD length, DWORD* count) override;
-    void DiscardPending() override;
+    int DiscardPending() override;
 
     CCOM m_Com;
     CLAN m_Lan;

@@ -136,8 +136,10 @@ private:
         if (!ReadFramedFile(path_, app_.m_FirmwareFrame, frame)) return {IDS_FIRMWARE_UNREADABLE, true};
         Position(50);
         // The acknowledgement is what the printer sends once the file has
-        // gone: bytes it sent before (behind its permission) are dropped.
-        ch_.DiscardPending();
+        // gone: bytes it sent before (behind its permission) are dropped. A
+        // printer that does not fall quiet gets no file: whatever it sent
+        // could not be told from an acknowledgement.
+        if (!ch_.DiscardPending()) return {IDS_FIRMWARE_FAILED, true};
         if (!ch_.Send(frame.data(), static_cast<DWORD>(frame.size()))) return {IDS_SEND_FAILED, true};
         frame = {};
         Position(59);

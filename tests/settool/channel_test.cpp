@@ -5,11 +5,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -302,6 +305,70 @@ TEST_F(Ports, LptOpensTheDeviceForEachTransfer) {
     g_pLptSettings->Port = 2;  // LPT3: not in the table
     ch.Open();
     EXPECT_EQ(ch.Send(reinterpret_cast<const BYTE*>("x"), 1), 0);
+}
+
+// A printer talking into the line from its own thread: `bytes` of NAK in
+// bursts, with a pause after each, as fast as the line takes them; stopped
+// when it goes out of scope.
+class Talker {
+public:
+    Talker(int fd, size_t bytes, size_t burst, std::chrono::milliseconds pause)
+        : thread_([this, fd, bytes, burst, pause] {
+              const Bytes b(burst, 0x15);
+              for (size_t done = 0; !stop_ && done < bytes;) {
+                  ssize_t n = ::write(fd, b.data(), std::min(burst, bytes - done));
+                  if (n > 0) {
+                      done += static_cast<size_t>(n);
+                      if (done % burst == 0) std::this_thread::sleep_for(pause);
+                  } else {
+                      pollfd p{fd, POLLOUT, 0};
+                      ::poll(&p, 1, 10);
+                  }
+              }
+          }) {}
+    ~Talker() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(Ports, TheDiscardReadsUntilTheLineFallsQuietOrTheCap) {
+    struct Case {
+        const char* name;
+        InterfaceKind kind;
+        size_t bytes, burst;
+        int pauseMs;
+        int quiet;
+    };
+    // Pauses shorter than the quiet gap do not end the discard; a printer
+    // that never stops ends it at the cap.
+    const Case cases[] = {
+        {"COM, 40 KiB in bursts", kInterfaceCom, 40 << 10, 4096, 20, 1},
+        {"LPT, 40 KiB in bursts", kInterfaceLpt, 40 << 10, 4096, 20, 1},
+        {"COM, a flood", kInterfaceCom, 4 << 20, 65536, 0, 0},
+        {"LPT, a flood", kInterfaceLpt, 4 << 20, 65536, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_nInterface = c.kind;
+        ASSERT_EQ(ch.Open(), 1);
+        {
+            Talker talker(pty.master, c.bytes, c.burst, std::chrono::milliseconds(c.pauseMs));
+            EXPECT_EQ(ch.DiscardPending(), c.quiet);
+        }
+        if (!c.quiet) ::tcflush(pty.held, TCIFLUSH);  // the rest of the flood
+        // The next receive sees what came after the discard.
+        WriteAll(pty.master, {0x06, 0x00, 0x01});
+        BYTE buffer[16];
+        DWORD count = 0;
+        EXPECT_EQ(ch.Receive(buffer, sizeof buffer, 3, &count), 1);
+        EXPECT_EQ(Bytes(buffer, buffer + count), (Bytes{0x06, 0x00, 0x01}));
+        EXPECT_EQ(ch.Close(), 1);
+    }
 }
 
 TEST(ChannelTimeouts, ZeroStandsForABound) {

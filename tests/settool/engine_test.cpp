@@ -34,7 +34,7 @@ struct FakeChannel : ExchangeChannel {
         *count = static_cast<DWORD>(reply.size());
         return 1;
     }
-    void DiscardPending() override { g_log->push_back("discard"); }
+    int DiscardPending() override { return g_log->push_back("discard"), 1; }
 };
 
 LRESULT CALLBACK EndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {

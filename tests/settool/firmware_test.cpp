@@ -160,39 +160,61 @@ TEST_F(Firmware, RefusalsAndSilencesEndTheDownloadWithTheirMessage) {
     }
 }
 
+// Hex of n bytes of one value.
+std::string Repeated(const char* hexByte, size_t n) {
+    std::string out;
+    out.reserve(2 * n);
+    while (n--) out += hexByte;
+    return out;
+}
+
 TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
-    // The permission followed by ten stray bytes with ACK at byte 0 and at
-    // byte 8, as an acknowledgement would carry it.
-    const json permissionAndStray = {{"on", "firmware-request"},
-                                     {"do", {{"reply", "00800000000000000000" "06000000000000000006"}}}};
-    const json silentAfterTheFile = {{"on", "firmware-frame"}, {"do", "silent"}};
+    // The permission and then stray bytes: ten with ACK at byte 0 and at
+    // byte 8, as an acknowledgement would carry them; 40 KiB of NAK, more
+    // than a line holds at once; or more ACKs than the tool drops before it
+    // gives up, in place of any acknowledgement.
+    const std::string ackLike = "06000000000000000006", nak40k = Repeated("15", 40 << 10),
+                      flood = Repeated("06", (1 << 20) + (64 << 10));
+    const std::string request = "\x04\x80", frame = "\x02" "F\x03";
+    const std::string received = "データの受信に失敗", failed = "ダウンロードでエラーが発生";
     struct Case {
         const char* name;
         std::vector<std::string> printer;
         json setup;
         int radio;
+        const std::string& stray;
         bool answersTheFile;
+        std::pair<std::string, std::string> box;
+        std::string bytes;  // what reached the printer
     };
-    const json com = {{"dialog", 133}, {"do", {{{"click", 1}}}}};
+    const json com = {{"dialog", IDD_PC_COM}, {"do", {{{"click", 1}}}}};
+    const std::string comLink = (dir / "com1").string();
     const Case cases[] = {
-        {"LAN status 4", {"--lan", Loopback(51)}, LanSetup(Loopback(51), 4, "300"), IDC_RADIO_LAN, false},
-        {"LAN status 3", {"--lan", Loopback(52), "--lan-mode", "3"}, LanSetup(Loopback(52), 3, "300"), IDC_RADIO_LAN, false},
-        {"RS-232C", {"--com", (dir / "com1").string()}, com, IDC_RADIO_RS232C, false},
-        {"RS-232C, the file acknowledged", {"--com", (dir / "com1").string()}, com, IDC_RADIO_RS232C, true},
+        {"LAN status 4", {"--lan", Loopback(51)}, LanSetup(Loopback(51), 4, "300"), IDC_RADIO_LAN, ackLike, false,
+         {"hand", received}, request + frame},
+        {"LAN status 3", {"--lan", Loopback(52), "--lan-mode", "3"}, LanSetup(Loopback(52), 3, "300"), IDC_RADIO_LAN,
+         ackLike, false, {"hand", received}, request + frame},
+        {"RS-232C", {"--com", comLink}, com, IDC_RADIO_RS232C, ackLike, false, {"hand", received}, request + frame},
+        {"RS-232C, the file acknowledged", {"--com", comLink}, com, IDC_RADIO_RS232C, ackLike, true,
+         {"information", kDone611}, request + frame},
+        {"RS-232C, 40 KiB", {"--com", comLink}, com, IDC_RADIO_RS232C, nak40k, true, {"information", kDone611},
+         request + frame},
+        // Past the cap the file is not sent.
+        {"LAN status 4, a flood", {"--lan", Loopback(53)}, LanSetup(Loopback(53), 4), IDC_RADIO_LAN, flood, true,
+         {"hand", failed}, request},
     };
     Put("f.bin", "F");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        json rules = json::array({permissionAndStray});
-        if (!c.answersTheFile) rules.push_back(silentAfterTheFile);
+        json rules = json::array({{{"on", "firmware-request"}, {"do", {{"reply", "00800000000000000000" + c.stray}}}}});
+        if (!c.answersTheFile) rules.push_back({{"on", "firmware-frame"}, {"do", "silent"}});
         std::vector<std::string> options = c.printer;
         options.insert(options.end(), {"--in-bytes", (dir / "in.bin").string(), "--fw-quiet", "100"});
         Printer printer(dir, options, {{"rules", rules}});
-        const std::string box = c.answersTheFile ? kDone611 : "データの受信に失敗";
-        ASSERT_EQ(RunTool(Download(c.setup, c.radio, {"C:\\fw\\f.bin"}, {box}, "10")), 0) << Dump();
+        ASSERT_EQ(RunTool(Download(c.setup, c.radio, {"C:\\fw\\f.bin"}, {c.box.second}, "10")), 0) << Dump();
         EXPECT_TRUE(Clean()) << Dump();
-        ExpectBoxes({{c.answersTheFile ? "information" : "hand", box}});
-        EXPECT_EQ(InBytes(), std::string("\x04\x80\x02" "F\x03"));
+        ExpectBoxes({c.box});
+        EXPECT_EQ(InBytes(), c.bytes);
     }
 }
 
@@ -314,7 +336,7 @@ struct ScriptedChannel : ExchangeChannel {
         *count = static_cast<DWORD>(reply.size());
         return 1;
     }
-    void DiscardPending() override { log.push_back("discard"); }
+    int DiscardPending() override { return log.push_back("discard"), 1; }
 };
 
 LRESULT CALLBACK FirmwareEndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
