@@ -160,7 +160,9 @@ TEST_F(WendariRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutTheEntry) 
             if (e.value("event", "") == "messagebox" &&
                 e["text"].get<std::string>().find("インストールが完了しました") != std::string::npos)
                 completed = status == 0;
-        if (completed) EXPECT_TRUE(Dump()["registry"].contains(entry));
+        if (completed) {
+            EXPECT_TRUE(Dump()["registry"].contains(entry));
+        }
     }
     EXPECT_TRUE(completed);
 }
