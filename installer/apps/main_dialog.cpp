@@ -135,8 +135,10 @@ void WendariDlg::OnBnClickedOk() {
     // After a failed copy the library and the entry still follow, so the
     // partial installation can be removed.
     if (m_bCopyNetworkClient) CopyNetworkClientLibrary();
-    if (IsUninstallEntryPresent() == 0) WriteUninstallEntry();
-    if (complete)
+    // Without its Uninstall entry (a registry that cannot be saved) the
+    // installation is not reported complete.
+    const bool registered = IsUninstallEntryPresent() != 0 || WriteUninstallEntry() == ERROR_SUCCESS;
+    if (complete && registered)
         MessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     CDialog::OnOK();

@@ -15,7 +15,10 @@ int IsUninstallEntryPresent(LPCSTR keyPath) {
     return 1;
 }
 
+// The key and its values are one save: an entry the registry cannot store
+// answers the save's error and leaves nothing.
 LONG WriteUninstallEntry(const UninstallEntry& entry) {
+    qx::sim::RegistryBatch batch;
     HKEY key = nullptr;
     LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, entry.keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                               nullptr, &key, nullptr);
@@ -32,7 +35,8 @@ LONG WriteUninstallEntry(const UninstallEntry& entry) {
     }
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS) DeleteUninstallEntry(entry.keyPath);
-    return rc;
+    LONG saved = batch.Commit();
+    return rc != ERROR_SUCCESS ? rc : saved;
 }
 
 LONG DeleteUninstallEntry(LPCSTR keyPath) { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath); }

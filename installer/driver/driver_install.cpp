@@ -28,21 +28,21 @@ bool SameNameNoCase(LPCSTR a, LPCSTR b) {
     return _mbsicmp(reinterpret_cast<const unsigned char*>(a), reinterpret_cast<const unsigned char*>(b)) == 0;
 }
 
-// Creates or opens a key below HKLM for reading and writing.
-HKEY CreateMachineKey(LPCSTR path) {
+// Creates or opens a key below HKLM for reading and writing and sets one
+// value in it; answers the registry's error.
+LONG SetMachineValue(LPCSTR path, LPCSTR name, DWORD type, const void* data, DWORD size) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                        &key, &disposition) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                              nullptr, &key, &disposition);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    return rc;
 }
 
-void SetDword(LPCSTR path, LPCSTR name, DWORD value) {
-    if (HKEY key = CreateMachineKey(path)) {
-        RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-        RegCloseKey(key);
-    }
+LONG SetDword(LPCSTR path, LPCSTR name, DWORD value) {
+    return SetMachineValue(path, name, REG_DWORD, &value, sizeof value);
 }
 
 }  // namespace
@@ -179,23 +179,21 @@ short CDenvikDlg::GetNextPrinterNumber() {
     return next;
 }
 
-void CDenvikDlg::WritePrinterDriverData() {
+LONG CDenvikDlg::WritePrinterDriverData() {
     const int model = DenvikApp()->m_nModelIndex;
-    if (!qx::installer::IsModelIndex(model)) return;
+    if (!qx::installer::IsModelIndex(model)) return ERROR_SUCCESS;
     const qx::installer::DriverDataRow row = qx::installer::kDriverData[static_cast<size_t>(model)];
     CString path;
     path.Format(LoadText(2100), static_cast<LPCSTR>(m_strPrinterName));
-    SetDword(path, LoadText(static_cast<UINT>(row.firstName)), 0);
-    if (row.secondName) SetDword(path, row.secondName, row.secondData);
+    LONG rc = SetDword(path, LoadText(static_cast<UINT>(row.firstName)), 0);
+    if (rc == ERROR_SUCCESS && row.secondName) rc = SetDword(path, row.secondName, row.secondData);
+    return rc;
 }
 
-void CDenvikDlg::WriteDriverVersion() {
+LONG CDenvikDlg::WriteDriverVersion() {
     CString path;
     path.Format(LoadText(106), static_cast<LPCSTR>(m_strPrinterName));
-    if (HKEY key = CreateMachineKey(path)) {
-        const CString version = LoadText(3000);
-        RegSetValueExA(key, "DriverVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.GetString()),
-                       static_cast<DWORD>(version.GetLength() + 1));
-        RegCloseKey(key);
-    }
+    const CString version = LoadText(3000);
+    return SetMachineValue(path, "DriverVersion", REG_SZ, version.GetString(),
+                           static_cast<DWORD>(version.GetLength() + 1));
 }

@@ -89,8 +89,9 @@ public:
     // Driver, language monitor and printers of the chosen driver.
     int InstallDriverAndPrinters(int osCode, int* nameExists);
     short GetNextPrinterNumber();
-    void WritePrinterDriverData();
-    void WriteDriverVersion();
+    // Both answer the registry's error (0 when the values are stored).
+    LONG WritePrinterDriverData();
+    LONG WriteDriverVersion();
     // The port monitors of the driver section read last.
     int InstallPortMonitors(int osCode);
     int RemovePortMonitors(int osCode);

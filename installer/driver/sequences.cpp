@@ -151,10 +151,14 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         return;
     }
     m_ctlProgress.SetPos(60);
-    // The printer's values only for a printer that is there.
+    // The printer's values only for a printer that is there. A value that
+    // cannot be stored (a full disk) is said, and the installation is not
+    // reported complete.
+    LONG stored = ERROR_SUCCESS;
     if (system.PrinterExists(m_strPrinterName)) {
-        WritePrinterDriverData();
-        if (osCode >= kOsWindows8) WriteDriverVersion();
+        stored = WritePrinterDriverData();
+        if (stored == ERROR_SUCCESS && osCode >= kOsWindows8) stored = WriteDriverVersion();
+        if (stored != ERROR_SUCCESS) ShowMessage(110, static_cast<int>(stored));
     }
 
     if (g_bUsbInterface == 1) {
@@ -186,8 +190,16 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         return;
     }
 
+    if (stored != ERROR_SUCCESS) result = 0;
+    // An Uninstall entry that cannot be stored is said instead of the
+    // completion message.
+    if (result == 1 && !IsUninstallEntryPresent()) {
+        if (LONG rc = WriteUninstallEntry()) {
+            ShowMessage(110, static_cast<int>(rc));
+            result = 0;
+        }
+    }
     if (result == 1) {
-        if (!IsUninstallEntryPresent()) WriteUninstallEntry();
         m_ctlStatus.SetWindowText(LoadText(536));
         m_ctlProgress.SetPos(100);
         ShowMessage(127, 0);

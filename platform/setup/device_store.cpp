@@ -74,7 +74,9 @@ LSTATUS SetText(HKEY key, const char16_t* name, DWORD type, const std::u16string
                           static_cast<DWORD>((data.size() + 1) * 2));
 }
 
+// The device's key and its values are one save.
 bool WriteEnumKey(const DeviceRecord& d, const GUID& guid) {
+    sim::RegistryBatch batch;
     HKEY key = nullptr;
     std::u16string path = kEnumKey + FromAnsi(d.instanceId);
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
@@ -86,8 +88,8 @@ bool WriteEnumKey(const DeviceRecord& d, const GUID& guid) {
     LSTATUS a = SetText(key, u"HardwareID", REG_MULTI_SZ, ids);
     LSTATUS b = SetText(key, u"Class", REG_SZ, FromAnsi(d.setupClass));
     LSTATUS c = SetText(key, u"ClassGUID", REG_SZ, FromAnsi(GuidText(guid)));
-    LSTATUS closed = RegCloseKey(key);
-    return a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS && closed == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return batch.Commit() == ERROR_SUCCESS && a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS;
 }
 
 json ReadLocked() {

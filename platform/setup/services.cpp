@@ -88,6 +88,8 @@ BOOL CloseServiceHandle(SC_HANDLE handle) {
 bool qx::setup::AddService(const char* name, const char* imagePath) {
     std::u16string wname = qx::core::FromAnsi(name);
     if (wname.empty() || wname.find(u'\\') != std::u16string::npos) return false;
+    // The service's key and its image path are one save.
+    qx::sim::RegistryBatch batch;
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyOf(wname).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
@@ -95,7 +97,8 @@ bool qx::setup::AddService(const char* name, const char* imagePath) {
     std::u16string path = qx::core::FromAnsi(imagePath);
     LSTATUS set = RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                  static_cast<DWORD>((path.size() + 1) * 2));
-    return RegCloseKey(key) == ERROR_SUCCESS && set == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return batch.Commit() == ERROR_SUCCESS && set == ERROR_SUCCESS;
 }
 
 std::vector<std::pair<std::string, std::string>> qx::setup::ListServices() {

@@ -1,13 +1,17 @@
 // The registry of the simulated machine. The tree lives in memory and is
-// written to registry.json in the machine's root once per batch of changes:
-// when a key handle that changed something is closed (unless a
-// RegistryBatch holds the saves back), on RegFlushKey, at the end of a
-// RegistryBatch, and when the machine goes. Writing a value as it already
-// stands changes nothing and saves nothing. A save replaces the file whole
-// (rootfiles.h), so a failed save keeps the old file; it runs under the
+// written to registry.json in the machine's root by every call that changes
+// it, before the call returns, unless a RegistryBatch holds the saves back
+// to its end; RegFlushKey saves too, and so does the machine when it goes.
+// Writing a value as it already stands changes nothing and saves nothing. A
+// save replaces the file whole (rootfiles.h), so a failed save keeps the old
+// file; the call (or the batch's commit) then answers the save's error and
+// the unsaved changes are dropped: the tree returns to the file as saved, so
+// nothing a program was told failed turns up later. A save runs under the
 // machine's lock and, when another run saved since this one read the file,
 // reads it again and applies this run's changes (kept in a journal) to it,
-// so two runs on one machine lose none of each other's changes. The file is
+// so two runs on one machine lose none of each other's changes; a change to
+// a key that the other run deleted meanwhile is not applied, so a deleted
+// key does not come back. The file is
 // read again whenever another run changed it (unless this run holds unsaved
 // changes), so separate program runs on one machine see the same data. A
 // file that cannot be read as a registry is reported and left alone: the
@@ -98,7 +102,6 @@ struct Location {
 struct OpenKey {
     Location loc;
     REGSAM access = 0;
-    bool wrote = false;  // something was changed through this handle
     // The key, as last found; good while the registry's generation stays.
     Key* key = nullptr;
     uint64_t generation = 0;
@@ -111,6 +114,7 @@ struct Change {
     std::vector<std::u16string> path;   // folded
     std::vector<std::u16string> names;  // the keys' names as kept, for making them
     Value value;                        // the value set, or the name of the one deleted
+    size_t existed = 0;                 // kCreateKey: how many keys of the path were there already
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -321,12 +325,36 @@ public:
     // Why the registry refuses calls (ERROR_SUCCESS when it does not).
     LSTATUS Fault() const { return fault_; }
 
-    // Notes a change made through `handle` (null for a root key); the
-    // journal keeps it to be applied again should another run save first.
-    void Changed(OpenKey* handle, Change change) {
+    // Notes a change; the journal keeps it to be applied again should
+    // another run save first. Outside a batch the change is saved at once:
+    // the answer is the save's error, and a change that could not be saved
+    // is gone again.
+    LSTATUS Changed(Change change) {
         dirty_ = true;
-        if (handle) handle->wrote = true;
         journal_.push_back(std::move(change));
+        return batches == 0 ? SaveOrDrop() : ERROR_SUCCESS;
+    }
+
+    // Saves the unsaved changes. A save that fails drops them and returns
+    // the tree to the file as saved; inside a batch the failure is kept for
+    // the batch's commit, which then drops what came after it as well.
+    LSTATUS SaveOrDrop() {
+        LSTATUS err = SaveIfChanged();
+        if (err != ERROR_SUCCESS) {
+            Drop();
+            if (batches > 0 && batchFailure_ == ERROR_SUCCESS) batchFailure_ = err;
+        }
+        return err;
+    }
+
+    // Ends the outermost batch: saves its changes, or answers the failure
+    // of a save made within it and drops them.
+    LSTATUS CommitBatch() {
+        if (LSTATUS failed = std::exchange(batchFailure_, ERROR_SUCCESS)) {
+            Drop();
+            return failed;
+        }
+        return SaveOrDrop();
     }
 
     // The names of the keys along `loc` as they are kept.
@@ -343,7 +371,7 @@ public:
     // Writes the tree when it holds unsaved changes.
     LSTATUS SaveIfChanged() { return dirty_ ? Save() : ERROR_SUCCESS; }
 
-    // Open RegistryBatch objects; closing a handle saves only when none is.
+    // Open RegistryBatch objects; a change saves at once only when none is.
     int batches = 0;
     // Counts the removals of keys (deletion, reading the file anew): keys
     // found before another removal may be gone.
@@ -481,15 +509,18 @@ private:
         }
     }
 
-    // Applies one change of the journal to a tree read anew.
+    // Applies one change of the journal to a tree read anew. Only the keys
+    // this run created are made again, and only below the keys they were
+    // made in: a change to a key another run deleted meanwhile is dropped,
+    // so the deleted key does not come back.
     static void Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
         Key* key = roots[change.root].get();
-        const bool make = change.kind == Change::kCreateKey || change.kind == Change::kSetValue;
+        const size_t made = change.kind == Change::kCreateKey ? change.existed : change.path.size();
         Key* parent = nullptr;
         for (size_t i = 0; i < change.path.size(); ++i) {
             auto it = key->children.find(change.path[i]);
             if (it == key->children.end()) {
-                if (!make) return;  // gone already
+                if (i < made) return;  // gone meanwhile
                 auto child = std::make_unique<Key>();
                 child->name = change.names[i];
                 it = key->children.emplace(change.path[i], std::move(child)).first;
@@ -513,6 +544,22 @@ private:
         }
     }
 
+    // Forgets the changes not saved and reads the file as it stands.
+    void Drop() {
+        journal_.clear();
+        dirty_ = false;
+        checked_ = false;
+        if (!Stamp()) {  // no file: the empty registry
+            for (int r = 0; r < kRootCount; ++r) {
+                roots_[r] = std::make_unique<Key>();
+                roots_[r]->name = kRootNames[r];
+            }
+            ++generation;
+            return;
+        }
+        LoadIfChanged();
+    }
+
     void Refuse(const std::string& why) {
         fault_ = ERROR_BADDB;
         std::fprintf(stderr, "registry: %s: %s; the registry is not loaded and the file is left as it is\n",
@@ -527,6 +574,7 @@ private:
     bool dirty_ = false;    // changes not yet saved
     size_t savedSize_ = 0;  // the length of the file last saved
     LSTATUS fault_ = ERROR_SUCCESS;
+    LSTATUS batchFailure_ = ERROR_SUCCESS;  // a save that failed within the open batch
     FileStamp stamp_{};
 };
 
@@ -659,7 +707,7 @@ LSTATUS RegistryBatch::Commit() {
     RegistryState* state = std::exchange(state_, nullptr);
     if (--state->batches > 0) return ERROR_SUCCESS;
     if (LSTATUS fault = state->Fault()) return fault;
-    return state->SaveIfChanged();
+    return state->CommitBatch();
 }
 
 std::size_t OpenRegistryKeyCount() {
@@ -732,12 +780,13 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             key->children[loc.path[i]] = std::move(child);
             key = next;
         }
-        s.state->Changed(s.handle, Change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}});
+        Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, firstMissing};
+        if (LSTATUS err = s.state->Changed(std::move(change))) return err;
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
     }
     if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *phkResult = s.state->AddHandle(OpenKey{loc, access, creating});
+    *phkResult = s.state->AddHandle(OpenKey{loc, access});
     return ERROR_SUCCESS;
 }
 
@@ -777,8 +826,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     value->type = dwType;
     value->data.assign(lpData, lpData + cbData);
     value->text.clear();
-    s.state->Changed(s.handle, Change{Change::kSetValue, s.loc->root, s.loc->path, s.state->NamesAlong(*s.loc), *value});
-    return ERROR_SUCCESS;
+    return s.state->Changed(Change{Change::kSetValue, s.loc->root, s.loc->path, {}, *value});
 }
 
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
@@ -835,8 +883,7 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     Location parentLoc{loc.root, {loc.path.begin(), loc.path.end() - 1}};
     s.state->Find(parentLoc)->children.erase(loc.path.back());
     ++s.state->generation;
-    s.state->Changed(s.handle, Change{Change::kDeleteKey, loc.root, loc.path, {}, {}});
-    return ERROR_SUCCESS;
+    return s.state->Changed(Change{Change::kDeleteKey, loc.root, loc.path, {}, {}});
 }
 
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
@@ -847,8 +894,7 @@ LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     if (it == key->values.end()) return ERROR_FILE_NOT_FOUND;
     Change change{Change::kDeleteValue, s.loc->root, s.loc->path, {}, Value{it->name, REG_NONE, {}, {}}};
     key->values.erase(it);
-    s.state->Changed(s.handle, std::move(change));
-    return ERROR_SUCCESS;
+    return s.state->Changed(std::move(change));
 }
 
 LSTATUS RegCloseKey(HKEY hKey) {
@@ -857,11 +903,8 @@ LSTATUS RegCloseKey(HKEY hKey) {
     if (!s.state) return ERROR_INVALID_HANDLE;
     auto it = s.state->handles.find(reinterpret_cast<uintptr_t>(hKey));
     if (it == s.state->handles.end()) return ERROR_INVALID_HANDLE;
-    bool wrote = it->second.wrote;
     s.state->handles.erase(it);
-    // Closing a handle that changed something ends a batch of changes,
-    // unless a RegistryBatch is open.
-    return wrote && s.state->batches == 0 ? s.state->SaveIfChanged() : ERROR_SUCCESS;
+    return ERROR_SUCCESS;
 }
 
 LSTATUS RegFlushKey(HKEY hKey) {
@@ -870,5 +913,5 @@ LSTATUS RegFlushKey(HKEY hKey) {
     REGSAM access = 0;
     const Location* loc = s.Resolve(hKey, access);
     if (!loc) return ERROR_INVALID_HANDLE;
-    return s.state->SaveIfChanged();
+    return s.state->SaveOrDrop();
 }

@@ -91,9 +91,11 @@ LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcc
 LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey);
 LSTATUS RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-// Closing a handle through which something was changed saves the registry
-// file, as RegFlushKey does; either answers the save's error (for example
-// ERROR_DISK_FULL), and the changes stay to be saved again.
+// Every call that changes the registry (creating or deleting a key, setting
+// or deleting a value) saves the registry file before it returns, unless a
+// RegistryBatch is open, and answers the save's error (for example
+// ERROR_DISK_FULL); a change whose save failed is not kept: the registry is
+// then as the file holds it. RegFlushKey saves what a batch holds so far.
 LSTATUS RegCloseKey(HKEY hKey);
 LSTATUS RegFlushKey(HKEY hKey);
 
@@ -111,9 +113,11 @@ class RegistryState;
 
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once
-// by Commit, which answers the save's error (for example ERROR_DISK_FULL;
-// the changes then stay to be saved again), or when the batch ends without
-// it. Batches nest; only the outermost one saves. A batch ends before its
+// by Commit, which answers the save's error (for example ERROR_DISK_FULL),
+// or when the batch ends without it. A batch whose save fails is dropped
+// whole: the registry is then as the file holds it, and the calls within
+// it stay answered as they were. Batches nest; only the outermost one saves,
+// and only its Commit answers the save's error. A batch ends before its
 // machine does.
 class RegistryBatch {
 public:

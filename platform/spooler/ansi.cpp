@@ -131,10 +131,10 @@ std::optional<MonitorSetup> FindMonitor(const std::u16string& name) {
     return std::nullopt;
 }
 
-// Deletes a key below HKLM with everything below it.
-void DeleteTree(const std::u16string& path) {
+// Deletes a key below HKLM with everything below it; answers the first error.
+LSTATUS DeleteTree(const std::u16string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    if (LSTATUS err = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key)) return err;
     std::vector<std::u16string> children;
     WCHAR buf[256];
     for (DWORD i = 0;; ++i) {
@@ -143,8 +143,26 @@ void DeleteTree(const std::u16string& path) {
         children.emplace_back(buf, cch);
     }
     RegCloseKey(key);
-    for (const auto& c : children) DeleteTree(path + u"\\" + c);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+    for (const auto& c : children)
+        if (LSTATUS err = DeleteTree(path + u"\\" + c)) return err;
+    return RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+}
+
+// A change of the spooler's keys is one save: the call succeeds only when
+// the registry file took the change, and otherwise fails with the save's
+// error (for example ERROR_DISK_FULL) and keeps nothing of it.
+BOOL Stored(qx::sim::RegistryBatch& batch, BOOL done) {
+    if (LSTATUS err = batch.Commit()) return Fail(static_cast<DWORD>(err));
+    return done;
+}
+
+// Deletes a key tree as one save.
+BOOL DeleteStored(const std::u16string& path) {
+    qx::sim::RegistryBatch batch;
+    LSTATUS err = DeleteTree(path);
+    LSTATUS saved = batch.Commit();
+    if (err == ERROR_SUCCESS) err = saved;
+    return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
 }
 
 std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
@@ -200,8 +218,8 @@ BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
     if (!PortKnown(port)) return Fail(ERROR_UNKNOWN_PORT);
     p->port = port;
     p->driverDirectory.clear();
-    if (!AddTestPrinter(*p)) return Fail(ERROR_ACCESS_DENIED);
-    return TRUE;
+    qx::sim::RegistryBatch batch;
+    return Stored(batch, AddTestPrinter(*p) ? TRUE : Fail(ERROR_ACCESS_DENIED));
 }
 
 namespace {
@@ -262,11 +280,14 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     p.shareName = Arg(info.pShareName);
     p.comment = Arg(info.pComment);
     p.location = Arg(info.pLocation);
+    // The printer and what its driver stores for it are one save.
+    qx::sim::RegistryBatch batch;
     if (!AddTestPrinter(p)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
     InitializeThroughDriver(p.name, p.driverName);
+    if (!Stored(batch, TRUE)) return nullptr;
     PrinterHandle handle;
     handle.printer = p.name;
     handle.access = PRINTER_ALL_ACCESS;
@@ -278,7 +299,7 @@ BOOL DeletePrinter(HANDLE hPrinter) {
     if (!Running()) return FALSE;
     auto p = PrinterOfHandle(hPrinter);
     if (!p) return FALSE;
-    DeleteTree(std::u16string(kPrintersKey) + u"\\" + p->name);
+    if (!DeleteStored(std::u16string(kPrintersKey) + u"\\" + p->name)) return FALSE;
     DeleteUserDevmode(p->name);
     return TRUE;
 }
@@ -322,8 +343,8 @@ BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCop
             }
         }
     }
-    if (!AddTestDriver(d)) return Fail(ERROR_ACCESS_DENIED);
-    return TRUE;
+    qx::sim::RegistryBatch batch;
+    return Stored(batch, AddTestDriver(d) ? TRUE : Fail(ERROR_ACCESS_DENIED));
 }
 
 BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
@@ -333,8 +354,7 @@ BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
     if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     for (const auto& p : ListPrinters())
         if (FoldName(p.driverName) == FoldName(d->name)) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
-    DeleteTree(std::u16string(DriversKey()) + u"\\" + d->name);
-    return TRUE;
+    return DeleteStored(std::u16string(DriversKey()) + u"\\" + d->name);
 }
 
 BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
@@ -368,8 +388,8 @@ BOOL AddMonitorA(LPSTR, DWORD Level, LPBYTE pMonitors) {
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return Fail(ERROR_MOD_NOT_FOUND);
     if (FindMonitor(m.name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
-    if (!AddTestMonitor(m)) return Fail(ERROR_ACCESS_DENIED);
-    return TRUE;
+    qx::sim::RegistryBatch batch;
+    return Stored(batch, AddTestMonitor(m) ? TRUE : Fail(ERROR_ACCESS_DENIED));
 }
 
 BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
@@ -386,8 +406,7 @@ BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
                 return Fail(ERROR_PRINT_MONITOR_IN_USE);
     for (const auto& driver : ListDrivers())
         if (FoldName(driver.monitorName) == FoldName(m->name)) return Fail(ERROR_BUSY);
-    DeleteTree(std::u16string(kMonitorsKey) + u"\\" + m->name);
-    return TRUE;
+    return DeleteStored(std::u16string(kMonitorsKey) + u"\\" + m->name);
 }
 
 BOOL EnumMonitorsA(LPSTR, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
@@ -432,7 +451,8 @@ BOOL AddPortA(LPSTR, HWND hWnd, LPSTR pMonitorName) {
     if (!m) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
     PortMonitorUi ui = FindPortMonitorUi(PortMonitorKind(m->dll));
     if (!ui) return Fail(ERROR_NOT_SUPPORTED);
-    return ui(hWnd, m->name, m->dll);
+    qx::sim::RegistryBatch batch;
+    return Stored(batch, ui(hWnd, m->name, m->dll));
 }
 
 BOOL DeletePortA(LPSTR, HWND, LPSTR pPortName) {
@@ -441,8 +461,7 @@ BOOL DeletePortA(LPSTR, HWND, LPSTR pPortName) {
     for (const auto& p : ListPorts()) {
         if (FoldName(p.name) != FoldName(name)) continue;
         if (p.monitor == kLocalPortMonitor) return Fail(ERROR_ACCESS_DENIED);
-        DeleteTree(std::u16string(kMonitorsKey) + u"\\" + p.monitor + u"\\Ports\\" + p.name);
-        return TRUE;
+        return DeleteStored(std::u16string(kMonitorsKey) + u"\\" + p.monitor + u"\\Ports\\" + p.name);
     }
     return Fail(ERROR_UNKNOWN_PORT);
 }

@@ -75,13 +75,16 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pDa
     if (!(t.access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
     if (!pData && cbData) return ERROR_INVALID_PARAMETER;
     if (t.fault != ERROR_SUCCESS) return t.fault;
-    OpenedKey key;
-    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, PrinterDataKey(t.printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                 nullptr, &key.h, nullptr);
-    if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-    rc = RegSetValueExW(key.h, pValueName, 0, Type, pData, cbData);
-    // Closing the key saves the change; a failed save (a full disk) is the answer.
-    LSTATUS closed = RegCloseKey(key.h);
-    key.h = nullptr;
-    return static_cast<DWORD>(rc != ERROR_SUCCESS ? rc : closed);
+    // The key and the value are one save; a failed save (a full disk) is
+    // the answer, and then neither is kept.
+    qx::sim::RegistryBatch batch;
+    LSTATUS rc;
+    {
+        OpenedKey key;
+        rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, PrinterDataKey(t.printer).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                             nullptr, &key.h, nullptr);
+        if (rc == ERROR_SUCCESS) rc = RegSetValueExW(key.h, pValueName, 0, Type, pData, cbData);
+    }
+    LSTATUS saved = batch.Commit();
+    return static_cast<DWORD>(rc != ERROR_SUCCESS ? rc : saved);
 }

@@ -630,7 +630,13 @@ FileReplacements BuiltDriverModules(const std::filesystem::path& folder) {
 
 std::string Setup(const json& d, const std::filesystem::path& baseDir, const FileReplacements& replacements) {
     try {
-        return SetupChecked(d, baseDir, replacements);
+        // The machine's keys are saved once, at the end.
+        qx::sim::RegistryBatch batch;
+        std::string error = SetupChecked(d, baseDir, replacements);
+        LSTATUS saved = batch.Commit();
+        if (error.empty() && saved != ERROR_SUCCESS)
+            error = "the registry cannot be saved (error " + std::to_string(saved) + ")";
+        return error;
     } catch (const DescriptionError& e) {
         return e.what();
     } catch (const nlohmann::json::exception&) {

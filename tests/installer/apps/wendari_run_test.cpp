@@ -47,10 +47,12 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
     // Runs wendari with a script; answers the exit status and the transcript.
-    int Wendari(const std::string& script, const std::string& words, std::vector<json>& transcript) {
+    // `env` sets variables for the run ("NAME=value ...").
+    int Wendari(const std::string& script, const std::string& words, std::vector<json>& transcript,
+                const std::string& env = "") {
         std::ofstream(dir_ / "script.json") << script;
         std::filesystem::remove(dir_ / "t.jsonl");
-        std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
+        std::string command = env + " QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
                               " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
                               "/wendari --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
         int status = Run(command);
@@ -134,6 +136,35 @@ TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
     json removed = before;
     PutFile(removed, "C:\\Windows\\System32\\KPXAPI32.DLL", libraryEntry);
     EXPECT_EQ(Normalised(Dump()), Normalised(removed));
+}
+
+// With the disk filling at each write of the install in turn (the Uninstall
+// entry's save among them), the completion message never comes without the
+// entry stored.
+TEST_F(WendariRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutTheEntry) {
+    const std::string script = R"([
+        {"dialog": 132, "do": [{"click": 1}]},
+        {"dialog": 155, "do": [{"click": 1}]},
+        {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
+    ])";
+    const std::string entry = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN_APP";
+    bool completed = false;
+    for (int writes = 0; writes < 50 && !completed; ++writes) {
+        SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+        std::filesystem::remove_all(dir_ / "m");
+        Machine("windows7.json");
+        std::vector<json> t;
+        const int status = Wendari(script, "", t, "QX_FAIL_WRITES_AFTER=" + std::to_string(writes));
+        completed = false;
+        for (const json& e : t)
+            if (e.value("event", "") == "messagebox" &&
+                e["text"].get<std::string>().find("インストールが完了しました") != std::string::npos)
+                completed = status == 0;
+        if (completed) {
+            EXPECT_TRUE(Dump()["registry"].contains(entry));
+        }
+    }
+    EXPECT_TRUE(completed);
 }
 
 TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {

@@ -54,7 +54,7 @@ protected:
                const std::string& options = "") {
         std::ofstream(dir_ / "script.json") << script.dump();
         std::filesystem::remove(dir_ / "t.jsonl");
-        std::string command = "QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
+        std::string command = env_ + " QX_UI_SCRIPT=" + (dir_ / "script.json").string() +
                               " QX_UI_TRANSCRIPT=" + (dir_ / "t.jsonl").string() + " " + QX_BIN_DIR +
                               "/denvik --root " + (dir_ / "m").string() + " --virtual-clock " + options + " -- " + words;
         int status = Run(command);
@@ -83,4 +83,5 @@ protected:
         return nullptr;
     }
     std::filesystem::path dir_;
+    std::string env_;  // variables set for the runs of denvik ("NAME=value ...")
 };

@@ -327,6 +327,50 @@ TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
     EXPECT_EQ(Launches(d), json({"stop spooler", "start spooler"}));
 }
 
+// With the disk filling at some write of the install (the registry's saves
+// among them), the run never shows the completion message and ends with 0
+// unless the printer and the Uninstall entry are stored: a printer value or
+// an entry that cannot be saved is said instead. The smallest number of
+// writes that lets the install complete is searched for, and the runs just
+// short of it, whose last saves fail, are looked at too.
+TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrinterAndEntry) {
+    const json machine = ExampleMachine("windows8.json");
+    json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
+    ])");
+    // Answers whether the run with `writes` writes of room reported completion.
+    auto completes = [&](int writes) {
+        SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+        std::filesystem::remove_all(dir_ / "m");
+        Machine(machine);
+        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+        std::vector<json> t;
+        const int status = Denvik(install, "I9", t);
+        env_.clear();
+        const bool claimed = status == 0 && Entry(t, "messagebox", "New printer settings saved.");
+        const json d = DumpJson();
+        if (claimed) {
+            EXPECT_NE(Find(d["printers"], "Label 1"), nullptr);
+            EXPECT_TRUE(d["registry"]
+                            .value(std::string(kPrinters) + "Label 1\\PrinterDriverData", json::object())
+                            .contains("SyncPrint"));
+            EXPECT_TRUE(d["registry"].contains(kUninstallKey));
+        }
+        return claimed;
+    };
+    EXPECT_FALSE(completes(0));
+    int low = 0, high = 1000;  // no completion with `low` writes, completion with `high`
+    ASSERT_TRUE(completes(high));
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (completes(mid) ? high : low) = mid;
+    }
+    for (int writes = high - 2; writes > 0 && writes >= high - 4; --writes) EXPECT_FALSE(completes(writes));
+}
+
 TEST_F(SequencesRunTest, UsbInterfaceOffersThePackageToThePresentPrinter) {
     json machine = ExampleMachine("windows8.json");
     machine["devices"] = json::parse(R"([

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace fs = std::filesystem;
@@ -69,67 +70,126 @@ LSTATUS OnAFullDisk(const std::function<LSTATUS()>& save) {
     return result;
 }
 
-TEST(RegistryFile, SavedOncePerBatchAndAtExitWithoutIndentation) {
+// Every change outside a batch is in the file when its call returns, even
+// through a root key with no handle to close; the file is not indented.
+TEST(RegistryFile, EveryChangeIsSavedBeforeItsCallReturns) {
     RootDir root;
     {
         qx::sim::SimSystem sys(root.path);
         sys.MakeCurrent();
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Batch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Each", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
-        for (DWORD i = 0; i < 3; ++i) ASSERT_EQ(SetDword(key, (u"V" + std::u16string(1, u'0' + i)).c_str(), i), 0);
-        EXPECT_FALSE(fs::exists(root.File())) << "saved before the batch ended";
+        EXPECT_NE(ReadAll(root.File()).find("\"Each\""), std::string::npos);
+        for (DWORD i = 0; i < 3; ++i) {
+            const std::u16string name = u"V" + std::u16string(1, u'0' + i);
+            ASSERT_EQ(SetDword(key, name.c_str(), i), 0);
+            EXPECT_NE(ReadAll(root.File()).find("\"V" + std::to_string(i) + "\""), std::string::npos);
+        }
         ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-        std::string saved = ReadAll(root.File());
-        EXPECT_NE(saved.find("\"V2\""), std::string::npos);
-        EXPECT_EQ(saved.find('\n'), std::string::npos) << "indented";
-
-        // A change through a root key with no handle to close is saved when
-        // the machine goes.
-        ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"AtExit", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\7\0\0\0"), 4),
+        ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"Root", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\7\0\0\0"), 4),
                   ERROR_SUCCESS);
-        EXPECT_EQ(ReadAll(root.File()), saved);
+        const std::string saved = ReadAll(root.File());
+        EXPECT_NE(saved.find("\"Root\""), std::string::npos);
+        EXPECT_EQ(saved.find('\n'), std::string::npos) << "indented";
     }
     qx::sim::SimSystem again(root.path);
     again.MakeCurrent();
-    EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch", u"V2"), 2u);
-    EXPECT_EQ(ReadDword(u"", u"AtExit"), 7u);
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Each", u"V2"), 2u);
+    EXPECT_EQ(ReadDword(u"", u"Root"), 7u);
 }
 
-// A full disk (here: a file size limit) fails the save: the caller hears
-// ERROR_DISK_FULL, the old file stays whole, and the change is saved later.
-TEST(RegistryFile, FailedSaveKeepsTheOldFileAndReportsDiskFull) {
+// On a full disk each changing call answers ERROR_DISK_FULL, the old file
+// stays byte for byte with nothing beside it, and the change is not kept:
+// neither this run nor a later one sees it, and with room again the same
+// call goes through.
+TEST(RegistryFile, AChangeThatCannotBeSavedFailsAndIsNotKept) {
     RootDir root;
     qx::sim::SimSystem sys(root.path);
     sys.MakeCurrent();
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full\\Leaf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, u"Old", 1), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    const std::string before = ReadAll(root.File());
 
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-    ASSERT_EQ(SetDword(key, u"New", 2), ERROR_SUCCESS);
-    LSTATUS closed = OnAFullDisk([&] { return RegCloseKey(key); });
-
-    EXPECT_EQ(closed, LSTATUS(ERROR_DISK_FULL));
-    EXPECT_EQ(ReadAll(root.File()), before);
-    for (const auto& entry : fs::directory_iterator(root.path))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
-
-    ASSERT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
-    qx::sim::SimSystem other(root.path);
-    other.MakeCurrent();
-    EXPECT_EQ(ReadDword(u"SOFTWARE\\Full", u"New"), 2u);
+    // Each change, and how the registry shows it: 1 when it was made.
+    struct Case {
+        const char* what;
+        std::function<LSTATUS()> change;
+        std::function<bool()> made;
+    };
+    auto keyExists = [](const char16_t* path) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+        RegCloseKey(k);
+        return true;
+    };
+    auto onLeaf = [](const std::function<LSTATUS(HKEY)>& act) {
+        HKEY k = nullptr;
+        LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full\\Leaf", 0, KEY_ALL_ACCESS, &k);
+        if (rc == ERROR_SUCCESS) rc = act(k);
+        RegCloseKey(k);
+        return rc;
+    };
+    const Case cases[] = {
+        {"set a new value", [&] { return onLeaf([](HKEY k) { return SetDword(k, u"New", 2); }); },
+         [] { return ReadDword(u"SOFTWARE\\Full\\Leaf", u"New") == 2; }},
+        {"change a value", [&] { return onLeaf([](HKEY k) { return SetDword(k, u"Old", 3); }); },
+         [] { return ReadDword(u"SOFTWARE\\Full\\Leaf", u"Old") == 3; }},
+        {"delete a value", [&] { return onLeaf([](HKEY k) { return RegDeleteValueW(k, u"Old"); }); },
+         [] { return ReadDword(u"SOFTWARE\\Full\\Leaf", u"Old") == 0xFFFFFFFF; }},
+        {"create keys",
+         [] {
+             HKEY k = reinterpret_cast<HKEY>(1);
+             LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full\\New\\Deeper", 0, nullptr, 0,
+                                          KEY_ALL_ACCESS, nullptr, &k, nullptr);
+             if (rc == ERROR_SUCCESS) RegCloseKey(k);
+             else EXPECT_EQ(k, nullptr);
+             return rc;
+         },
+         [&] { return keyExists(u"SOFTWARE\\Full\\New"); }},
+        {"delete a key", [] { return RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Full\\Leaf"); },
+         [&] { return !keyExists(u"SOFTWARE\\Full\\Leaf"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadAll(root.File());
+        qx::sim::ResetWriteFailures();
+        qx::sim::FailWritesAfter(0);
+        EXPECT_EQ(c.change(), LSTATUS(ERROR_DISK_FULL));
+        qx::sim::ResetWriteFailures();
+        EXPECT_FALSE(c.made());
+        EXPECT_EQ(ReadAll(root.File()), before);
+        for (const auto& entry : fs::directory_iterator(root.path))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        {
+            qx::sim::SimSystem other(root.path);
+            other.MakeCurrent();
+            EXPECT_FALSE(c.made()) << "a later run sees it";
+        }
+        sys.MakeCurrent();
+        // Nothing of it is saved by a later change either.
+        ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"Later", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\1\0\0\0"), 4),
+                  ERROR_SUCCESS);
+        RegDeleteValueW(HKEY_LOCAL_MACHINE, u"Later");
+        EXPECT_FALSE(c.made());
+    }
+    // With room, the same changes go through.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.change(), ERROR_SUCCESS);
+        EXPECT_TRUE(c.made());
+    }
 }
 
-// A RegistryBatch holds every save back until it commits: handles closed
+// A RegistryBatch holds every save back until it commits: changes made
 // meanwhile save nothing, an inner batch leaves the saving to the outer one,
-// Commit saves once and answers the save's error, and a batch that ends
-// without committing still saves. Writing a value as it stands saves nothing.
+// Commit saves once, and a batch that ends without committing still saves.
+// A commit that fails answers the save's error and keeps none of the batch.
+// Writing a value as it stands saves nothing.
 TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
     RootDir root;
     auto inode = [&] {
@@ -177,6 +237,7 @@ TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
             addKey(u"SOFTWARE\\Batch\\C");
             EXPECT_EQ(OnAFullDisk([&] { return batch.Commit(); }), LSTATUS(ERROR_DISK_FULL));
             EXPECT_EQ(ReadAll(root.File()), before);
+            EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch\\C", u"V"), 0xFFFFFFFFu);
         }
         {
             qx::sim::RegistryBatch uncommitted;
@@ -185,7 +246,8 @@ TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
     }
     qx::sim::SimSystem again(root.path);
     again.MakeCurrent();
-    for (const char16_t* path : {u"SOFTWARE\\Batch\\C", u"SOFTWARE\\Batch\\D"}) EXPECT_EQ(ReadDword(path, u"V"), 1u);
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch\\C", u"V"), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch\\D", u"V"), 1u);
 }
 
 // The file is JSON exactly as the JSON library writes it: read and written

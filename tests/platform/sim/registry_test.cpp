@@ -342,6 +342,46 @@ TEST_F(Registry, AnsiFormsConvertThroughCodePage932) {
 
 namespace {
 
+// A run that holds changes in a batch while another run deletes their key:
+// when the batch is saved, the deleted key stays deleted (neither a value
+// set in it nor a key made below it brings it back), while a key the batch
+// made itself and a change elsewhere land.
+TEST(RegistryPersistence, ABatchDoesNotBringBackAKeyAnotherRunDeleted) {
+    auto root = FreshRoot();
+    {
+        qx::sim::SimSystem a(root), b(root);
+        WriteDword(a, u"SOFTWARE\\Printers\\Gone\\Data", 1);
+        WriteDword(a, u"SOFTWARE\\Printers\\Kept", 1);
+        {
+            qx::sim::RegistryBatch batch;
+            WriteDword(a, u"SOFTWARE\\Printers\\Gone\\Data", 2);
+            WriteDword(a, u"SOFTWARE\\Printers\\Gone\\Made", 3);
+            WriteDword(a, u"SOFTWARE\\Printers\\Kept", 4);
+            WriteDword(a, u"SOFTWARE\\Printers\\New\\Below", 5);
+
+            b.MakeCurrent();
+            ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Gone\\Data"), ERROR_SUCCESS);
+            ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Gone"), ERROR_SUCCESS);
+            a.MakeCurrent();
+            ASSERT_EQ(batch.Commit(), ERROR_SUCCESS);
+        }
+    }
+    qx::sim::SimSystem again(root);
+    again.MakeCurrent();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Gone", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    const std::pair<const char16_t*, DWORD> landed[] = {{u"SOFTWARE\\Printers\\Kept", 4},
+                                                          {u"SOFTWARE\\Printers\\New\\Below", 5}};
+    for (const auto& [path, expected] : landed) {
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD value = 0, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+        EXPECT_EQ(value, expected);
+        RegCloseKey(key);
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST(RegistryThreads, ConcurrentWritersAllLand) {
     qx::sim::TempSimSystem sys;
     constexpr int kThreads = 4, kValues = 20;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -12,10 +16,18 @@
 #include "platform/sim/files.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class SpoolerAnsiTest : public ::testing::Test {
 protected:
@@ -276,4 +288,99 @@ TEST_F(SpoolerAnsiTest, ANewPrinterIsInitialisedByItsDriversModule) {
     ClosePrinter(b);
     qx::core::ResetModules();
     qx::core::UnregisterModule(u"QXDRV1.DLL");
+}
+
+// Each call that changes printers, drivers, monitors or ports is stored
+// before it returns: on a full disk it fails with ERROR_DISK_FULL, the
+// registry file stays byte for byte and the spooler shows nothing of the
+// change; with room again the same call goes through.
+TEST_F(SpoolerAnsiTest, AChangeThatCannotBeStoredFailsAndLeavesNothing) {
+    File("C:\\Windows\\System32\\QXLMNT.DLL", "QX fake language monitor\n");
+    char lm[] = "ZEPA LM", lm2[] = "ZEPA LM2", dll[] = "QXLMNT.DLL", unused[] = "Unused", port[] = "QXLM_001:";
+    MONITOR_INFO_2A monitor{lm, nullptr, dll};
+    ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
+    ASSERT_TRUE(qx::spooler::AddTestPort({u"QXLM_001:", u"ZEPA LM", u"ZEPA LM"}));
+    qx::spooler::DriverSetup spare;
+    spare.name = u"Unused";
+    spare.driverPath = u"QXDRV.DLL";
+    ASSERT_TRUE(qx::spooler::AddTestDriver(spare));
+    HANDLE old = Add("Old");
+    ASSERT_NE(old, nullptr);
+
+    // What the spooler shows of printers, drivers, monitors and ports.
+    auto shown = [] {
+        std::u16string all;
+        for (const auto& p : qx::spooler::ListPrinters()) all += p.name + u"@" + p.port + u";";
+        for (const auto& d : qx::spooler::ListDrivers()) all += d.name + u";";
+        for (const auto& m : qx::spooler::ListMonitors()) all += m.name + u";";
+        for (const auto& p : qx::spooler::ListPorts()) all += p.name + u";";
+        return all;
+    };
+    auto printerData = [&] {
+        DWORD type = 0, value = 0, needed = 0;
+        char16_t name[] = u"SyncPrint";
+        return GetPrinterDataW(old, name, &type, reinterpret_cast<LPBYTE>(&value), 4, &needed) == ERROR_SUCCESS;
+    };
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+    };
+    const Case cases[] = {
+        {"AddPrinterA",
+         [&] {
+             HANDLE h = Add("New");
+             if (h) ClosePrinter(h);
+             return h != nullptr;
+         }},
+        {"SetPrinterA",
+         [&] {
+             PRINTER_INFO_2A info{};
+             info.pPortName = const_cast<LPSTR>("LPT2:");
+             return SetPrinterA(old, 2, reinterpret_cast<LPBYTE>(&info), 0);
+         }},
+        {"SetPrinterDataW",
+         [&] {
+             DWORD zero = 0;
+             char16_t name[] = u"SyncPrint";
+             DWORD rc = SetPrinterDataW(old, name, REG_DWORD, reinterpret_cast<LPBYTE>(&zero), 4);
+             SetLastError(rc);
+             return rc == ERROR_SUCCESS;
+         }},
+        {"AddPrinterDriverExA",
+         [&] {
+             DRIVER_INFO_3A info{};
+             char second[] = "Second", drv[] = "QXDRV.DLL";
+             info.cVersion = 3;
+             info.pName = second;
+             info.pDriverPath = drv;
+             return AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), 0);
+         }},
+        {"DeletePrinterDriverA", [&] { return DeletePrinterDriverA(nullptr, nullptr, unused); }},
+        {"AddMonitorA",
+         [&] {
+             MONITOR_INFO_2A second{lm2, nullptr, dll};
+             return AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&second));
+         }},
+        {"DeletePortA", [&] { return DeletePortA(nullptr, nullptr, port); }},
+        {"DeleteMonitorA", [&] { return DeleteMonitorA(nullptr, nullptr, lm); }},
+        {"DeletePrinter", [&] { return DeletePrinter(old); }},
+    };
+    const fs::path file = machine_->Root() / "registry.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = ReadAll(file);
+        const std::u16string before = shown();
+        const bool hadData = printerData();
+        qx::sim::ResetWriteFailures();
+        qx::sim::FailWritesAfter(0);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        qx::sim::ResetWriteFailures();
+        EXPECT_EQ(ReadAll(file), bytes);
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(printerData(), hadData);
+        EXPECT_TRUE(c.call());
+        EXPECT_NE(ReadAll(file), bytes);
+    }
+    ClosePrinter(old);
 }
