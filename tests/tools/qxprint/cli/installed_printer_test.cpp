@@ -18,8 +18,10 @@ using qxtest::Esc;
 
 class InstalledPrinter : public DenvikProgramTest {
 protected:
-    // What printing preferences keep when a speed is chosen: the printer's
-    // default devmode with that PrintSpeed.
+    // Stands for an administrator's choice of the printer's own settings: its
+    // default devmode with that PrintSpeed, written here directly. What a
+    // user's printing preferences keep, and how a print reads them, runs
+    // through the programs themselves in print_flow_test.cpp.
     void ChoosePrintSpeed(SHORT speed) {
         qx::sim::SimSystem machine(dir_ / "m");
         machine.MakeCurrent();

@@ -1,0 +1,82 @@
+// Install, printing preferences and print as one flow on one machine, each
+// step the program a user runs: the driver installer sets "Label printer"
+// up, qxui's printing preferences choose its settings, qxprint prints.
+// Nothing here writes what one of them stores.
+#include <fstream>
+
+#include "tests/installer/driver/denvik_program.h"
+#include "tests/tools/qxprint/support/qxprint_fixture.h"
+
+namespace {
+
+using qxtest::Esc;
+
+class PrintFlow : public DenvikProgramTest {
+protected:
+    // Printing preferences of "Label printer" answered by `script`; the
+    // exit status.
+    int Preferences(const std::string& script) {
+        std::ofstream(dir_ / "setup.json") << R"({"printer": {"name": "Label printer"}})";
+        std::ofstream(dir_ / "prefs.json") << script;
+        return Run("QX_UI_SCRIPT=" + (dir_ / "prefs.json").string() + " QX_UI_TRANSCRIPT=" +
+                   (dir_ / "prefs.jsonl").string() + " " + QX_BIN_DIR + "/qxui preferences --root " +
+                   (dir_ / "m").string() + " --setup " + (dir_ / "setup.json").string() + " --report " +
+                   (dir_ / "report.json").string());
+    }
+
+    // The stream qxprint writes for a one-fill job of `head` (the job
+    // file's printer and job members); empty when it fails.
+    std::string Print(const std::string& head) {
+        std::ofstream(dir_ / "job.json") << "{" + head + R"(, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
+        std::filesystem::remove(dir_ / "out.kvml");
+        const std::string out = (dir_ / "out.kvml").string();
+        if (Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
+                (dir_ / "m").string() + " -o " + out) != 0)
+            return {};
+        std::ifstream in(out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
+    InstallLabelPrinter();
+    const json installed = DumpJson();
+    const std::string labelPrinter = R"("printer": {"name": "Label printer"})";
+    // The installed printer's own settings: speed row 3 ("4" inches a
+    // second), the first registered paper, 63 x 58 mm (756 x 696 dots).
+    const std::string standard = Esc("CS4"), firstPaper = Esc("A106960756");
+
+    // Cancel keeps the printer as installed, and what it prints.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"cancel": true}]}])"), 0);
+    const json cancelled = DumpJson();
+    for (const char* part : {"printers", "drivers", "ports"})
+        EXPECT_TRUE(cancelled[part] == installed[part]) << part << " changed";
+    std::string s = Print(labelPrinter);
+    EXPECT_NE(s.find(standard), std::string::npos);
+    EXPECT_NE(s.find(firstPaper), std::string::npos);
+
+    // OK with speed row 6 ("8" inches a second on a 305 dpi head) prints
+    // with it next time.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"ok": true}]}])"), 0);
+    s = Print(labelPrinter);
+    EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
+    EXPECT_NE(s.find(firstPaper), std::string::npos);
+
+    // A label chosen in printing preferences, the second registered paper
+    // (107 x 200 mm, cut to the printer's widest and longest label, 1248 x
+    // 2400 dots), stays when a job's devmode names the copies alone.
+    const std::string secondPaper = Esc("A124001248");
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"select": [1005, 1]}, {"ok": true}]}])"), 0);
+    s = Print(labelPrinter + R"(, "job": {"devmode": {"Copies": 2}})");
+    EXPECT_NE(s.find(secondPaper), std::string::npos);
+    EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
+    EXPECT_NE(s.find(Esc("Q2")), std::string::npos);
+
+    // The same on a printer the job file makes beside it, its label chosen
+    // by the job file's printer.devmode.
+    s = Print(R"("printer": {"name": "Second", "devmode": {"PaperID": 259}}, "job": {"devmode": {"Copies": 2}})");
+    EXPECT_NE(s.find(secondPaper), std::string::npos);
+    EXPECT_NE(s.find(Esc("Q2")), std::string::npos);
+}
+
+}  // namespace
