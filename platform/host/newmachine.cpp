@@ -10,8 +10,12 @@ std::string NewMachineNote(const std::filesystem::path& root) {
     // the registry and machine records live beside them.
     for (const char* mark : {"C/Windows", "registry.json", "machine.json"})
         if (std::filesystem::exists(root / mark, ec)) return {};
-    if (std::filesystem::directory_iterator(root, ec) == std::filesystem::directory_iterator()) return {};
-    return "note: " + ShownFolder(root) + " holds files but no machine yet; a new machine is made there";
+    // The machine's lock, taken as a program opens the folder, is no file of
+    // anyone's: a folder holding only it is as good as empty.
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        if (entry.path().filename() != "machine.lock")
+            return "note: " + ShownFolder(root) + " holds files but no machine yet; a new machine is made there";
+    return {};
 }
 
 bool HoldsMachine(const std::filesystem::path& root) {
