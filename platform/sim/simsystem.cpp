@@ -146,14 +146,24 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary) : root_(std::mo
 SimSystem::~SimSystem() {
     SimSystem* self = this;
     g_current.compare_exchange_strong(self, nullptr);
-    // Areas may refer to the system while they go (the registry saves its
-    // last changes under the machine's lock): drop them outside the lock.
-    std::map<std::type_index, std::shared_ptr<void>> states;
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        states.swap(states_);
+    // Areas may use the ones made before them while they go (the registry
+    // saves its last changes under the machine's lock): the last made goes
+    // first, each outside the state lock and while the others can be found.
+    for (;;) {
+        std::shared_ptr<void> last;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            if (made_.empty()) break;
+            last = std::move(made_.back());
+            made_.pop_back();
+            for (auto it = states_.begin(); it != states_.end(); ++it)
+                if (it->second == last) {
+                    states_.erase(it);
+                    break;
+                }
+        }
+        last.reset();
     }
-    states.clear();
 }
 
 SimSystem* SimSystem::Current() { return g_current.load(); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "platform/core/wintypes.h"
 
@@ -59,7 +60,10 @@ public:
     T& State() const {
         std::lock_guard<std::mutex> lock(stateMutex_);
         auto& slot = states_[std::type_index(typeid(T))];
-        if (!slot) slot = std::shared_ptr<void>(std::make_shared<T>(const_cast<SimSystem&>(*this)));
+        if (!slot) {
+            slot = std::shared_ptr<void>(std::make_shared<T>(const_cast<SimSystem&>(*this)));
+            made_.push_back(slot);
+        }
         return *static_cast<T*>(slot.get());
     }
 
@@ -71,6 +75,7 @@ private:
     bool temporary_ = false;
     mutable std::mutex stateMutex_;
     mutable std::map<std::type_index, std::shared_ptr<void>> states_;
+    mutable std::vector<std::shared_ptr<void>> made_;  // the states in the order they were made
 };
 
 // A fresh machine in a new temporary folder (in TMPDIR), current while it
