@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
 #include "platform/sim/registry.h"
+#include "platform/spooler/spooler_state.h"
 #include "platform/spooler/winspool.h"
 #include "tools/qxprint/print/printjob.h"
 #include "tools/qxprint/print/settings_check.h"
@@ -21,13 +22,9 @@ std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name)
     std::u16string n = name;
     if (!OpenPrinterW(n.data(), &probe, nullptr)) return std::nullopt;
     ClosePrinter(probe);
-    auto lower = [](std::u16string s) {
-        for (char16_t& c : s)
-            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-        return s;
-    };
+    const std::u16string folded = qx::spooler::FoldName(name);
     for (qx::spooler::PrinterSetup& p : qx::spooler::ListPrinters())
-        if (lower(p.name) == lower(name)) return p;
+        if (qx::spooler::FoldName(p.name) == folded) return p;
     return std::nullopt;
 }
 
