@@ -669,8 +669,9 @@ bool ParseNameNumber(std::string_view digits, DWORD* value) {
         if (c < '0' || c > '9') return false;
         n = n * 10 + static_cast<unsigned>(c - '0');
     }
+    if (n > 0xFFFFFFFFull) return false;
     *value = static_cast<DWORD>(n);
-    return n <= 0xFFFFFFFFull;
+    return true;
 }
 
 // The writer's process id of `name` when it is a save's copy of the file
