@@ -212,20 +212,28 @@ private:
 };
 
 // The printer's own default devmode (level 8) in place of the one level 2
-// answers, which is a user's printing preferences where they are stored; kept
-// only when it is a whole devmode of the driver.
-void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer) {
+// answers, which is a user's printing preferences where they are stored;
+// taken only when it is a whole devmode of the driver, else (none stored, as
+// after the driver installer) the driver's defaults.
+void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer, const std::u16string& name) {
     DWORD needed = 0;
     GetPrinterW(printer, 8, nullptr, 0, &needed);
     std::vector<BYTE> info(needed);
-    if (needed < sizeof(PRINTER_INFO_8W) || !GetPrinterW(printer, 8, info.data(), needed, &needed)) return;
-    PRINTER_INFO_8W record;
-    std::memcpy(&record, info.data(), sizeof record);
-    if (!record.pDevMode || size_t{record.pDevMode->dmSize} + record.pDevMode->dmDriverExtra != sizeof(DRVDEVMODE))
-        return;
-    DRVDEVMODE own;
-    std::memcpy(&own, record.pDevMode, sizeof own);
-    if (IsValidDevmode(&own.dm)) image->dev = own;
+    PRINTER_INFO_8W record{};
+    if (needed >= sizeof(PRINTER_INFO_8W) && GetPrinterW(printer, 8, info.data(), needed, &needed))
+        std::memcpy(&record, info.data(), sizeof record);
+    if (record.pDevMode && size_t{record.pDevMode->dmSize} + record.pDevMode->dmDriverExtra == sizeof(DRVDEVMODE)) {
+        DRVDEVMODE own;
+        std::memcpy(&own, record.pDevMode, sizeof own);
+        if (IsValidDevmode(&own.dm)) {
+            image->dev = own;
+            return;
+        }
+    }
+    auto defaults = std::make_unique<DEVMODEIMAGE>();
+    SetDefaultDevmode(defaults.get(), printer, name.c_str());
+    image->dev = defaults->dev;
+    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
 }
 
 RunResult SetupFailure(std::string why) {
@@ -246,7 +254,7 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     if (base != SettingsBase::Defaults) {
         // The stored settings, or the driver's defaults where they are not valid.
         ReadDevmode(image.get(), printer, name.c_str());
-        if (base == SettingsBase::Printer) UsePrinterDefault(image.get(), printer);
+        if (base == SettingsBase::Printer) UsePrinterDefault(image.get(), printer, name);
     } else {
         SetDefaultDevmode(image.get(), printer, name.c_str());
         image->dev.ext.Signature = DRVEXTRA_SIGNATURE;

@@ -94,36 +94,40 @@ TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
 }
 
 // printer.devmode on a printer whose user keeps printing preferences is
-// stored as asked, while the job prints the preferences: qxprint says which
-// of its fields they set instead (not those the preferences hold alike, nor
-// those the job's own devmode sets).
+// stored as asked, over the printer's own settings (the driver's defaults
+// where it has none stored, never the user's preferences), while the job
+// prints the preferences: qxprint says which of its fields they set instead
+// (not those the preferences hold alike, nor those the job's own devmode
+// sets).
 TEST_F(PrintFlow, PrinterSettingsUnderAUsersPreferencesAreNamed) {
     InstallLabelPrinter();
     ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"ok": true}]}])"), 0);
     const std::string note = "qxprint: note: printer.devmode is stored as the default devmode of \"Label printer\", "
                              "but this user's printing preferences set ";
+    // Offsets in the stored devmode, as hex of its little-endian bytes.
+    constexpr size_t kSpeed = 446, kHorizon = 384;
     struct Case {
         const char* head;
         std::string said;
+        const char* speed;  // the stored PrintSpeed afterwards
     };
     const Case cases[] = {
-        {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 2, "VerticalBase": 0, "HeadDensity": 305}})",
-         note + "PrintSpeed instead for this job\n"},
+        {R"("printer": {"name": "Label printer", "devmode": {"HorizonBase": 7, "HeadDensity": 305}})",
+         note + "HorizonBase instead for this job\n", "0200"},
         {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 2, "HorizonBase": 7}},
             "job": {"devmode": {"PrintSpeed": 4}})",
-         note + "HorizonBase instead for this job\n"},
-        {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 8}}, "job": {"devmode": {"PrintSpeed": 4}})", ""},
+         note + "HorizonBase instead for this job\n", "0200"},
+        {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 6, "VerticalBase": 0}})", "", "0600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.head);
-        const std::string s = Print(c.head);
-        EXPECT_FALSE(s.empty()) << said;
+        EXPECT_FALSE(Print(c.head).empty()) << said;
         EXPECT_EQ(said, c.said);
+        const std::string stored = StoredDefault();
+        EXPECT_EQ(stored.substr(2 * kSpeed, 4), c.speed);
+        EXPECT_EQ(stored.substr(2 * kHorizon, 4), "0700");
     }
-    // Stored as asked: the last default devmode holds speed row 8 (offset
-    // 446 of the devmode).
-    EXPECT_EQ(StoredDefault().substr(2 * 446, 4), "0800");
-    // The speed of the preferences printed: row 6, "8" inches a second.
+    // The speed of the preferences prints: row 6, "8" inches a second.
     EXPECT_NE(Print(R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 2}})").find(Esc("CS8")),
               std::string::npos);
 }
