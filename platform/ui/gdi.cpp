@@ -241,6 +241,11 @@ void ResetGdi() {
     G().counts = qx::ui::GdiCounts{};
 }
 
+void DropBitmaps(HINSTANCE module) {
+    GLock lock(G().mu);
+    std::erase_if(G().bitmaps, [key = Key(module)](const auto& entry) { return entry.first.first == key; });
+}
+
 }  // namespace qx::ui::detail
 
 // ---------------------------------------------------------------- objects
@@ -368,6 +373,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
 
 HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
+    MakeResources(inst, qx::ui::ResourceKind::Bitmaps);
     BitmapResource res;
     {
         GLock lock(G().mu);

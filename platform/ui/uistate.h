@@ -154,6 +154,12 @@ struct State {
     std::map<std::pair<uintptr_t, int>, DialogTemplate> dialogs;
     std::map<std::pair<uintptr_t, int>, MenuTemplate> menus;
     std::map<std::pair<uintptr_t, UINT>, std::u16string> strings;
+    // Modules that make their resources on first use, and the kinds made.
+    struct Maker {
+        qx::ui::ResourceMaker make = nullptr;
+        bool made[3] = {};
+    };
+    std::map<uintptr_t, Maker> makers;
 
     // Hooks.
     IdleHandler idle;
@@ -229,6 +235,11 @@ void PaintControl(HWND hwnd);
 HFONT DialogFont(const DialogTemplate& dialog);
 // Drops every GDI object and recording (Reset).
 void ResetGdi();
+// Makes a module's resources of one kind when its maker has not made them
+// yet; call it before looking one up, without holding the GDI lock.
+void MakeResources(HINSTANCE module, qx::ui::ResourceKind kind);
+// Drops a module's bitmap resources.
+void DropBitmaps(HINSTANCE module);
 // The radio buttons of the group that holds a control (WS_GROUP bounds it).
 std::vector<HWND> GroupOf(HWND control);
 
