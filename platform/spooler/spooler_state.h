@@ -93,6 +93,11 @@ void DeleteUserDevmode(std::u16string_view printer);
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
+// Only the port of a printer, as stored.
+std::u16string ReadPrinterPort(std::u16string_view name);
+std::optional<DriverSetup> ReadDriver(std::u16string_view name);
+// The driver directory of the machine's environment.
+std::u16string DriverDirectory();
 // The printer behind an open handle and its driver, as the registry holds
 // them. Each is read once and kept with the handle until anything in the
 // registry changes (through this handle, another one, or another program on
@@ -102,9 +107,6 @@ std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 // (ERROR_UNKNOWN_PRINTER_DRIVER).
 std::optional<PrinterSetup> PrinterOf(HANDLE handle);
 std::optional<DriverSetup> DriverOf(HANDLE handle);
-std::optional<DriverSetup> ReadDriver(std::u16string_view name);
-// The driver directory of the machine's environment.
-std::u16string DriverDirectory();
 
 // The registry path (below HKLM) of a printer's data.
 std::u16string PrinterDataKey(std::u16string_view printer);

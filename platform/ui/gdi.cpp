@@ -241,6 +241,10 @@ void ResetGdi() {
     G().counts = qx::ui::GdiCounts{};
 }
 
+void KeepBitmaps(HINSTANCE module, const std::function<void()>& make) {
+    KeepModuleEntries(G().bitmaps, G().mu, Key(module), make);
+}
+
 void DropBitmaps(HINSTANCE module) {
     GLock lock(G().mu);
     std::erase_if(G().bitmaps, [key = Key(module)](const auto& entry) { return entry.first.first == key; });

@@ -62,7 +62,14 @@ void MakeResources(HINSTANCE module, ResourceKind kind) {
     bool& made = it->second.made[static_cast<size_t>(kind)];
     if (made) return;
     made = true;
-    it->second.make(module, kind);
+    const ResourceMaker make = it->second.make;
+    const auto key = reinterpret_cast<uintptr_t>(module);
+    auto run = [&] { make(module, kind); };
+    switch (kind) {
+    case ResourceKind::Dialogs: KeepModuleEntries(UiState().dialogs, UiState().mu, key, run); break;
+    case ResourceKind::Strings: KeepModuleEntries(UiState().strings, UiState().mu, key, run); break;
+    case ResourceKind::Bitmaps: KeepBitmaps(module, run); break;
+    }
 }
 
 }  // namespace qx::ui::detail

@@ -109,4 +109,27 @@ TEST_F(LazyResourcesTest, AModuleGivenItsMakerAgainOrNoneKeepsNothingOfBefore) {
     EXPECT_EQ(Made(), (std::vector<int>{2, 2, 2}));
 }
 
+// A test or a program that registers a resource of the module after its
+// maker was set keeps it: the later registration wins, made or not.
+TEST_F(LazyResourcesTest, RegistrationsSinceTheMakerWasSetStayOverWhatItMakes) {
+    qx::ui::SetResourceMaker(Lazy(), MakeFirst);
+    qx::ui::RegisterString(Lazy(), 1, u"mine");
+    qx::ui::DialogTemplate mine;
+    mine.id = 1;
+    mine.title = u"mine";
+    qx::ui::RegisterDialogTemplate(Lazy(), mine);
+    qx::ui::RegisterBitmap(Lazy(), 1, 2, 3, {});
+
+    EXPECT_EQ(String(1), u"mine");
+    const qx::ui::DialogTemplate* found = qx::ui::FindDialogTemplate(Lazy(), 1);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->title, u"mine");
+    HBITMAP picture = LoadBitmapW(Lazy(), MAKEINTRESOURCEW(1));
+    BITMAP size{};
+    ASSERT_EQ(GetObjectW(picture, sizeof size, &size), int(sizeof size));
+    EXPECT_EQ(std::make_pair(size.bmWidth, size.bmHeight), std::make_pair(2, 3));
+    DeleteObject(picture);
+    EXPECT_EQ(Made(), (std::vector<int>{1, 1, 1}));
+}
+
 }  // namespace
