@@ -330,6 +330,7 @@ public:
     // the answer is the save's error, and a change that could not be saved
     // is gone again.
     LSTATUS Changed(Change change) {
+        ++generation;
         dirty_ = true;
         journal_.push_back(std::move(change));
         return batches == 0 ? SaveOrDrop() : ERROR_SUCCESS;
@@ -373,8 +374,9 @@ public:
 
     // Open RegistryBatch objects; a change saves at once only when none is.
     int batches = 0;
-    // Counts the removals of keys (deletion, reading the file anew): keys
-    // found before another removal may be gone.
+    // Counts the changes of the tree (a change made, reading the file anew):
+    // keys found before another change may be gone, values read before it
+    // may have changed.
     uint64_t generation = 0;
     // Files written by this run (RegistrySaveCount).
     uint64_t saves = 0;
@@ -718,6 +720,11 @@ std::size_t OpenRegistryKeyCount() {
 uint64_t RegistrySaveCount() {
     Session s;
     return s.state ? s.state->saves : 0;
+}
+
+uint64_t RegistryGeneration() {
+    Session s;  // reads the file anew when another run saved it
+    return s.state ? s.state->generation : 0;
 }
 
 }  // namespace qx::sim

@@ -137,5 +137,10 @@ std::size_t OpenRegistryKeyCount();
 // How many times this run has written the current machine's registry file
 // (tests count the saves of an operation).
 uint64_t RegistrySaveCount();
+// The current machine's registry as this run sees it, as a number that
+// changes whenever anything in it does: a change made by this run, or the
+// file read anew after another run saved. Equal numbers mean that nothing
+// read between them has changed (a reader keeps what it read with it).
+uint64_t RegistryGeneration();
 
 }  // namespace qx::sim

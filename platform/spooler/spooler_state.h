@@ -15,10 +15,19 @@
 
 namespace qx::spooler {
 
+// What the queries of one handle read from the registry, kept while the
+// registry's generation stays (qx::sim::RegistryGeneration).
+struct HandleRecords {
+    uint64_t generation = 0;
+    std::optional<PrinterSetup> printer;  // empty: not read
+    std::optional<DriverSetup> driver;    // the printer's driver; empty: not read
+};
+
 struct PrinterHandle {
     std::u16string printer;  // canonical name; empty for the print server
     ACCESS_MASK access = 0;
     DWORD docJob = 0;  // job started by StartDocPrinter on this handle
+    HandleRecords records;
 };
 
 struct Job {
@@ -84,11 +93,20 @@ void DeleteUserDevmode(std::u16string_view printer);
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
-// Only the port of a printer (WritePrinter asks for it on every call).
+// Only the port of a printer, as stored.
 std::u16string ReadPrinterPort(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();
+// The printer behind an open handle and its driver, as the registry holds
+// them. Each is read once and kept with the handle until anything in the
+// registry changes (through this handle, another one, or another program on
+// the machine), so a query never answers what has changed since. nullopt
+// with the last error set for a bad handle (ERROR_INVALID_HANDLE), a printer
+// gone (ERROR_INVALID_PRINTER_NAME) or a driver gone
+// (ERROR_UNKNOWN_PRINTER_DRIVER).
+std::optional<PrinterSetup> PrinterOf(HANDLE handle);
+std::optional<DriverSetup> DriverOf(HANDLE handle);
 
 // The registry path (below HKLM) of a printer's data.
 std::u16string PrinterDataKey(std::u16string_view printer);
