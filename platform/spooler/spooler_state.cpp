@@ -57,10 +57,11 @@ struct Key {
 // `existsError` only a new key is made, and one the machine holds answers
 // that error.
 DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key) {
+    const LPCWSTR name = path.c_str();
     const LSTATUS err =
         existsError != ERROR_SUCCESS
-            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, path.c_str(), KEY_ALL_ACCESS, &key.h, static_cast<LSTATUS>(existsError))
-            : RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
+            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, static_cast<LSTATUS>(existsError))
+            : RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
     return static_cast<DWORD>(err);
 }
 
