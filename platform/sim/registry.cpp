@@ -119,8 +119,10 @@ struct Change {
     size_t existed = 0;                 // kCreateKey: how many keys of the path were there already
     // kCreateKey of a key that must be new: the error its save answers when
     // the file as saved holds the key (another run made it); 0 for a key
-    // that may be opened.
+    // that may be opened. With a mark, only a key holding the value of that
+    // name counts.
     LSTATUS existsError = ERROR_SUCCESS;
+    std::u16string mark{};
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -564,7 +566,8 @@ private:
         }
         switch (change.kind) {
         case Change::kCreateKey:
-            if (found && change.existsError != ERROR_SUCCESS) return change.existsError;
+            if (found && change.existsError != ERROR_SUCCESS && (change.mark.empty() || key->FindValue(change.mark)))
+                return change.existsError;
             break;
         case Change::kSetValue:
             if (Value* v = key->FindValue(change.value.name)) *v = change.value;
@@ -788,7 +791,7 @@ namespace {
 // under the machine's lock, after the tree has caught up with the file, and
 // outside a batch the key made is saved under the same lock.
 LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition,
-                  LSTATUS existsError) {
+                  LSTATUS existsError, LPCWSTR mark) {
     if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
@@ -820,8 +823,9 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
     }
     if (!IsPredefined(hKey) && firstMissing < base.path.size()) return kKeyDeleted;
     const bool creating = firstMissing < loc.path.size();
-    if (!creating && existsError != ERROR_SUCCESS) return existsError;
-    if (creating) {
+    const bool mustBeNew = existsError != ERROR_SUCCESS;
+    if (mustBeNew && !creating && (!mark || loc.path.empty() || key->FindValue(mark))) return existsError;
+    if (creating || mustBeNew) {
         if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         // Every key made lies on the way to the deepest one.
         if (s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
@@ -835,7 +839,11 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
             key->children[loc.path[i]] = std::move(child);
             key = next;
         }
-        Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, firstMissing, existsError};
+        // A key without its mark is taken over; made again should another
+        // run delete it meanwhile.
+        const size_t existed = creating ? firstMissing : loc.path.size() - 1;
+        Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, existed, existsError,
+                      mark ? mark : u""};
         if (LSTATUS err = s.state->Changed(std::move(change))) return err;
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
@@ -847,15 +855,16 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
 
 }  // namespace
 
-LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError) {
-    return CreateKey(hKey, lpSubKey, samDesired, phkResult, nullptr, existsError);
+LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
+                     LPCWSTR mark) {
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, nullptr, existsError, mark);
 }
 
 }  // namespace qx::sim
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
                         const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
-    return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition, ERROR_SUCCESS);
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition, ERROR_SUCCESS, nullptr);
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {

@@ -121,8 +121,10 @@ class RegistryState;
 // the key is saved in that same step. Inside a RegistryBatch the commit
 // decides again, against the machine as saved then: when another run made
 // the key meanwhile, the commit fails with `existsError` and the batch is
-// dropped whole.
-LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError);
+// dropped whole. With a `mark`, only a key that holds a value of that name
+// exists: one without it (a leftover) is opened and taken over.
+LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
+                     LPCWSTR mark = nullptr);
 
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once

@@ -54,13 +54,14 @@ struct Key {
 };
 
 // Opens a key below HKLM for writing, making it when missing; with
-// `existsError` only a new key is made, and one the machine holds answers
-// that error.
-DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key) {
+// `existsError` only a new key is made (or one without the value `mark`),
+// and one the machine holds answers that error.
+DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key, LPCWSTR mark = nullptr) {
     const LPCWSTR name = path.c_str();
+    const auto exists = static_cast<LSTATUS>(existsError);
     const LSTATUS err =
         existsError != ERROR_SUCCESS
-            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, static_cast<LSTATUS>(existsError))
+            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, exists, mark)
             : RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
     return static_cast<DWORD>(err);
 }
@@ -261,7 +262,9 @@ DWORD StorePrinter(const PrinterSetup& p, DWORD existsError) {
     if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos)
         return ERROR_INVALID_PRINTER_NAME;
     Key key;
-    if (DWORD err = CreateMachineKey(Join(kPrintersKey, p.name), existsError, key)) return err;
+    // A key without the printer's name is no printer (ReadPrinter): a
+    // leftover that a new printer of the name takes over.
+    if (DWORD err = CreateMachineKey(Join(kPrintersKey, p.name), existsError, key, kName)) return err;
     bool ok = SetString(key.h, kName, p.name) && SetString(key.h, kDriver, p.driverName) &&
               SetString(key.h, kPort, p.port) && SetDword(key.h, kAttributes, p.attributes) &&
               SetString(key.h, kProcessor, p.printProcessor) && SetString(key.h, kDatatype, p.datatype) &&

@@ -102,6 +102,13 @@ TEST_F(SpoolerAnsiTest, AddPrinterRefusals) {
                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
     EXPECT_EQ(qx::spooler::ListPrinters().size(), 1u);
+    // A printer of its name takes it over; then the name is taken.
+    HANDLE ghost = Add("Ghost");
+    ASSERT_NE(ghost, nullptr);
+    ClosePrinter(ghost);
+    EXPECT_EQ(qx::spooler::ListPrinters().size(), 2u);
+    EXPECT_EQ(Add("ghost"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PRINTER_ALREADY_EXISTS);
 }
 
 TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
