@@ -68,6 +68,9 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // code page 932.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+// The disposition tells whether the key was made or opened as the machine
+// holds it saved: a key another run has saved meanwhile is opened
+// (REG_OPENED_EXISTING_KEY), not made again.
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                         REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                         LPDWORD lpdwDisposition);
@@ -110,6 +113,18 @@ void DenyRegistryWrites(std::u16string_view keyPath);
 void ClearRegistryWriteDenials();
 
 class RegistryState;
+
+// Makes a key that must be new, as the spooler makes a printer, a port or a
+// monitor: like RegCreateKeyExW, except that a key the machine holds answers
+// `existsError` and nothing is made or opened. Whether it exists is decided
+// against the machine as saved, under the machine's lock; outside a batch
+// the key is saved in that same step. Inside a RegistryBatch the commit
+// decides again, against the machine as saved then: when another run made
+// the key meanwhile, the commit fails with `existsError` and the batch is
+// dropped whole. With a `mark`, only a key that holds a value of that name
+// exists: one without it (a leftover) is opened and taken over.
+LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
+                     LPCWSTR mark = nullptr);
 
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once

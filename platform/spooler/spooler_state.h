@@ -88,8 +88,27 @@ std::vector<BYTE> FitDeclaredDevmode(std::vector<BYTE> devmode);
 // The current user's printing preferences of a printer (SetPrinterW level
 // 9), fitted as above; empty when none are stored.
 std::vector<BYTE> ReadUserDevmode(std::u16string_view printer);
-// Removes them (a deleted printer's); nothing stored is no fault.
-void DeleteUserDevmode(std::u16string_view printer);
+// Removes them (a deleted printer's, or ones stored under a new printer's
+// name before it existed); nothing stored is no fault. Answers the
+// registry's error; inside a RegistryBatch the removal is saved with it.
+DWORD DeleteUserDevmode(std::u16string_view printer);
+
+// Store a printer, a monitor or a port of a monitor under its key (the
+// test hooks AddTestPrinter, AddTestMonitor and AddTestPort, and the
+// spooler's own calls): with `existsError` the key must be new and one the
+// machine holds, now or when the registry batch is saved, answers that
+// error (CreateNewKey); with 0 an existing one is written over. Answers
+// the registry's error.
+DWORD StorePrinter(const PrinterSetup& printer, DWORD existsError);
+DWORD StoreMonitor(const MonitorSetup& monitor, DWORD existsError);
+DWORD StorePort(const PortSetup& port, DWORD existsError);
+
+// Test hook between a creation's look and its store: with
+// QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
+// a new WHAT ("printer", "port", "driver" or "monitor") makes the file
+// FOLDER/held and waits until FOLDER/go exists (two minutes at most), so a
+// test can let another run store the same thing first.
+void HoldBeforeStore(std::string_view what);
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);

@@ -132,4 +132,49 @@ TEST_F(PrintFlow, PrinterSettingsUnderAUsersPreferencesAreNamed) {
               std::string::npos);
 }
 
+// An uninstall whose disk fills right after the printer's deletion is saved
+// takes the user's printing preferences of the printer along in that save:
+// a printer installed again under the name prints as installed, not with
+// the old preferences.
+TEST_F(PrintFlow, PreferencesGoWithTheirPrinterWhenTheUninstallFailsRightAfter) {
+    InstallLabelPrinter();
+    const std::string labelPrinter = R"("printer": {"name": "Label printer"})";
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"ok": true}]}])"), 0);
+    ASSERT_NE(Print(labelPrinter).find(Esc("CS8")), std::string::npos);
+
+    const std::string preferencesKey = "HKEY_CURRENT_USER\\Printers\\DevModePerUser";
+    ASSERT_TRUE(DumpJson()["registry"].value(preferencesKey, json::object()).contains("Label printer"));
+
+    const std::filesystem::path machine = dir_ / "m", kept = dir_ / "kept";
+    std::filesystem::copy(machine, kept, std::filesystem::copy_options::recursive);
+    const json uninstall = json::parse(R"([
+        {"dialog": 102, "do": [{"click": 1}]},
+        {"messagebox": "Is driver setting", "answer": "IDYES"},
+        {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
+    ])");
+    // The smallest room for writes with which the uninstall saves the
+    // printer's deletion: the write after that save fails.
+    bool deleted = false;
+    for (int writes = 0; writes <= 20 && !deleted; ++writes) {
+        SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+        std::filesystem::remove_all(machine);
+        std::filesystem::copy(kept, machine, std::filesystem::copy_options::recursive);
+        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+        std::vector<json> t;
+        Denvik(uninstall, "U9", t);
+        env_.clear();
+        const json d = DumpJson();
+        deleted = d["printers"].empty();
+        if (deleted) {
+            EXPECT_FALSE(d["registry"].value(preferencesKey, json::object()).contains("Label printer"));
+        }
+    }
+    ASSERT_TRUE(deleted);
+
+    InstallLabelPrinterAgain();
+    const std::string s = Print(labelPrinter);
+    EXPECT_NE(s.find(Esc("CS4")), std::string::npos);
+    EXPECT_EQ(s.find(Esc("CS8")), std::string::npos);
+}
+
 }  // namespace
