@@ -38,6 +38,8 @@ inline bool IsGone(LONG rc) { return rc == ERROR_SUCCESS || rc == static_cast<LO
 int IsModelUninstallEntryPresent(int model);
 LONG WriteModelUninstallEntry(int model, LPCSTR version);
 LONG DeleteModelUninstallEntry(int model);
+// The entry's key as a person finds it: "HKEY_LOCAL_MACHINE\" and its path.
+CString ModelUninstallEntryName(int model);
 
 // The UninstallString of a program: its path in double quotes, so a path
 // with blanks names the program and not a program and its arguments.
