@@ -117,14 +117,18 @@ BOOL WendariDlg::OnInitDialog() {
         } else {
             // The entry goes only with the last file and link, so that a run
             // that leaves anything can be repeated.
-            bool done = UninstallApplications(osCode) == 1 && !HasFailure();
-            if (done && IsUninstallEntryPresent() == 1) {
+            const bool filesGone = UninstallApplications(osCode) == 1;
+            if (filesGone && !HasFailure() && IsUninstallEntryPresent() == 1) {
                 const LONG rc = DeleteUninstallEntry();
                 if (!IsGone(rc)) NoteFailure(ModelUninstallEntryName(WendariApp()->m_nModelIndex), static_cast<DWORD>(rc));
             }
-            if (HasFailure()) ShowNotedFailure();
-            done = done && !HasFailure();
-            if (done) MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
+            // A file that stays has said so; else the first noted failure is
+            // said in place of the completion.
+            const bool done = filesGone && !HasFailure();
+            if (done)
+                MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
+            else if (filesGone)
+                ShowNotedFailure();
             WendariApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed;
         }
     }

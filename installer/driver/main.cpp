@@ -2,9 +2,9 @@
 // folder, clock, UI script, which it needs), then the installer's start-up.
 
 #include "fakes/monitors/port_monitor.h"
+#include "installer/common/exit_status.h"
 #include "installer/driver/app.h"
 #include "installer/driver/resources.h"
-#include "installer/common/exit_status.h"
 #include "platform/host/programhost.h"
 #include "platform/sim/machine.h"
 
