@@ -376,78 +376,118 @@ TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrint
     for (int writes = high - 2; writes > 0 && writes >= high - 4; --writes) EXPECT_FALSE(completes(writes));
 }
 
-// With the disk filling at each write of a full uninstall in turn, the run
-// shows "Printer driver removed." and ends with 0 only with everything it
-// removes gone; otherwise it ends with message 134 and status 4 and keeps its
-// Uninstall entry. A run that failed at the last keys is run again, as from
-// Add or Remove Programs: it finds them gone or removes them, and completes.
+// With the disk filling at each write of an uninstall in turn, the run shows
+// its completion and ends with 0 only with everything it removes gone;
+// otherwise it ends with message 134 and status 4 and keeps its Uninstall
+// entry. A full uninstall removes the printers, the driver, the keys and the
+// entry; a partial one the selected printer and the status monitor's key.
+// A full run that failed at its last keys is run again, as from Add or
+// Remove Programs: it finds them gone or removes them, and completes.
 TEST_F(SequencesRunTest, AFullDiskAtAnyWriteOfTheUninstallNeverEndsInCompletionWithSomethingLeft) {
     const std::string statusKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA\\QXMDLStatusMon";
     const std::string makerKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA";
     const std::string serviceKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\QXMDL";
-    const std::vector<std::string> removed = {kUninstallKey, statusKey, makerKey, serviceKey, serviceKey + "\\Enum"};
-    InstallLabelPrinter("");
-    json settings = {{"registry", json::object()}};
-    for (const std::string& key : removed) settings["registry"][key] = {{"Value", {{"type", "REG_SZ"}, {"data", "1"}}}};
-    settings["registry"].erase(kUninstallKey);  // the installer's own
-    Machine(settings);
-    ASSERT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
-    std::filesystem::copy(dir_ / "m", dir_ / "installed", std::filesystem::copy_options::recursive);
-    auto restore = [&] {
+    struct Case {
+        const char* what;
+        const char* machine;
+        json install;
+        json select;  // the main dialog's actions before OK
+        const char* question;
+        const char* done;
+        const char* failed;
+        std::vector<std::string> removed;  // the keys the completion stands for
+        json printersLeft;
+        bool runAgain;
+    };
+    const Case cases[] = {
+        {"full", "windows8.json", json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]},
+            {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
+         json::array(), "Is driver setting information saved?", "Printer driver removed.",
+         "Failed to remove the printer.", {kUninstallKey, statusKey, makerKey, serviceKey, serviceKey + "\\Enum"},
+         json::array(), true},
+        {"partial", "windows7.json", json::parse(R"([
+            {"dialog": 102, "do": [{"click": 1718}, {"select": [1007, 0]}, {"replace": [1008, "Shop"]}, {"click": 1}]},
+            {"dialog": 140, "do": [{"replace": [1053, "3"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1039}, {"click": 1037}]},
+            {"dialog": 137, "do": [{"click": 1715}, {"click": 1}]},
+            {"messagebox": "プリンタの設定が更新されました。", "answer": "IDOK"}])"),
+         json::parse(R"([{"ctrlclick": [1007, 1]}])"), "ドライバ設定情報を保存しましたか",
+         "プリンタドライバの削除が終了しました", "プリンタの削除が失敗しました", {statusKey},
+         json({"Shop_0001", "Shop_0003"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir_ / "m");
-        std::filesystem::copy(dir_ / "installed", dir_ / "m", std::filesystem::copy_options::recursive);
-    };
-    json failing = json::parse(R"([
-        {"dialog": 102, "do": [{"click": 1}, {"click": 2}]},
-        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"}
-    ])");
-    for (int i = 0; i < 6; ++i) failing.push_back({{"messagebox", ""}, {"answer", "IDOK"}});
-    const json completing = json::parse(R"([
-        {"dialog": 102, "do": [{"click": 1}, {"click": 2}]},
-        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
-        {"messagebox": "Printer driver removed.", "answer": "IDNO"}
-    ])");
-    auto expectAllRemoved = [&] {
-        const json d = DumpJson();
-        EXPECT_EQ(d["printers"], json::array());
-        EXPECT_EQ(Find(d["drivers"], "ZEPA PLAXEN 305dpi"), nullptr);
-        for (const std::string& key : removed) EXPECT_FALSE(d["registry"].contains(key)) << key;
-    };
-
-    int writes = 0;
-    for (;; ++writes) {
-        SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
-        ASSERT_LT(writes, 200);
-        restore();
-        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+        std::filesystem::remove_all(dir_ / "installed");
+        Machine(c.machine);
         std::vector<json> t;
-        const int status = Denvik(failing, "U9", t);
-        env_.clear();
-        if (Entry(t, "messagebox", "Printer driver removed.")) break;
-        EXPECT_EQ(status, 4);
-        EXPECT_NE(Entry(t, "messagebox", "Failed to remove the printer."), nullptr);
-        EXPECT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
-    }
-    // Room for every write: the completion, with nothing left.
-    restore();
-    std::vector<json> t;
-    EXPECT_EQ(Denvik(completing, "U9", t), 0);
-    EXPECT_EQ(t.back()["unused_steps"], 0);
-    expectAllRemoved();
+        ASSERT_EQ(Denvik(c.install, "I9", t), 0);
+        json settings = {{"registry", json::object()}};
+        for (const std::string& key : {statusKey, makerKey, serviceKey, serviceKey + "\\Enum"})
+            settings["registry"][key] = {{"Value", {{"type", "REG_SZ"}, {"data", "1"}}}};
+        Machine(settings);
+        ASSERT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
+        std::filesystem::copy(dir_ / "m", dir_ / "installed", std::filesystem::copy_options::recursive);
+        auto restore = [&] {
+            std::filesystem::remove_all(dir_ / "m");
+            std::filesystem::copy(dir_ / "installed", dir_ / "m", std::filesystem::copy_options::recursive);
+        };
+        json main = c.select;
+        main.push_back({{"click", 1}});
+        main.push_back({{"click", 2}});
+        json failing = {{{"dialog", 102}, {"do", main}}, {{"messagebox", c.question}, {"answer", "IDYES"}}};
+        json completing = failing;
+        for (int i = 0; i < 6; ++i) failing.push_back({{"messagebox", ""}, {"answer", "IDOK"}});
+        completing.push_back({{"messagebox", c.done}, {"answer", "IDNO"}});
+        auto expectAllRemoved = [&] {
+            const json d = DumpJson();
+            EXPECT_EQ(Names(d["printers"]), c.printersLeft);
+            EXPECT_EQ(Find(d["drivers"], "ZEPA PLAXEN 305dpi") != nullptr, !c.printersLeft.empty());
+            for (const std::string& key : c.removed) EXPECT_FALSE(d["registry"].contains(key)) << key;
+        };
 
-    // The last writes delete the keys; a run that failed there completes
-    // when run again.
-    for (int room = writes - 4; room < writes; ++room) {
-        SCOPED_TRACE("room for " + std::to_string(room) + " writes, then a second run");
+        int writes = 0;
+        for (;; ++writes) {
+            SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+            ASSERT_LT(writes, 200);
+            restore();
+            env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+            t.clear();
+            const int status = Denvik(failing, "U9", t);
+            env_.clear();
+            if (Entry(t, "messagebox", c.done)) {
+                expectAllRemoved();  // the first completion: with room for every write
+                break;
+            }
+            EXPECT_EQ(status, 4);
+            EXPECT_NE(Entry(t, "messagebox", c.failed), nullptr);
+            EXPECT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
+        }
+        // Room for every write: the completion, with everything removed.
         restore();
-        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(room);
-        t.clear();
-        EXPECT_EQ(Denvik(failing, "U9", t), 4);
-        env_.clear();
         t.clear();
         EXPECT_EQ(Denvik(completing, "U9", t), 0);
         EXPECT_EQ(t.back()["unused_steps"], 0);
         expectAllRemoved();
+        if (!c.runAgain) continue;
+
+        // The last writes delete the keys; a run that failed there completes
+        // when run again.
+        for (int room = writes - 4; room < writes; ++room) {
+            SCOPED_TRACE("room for " + std::to_string(room) + " writes, then a second run");
+            restore();
+            env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(room);
+            t.clear();
+            EXPECT_EQ(Denvik(failing, "U9", t), 4);
+            env_.clear();
+            t.clear();
+            EXPECT_EQ(Denvik(completing, "U9", t), 0);
+            EXPECT_EQ(t.back()["unused_steps"], 0);
+            expectAllRemoved();
+        }
     }
 }
 
