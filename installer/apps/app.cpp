@@ -30,6 +30,11 @@ CDenvikApp::CDenvikApp() = default;
 
 CDenvikApp* WendariApp() { return static_cast<CDenvikApp*>(AfxGetApp()); }
 
+int CDenvikApp::ExitInstance() {
+    const int framework = CWinApp::ExitInstance();
+    return framework != 0 ? framework : m_nExitStatus;
+}
+
 BOOL CDenvikApp::InitInstance() {
     AfxEnableControlContainer();
     m_nMode = kModeNone;

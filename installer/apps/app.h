@@ -12,6 +12,7 @@ class CDenvikApp : public CWinApp {
 public:
     CDenvikApp();
     BOOL InitInstance() override;
+    int ExitInstance() override;
 
     int m_nModelIndex = qx::installer::kDefaultModel;
     CString m_strInterfaces[10];
@@ -19,6 +20,9 @@ public:
     int m_nPrinterCount = 1;
     int m_nOsCode = qx::installer::kOsUnknown;
     int m_nMode = qx::installer::kModeNone;
+    // The program's exit status: kExitRunFailed after a run that ended with a
+    // failure message in place of its completion.
+    int m_nExitStatus = 0;
 };
 
 // The application object (always the application installer's).

@@ -9,6 +9,7 @@
 #include "installer/common/fileutility.h"
 #include "installer/common/strings.h"
 #include "platform/core/codepage.h"
+#include "platform/core/error.h"
 #include "platform/setup/com.h"
 #include "platform/setup/shlobj.h"
 #include "platform/sim/files.h"
@@ -32,6 +33,13 @@ CString ShortcutFolder(int kind, LPCSTR group) {
     CString path(folder);
     if (kind == kProgramShortcut) path += CString("\\") + group;
     return path;
+}
+
+// The Windows error a failed save carries (the result itself when it
+// carries none).
+DWORD ErrorOf(HRESULT result) {
+    const auto bits = static_cast<DWORD>(result);
+    return (bits & 0xFFFF0000u) == 0x80070000u ? bits & 0xFFFFu : bits;
 }
 
 // Whether the shell's task allocator can be had.
@@ -110,7 +118,12 @@ int WendariDlg::UninstallApplications(int osCode) {
 
 void WendariDlg::CopyNetworkClientLibrary() {
     FileUtility files;
-    files.CopyToSystemFolder("KPXAPI32.DLL", m_strSourceFolder);
+    if (!files.CopyToSystemFolder("KPXAPI32.DLL", m_strSourceFolder)) {
+        const DWORD error = GetLastError();
+        char system[MAX_PATH] = {};
+        GetSystemDirectoryA(system, sizeof system);
+        NoteFailure(CString(system) + "\\KPXAPI32.DLL", error);
+    }
 }
 
 int WendariDlg::CreateShortcut(int kind, LPCSTR file, LPCSTR group, LPCSTR name) {
@@ -134,10 +147,16 @@ int WendariDlg::SaveShortcutFile(LPCSTR folder, LPCSTR file, LPCSTR name) {
     WCHAR wide[MAX_PATH] = {};
     IPersistFile* persist = nullptr;
     // A path too long for the buffer is not saved.
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) > 0 &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        persist->Save(wide, TRUE);
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) <= 0) {
+        NoteFailure(path, GetLastError());
+    } else if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        const HRESULT saved = persist->Save(wide, TRUE);
         persist->Release();
+        if (FAILED(saved)) {
+            // A link the save could not finish goes again.
+            DeleteFileA(path);
+            NoteFailure(path, ErrorOf(saved));
+        }
     }
     link->Release();
     return 1;
@@ -146,7 +165,12 @@ int WendariDlg::SaveShortcutFile(LPCSTR folder, LPCSTR file, LPCSTR name) {
 int WendariDlg::RemoveShortcut(int kind, LPCSTR group, LPCSTR name) {
     if (!HasShellAllocator()) return 0;
     CString folder = ShortcutFolder(kind, group);
-    DeleteFileA(folder + "\\" + name + LoadText(IDS_LINK_EXTENSION));
+    const CString link = folder + "\\" + name + LoadText(IDS_LINK_EXTENSION);
+    if (!DeleteFileA(link)) {
+        // A link that was never there, or its folder, is gone all the same.
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) NoteFailure(link, error);
+    }
     if (kind == kProgramShortcut) {
         // The group goes with its last link; a folder that holds anything
         // else stays.

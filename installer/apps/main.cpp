@@ -4,6 +4,7 @@
 
 #include "installer/apps/app.h"
 #include "installer/apps/resources.h"
+#include "installer/common/exit_status.h"
 #include "platform/host/programhost.h"
 
 CDenvikApp theApp;
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     program.name = "wendari";
     program.defaultExe = u"D:\\Setup\\Wendari.exe";
     program.usage = "  WORDS            ignored: the installer reads no command line\n";
+    program.exitStatus = qx::installer::kExitStatusHelp;
     return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
         qx::wendari::RegisterWendariResources();
         std::string line = context.commandLine;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "installer/apps/app.h"
+#include "installer/common/exit_status.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/strings.h"
 #include "installer/common/gprofile.h"
@@ -113,10 +114,22 @@ BOOL WendariDlg::OnInitDialog() {
         if (!qx::wendari::IsDeploymentOs(osCode)) {
             // Nothing can be removed here: the entry stays.
             ShowUnsupportedSystem();
-        } else if (UninstallApplications(osCode) == 1) {
-            // The entry goes only with the last file.
-            if (IsUninstallEntryPresent() == 1) DeleteUninstallEntry();
-            MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
+        } else {
+            // The entry goes only with the last file and link, so that a run
+            // that leaves anything can be repeated.
+            const bool filesGone = UninstallApplications(osCode) == 1;
+            if (filesGone && !HasFailure() && IsUninstallEntryPresent() == 1) {
+                const LONG rc = DeleteUninstallEntry();
+                if (!IsGone(rc)) NoteFailure(ModelUninstallEntryName(WendariApp()->m_nModelIndex), static_cast<DWORD>(rc));
+            }
+            // A file that stays has said so; else the first noted failure is
+            // said in place of the completion.
+            const bool done = filesGone && !HasFailure();
+            if (done)
+                MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
+            else if (filesGone)
+                ShowNotedFailure();
+            WendariApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed;
         }
     }
     CDialog::OnOK();
@@ -131,15 +144,23 @@ void WendariDlg::OnBnClickedOk() {
         CDialog::OnOK();
         return;
     }
-    const bool complete = InstallApplications(osCode) == 1;
+    const bool copied = InstallApplications(osCode) == 1;
     // After a failed copy the library and the entry still follow, so the
     // partial installation can be removed.
     if (m_bCopyNetworkClient) CopyNetworkClientLibrary();
-    // Without its Uninstall entry (a registry that cannot be saved) the
-    // installation is not reported complete.
-    const bool registered = IsUninstallEntryPresent() != 0 || WriteUninstallEntry() == ERROR_SUCCESS;
-    if (complete && registered)
+    if (IsUninstallEntryPresent() == 0) {
+        const LONG rc = WriteUninstallEntry();
+        if (rc != ERROR_SUCCESS)
+            NoteFailure(ModelUninstallEntryName(WendariApp()->m_nModelIndex), static_cast<DWORD>(rc));
+    }
+    // The completion comes with everything stored; otherwise one failure is
+    // said: the failed copy's own message, or the first noted failure.
+    const bool done = copied && !HasFailure();
+    if (done)
         MessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    else if (copied)
+        ShowNotedFailure();
+    WendariApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed;
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     CDialog::OnOK();
 }
@@ -163,6 +184,18 @@ void WendariDlg::ShowHelpText(UINT id) { SetDlgItemText(IDC_HELP_TEXT, LoadText(
 void WendariDlg::ShowCopyFailedMessage(LPCSTR file) {
     MessageBox(LoadText(IDS_COPY_FAILED) + file + LoadText(IDS_COPY_FAILED_END), LoadText(IDS_CAPTION),
                MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+}
+
+void WendariDlg::NoteFailure(LPCSTR name, DWORD error) {
+    if (HasFailure()) return;
+    m_strFailedName = name;
+    m_nFailedError = error;
+}
+
+void WendariDlg::ShowNotedFailure() {
+    CString number;
+    number.Format("%lu", static_cast<unsigned long>(m_nFailedError));
+    MessageBox(number, m_strFailedName, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
 }
 
 int WendariDlg::ReadInstallDescription() {

@@ -26,6 +26,13 @@ public:
     void ShowHelpText(UINT id);
     // "ファイル『" + file + "』のコピーに失敗しました。"
     void ShowCopyFailedMessage(LPCSTR file);
+    // A run's first file or Uninstall entry that could not be stored or
+    // removed, by its name and the Windows error; later ones are not kept.
+    void NoteFailure(LPCSTR name, DWORD error);
+    bool HasFailure() const { return !m_strFailedName.IsEmpty(); }
+    // The noted failure as one exclamation box: its caption names the file
+    // or entry, its text is the error number.
+    void ShowNotedFailure();
 
     // Fills the members below from the model's install description (the
     // uninstall description in uninstall mode). 1 when a description was
@@ -41,18 +48,22 @@ public:
     // Deployment. On a system outside OS codes 5 to 12 both loops do nothing
     // and answer -1; otherwise 1 when every chosen file was copied (every
     // file of the pass is gone), 0 after a failure, whose message was shown.
+    // A shortcut that cannot be saved or deleted is noted (NoteFailure).
     int InstallApplications(int osCode);
     int UninstallApplications(int osCode);
-    // KPXAPI32.DLL into the system directory, replacing a copy there.
+    // KPXAPI32.DLL into the system directory, replacing a copy there; a copy
+    // that fails is noted.
     void CopyNetworkClientLibrary();
     // A shortcut to the entry's program: kind 0 in the group under the common
     // Programs folder, kind 1 in the common Startup folder. 0 only when the
     // shell's allocator cannot be had.
     int CreateShortcut(int kind, LPCSTR file, LPCSTR group, LPCSTR name);
-    // 1 when the shell link object was made (its save is not reported).
+    // 1 when the shell link object was made; a save that fails is noted and
+    // leaves no link file.
     int SaveShortcutFile(LPCSTR folder, LPCSTR file, LPCSTR name);
-    // Deletes the shortcut, and for kind 0 its group folder once it holds no
-    // link. 0 only when the shell's allocator cannot be had.
+    // Deletes the shortcut (one that stays is noted), and for kind 0 its
+    // group folder once it holds no link. 0 only when the shell's allocator
+    // cannot be had.
     int RemoveShortcut(int kind, LPCSTR group, LPCSTR name);
 
     // Makes every missing level of a folder path; an existing level or a
@@ -87,6 +98,9 @@ public:
     CButton m_chkStartupMonitor;
     CButton m_chkSettingTool;
     CButton m_btnOK;
+
+    CString m_strFailedName;
+    DWORD m_nFailedError = 0;
 
     DECLARE_MESSAGE_MAP()
 

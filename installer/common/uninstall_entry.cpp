@@ -103,6 +103,11 @@ LONG DeleteModelUninstallEntry(int model) {
     return ids.key ? DeleteUninstallEntry(LoadText(static_cast<UINT>(ids.key))) : ERROR_SUCCESS;
 }
 
+CString ModelUninstallEntryName(int model) {
+    const UninstallIds ids = EntryIdsOf(model);
+    return ids.key ? CString("HKEY_LOCAL_MACHINE\\") + LoadText(static_cast<UINT>(ids.key)) : CString();
+}
+
 CString QuotedProgramPath(LPCSTR path) { return CString("\"") + path + "\""; }
 
 }  // namespace qx::installer

@@ -27,6 +27,9 @@ LONG DeleteUninstallEntry(LPCSTR keyPath);
 // Deletes root\path with everything below it, deepest keys first; 1010 for
 // an empty path, else 0 or the first failing call's code.
 LONG DeleteRegistryTree(HKEY root, LPCSTR path);
+// Whether a deletion's result leaves the key or value gone: deleted, or
+// absent already, as a repeated uninstall finds it.
+inline bool IsGone(LONG rc) { return rc == ERROR_SUCCESS || rc == static_cast<LONG>(ERROR_FILE_NOT_FOUND); }
 
 // The entry of a model row (key and display name from the row's strings;
 // rows without an entry answer 0 and touch nothing), written for the
@@ -35,6 +38,8 @@ LONG DeleteRegistryTree(HKEY root, LPCSTR path);
 int IsModelUninstallEntryPresent(int model);
 LONG WriteModelUninstallEntry(int model, LPCSTR version);
 LONG DeleteModelUninstallEntry(int model);
+// The entry's key as a person finds it: "HKEY_LOCAL_MACHINE\" and its path.
+CString ModelUninstallEntryName(int model);
 
 // The UninstallString of a program: its path in double quotes, so a path
 // with blanks names the program and not a program and its arguments.

@@ -99,4 +99,7 @@ BOOL CDenvikApp::InitInstance() {
     return FALSE;
 }
 
-int CDenvikApp::ExitInstance() { return CWinApp::ExitInstance(); }
+int CDenvikApp::ExitInstance() {
+    const int framework = CWinApp::ExitInstance();
+    return framework != 0 ? framework : m_nExitStatus;
+}

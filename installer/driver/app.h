@@ -20,6 +20,9 @@ public:
     int m_nPrinterCount = 1;
     int m_nOsCode = qx::installer::kOsUnknown;
     int m_nMode = qx::installer::kModeNone;
+    // The program's exit status: kExitRunFailed after a run that ended with a
+    // failure message in place of its completion.
+    int m_nExitStatus = 0;
 };
 
 // The application object (always the driver installer's).

@@ -85,6 +85,9 @@ public:
     // The uninstall from the port monitors on, and the restart question.
     void FinishUninstall(int osCode, bool full);
     void AskRestart();
+    // The program ends with the outcome of the last run that changed the
+    // system: done, or ended by a failure message.
+    void EndRun(bool done);
 
     // Driver, language monitor and printers of the chosen driver.
     int InstallDriverAndPrinters(int osCode, int* nameExists);

@@ -46,8 +46,12 @@ int CDenvikDlg::CreatePorts() {
         if (dialog->DoModal() == IDCANCEL) return 0;
         if (noUsb && noUsb->m_bEnd) {
             // The USB printer is left to Plug and Play: the installation ends
-            // here with its Uninstall entry, and so does the program.
-            if (!IsUninstallEntryPresent()) WriteUninstallEntry();
+            // here with its Uninstall entry, and so does the program. An
+            // entry that cannot be stored is said.
+            LONG stored = ERROR_SUCCESS;
+            if (!IsUninstallEntryPresent()) stored = WriteUninstallEntry();
+            if (stored != ERROR_SUCCESS) ShowMessage(110, static_cast<int>(stored));
+            EndRun(stored == ERROR_SUCCESS);
             EndDialog(IDCANCEL);
             return 0;
         }

@@ -4,8 +4,10 @@
 // sequence that has begun to change the system ends with the dialog closed.
 #include <vector>
 
+#include "installer/common/exit_status.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/models.h"
+#include "installer/common/uninstall_entry.h"
 #include "installer/driver/app.h"
 #include "installer/driver/main_dialog.h"
 #include "installer/driver/model_rows.h"
@@ -68,6 +70,20 @@ int RestartSpooler() {
     return system.StartSpooler();
 }
 
+// Deletes a key without its sub-keys. A key that still has sub-keys is meant
+// to stay with them: that refusal counts as done.
+LONG DeleteKeyUnlessParent(HKEY root, LPCSTR path) {
+    const LONG rc = RegDeleteKeyA(root, path);
+    if (rc != static_cast<LONG>(ERROR_ACCESS_DENIED)) return rc;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS) return rc;
+    char name[256];
+    DWORD length = sizeof name;
+    const bool parent = RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return parent ? ERROR_SUCCESS : rc;
+}
+
 }  // namespace
 
 void CDenvikDlg::OnOK() {
@@ -128,6 +144,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         if (!InstallUsbDriverPackage()) {
             m_ctlStatus.SetWindowText(LoadText(531));
             m_ctlProgress.SetPos(0);
+            EndRun(false);
             return;
         }
     }
@@ -187,6 +204,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
 
     if (osCode >= kOsWindows8 && !RestartSpooler()) {
         ShowMessage(111, static_cast<int>(GetLastError()));
+        EndRun(false);
         return;
     }
 
@@ -205,6 +223,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         ShowMessage(127, 0);
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
+    EndRun(result == 1);
     CDialog::OnOK();
 }
 
@@ -222,6 +241,7 @@ void CDenvikDlg::RunUninstallSequence(int osCode) {
     }
     if (full && !MovePrintersToLpt1(osCode)) {
         ShowMessage(137, 0);
+        EndRun(false);
         return;
     }
     m_ctlProgress.SetPos(10);
@@ -231,6 +251,7 @@ void CDenvikDlg::RunUninstallSequence(int osCode) {
         m_ctlStatus.SetWindowText(LoadText(537));
         if (osCode >= kOsServer2008 && !RestartSpooler()) {
             ShowMessage(111, static_cast<int>(GetLastError()));
+            EndRun(false);
             return;
         }
 
@@ -279,15 +300,22 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
     CWaitCursor wait;
     const int model = DenvikApp()->m_nModelIndex;
     const bool knownModel = IsModelIndex(model);
+    // The first key that stays although the run removes it. The completion
+    // stands for every one of them; a key already absent is gone.
+    LONG kept = ERROR_SUCCESS;
+    auto removeKey = [&kept](LONG rc) {
+        if (kept == ERROR_SUCCESS && !IsGone(rc)) kept = rc;
+    };
     if (knownModel)
         for (int id : kStatusMonitorKeys[static_cast<size_t>(model)])
-            if (id) DeleteRegistryTree(HKEY_USERS, LoadText(static_cast<UINT>(id)));
+            if (id) removeKey(DeleteRegistryTree(HKEY_USERS, LoadText(static_cast<UINT>(id))));
 
+    bool done = removed == 1 || !full;
     if (removed == 1 && full) {
         // The maker's key goes only when nothing is left below it; a table
         // without its name deletes nothing.
         const CString makerKey = LoadText(IDS_MAKER_KEY);
-        if (!makerKey.IsEmpty()) RegDeleteKeyA(HKEY_USERS, makerKey);
+        if (!makerKey.IsEmpty()) removeKey(DeleteKeyUnlessParent(HKEY_USERS, makerKey));
         m_ctlProgress.SetPos(80);
         system.RenameDriverDatabase();
         m_ctlProgress.SetPos(90);
@@ -295,22 +323,25 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
         m_ctlStatus.SetWindowText(LoadText(541));
         if (knownModel)
             for (int id : kServiceKeys[static_cast<size_t>(model)])
-                if (id) DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoadText(static_cast<UINT>(id)));
-        if (usbCleaned == 1) {
-            if (IsUninstallEntryPresent() == 1) DeleteUninstallEntry();
-            m_ctlProgress.SetPos(100);
-            m_ctlStatus.SetWindowText(LoadText(542));
-            AskRestart();
-        }
-    } else if (!full) {
+                if (id) removeKey(DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoadText(static_cast<UINT>(id))));
+        // The entry goes last, with everything else gone: a run that leaves
+        // anything keeps it, so the package can be removed again.
+        done = usbCleaned == 1;
+        if (done && kept == ERROR_SUCCESS && IsUninstallEntryPresent() == 1) removeKey(DeleteUninstallEntry());
+    }
+    done = done && kept == ERROR_SUCCESS;
+    if (done) {
         m_ctlProgress.SetPos(100);
         m_ctlStatus.SetWindowText(LoadText(542));
         AskRestart();
     } else {
         ShowMessage(134, 0);
     }
+    EndRun(done);
     CDialog::OnOK();
 }
+
+void CDenvikDlg::EndRun(bool done) { DenvikApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed; }
 
 void CDenvikDlg::AskRestart() {
     if (MessageBox(LoadText(388), LoadText(IDS_CAPTION), MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDYES)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -84,12 +85,20 @@ protected:
         sorted["files"] = files;
         return sorted;
     }
+    // The message boxes of a transcript, in order.
+    static std::vector<json> Boxes(const std::vector<json>& transcript) {
+        std::vector<json> boxes;
+        for (const json& e : transcript)
+            if (e.value("event", "") == "messagebox") boxes.push_back(e);
+        return boxes;
+    }
     std::filesystem::path dir_;
 };
 
 const std::string kMedia = "D:\\Setup\\PLAXEN\\DRIVER\\";
 const std::string kLink =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\ZEPA\\PLAXEN\\プリンタ設定ツール.lnk";
+const char* const kAppEntry = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN_APP";
 
 }  // namespace
 
@@ -138,33 +147,113 @@ TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
     EXPECT_EQ(Normalised(Dump()), Normalised(removed));
 }
 
-// With the disk filling at each write of the install in turn (the Uninstall
-// entry's save among them), the completion message never comes without the
-// entry stored.
-TEST_F(WendariRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutTheEntry) {
+// With the disk filling at each write of the install in turn, the run shows
+// its completion and ends with 0 only with the tool, its shortcut, the
+// library and the Uninstall entry stored. Otherwise it ends with 4 after one
+// failure: the copy's own message for the tool, else a box whose caption
+// names the file or entry and whose text is the error (112, a full disk).
+TEST_F(WendariRunTest, AFullDiskAtAnyWriteOfTheInstallEndsInCompletionOnlyWithAllStored) {
     const std::string script = R"([
         {"dialog": 132, "do": [{"click": 1}]},
         {"dialog": 155, "do": [{"click": 1}]},
         {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
     ])";
-    const std::string entry = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN_APP";
+    const std::string tool = "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe";
+    const std::string library = "C:\\Windows\\System32\\KPXAPI32.DLL";
+    std::set<std::string> failed;  // what the failure boxes named
     bool completed = false;
-    for (int writes = 0; writes < 50 && !completed; ++writes) {
+    for (int writes = 0; !completed; ++writes) {
         SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+        ASSERT_LT(writes, 50);
+        std::filesystem::remove_all(dir_ / "m");
+        Machine("windows7.json");
+        const json before = Dump();
+        std::vector<json> t;
+        const int status = Wendari(script, "", t, "QX_FAIL_WRITES_AFTER=" + std::to_string(writes));
+        const std::vector<json> boxes = Boxes(t);
+        ASSERT_EQ(boxes.size(), 1u);
+        completed = boxes[0]["text"].get<std::string>().find("インストールが完了しました") != std::string::npos;
+        json after = Dump();
+        if (completed) {
+            EXPECT_EQ(status, 0);
+            EXPECT_TRUE(after["registry"].contains(kAppEntry));
+            for (const std::string& f : {tool, library, kLink}) EXPECT_NE(FileEntry(after, f), nullptr) << f;
+            continue;
+        }
+        EXPECT_EQ(status, 4);
+        const std::string caption = boxes[0]["caption"], text = boxes[0]["text"];
+        if (text.find("のコピーに失敗しました") != std::string::npos) {
+            failed.insert(text);
+            continue;
+        }
+        failed.insert(caption);
+        EXPECT_EQ(text, "112");
+        // A link that could not be saved leaves no file behind.
+        if (caption == kLink) {
+            EXPECT_EQ(FileEntry(after, kLink), nullptr);
+        }
+        if (caption == kAppEntry) {
+            EXPECT_FALSE(after["registry"].contains(kAppEntry));
+        }
+    }
+    EXPECT_EQ(failed, (std::set<std::string>{"ファイル『Morcle_QX_x64.exe』のコピーに失敗しました。", kLink, library,
+                                             kAppEntry}));
+}
+
+// The uninstall with the disk full at the entry's deletion, and with a link
+// that cannot be deleted (read-only): no completion, one box naming what
+// stays with its error, status 4, and the entry kept. Run again once the
+// cause is gone, it completes.
+TEST_F(WendariRunTest, AnUninstallThatLeavesTheEntryOrALinkSaysSoAndKeepsTheEntry) {
+    const std::string uninstall = Example("wendari-uninstall.json");
+    struct Case {
+        const char* what;
+        const char* env;
+        const char* caption;
+        const char* error;
+    } const cases[] = {
+        {"full disk", "QX_FAIL_WRITES_AFTER=0", kAppEntry, "112"},
+        {"read-only link", "", kLink.c_str(), "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove_all(dir_ / "m");
         Machine("windows7.json");
         std::vector<json> t;
-        const int status = Wendari(script, "", t, "QX_FAIL_WRITES_AFTER=" + std::to_string(writes));
-        completed = false;
-        for (const json& e : t)
-            if (e.value("event", "") == "messagebox" &&
-                e["text"].get<std::string>().find("インストールが完了しました") != std::string::npos)
-                completed = status == 0;
-        if (completed) {
-            EXPECT_TRUE(Dump()["registry"].contains(entry));
-        }
+        ASSERT_EQ(Wendari(Example("wendari-install.json"), "", t), 0);
+        // The link as the install made it, read-only or not.
+        auto setLink = [&](bool readOnly) {
+            const json link = {{"path", kLink},
+                               {"text", "Target=C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe\r\nShowCmd=1\r\n"},
+                               {"readOnly", readOnly}};
+            std::ofstream(dir_ / "link.json") << json({{"files", json::array({link})}}).dump();
+            Setup((dir_ / "link.json").string());
+        };
+        if (!*c.env) setLink(true);
+        const std::string failing = R"([
+            {"dialog": 132, "do": [{"click": 1035}, {"click": 1}]},
+            {"dialog": 155, "do": []},
+            {"messagebox": "アンインストールを実行するには", "answer": "IDOK"},
+            {"messagebox": "", "answer": "IDOK"}
+        ])";
+        EXPECT_EQ(Wendari(failing, "", t, c.env), 4);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        const std::vector<json> boxes = Boxes(t);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1]["caption"], c.caption);
+        EXPECT_EQ(boxes[1]["text"], c.error);
+        EXPECT_EQ(boxes[1]["icon"], "exclamation");
+        json after = Dump();
+        EXPECT_TRUE(after["registry"].contains(kAppEntry));
+        EXPECT_EQ(FileEntry(after, "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe"), nullptr);
+
+        if (FileEntry(after, kLink)) setLink(false);
+        EXPECT_EQ(Wendari(uninstall, "", t), 0);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        after = Dump();
+        EXPECT_FALSE(after["registry"].contains(kAppEntry));
+        EXPECT_EQ(FileEntry(after, kLink), nullptr);
     }
-    EXPECT_TRUE(completed);
 }
 
 TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {

@@ -252,18 +252,20 @@ TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
         const char* description;  // replaces 64DRV_1.INI when set
         const char* message;
         const char* answer;
+        int status;
         bool changed;          // the machine changed
         bool makerKeyStays;
     };
     const Case cases[] = {
-        {"waiting job", "en", 1, nullptr, "Print job remains in the spooler.", "IDOK", false, true},
+        // A stop that changes nothing is no failure of the run.
+        {"waiting job", "en", 1, nullptr, "Print job remains in the spooler.", "IDOK", 0, false, true},
         // Without a driver nothing counts as removed: the run ends with 134
         // and leaves the Uninstall entry.
         {"no driver", "en", 0, "[Driver]\r\n", "Failed to remove the printer. Restart the system and retry.", "IDOK",
-         true, true},
+         4, true, true},
         // The Japanese table has no name for the maker's key: it stays.
-        {"Japanese", "ja", 0, nullptr, "プリンタドライバの削除が終了しました。", "IDNO", true, true},
-        {"English", "en", 0, nullptr, "Printer driver removed.", "IDNO", true, false},
+        {"Japanese", "ja", 0, nullptr, "プリンタドライバの削除が終了しました。", "IDNO", 0, true, true},
+        {"English", "en", 0, nullptr, "Printer driver removed.", "IDNO", 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -285,7 +287,7 @@ TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
                                         {"answer", "IDYES"}},
                                    json{{"messagebox", c.message}, {"answer", c.answer}}});
         std::vector<json> t;
-        ASSERT_EQ(Denvik(script, "U9", t), 0) << t.back().dump();
+        ASSERT_EQ(Denvik(script, "U9", t), c.status) << t.back().dump();
         // A stop leaves the dialog open for Cancel; a run that began closes it.
         EXPECT_EQ(t.back()["unused_steps"], 0);
         json after = DumpJson();
@@ -314,7 +316,7 @@ TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
         {"dialog": 9001, "do": [{"click": 1}]},
         {"messagebox": "FILE[QXBAR.DLL] was failed in the copy.", "answer": "IDOK"}
     ])");
-    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    ASSERT_EQ(Denvik(install, "I9", t), 4);
     EXPECT_EQ(t.back()["unused_steps"], 0);  // no completion message; the dialog closed
     const json d = DumpJson();
     EXPECT_EQ(d["printers"], json::array());
@@ -330,13 +332,13 @@ TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
 // With the disk filling at some write of the install (the registry's saves
 // among them), the run never shows the completion message and ends with 0
 // unless the printer and the Uninstall entry are stored: a printer value or
-// an entry that cannot be saved is said instead. The smallest number of
+// an entry that cannot be saved is said instead, and the run ends with 4. The smallest number of
 // writes that lets the install complete is searched for, and the runs just
 // short of it, whose last saves fail, are looked at too.
 TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrinterAndEntry) {
     const json machine = ExampleMachine("windows8.json");
     json install = json::parse(R"([
-        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}, {"click": 2}]},
         {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
         {"dialog": 9001, "do": [{"click": 1}]},
         {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
@@ -350,7 +352,10 @@ TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrint
         std::vector<json> t;
         const int status = Denvik(install, "I9", t);
         env_.clear();
-        const bool claimed = status == 0 && Entry(t, "messagebox", "New printer settings saved.");
+        const bool claimed = Entry(t, "messagebox", "New printer settings saved.") != nullptr;
+        // Status 0 comes with the completion only (the failures end with 4,
+        // or with 3 where the script expects a dialog the stop never shows).
+        EXPECT_EQ(status == 0, claimed) << status;
         const json d = DumpJson();
         if (claimed) {
             EXPECT_NE(Find(d["printers"], "Label 1"), nullptr);
@@ -369,6 +374,121 @@ TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrint
         (completes(mid) ? high : low) = mid;
     }
     for (int writes = high - 2; writes > 0 && writes >= high - 4; --writes) EXPECT_FALSE(completes(writes));
+}
+
+// With the disk filling at each write of an uninstall in turn, the run shows
+// its completion and ends with 0 only with everything it removes gone;
+// otherwise it ends with message 134 and status 4 and keeps its Uninstall
+// entry. A full uninstall removes the printers, the driver, the keys and the
+// entry; a partial one the selected printer and the status monitor's key.
+// A full run that failed at its last keys is run again, as from Add or
+// Remove Programs: it finds them gone or removes them, and completes.
+TEST_F(SequencesRunTest, AFullDiskAtAnyWriteOfTheUninstallNeverEndsInCompletionWithSomethingLeft) {
+    const std::string statusKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA\\QXMDLStatusMon";
+    const std::string makerKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA";
+    const std::string serviceKey = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\QXMDL";
+    struct Case {
+        const char* what;
+        const char* machine;
+        json install;
+        json select;  // the main dialog's actions before OK
+        const char* question;
+        const char* done;
+        const char* failed;
+        std::vector<std::string> removed;  // the keys the completion stands for
+        json printersLeft;
+        bool runAgain;
+    };
+    const Case cases[] = {
+        {"full", "windows8.json", json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]},
+            {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
+         json::array(), "Is driver setting information saved?", "Printer driver removed.",
+         "Failed to remove the printer.", {kUninstallKey, statusKey, makerKey, serviceKey, serviceKey + "\\Enum"},
+         json::array(), true},
+        {"partial", "windows7.json", json::parse(R"([
+            {"dialog": 102, "do": [{"click": 1718}, {"select": [1007, 0]}, {"replace": [1008, "Shop"]}, {"click": 1}]},
+            {"dialog": 140, "do": [{"replace": [1053, "3"]}, {"click": 1}]},
+            {"dialog": 136, "do": [{"click": 1039}, {"click": 1037}]},
+            {"dialog": 137, "do": [{"click": 1715}, {"click": 1}]},
+            {"messagebox": "プリンタの設定が更新されました。", "answer": "IDOK"}])"),
+         json::parse(R"([{"ctrlclick": [1007, 1]}])"), "ドライバ設定情報を保存しましたか",
+         "プリンタドライバの削除が終了しました", "プリンタの削除が失敗しました", {statusKey},
+         json({"Shop_0001", "Shop_0003"}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ / "m");
+        std::filesystem::remove_all(dir_ / "installed");
+        Machine(c.machine);
+        std::vector<json> t;
+        ASSERT_EQ(Denvik(c.install, "I9", t), 0);
+        json settings = {{"registry", json::object()}};
+        for (const std::string& key : {statusKey, makerKey, serviceKey, serviceKey + "\\Enum"})
+            settings["registry"][key] = {{"Value", {{"type", "REG_SZ"}, {"data", "1"}}}};
+        Machine(settings);
+        ASSERT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
+        std::filesystem::copy(dir_ / "m", dir_ / "installed", std::filesystem::copy_options::recursive);
+        auto restore = [&] {
+            std::filesystem::remove_all(dir_ / "m");
+            std::filesystem::copy(dir_ / "installed", dir_ / "m", std::filesystem::copy_options::recursive);
+        };
+        json main = c.select;
+        main.push_back({{"click", 1}});
+        main.push_back({{"click", 2}});
+        json failing = {{{"dialog", 102}, {"do", main}}, {{"messagebox", c.question}, {"answer", "IDYES"}}};
+        json completing = failing;
+        for (int i = 0; i < 6; ++i) failing.push_back({{"messagebox", ""}, {"answer", "IDOK"}});
+        completing.push_back({{"messagebox", c.done}, {"answer", "IDNO"}});
+        auto expectAllRemoved = [&] {
+            const json d = DumpJson();
+            EXPECT_EQ(Names(d["printers"]), c.printersLeft);
+            EXPECT_EQ(Find(d["drivers"], "ZEPA PLAXEN 305dpi") != nullptr, !c.printersLeft.empty());
+            for (const std::string& key : c.removed) EXPECT_FALSE(d["registry"].contains(key)) << key;
+        };
+
+        int writes = 0;
+        for (;; ++writes) {
+            SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+            ASSERT_LT(writes, 200);
+            restore();
+            env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+            t.clear();
+            const int status = Denvik(failing, "U9", t);
+            env_.clear();
+            if (Entry(t, "messagebox", c.done)) {
+                expectAllRemoved();  // the first completion: with room for every write
+                break;
+            }
+            EXPECT_EQ(status, 4);
+            EXPECT_NE(Entry(t, "messagebox", c.failed), nullptr);
+            EXPECT_TRUE(DumpJson()["registry"].contains(kUninstallKey));
+        }
+        // Room for every write: the completion, with everything removed.
+        restore();
+        t.clear();
+        EXPECT_EQ(Denvik(completing, "U9", t), 0);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        expectAllRemoved();
+        if (!c.runAgain) continue;
+
+        // The last writes delete the keys; a run that failed there completes
+        // when run again.
+        for (int room = writes - 4; room < writes; ++room) {
+            SCOPED_TRACE("room for " + std::to_string(room) + " writes, then a second run");
+            restore();
+            env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(room);
+            t.clear();
+            EXPECT_EQ(Denvik(failing, "U9", t), 4);
+            env_.clear();
+            t.clear();
+            EXPECT_EQ(Denvik(completing, "U9", t), 0);
+            EXPECT_EQ(t.back()["unused_steps"], 0);
+            expectAllRemoved();
+        }
+    }
 }
 
 TEST_F(SequencesRunTest, UsbInterfaceOffersThePackageToThePresentPrinter) {
@@ -411,7 +531,7 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
         {"dialog": 9001, "do": [{"click": 1}]},
         {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
     ])js");
-    ASSERT_EQ(Denvik(install, "I9", t), 0);
+    ASSERT_EQ(Denvik(install, "I9", t), 4);
     EXPECT_EQ(t.back()["unused_steps"], 0);
     json d = DumpJson();
     EXPECT_EQ(Names(d["printers"]), json({"Label 1"}));
@@ -430,7 +550,7 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
         {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
         {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
     ])js");
-    ASSERT_EQ(Denvik(uninstall, "U9", t), 0);
+    ASSERT_EQ(Denvik(uninstall, "U9", t), 4);
     EXPECT_EQ(t.back()["unused_steps"], 0);
     d = DumpJson();
     for (const json& p : d["printers"])
@@ -456,17 +576,18 @@ TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
         const char* monitor;  // the other driver's language monitor
         const char* port;     // its printer's port
         json messages;        // after the question about the settings
+        int status;
         bool languageMonitorKept, portMonitorsKept;
     } const cases[] = {
         {"shared language monitor", "ZEPA QX Language Monitor", "LPT2:",
          json::parse(R"([{"messagebox": "File [QXLMNT.DLL] was failed to delete.", "answer": "IDOK"},
                          {"messagebox": "Failed to remove the printer.", "answer": "IDOK"}])"),
-         true, false},
+         4, true, false},
         {"port in use", "", "QXPMLAN_001:",
          json::parse(R"([{"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
                          {"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
                          {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
-         false, true},
+         0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,7 +606,7 @@ TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
         ])");
         for (const json& m : c.messages) uninstall.push_back(m);
         t.clear();
-        ASSERT_EQ(Denvik(uninstall, "U9", t), 0) << json(t).dump(1);
+        ASSERT_EQ(Denvik(uninstall, "U9", t), c.status) << json(t).dump(1);
         EXPECT_EQ(t.back()["unused_steps"], 0);
         const json d = DumpJson();
         EXPECT_EQ(Names(d["drivers"]), json({"ZEPA OTHER"}));

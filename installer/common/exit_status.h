@@ -1,0 +1,18 @@
+// The installers' own exit status. A run that shows a failure message in
+// place of its completion (something it stands for is not stored or not
+// removed) ends the program with kExitRunFailed; 1 to 3 are the program
+// host's (usage or set-up fault, unreadable UI script, something unexpected).
+#pragma once
+
+namespace qx::installer {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRunFailed = 4;
+
+// The exit statuses as the installers' help lists them.
+inline constexpr const char* kExitStatusHelp =
+    "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected,\n"
+    "  4 the run ended with a failure message (something it installs or removes is left)\n"
+    "  (a fault is also one line on standard error)\n";
+
+}  // namespace qx::installer
