@@ -62,7 +62,9 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
         if (!printer) return "the printer " + qx::core::ToUtf8(name) + " is gone";
         auto image = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle, name,
                                 made ? SettingsBase::Defaults : SettingsBase::Printer);
-        if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode"); !fault.empty()) return fault;
+        if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode", job.printerDevmode.get());
+            !fault.empty())
+            return fault;
         printer->defaultDevmode.resize(sizeof(DRVDEVMODE));
         std::memcpy(printer->defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
         if (!qx::spooler::AddTestPrinter(*printer)) return "cannot store the printer's default devmode";
