@@ -42,24 +42,34 @@ struct Sheet {
         for (CREATEFONT& f : Context->TrueType.AgfaFontTable) f.FontKind = CREATEFONT_KIND_TRUETYPE;
     }
 
-    // A state touching every section but the download fonts.
+    // A state touching every section but the download fonts, each value one
+    // the driver offers (a load refuses any other).
     void Fill() {
         DRVEXTRA& ext = Context->WorkImage.dev.ext;
         ext.PaperID = 258;
         ext.Copies = 2;
         ext.VerticalBase = -5;
+        ext.CutNum = 1;
         SetName(ext.SaveComment, u"ｺﾒﾝﾄ");
         ext.Position = 1;
         ext.SyncPrint = 1;
         SetName(ext.FreePaper.PaperName, u"Free");
+        ext.FreePaper.Thickness = 3;
         ext.FreePaper.LabelWidth = 1000;
+        ext.FreePaper.LabelHeight = 580;
+        ext.FreePaper.PrintableWidth = 600;
+        ext.FreePaper.PrintableHeight = 550;
         ext.FreePaper.Yoshi = 1;
         ext.ColorAdjust.caSize = 24;
         PRINTEREXTRA& prn = Context->WorkImage.prn;
         prn.OverlayNum = 3;
         prn.PaperNum = 1;
         SetName(prn.Papers[0].PaperName, u"P1");
+        prn.Papers[0].Thickness = 3;
         prn.Papers[0].LabelWidth = 500;
+        prn.Papers[0].LabelHeight = 580;
+        prn.Papers[0].PrintableWidth = 480;
+        prn.Papers[0].PrintableHeight = 550;
         prn.Papers[0].UserDef = 1;
         prn.HTInfo.HTFlags = 1;
         prn.HTInfo.ColorInfo.Red = {6400, 3300, 0};
@@ -102,13 +112,15 @@ std::string ExpectedFile() {
     t += u"[ﾊﾞｰｼﾞｮﾝ情報]\r\nFileVersion=0003\r\nDriverVersion=0b00\r\nDriverName=Label\r\n";
     t += u"[ﾄﾞﾗｲﾊﾞ情報]\r\nPaperID=258\r\nCopies=2\r\nVerticalBase=-5\r\n";
     t += Zeros({u"HorizonBase", u"Orient", u"Flip", u"CutOffset", u"PeelOffset", u"TearOffset", u"PitchOffset",
-                u"ControlCut", u"EndCut", u"CutNum", u"Cutting", u"Overlay", u"SaveKey"});
+                u"ControlCut", u"EndCut"});
+    t += u"CutNum=1\r\n";
+    t += Zeros({u"Cutting", u"Overlay", u"SaveKey"});
     t += u"SaveComment=ｺﾒﾝﾄ\r\n";
     t += Zeros({u"CallKey", u"PrintMethod", u"PrintSpeed", u"SensorKind", u"MoveMode", u"Dither", u"ColorText"});
     t += u"Position=1\r\nCompulsorySet=0\r\n";
-    t += u"[ﾌﾘｰｻｲｽﾞ用紙]\r\nPaperName=Free\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=1000\r\n";
-    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
-                u"PrintableHeight"});
+    t += u"[ﾌﾘｰｻｲｽﾞ用紙]\r\nPaperName=Free\r\nPaperKind=0\r\nThickness=3\r\nLabelWidth=1000\r\nLabelHeight=580\r\n";
+    t += Zeros({u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop"});
+    t += u"PrintableWidth=600\r\nPrintableHeight=550\r\n";
     t += u"Yoshi=1\r\nUserDef=0\r\n";
     t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=305\r\nOverlayNum=3\r\nMecha=2\r\n";
     t += u"[ﾊｰﾌﾄｰﾝ情報]\r\nHTInfo.HalfToneFlags=1\r\nHTInfo.HalfTonePatternSize=0\r\nHTInfo.DevPelsDPI=0\r\n";
@@ -126,9 +138,9 @@ std::string ExpectedFile() {
                 u"ColorAdjust.ReferenceWhite", u"ColorAdjust.Contrast", u"ColorAdjust.Brightness",
                 u"ColorAdjust.Colorfulness", u"ColorAdjust.RedGreenTint"});
     t += u"[用紙登録数]\r\nPaperNum=1\r\n";
-    t += u"[PAPER00]\r\nPaperName=P1\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=500\r\n";
-    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
-                u"PrintableHeight", u"Yoshi"});
+    t += u"[PAPER00]\r\nPaperName=P1\r\nPaperKind=0\r\nThickness=3\r\nLabelWidth=500\r\nLabelHeight=580\r\n";
+    t += Zeros({u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop"});
+    t += u"PrintableWidth=480\r\nPrintableHeight=550\r\nYoshi=0\r\n";
     t += u"UserDef=1\r\n";
     t += u"[装飾ﾌｫﾝﾄ登録数]\r\nDecoFontNum=1\r\n";
     t += u"[DECOFONT00]\r\nDecoFontName=D1\r\nResiFontName=X20\r\nDecorate=0\r\nSize=10\r\n";
