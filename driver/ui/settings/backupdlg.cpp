@@ -27,7 +27,7 @@ constexpr int MSG_NO_NAME = 2398, MSG_SAVE_FAILED = 2401, MSG_SAVED = 2402, MSG_
               MSG_LOADED = 2404, MSG_LOAD_FAILED = 2405, MSG_BAD_VERSION = 2413, MSG_CHECK_DENSITY = 2431,
               MSG_ASK_LOAD = 2432, MSG_CHECK_MECHA = 2434, MSG_OTHER_MECHA = 2439, MSG_FONT_NAMES = 2440,
               MSG_BAD_NAME = 2441, MSG_OTHER_DENSITY = 2511, MSG_UNUSABLE_DEVICE = 2523,
-              MSG_NOT_OFFERED = 2524;
+              MSG_NOT_OFFERED = 2525;
 constexpr int STRING_FILTER = 2262;
 
 constexpr int kTitleChars = 64;     // the file part the name checks accept
@@ -58,7 +58,7 @@ bool AskToLoad(HWND dialog, int message) {
 }
 
 // The box that names a value of the file the driver does not offer (its
-// section, key and value, and what is valid) after message 2524.
+// section, key and value, and what is valid) after message 2525.
 void ShowNotOffered(HWND dialog, const std::u16string& refusal) {
     WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
     LoadMessageText(text, MSG_NOT_OFFERED, MESSAGE_TEXT_CHARS + 1);

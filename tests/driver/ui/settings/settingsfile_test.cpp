@@ -14,6 +14,7 @@
 
 #include "driver/ui/settings/settingsfile.h"
 #include "platform/core/codepage.h"
+#include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"
@@ -304,6 +305,12 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
          SETTINGSFILE_REFUSED},
         {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
+        // Values the driver does not offer, held to the file's own papers.
+        {"copies below 1", Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED},
+        {"a base point past its edit", Replace(good, "VerticalBase=-5", "VerticalBase=900"), SETTINGSFILE_NOT_OFFERED},
+        {"a paper the file lacks", Replace(good, "PaperID=258", "PaperID=259"), SETTINGSFILE_NOT_OFFERED},
+        {"a paper narrower than the limits", Replace(good, "LabelWidth=500", "LabelWidth=240"),
+         SETTINGSFILE_NOT_OFFERED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -314,6 +321,38 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         PutHostFile(c.File);
         EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath), c.Result);
         EXPECT_TRUE(Snapshot(target) == before);
+    }
+}
+
+// A value the driver does not offer is named by its section, key and value
+// with what is valid; a MoveMode the mechanism's table lacks (peel's 7 on
+// the cutter) loads as it stands.
+TEST_F(SettingsFileTest, AValueTheDriverDoesNotOfferIsNamedAndAStoredMoveModeLoads) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    const std::string good = HostFile();
+    const struct {
+        std::string File;
+        SETTINGSRESULT Result;
+        std::u16string Refusal;
+    } cases[] = {
+        {Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED,
+         u"[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767"},
+        {Replace(good, "LabelWidth=500", "LabelWidth=240"), SETTINGSFILE_NOT_OFFERED,
+         u"[PAPER00] LabelWidth: 240 is not one the driver offers; valid: 250 to 1180 (0.1 mm)"},
+        {Replace(good, "MoveMode=0", "MoveMode=7"), SETTINGSFILE_OK, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qx::core::ToUtf8(c.Refusal));
+        Sheet target;
+        PutHostFile(c.File);
+        std::u16string refusal;
+        EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath, &refusal), c.Result);
+        EXPECT_EQ(refusal, c.Refusal);
+        if (c.Result == SETTINGSFILE_OK) {
+            EXPECT_EQ(target.Context->WorkImage.dev.ext.MoveMode, 7);
+        }
     }
 }
 
