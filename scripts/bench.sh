@@ -2,7 +2,10 @@
 # Benchmark of printing: generates a label page of 1248 x 2400 dots (104 x
 # 200 mm at 12 dots/mm: a frame, ruled lines, text-like cells, a barcode and
 # a dithered grey ramp) as a 1-bit PBM and prints it with qxprint on a free
-# paper of exactly that size, as 1 page and as 100 pages; every page of the
+# paper of exactly that size, as 1 page and as 100 pages, and as 1 page whose
+# settings come in two steps (a head density stored as the printer's default
+# devmode, the paper in the job's own devmode, merged by the driver's user
+# interface as an application's document settings are); every page of the
 # stream is read back from its raster blocks and must be the benchmark page,
 # dot for dot, so both sides do the same work. Then the same full page with
 # 1, 100 and 1,000 text items of 20 characters in a printer font, and with 1
@@ -81,6 +84,9 @@ def texts(n, face, height):
 
 for pages in (1, 100):
     write(f"page{pages}", [[image] for _ in range(pages)])
+with open(f"{work}/devmodes1.json", "w") as f:
+    json.dump({"printer": {"devmode": {"HeadDensity": 12}}, "job": {"devmode": printer["devmode"]},
+               "pages": [[image]]}, f)
 for n in (1, 100, 1000):
     write(f"dev{n}", [[image] + texts(n, "ZEPA X21", 17)])
 for n in (1, 100):
@@ -110,8 +116,9 @@ qxprint() {  # JOB
   measure "$1" "$build/bin/qxprint" "$work/$1.json" -o "$work/$1.kvml"
 }
 
-for job in page1 page100 dev1 dev100 dev1000 tt1 tt100; do qxprint "$job"; done
+for job in page1 page100 devmodes1 dev1 dev100 dev1000 tt1 tt100; do qxprint "$job"; done
 python3 scripts/benchpage.py check "$work/page1.kvml" 1
+python3 scripts/benchpage.py check "$work/devmodes1.kvml" 1
 python3 scripts/benchpage.py check "$work/page100.kvml" 100
 
 if ((peer)); then
@@ -139,6 +146,7 @@ echo
 printf '%-28s %12s %12s %9s %8s\n' "" "instructions" "one more" "seconds" "peak"
 row "qxprint, 1 page" page1 ""
 row "qxprint, 100 pages" page100 "$(marginal page1 page100 1 100)"
+row "qxprint, 1 page, devmodes" devmodes1 ""
 if ((peer)); then
   row "rastertolabel, 1 page" peer1 ""
   row "rastertolabel, 100 pages" peer100 "$(marginal peer1 peer100 1 100)"
@@ -152,7 +160,8 @@ echo
 if ((peer)); then
   echo "qxprint / rastertolabel: one page $(ratio "${ins[page1]}" "${ins[peer1]}")," \
        "100 pages $(ratio "${ins[page100]}" "${ins[peer100]}")," \
-       "one more page $(ratio "$(marginal page1 page100 1 100)" "$(marginal peer1 peer100 1 100)")"
+       "one more page $(ratio "$(marginal page1 page100 1 100)" "$(marginal peer1 peer100 1 100)")," \
+       "one page with devmodes $(ratio "${ins[devmodes1]}" "${ins[peer1]}")"
 fi
 echo "1,000 printer-font items / 100 (over the bare page):" \
      "$(ratio "$((${ins[dev1000]} - ${ins[page1]}))" "$((${ins[dev100]} - ${ins[page1]}))")"

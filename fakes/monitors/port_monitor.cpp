@@ -39,11 +39,25 @@ public:
         SetDlgItemText(kAddPortName, qx::core::ToAnsi(FreePortName(dll_)).c_str());
         return TRUE;
     }
+    // Adds the port named in the edit. A name another port has, perhaps
+    // one another program stored since the dialog came up, is said in a
+    // message box, and the dialog stays with the lowest free name.
     void OnOK() override {
-        GetDlgItemText(kAddPortName, port_);
+        CString text;
+        GetDlgItemText(kAddPortName, text);
+        const std::u16string name = qx::core::FromAnsi(static_cast<LPCSTR>(text));
+        const DWORD error =
+            name.empty() ? ERROR_INVALID_PARAMETER : qx::spooler::AddMonitorPort({name, monitor_, monitor_});
+        if (error == ERROR_ALREADY_EXISTS) {
+            MessageBox(("Port " + qx::core::ToAnsi(name) + " already exists.").c_str(),
+                       qx::core::ToAnsi(monitor_).c_str(), MB_OK | MB_ICONEXCLAMATION);
+            SetDlgItemText(kAddPortName, qx::core::ToAnsi(FreePortName(dll_)).c_str());
+            return;
+        }
+        error_ = error;
         CDialog::OnOK();
     }
-    CString port_;
+    DWORD error_ = ERROR_SUCCESS;  // why the port was not added
 
 private:
     std::u16string monitor_, dll_;
@@ -55,14 +69,8 @@ BOOL AddPort(HWND parent, const std::u16string& monitor, const std::u16string& d
         SetLastError(ERROR_CANCELLED);
         return FALSE;
     }
-    std::u16string name = qx::core::FromAnsi(static_cast<LPCSTR>(dialog.port_));
-    for (const auto& p : qx::spooler::ListPorts())
-        if (qx::spooler::FoldName(p.name) == qx::spooler::FoldName(name)) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-    if (name.empty() || !qx::spooler::AddTestPort({name, monitor, monitor})) {
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (dialog.error_ != ERROR_SUCCESS) {
+        SetLastError(dialog.error_);
         return FALSE;
     }
     return TRUE;

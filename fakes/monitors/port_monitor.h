@@ -4,7 +4,12 @@
 // the lowest free three-digit number and ":". OK adds that port to the
 // monitor (described by the monitor's name; the spooler's level-2 port
 // enumeration gives the DLL's base name as its monitor name, as the maker's
-// monitors describe their ports); Cancel fails with 1223. A DLL
+// monitors describe their ports) as one save; a name that another port has
+// by then (another program may have added it since the dialog came up) is
+// said in a message box "Port NAME already exists." captioned with the
+// monitor's name, and the dialog stays, offering the lowest free name again.
+// Another failure to store the port fails with its error; Cancel fails
+// with 1223. A DLL
 // holding "QX fake language monitor" is a language monitor: the spooler
 // installs it like any monitor and it adds no ports.
 #pragma once

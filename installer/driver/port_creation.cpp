@@ -1,7 +1,10 @@
 // The port of the new printers: the interface and port dialogs give a port
 // key, the key finds an existing port in the main dialog's port list, and
 // the port monitor whose name holds the key adds a new port through its own
-// dialog. The chosen port's index is left in g_nPortIndex.
+// dialog. The chosen port's index is left in g_nPortIndex. The port list is
+// read again before the search, and the port the monitor added is the one
+// entry new after it; when other programs added ports meanwhile, so that the
+// new one cannot be told, the installation stops with message 110 (183).
 #include <memory>
 #include <vector>
 
@@ -77,6 +80,9 @@ int CDenvikDlg::CreatePorts() {
     }
     const CString key = LoadText(static_cast<UINT>(keyId));
 
+    // The machine's ports as they stand now: the list made when the dialog
+    // came up lacks the ports other programs have added since.
+    BuildPortList();
     bool found = false;
     for (DWORD i = 0; i < m_nPortCount && !found; ++i)
         if (Contains(m_strPortList[i], key)) {
@@ -94,14 +100,21 @@ int CDenvikDlg::CreatePorts() {
         SystemUtility().FreeEnumBuffer(monitors);
         if (!ports.CreatePort(GetSafeHwnd(), monitor)) return 0;
         BuildPortList();
+        std::vector<DWORD> added;
         for (DWORD i = 0; i < m_nPortCount; ++i) {
             bool isOld = false;
             for (const CString& old : oldList) isOld = isOld || old.Compare(m_strPortList[i]) == 0;
-            if (!isOld) {
-                g_nPortIndex = i;
-                break;
-            }
+            if (!isOld) added.push_back(i);
         }
+        // More than one new port: another program added ports while the
+        // monitor's dialog was open, and which one the monitor added for
+        // this installation cannot be told. Rather than put the printer on
+        // another program's port, the installation stops and says so.
+        if (added.size() > 1) {
+            ShowMessage(110, ERROR_ALREADY_EXISTS);
+            return 0;
+        }
+        if (!added.empty()) g_nPortIndex = added.front();
         return 1;
     }
     SystemUtility().FreeEnumBuffer(monitors);

@@ -1,28 +1,26 @@
-// The note about a new machine made in a folder that holds other files.
+// The note about a new machine made in a folder that did not exist or that
+// holds other files.
 #include "platform/host/newmachine.h"
+
+#include "platform/sim/simsystem.h"
 
 namespace qx::host {
 
 std::string NewMachineNote(const std::filesystem::path& root) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) return {};
+    const std::filesystem::file_status status = std::filesystem::status(root, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return "note: " + ShownFolder(root) + " does not exist; a new machine is made there";
+    if (!std::filesystem::is_directory(status)) return {};
     // Every program's first run makes the standard folders of drive C:, and
     // the registry and machine records live beside them.
-    for (const char* mark : {"C/Windows", "registry.json", "machine.json"})
-        if (std::filesystem::exists(root / mark, ec)) return {};
+    if (qx::sim::HoldsMachine(root) || std::filesystem::exists(root / "C" / "Windows", ec)) return {};
     // The machine's lock, taken as a program opens the folder, is no file of
     // anyone's: a folder holding only it is as good as empty.
     for (const auto& entry : std::filesystem::directory_iterator(root, ec))
         if (entry.path().filename() != "machine.lock")
             return "note: " + ShownFolder(root) + " holds files but no machine yet; a new machine is made there";
     return {};
-}
-
-bool HoldsMachine(const std::filesystem::path& root) {
-    std::error_code ec;
-    for (const char* record : {"registry.json", "machine.json"})
-        if (std::filesystem::exists(root / record, ec)) return true;
-    return false;
 }
 
 std::string ShownFolder(const std::filesystem::path& root) {

@@ -147,10 +147,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::unique_ptr<qx::sim::TempSimSystem> temp;
     try {
         if (root) {
-            if (std::string note = NewMachineNote(*root); !note.empty())
-                std::fprintf(stderr, "%s: %s\n", program.name.c_str(), note.c_str());
+            const std::string note = NewMachineNote(*root);
             fixed = std::make_unique<qx::sim::SimSystem>(*root);
             fixed->MakeCurrent();
+            if (!note.empty()) std::fprintf(stderr, "%s: %s\n", program.name.c_str(), note.c_str());
         } else {
             temp = std::make_unique<qx::sim::TempSimSystem>();
         }

@@ -11,7 +11,8 @@
 // program. Exit status: the program's own, 1 for a usage or set-up fault,
 // 2 for an unreadable UI script, 3 when the script met something unexpected.
 // Every fault is one line on standard error that starts with the program's
-// name; a --root folder that holds files but no machine yet gets a note.
+// name; a --root folder that does not exist, or holds files but no machine
+// yet, gets a note once the machine is made there.
 #pragma once
 
 #include <functional>

@@ -11,7 +11,9 @@
 // reads it again and applies this run's changes (kept in a journal) to it,
 // so two runs on one machine lose none of each other's changes; a change to
 // a key that the other run deleted meanwhile is not applied, so a deleted
-// key does not come back. The file is
+// key does not come back, and a key that had to be new (CreateNewKey) and
+// that the other run made fails the save with its error. A key's creation
+// looks for it in the file as saved, under the machine's lock. The file is
 // read again whenever another run changed it (unless this run holds unsaved
 // changes), so separate program runs on one machine see the same data. A
 // file that cannot be read as a registry is reported and left alone: the
@@ -115,6 +117,12 @@ struct Change {
     std::vector<std::u16string> names;  // the keys' names as kept, for making them
     Value value;                        // the value set, or the name of the one deleted
     size_t existed = 0;                 // kCreateKey: how many keys of the path were there already
+    // kCreateKey of a key that must be new: the error its save answers when
+    // the file as saved holds the key (another run made it); 0 for a key
+    // that may be opened. With a mark, only a key holding the value of that
+    // name counts.
+    LSTATUS existsError = ERROR_SUCCESS;
+    std::u16string mark{};
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -330,6 +338,7 @@ public:
     // the answer is the save's error, and a change that could not be saved
     // is gone again.
     LSTATUS Changed(Change change) {
+        ++generation;
         dirty_ = true;
         journal_.push_back(std::move(change));
         return batches == 0 ? SaveOrDrop() : ERROR_SUCCESS;
@@ -371,43 +380,69 @@ public:
     // Writes the tree when it holds unsaved changes.
     LSTATUS SaveIfChanged() { return dirty_ ? Save() : ERROR_SUCCESS; }
 
+    // Brings the tree to the file as saved; the caller holds the machine's
+    // lock. A file that another run saved since this one read it is read
+    // again and this run's unsaved changes (the journal) are applied to it,
+    // so neither run loses the other's changes. Answers the error of a
+    // change the file refuses (a key that must be new and that the file
+    // holds) or the registry's fault; the tree then stays as it was.
+    LSTATUS CatchUp() {
+        auto stamp = Stamp();
+        if (stamp ? checked_ && *stamp == stamp_ : !stamp_.present) return ERROR_SUCCESS;
+        std::unique_ptr<Key> roots[kRootCount];
+        try {
+            ReadRoots(stamp.has_value(), roots);
+        } catch (const Damaged& d) {
+            Refuse(d.why);
+            return fault_;
+        } catch (const nlohmann::json::exception&) {
+            Refuse("not a registry file (damaged)");
+            return fault_;
+        } catch (const std::bad_alloc&) {
+            Refuse("too large for the memory left");
+            return fault_;
+        }
+        for (const Change& change : journal_)
+            if (LSTATUS err = Apply(roots, change)) return err;
+        for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
+        ++generation;
+        stamp_ = stamp ? *stamp : FileStamp{};
+        checked_ = true;
+        return ERROR_SUCCESS;
+    }
+
+    // Brings the tree to the file as saved before a key is made; the
+    // caller holds the machine's lock. Unsaved changes that the file now
+    // refuses doom their batch: they are dropped at once and the batch's
+    // commit answers their error.
+    void Refresh() {
+        if (!dirty_) return LoadIfChanged();
+        if (LSTATUS err = CatchUp(); err != ERROR_SUCCESS && fault_ == ERROR_SUCCESS) {
+            Drop();
+            if (batches > 0 && batchFailure_ == ERROR_SUCCESS) batchFailure_ = err;
+        }
+    }
+
+    SimSystem& System() { return system_; }
+
     // Open RegistryBatch objects; a change saves at once only when none is.
     int batches = 0;
-    // Counts the removals of keys (deletion, reading the file anew): keys
-    // found before another removal may be gone.
+    // Counts the changes of the tree (a change made, reading the file anew):
+    // keys found before another change may be gone, values read before it
+    // may have changed.
     uint64_t generation = 0;
     // Files written by this run (RegistrySaveCount).
     uint64_t saves = 0;
 
     // Writes the whole tree to a new file, makes it durable, and renames it
     // over the old one. On failure the old file stays and the changes stay
-    // unsaved, to be written by the next save.
+    // unsaved, to be written by the next save; a change the file as saved
+    // refuses (a key that must be new and another run made) fails the save
+    // with its error.
     LSTATUS Save() {
         if (fault_ != ERROR_SUCCESS) return fault_;  // never overwrite a file that could not be read
-        // Under the machine's lock: a file that another run saved since this
-        // one read it is read again and this run's changes are applied to
-        // it, so neither run loses the other's changes.
         MachineLock machineLock(system_);
-        if (auto stamp = Stamp(); stamp ? !(checked_ && *stamp == stamp_) : stamp_.present) {
-            std::unique_ptr<Key> roots[kRootCount];
-            try {
-                ReadRoots(stamp.has_value(), roots);
-            } catch (const Damaged& d) {
-                Refuse(d.why);
-                return fault_;
-            } catch (const nlohmann::json::exception&) {
-                Refuse("not a registry file (damaged)");
-                return fault_;
-            } catch (const std::bad_alloc&) {
-                Refuse("too large for the memory left");
-                return fault_;
-            }
-            for (const Change& change : journal_) Apply(roots, change);
-            for (int r = 0; r < kRootCount; ++r) roots_[r] = std::move(roots[r]);
-            ++generation;
-            stamp_ = stamp ? *stamp : FileStamp{};
-            checked_ = true;
-        }
+        if (LSTATUS err = CatchUp()) return err;
         // The roots in the order of their names.
         std::string text;
         text.reserve(savedSize_ + 4096);
@@ -512,15 +547,18 @@ private:
     // Applies one change of the journal to a tree read anew. Only the keys
     // this run created are made again, and only below the keys they were
     // made in: a change to a key another run deleted meanwhile is dropped,
-    // so the deleted key does not come back.
-    static void Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
+    // so the deleted key does not come back. A key that must be new and
+    // that the tree holds answers the change's error.
+    static LSTATUS Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
         Key* key = roots[change.root].get();
         const size_t made = change.kind == Change::kCreateKey ? change.existed : change.path.size();
         Key* parent = nullptr;
+        bool found = true;  // the last key of the path was there
         for (size_t i = 0; i < change.path.size(); ++i) {
             auto it = key->children.find(change.path[i]);
-            if (it == key->children.end()) {
-                if (i < made) return;  // gone meanwhile
+            found = it != key->children.end();
+            if (!found) {
+                if (i < made) return ERROR_SUCCESS;  // gone meanwhile
                 auto child = std::make_unique<Key>();
                 child->name = change.names[i];
                 it = key->children.emplace(change.path[i], std::move(child)).first;
@@ -529,7 +567,10 @@ private:
             key = it->second.get();
         }
         switch (change.kind) {
-        case Change::kCreateKey: break;
+        case Change::kCreateKey:
+            if (found && change.existsError != ERROR_SUCCESS && (change.mark.empty() || key->FindValue(change.mark)))
+                return change.existsError;
+            break;
         case Change::kSetValue:
             if (Value* v = key->FindValue(change.value.name)) *v = change.value;
             else key->values.push_back(change.value);
@@ -542,6 +583,7 @@ private:
             if (parent && key->children.empty()) parent->children.erase(change.path.back());
             break;
         }
+        return ERROR_SUCCESS;
     }
 
     // Forgets the changes not saved and reads the file as it stands.
@@ -720,6 +762,11 @@ uint64_t RegistrySaveCount() {
     return s.state ? s.state->saves : 0;
 }
 
+uint64_t RegistryGeneration() {
+    Session s;  // reads the file anew when another run saved it
+    return s.state ? s.state->generation : 0;
+}
+
 }  // namespace qx::sim
 
 using namespace qx::sim;
@@ -742,37 +789,56 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM samDesired, PHK
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
-                        const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+namespace qx::sim {
+namespace {
+
+// RegCreateKeyExW and CreateNewKey: opens the key, or makes it with the keys
+// on the way to it. Whether it exists is decided against the file as saved:
+// a key this run's tree lacks (or one that must be new) is looked for again
+// under the machine's lock, after the tree has caught up with the file, and
+// outside a batch the key made is saved under the same lock.
+LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition,
+                  LSTATUS existsError, LPCWSTR mark) {
     if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
     if (LSTATUS err = s.Begin(hKey)) return err;
-    const Location* base = s.loc;
-    if (!IsPredefined(hKey) && !s.state->Find(*base)) return kKeyDeleted;
+    const Location base = *s.loc;
+    const REGSAM baseAccess = s.access;
     REGSAM access = MapGeneric(samDesired);
-    Location loc = Below(*base, lpSubKey);
+    Location loc = Below(base, lpSubKey);
     if (loc.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
 
-    // Walk down from the root, noting the first missing component; new keys
-    // take the case the caller gave.
-    Key* key = s.state->Find(Location{base->root, {}});
-    std::vector<std::u16string> originals = base->path;
-    for (auto& part : SplitPath(lpSubKey)) originals.push_back(std::move(part));
-    size_t firstMissing = loc.path.size();
-    for (size_t i = 0; i < loc.path.size(); ++i) {
-        auto it = key->children.find(loc.path[i]);
-        if (it == key->children.end()) {
-            firstMissing = i;
-            break;
+    // How many keys of the path the tree holds; the key itself when all.
+    Key* key = nullptr;
+    auto walk = [&] {
+        key = s.state->Find(Location{base.root, {}});
+        for (size_t i = 0; i < loc.path.size(); ++i) {
+            auto it = key->children.find(loc.path[i]);
+            if (it == key->children.end()) return i;
+            key = it->second.get();
         }
-        key = it->second.get();
+        return loc.path.size();
+    };
+    size_t firstMissing = walk();
+    std::optional<MachineLock> machineLock;
+    if (firstMissing < loc.path.size() || existsError != ERROR_SUCCESS) {
+        machineLock.emplace(s.state->System());
+        s.state->Refresh();
+        if (LSTATUS fault = s.state->Fault()) return fault;
+        firstMissing = walk();
     }
-    bool creating = firstMissing < loc.path.size();
-    if (creating) {
-        if (!(s.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    if (!IsPredefined(hKey) && firstMissing < base.path.size()) return kKeyDeleted;
+    const bool creating = firstMissing < loc.path.size();
+    const bool mustBeNew = existsError != ERROR_SUCCESS;
+    if (mustBeNew && !creating && (!mark || loc.path.empty() || key->FindValue(mark))) return existsError;
+    if (creating || mustBeNew) {
+        if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         // Every key made lies on the way to the deepest one.
         if (s.state->WriteDenied(loc)) return ERROR_ACCESS_DENIED;
+        // New keys take the case the caller gave.
+        std::vector<std::u16string> originals = base.path;
+        for (auto& part : SplitPath(lpSubKey)) originals.push_back(std::move(part));
         for (size_t i = firstMissing; i < loc.path.size(); ++i) {
             auto child = std::make_unique<Key>();
             child->name = originals[i];
@@ -780,7 +846,11 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
             key->children[loc.path[i]] = std::move(child);
             key = next;
         }
-        Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, firstMissing};
+        // A key without its mark is taken over; made again should another
+        // run delete it meanwhile.
+        const size_t existed = creating ? firstMissing : loc.path.size() - 1;
+        Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, existed, existsError,
+                      mark ? mark : u""};
         if (LSTATUS err = s.state->Changed(std::move(change))) return err;
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
@@ -788,6 +858,20 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSA
     if (lpdwDisposition) *lpdwDisposition = creating ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *phkResult = s.state->AddHandle(OpenKey{loc, access});
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
+                     LPCWSTR mark) {
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, nullptr, existsError, mark);
+}
+
+}  // namespace qx::sim
+
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
+                        const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition, ERROR_SUCCESS, nullptr);
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {

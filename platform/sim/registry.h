@@ -68,6 +68,9 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // code page 932.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LSTATUS RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
+// The disposition tells whether the key was made or opened as the machine
+// holds it saved: a key another run has saved meanwhile is opened
+// (REG_OPENED_EXISTING_KEY), not made again.
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                         REGSAM samDesired, const LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                         LPDWORD lpdwDisposition);
@@ -111,6 +114,18 @@ void ClearRegistryWriteDenials();
 
 class RegistryState;
 
+// Makes a key that must be new, as the spooler makes a printer, a port or a
+// monitor: like RegCreateKeyExW, except that a key the machine holds answers
+// `existsError` and nothing is made or opened. Whether it exists is decided
+// against the machine as saved, under the machine's lock; outside a batch
+// the key is saved in that same step. Inside a RegistryBatch the commit
+// decides again, against the machine as saved then: when another run made
+// the key meanwhile, the commit fails with `existsError` and the batch is
+// dropped whole. With a `mark`, only a key that holds a value of that name
+// exists: one without it (a leftover) is opened and taken over.
+LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
+                     LPCWSTR mark = nullptr);
+
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once
 // by Commit, which answers the save's error (for example ERROR_DISK_FULL),
@@ -137,5 +152,10 @@ std::size_t OpenRegistryKeyCount();
 // How many times this run has written the current machine's registry file
 // (tests count the saves of an operation).
 uint64_t RegistrySaveCount();
+// The current machine's registry as this run sees it, as a number that
+// changes whenever anything in it does: a change made by this run, or the
+// file read anew after another run saved. Equal numbers mean that nothing
+// read between them has changed (a reader keeps what it read with it).
+uint64_t RegistryGeneration();
 
 }  // namespace qx::sim

@@ -119,16 +119,25 @@ struct WriteFailures {
     std::mutex mutex;
     size_t attempts = 0;
     std::optional<size_t> succeed;  // none: no injection
+    std::optional<size_t> killAt;   // none: no run is killed
 };
+
+// A write count from the environment variable `name`; none when it is unset
+// or not a number.
+std::optional<size_t> CountFromEnvironment(const char* name) {
+    const char* env = std::getenv(name);
+    if (!env || !*env) return std::nullopt;
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(env, &end, 10);
+    if (!end || *end != '\0') return std::nullopt;
+    return static_cast<size_t>(n);
+}
 
 WriteFailures& TheWriteFailures() {
     static WriteFailures* failures = [] {
         auto* f = new WriteFailures;
-        if (const char* env = std::getenv("QX_FAIL_WRITES_AFTER"); env && *env) {
-            char* end = nullptr;
-            unsigned long long n = std::strtoull(env, &end, 10);
-            if (end && *end == '\0') f->succeed = static_cast<size_t>(n);
-        }
+        f->succeed = CountFromEnvironment("QX_FAIL_WRITES_AFTER");
+        f->killAt = CountFromEnvironment("QX_KILL_AT_WRITE");
         return f;
     }();
     return *failures;
@@ -159,6 +168,7 @@ int InjectedWriteFailure() {
     WriteFailures& f = TheWriteFailures();
     std::lock_guard lock(f.mutex);
     const size_t index = f.attempts++;
+    if (f.killAt && index == *f.killAt) ::raise(SIGKILL);
     return f.succeed && index >= *f.succeed ? ENOSPC : 0;
 }
 

@@ -55,7 +55,11 @@ void FailWritesAfter(size_t succeed);
 void ResetWriteFailures();
 // Writes attempted since the last reset (to find the N to fail).
 size_t WriteCount();
-// Counts one write and answers ENOSPC when the hook fails it, else 0.
+// Counts one write and answers ENOSPC when the hook fails it, else 0. Test
+// hook: a run killed mid-way. A program whose environment holds
+// QX_KILL_AT_WRITE=N ends here at once, as kill -9 ends it, at its write N
+// (counted from 0, as WriteCount counts): the N writes before it were made,
+// that one and everything after it never are.
 int InjectedWriteFailure();
 
 // Copies what is left of `from` into `to`; 0 or errno.

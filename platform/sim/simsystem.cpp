@@ -132,7 +132,15 @@ void ExitNow(int status) {
     std::_Exit(status);
 }
 
-SimSystem::SimSystem(std::filesystem::path root, bool temporary) : root_(std::move(root)), temporary_(temporary) {
+bool HoldsMachine(const std::filesystem::path& root) {
+    std::error_code ec;
+    for (const char* record : {"registry.json", "machine.json"})
+        if (std::filesystem::exists(root / record, ec)) return true;
+    return false;
+}
+
+SimSystem::SimSystem(std::filesystem::path root, bool temporary)
+    : root_(std::move(root)), temporary_(temporary), heldMachine_(!temporary && HoldsMachine(root_)) {
     std::error_code ec;
     std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));

@@ -156,13 +156,19 @@ BOOL Stored(qx::sim::RegistryBatch& batch, BOOL done) {
     return done;
 }
 
+// Ends the batch of a change whose registry calls answered `err`: TRUE when
+// they went through and the batch was saved, else FALSE with the first
+// error.
+BOOL Committed(qx::sim::RegistryBatch& batch, DWORD err) {
+    const auto saved = static_cast<DWORD>(batch.Commit());
+    if (err == ERROR_SUCCESS) err = saved;
+    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+}
+
 // Deletes a key tree as one save.
 BOOL DeleteStored(const std::u16string& path) {
     qx::sim::RegistryBatch batch;
-    LSTATUS err = DeleteTree(path);
-    LSTATUS saved = batch.Commit();
-    if (err == ERROR_SUCCESS) err = saved;
-    return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
+    return Committed(batch, static_cast<DWORD>(DeleteTree(path)));
 }
 
 std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
@@ -280,13 +286,20 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     p.shareName = Arg(info.pShareName);
     p.comment = Arg(info.pComment);
     p.location = Arg(info.pLocation);
-    // The printer and what its driver stores for it are one save.
+    // The printer, what its driver stores for it and the removal of the
+    // current user's preferences kept under its name before it existed are
+    // one save. Whether the name is taken is decided again as it is saved.
     qx::sim::RegistryBatch batch;
-    if (!AddTestPrinter(p)) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (DWORD err = StorePrinter(p, ERROR_PRINTER_ALREADY_EXISTS)) {
+        SetLastError(err);
+        return nullptr;
+    }
+    if (DWORD err = DeleteUserDevmode(p.name)) {
+        SetLastError(err);
         return nullptr;
     }
     InitializeThroughDriver(p.name, p.driverName);
+    HoldBeforeStore("printer");
     if (!Stored(batch, TRUE)) return nullptr;
     PrinterHandle handle;
     handle.printer = p.name;
@@ -295,13 +308,15 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     return s.state->AddHandle(std::move(handle));
 }
 
+// The printer and the current user's preferences for it go in one save.
 BOOL DeletePrinter(HANDLE hPrinter) {
     if (!Running()) return FALSE;
     auto p = PrinterOfHandle(hPrinter);
     if (!p) return FALSE;
-    if (!DeleteStored(std::u16string(kPrintersKey) + u"\\" + p->name)) return FALSE;
-    DeleteUserDevmode(p->name);
-    return TRUE;
+    qx::sim::RegistryBatch batch;
+    auto err = static_cast<DWORD>(DeleteTree(std::u16string(kPrintersKey) + u"\\" + p->name));
+    if (err == ERROR_SUCCESS) err = DeleteUserDevmode(p->name);
+    return Committed(batch, err);
 }
 
 BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
@@ -343,8 +358,15 @@ BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCop
             }
         }
     }
+    // An installed driver of that name is replaced whole, whichever run
+    // stored it: the record is this call's alone, and it is stored even
+    // when another run deleted the old one meanwhile.
     qx::sim::RegistryBatch batch;
-    return Stored(batch, AddTestDriver(d) ? TRUE : Fail(ERROR_ACCESS_DENIED));
+    auto err = static_cast<DWORD>(DeleteTree(DriversKey() + u"\\" + d.name));
+    if (err == ERROR_FILE_NOT_FOUND) err = ERROR_SUCCESS;
+    if (err == ERROR_SUCCESS && !AddTestDriver(d)) err = ERROR_ACCESS_DENIED;
+    HoldBeforeStore("driver");
+    return Committed(batch, err);
 }
 
 BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
@@ -389,7 +411,9 @@ BOOL AddMonitorA(LPSTR, DWORD Level, LPBYTE pMonitors) {
         return Fail(ERROR_MOD_NOT_FOUND);
     if (FindMonitor(m.name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
     qx::sim::RegistryBatch batch;
-    return Stored(batch, AddTestMonitor(m) ? TRUE : Fail(ERROR_ACCESS_DENIED));
+    const DWORD err = StoreMonitor(m, ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    HoldBeforeStore("monitor");
+    return Committed(batch, err);
 }
 
 BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
@@ -451,8 +475,8 @@ BOOL AddPortA(LPSTR, HWND hWnd, LPSTR pMonitorName) {
     if (!m) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
     PortMonitorUi ui = FindPortMonitorUi(PortMonitorKind(m->dll));
     if (!ui) return Fail(ERROR_NOT_SUPPORTED);
-    qx::sim::RegistryBatch batch;
-    return Stored(batch, ui(hWnd, m->name, m->dll));
+    // The monitor stores the port it adds itself (AddMonitorPort).
+    return ui(hWnd, m->name, m->dll);
 }
 
 BOOL DeletePortA(LPSTR, HWND, LPSTR pPortName) {

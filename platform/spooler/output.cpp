@@ -80,8 +80,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     *pcWritten = 0;
     // The port decides the default file; read it before taking the lock.
     std::optional<std::filesystem::path> portFile;
-    if (std::u16string port = ReadPrinterPort(printer); IsFilePort(port))
-        if (auto* system = qx::sim::SimSystem::Current()) portFile = system->HostPath(std::u16string_view(port));
+    if (auto record = PrinterOf(hPrinter); record && IsFilePort(record->port))
+        if (auto* system = qx::sim::SimSystem::Current()) portFile = system->HostPath(std::u16string_view(record->port));
 
     SpoolerSession s;
     if (!s.state) return Fail(ERROR_INVALID_HANDLE);

@@ -4,6 +4,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/sim/registry.h"
 #include "platform/spooler/info_buffer.h"
 #include "platform/spooler/spooler_state.h"
 
@@ -26,9 +27,14 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-// The printer behind a handle, read from the registry; sets the last error
-// and answers nullopt for a bad handle or a printer gone since.
-std::optional<PrinterSetup> PrinterOf(HANDLE hPrinter) {
+// One record kept with a printer handle: the one kept while the registry's
+// generation stays, else `read` (the handle's printer name -> the record, or
+// nullopt with the last error set), kept for the next query. The generation
+// is taken before reading, so a change made meanwhile makes the next query
+// read again.
+template <class Record, class Read>
+std::optional<Record> Kept(HANDLE hPrinter, std::optional<Record> HandleRecords::*field, Read read) {
+    const uint64_t generation = qx::sim::RegistryGeneration();
     std::u16string name;
     {
         SpoolerSession s;
@@ -37,11 +43,15 @@ std::optional<PrinterSetup> PrinterOf(HANDLE hPrinter) {
             SetLastError(ERROR_INVALID_HANDLE);
             return std::nullopt;
         }
+        if (h->records.generation != generation) h->records = HandleRecords{generation, {}, {}};
+        if (const std::optional<Record>& kept = h->records.*field) return kept;
         name = h->printer;
     }
-    auto printer = ReadPrinter(name);
-    if (!printer) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return printer;
+    std::optional<Record> record = read(name);
+    if (!record) return std::nullopt;
+    SpoolerSession s;
+    if (PrinterHandle* h = s.Find(hPrinter); h && h->records.generation == generation) h->records.*field = record;
+    return record;
 }
 
 bool IsLocalEnvironment(LPCWSTR environment) {
@@ -59,6 +69,24 @@ DWORD JobCount(std::u16string_view printer) {
 
 }  // namespace
 
+std::optional<PrinterSetup> qx::spooler::PrinterOf(HANDLE hPrinter) {
+    return Kept(hPrinter, &HandleRecords::printer, [](const std::u16string& name) {
+        auto printer = ReadPrinter(name);
+        if (!printer) SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return printer;
+    });
+}
+
+std::optional<DriverSetup> qx::spooler::DriverOf(HANDLE hPrinter) {
+    return Kept(hPrinter, &HandleRecords::driver, [hPrinter](const std::u16string&) -> std::optional<DriverSetup> {
+        auto printer = PrinterOf(hPrinter);
+        if (!printer) return std::nullopt;
+        auto driver = ReadDriver(printer->driverName);
+        if (!driver) SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return driver;
+    });
+}
+
 BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
     if (!phPrinter) return Fail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
@@ -68,10 +96,13 @@ BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW p
     if (!pPrinterName || !*pPrinterName) {
         handle.access = access ? access : SERVER_ACCESS_ENUMERATE;
     } else {
+        // What is read here is the handle's first record.
+        const uint64_t generation = qx::sim::RegistryGeneration();
         auto printer = ReadPrinter(pPrinterName);
         if (!printer) return Fail(ERROR_INVALID_PRINTER_NAME);
         handle.printer = printer->name;
         handle.access = access ? access : PRINTER_ACCESS_USE;
+        handle.records = HandleRecords{generation, std::move(printer), {}};
     }
     SpoolerSession s;
     if (s.state->denyAdministration && (handle.access & (PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER)))
@@ -180,10 +211,8 @@ BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE
                        LPDWORD pcbNeeded) {
     if (Level != 3) return Fail(ERROR_INVALID_LEVEL);
     if (!IsLocalEnvironment(pEnvironment)) return Fail(kInvalidEnvironment);
-    auto p = PrinterOf(hPrinter);
-    if (!p) return FALSE;
-    auto d = ReadDriver(p->driverName);
-    if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    auto d = DriverOf(hPrinter);
+    if (!d) return FALSE;
     return FillInfo(pDriverInfo, cbBuf, pcbNeeded, sizeof(DRIVER_INFO_3W), [&](InfoBuffer& b) {
         DRIVER_INFO_3W info{};
         info.cVersion = d->version;

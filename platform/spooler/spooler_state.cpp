@@ -3,8 +3,12 @@
 #include "platform/spooler/spooler_state.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
@@ -48,6 +52,19 @@ struct Key {
         if (h) RegCloseKey(h);
     }
 };
+
+// Opens a key below HKLM for writing, making it when missing; with
+// `existsError` only a new key is made (or one without the value `mark`),
+// and one the machine holds answers that error.
+DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key, LPCWSTR mark = nullptr) {
+    const LPCWSTR name = path.c_str();
+    const auto exists = static_cast<LSTATUS>(existsError);
+    const LSTATUS err =
+        existsError != ERROR_SUCCESS
+            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, exists, mark)
+            : RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
+    return static_cast<DWORD>(err);
+}
 
 bool SetString(HKEY key, const char16_t* name, const std::u16string& value) {
     return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -241,12 +258,13 @@ std::optional<DriverSetup> ReadDriver(std::u16string_view name) {
     return d;
 }
 
-bool AddTestPrinter(const PrinterSetup& p) {
-    if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos) return false;
+DWORD StorePrinter(const PrinterSetup& p, DWORD existsError) {
+    if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos)
+        return ERROR_INVALID_PRINTER_NAME;
     Key key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, p.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key.h, nullptr) != ERROR_SUCCESS)
-        return false;
+    // A key without the printer's name is no printer (ReadPrinter): a
+    // leftover that a new printer of the name takes over.
+    if (DWORD err = CreateMachineKey(Join(kPrintersKey, p.name), existsError, key, kName)) return err;
     bool ok = SetString(key.h, kName, p.name) && SetString(key.h, kDriver, p.driverName) &&
               SetString(key.h, kPort, p.port) && SetDword(key.h, kAttributes, p.attributes) &&
               SetString(key.h, kProcessor, p.printProcessor) && SetString(key.h, kDatatype, p.datatype) &&
@@ -265,8 +283,10 @@ bool AddTestPrinter(const PrinterSetup& p) {
                              nullptr) == ERROR_SUCCESS &&
              SetString(env.h, kDirectory, p.driverDirectory);
     }
-    return ok;
+    return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
+
+bool AddTestPrinter(const PrinterSetup& p) { return StorePrinter(p, ERROR_SUCCESS) == ERROR_SUCCESS; }
 
 bool AddTestDriver(const DriverSetup& d) {
     if (!sim::SimSystem::Current() || d.name.empty() || d.name.find(u'\\') != std::u16string::npos) return false;
@@ -401,22 +421,52 @@ std::map<std::string, PortMonitorUi>& Uis() {
 
 }  // namespace
 
-bool AddTestMonitor(const MonitorSetup& m) {
-    if (!sim::SimSystem::Current() || m.name.empty() || m.name.find(u'\\') != std::u16string::npos) return false;
+DWORD StoreMonitor(const MonitorSetup& m, DWORD existsError) {
+    if (!sim::SimSystem::Current() || m.name.empty() || m.name.find(u'\\') != std::u16string::npos)
+        return ERROR_INVALID_PARAMETER;
     Key key;
-    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(kMonitorsKey, m.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, &key.h, nullptr) == ERROR_SUCCESS &&
-           SetString(key.h, kMonitorDriver, m.dll);
+    if (DWORD err = CreateMachineKey(Join(kMonitorsKey, m.name), existsError, key)) return err;
+    return SetString(key.h, kMonitorDriver, m.dll) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
-bool AddTestPort(const PortSetup& p) {
+DWORD StorePort(const PortSetup& p, DWORD existsError) {
     if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos ||
         p.monitor.empty() || p.monitor.find(u'\\') != std::u16string::npos)
-        return false;
+        return ERROR_INVALID_PARAMETER;
     Key key;
-    return RegCreateKeyExW(HKEY_LOCAL_MACHINE, Join(Join(Join(kMonitorsKey, p.monitor), kPortsSubkey), p.name).c_str(),
-                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr) == ERROR_SUCCESS &&
-           SetString(key.h, kPortDescription, p.description);
+    if (DWORD err = CreateMachineKey(Join(Join(Join(kMonitorsKey, p.monitor), kPortsSubkey), p.name), existsError, key))
+        return err;
+    return SetString(key.h, kPortDescription, p.description) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+bool AddTestMonitor(const MonitorSetup& m) { return StoreMonitor(m, ERROR_SUCCESS) == ERROR_SUCCESS; }
+
+bool AddTestPort(const PortSetup& p) { return StorePort(p, ERROR_SUCCESS) == ERROR_SUCCESS; }
+
+DWORD AddMonitorPort(const PortSetup& p) {
+    for (const auto& port : ListPorts())
+        if (FoldName(port.name) == FoldName(p.name)) return ERROR_ALREADY_EXISTS;
+    sim::RegistryBatch batch;
+    DWORD err = StorePort(p, ERROR_ALREADY_EXISTS);
+    HoldBeforeStore("port");
+    auto saved = static_cast<DWORD>(batch.Commit());
+    return err != ERROR_SUCCESS ? err : saved;
+}
+
+void HoldBeforeStore(std::string_view what) {
+    static std::atomic<bool> held{false};
+    const char* setting = std::getenv("QX_HOLD_CREATION");
+    if (!setting) return;
+    const std::string_view text(setting);
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || text.substr(0, colon) != what || held.exchange(true)) return;
+    const std::filesystem::path folder(text.substr(colon + 1));
+    std::ofstream(folder / "held").close();
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    constexpr auto kLongest = std::chrono::minutes(2);
+    std::error_code ec;
+    for (auto waited = kStep * 0; waited < kLongest && !std::filesystem::exists(folder / "go", ec); waited += kStep)
+        std::this_thread::sleep_for(kStep);
 }
 
 std::vector<PrinterSetup> ListPrinters() {

@@ -15,10 +15,19 @@
 
 namespace qx::spooler {
 
+// What the queries of one handle read from the registry, kept while the
+// registry's generation stays (qx::sim::RegistryGeneration).
+struct HandleRecords {
+    uint64_t generation = 0;
+    std::optional<PrinterSetup> printer;  // empty: not read
+    std::optional<DriverSetup> driver;    // the printer's driver; empty: not read
+};
+
 struct PrinterHandle {
     std::u16string printer;  // canonical name; empty for the print server
     ACCESS_MASK access = 0;
     DWORD docJob = 0;  // job started by StartDocPrinter on this handle
+    HandleRecords records;
 };
 
 struct Job {
@@ -79,16 +88,44 @@ std::vector<BYTE> FitDeclaredDevmode(std::vector<BYTE> devmode);
 // The current user's printing preferences of a printer (SetPrinterW level
 // 9), fitted as above; empty when none are stored.
 std::vector<BYTE> ReadUserDevmode(std::u16string_view printer);
-// Removes them (a deleted printer's); nothing stored is no fault.
-void DeleteUserDevmode(std::u16string_view printer);
+// Removes them (a deleted printer's, or ones stored under a new printer's
+// name before it existed); nothing stored is no fault. Answers the
+// registry's error; inside a RegistryBatch the removal is saved with it.
+DWORD DeleteUserDevmode(std::u16string_view printer);
+
+// Store a printer, a monitor or a port of a monitor under its key (the
+// test hooks AddTestPrinter, AddTestMonitor and AddTestPort, and the
+// spooler's own calls): with `existsError` the key must be new and one the
+// machine holds, now or when the registry batch is saved, answers that
+// error (CreateNewKey); with 0 an existing one is written over. Answers
+// the registry's error.
+DWORD StorePrinter(const PrinterSetup& printer, DWORD existsError);
+DWORD StoreMonitor(const MonitorSetup& monitor, DWORD existsError);
+DWORD StorePort(const PortSetup& port, DWORD existsError);
+
+// Test hook between a creation's look and its store: with
+// QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
+// a new WHAT ("printer", "port", "driver" or "monitor") makes the file
+// FOLDER/held and waits until FOLDER/go exists (two minutes at most), so a
+// test can let another run store the same thing first.
+void HoldBeforeStore(std::string_view what);
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
-// Only the port of a printer (WritePrinter asks for it on every call).
+// Only the port of a printer, as stored.
 std::u16string ReadPrinterPort(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();
+// The printer behind an open handle and its driver, as the registry holds
+// them. Each is read once and kept with the handle until anything in the
+// registry changes (through this handle, another one, or another program on
+// the machine), so a query never answers what has changed since. nullopt
+// with the last error set for a bad handle (ERROR_INVALID_HANDLE), a printer
+// gone (ERROR_INVALID_PRINTER_NAME) or a driver gone
+// (ERROR_UNKNOWN_PRINTER_DRIVER).
+std::optional<PrinterSetup> PrinterOf(HANDLE handle);
+std::optional<DriverSetup> DriverOf(HANDLE handle);
 
 // The registry path (below HKLM) of a printer's data.
 std::u16string PrinterDataKey(std::u16string_view printer);

@@ -33,12 +33,15 @@ std::vector<BYTE> ReadUserDevmode(std::u16string_view printer) {
     return FitDeclaredDevmode(std::move(devmode));
 }
 
-void DeleteUserDevmode(std::u16string_view printer) {
+DWORD DeleteUserDevmode(std::u16string_view printer) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDevmodesKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    const std::u16string name(printer);
-    RegDeleteValueW(key, name.c_str());
-    RegCloseKey(key);
+    LSTATUS rc = RegOpenKeyExW(HKEY_CURRENT_USER, kUserDevmodesKey, 0, KEY_SET_VALUE, &key);
+    if (rc == ERROR_SUCCESS) {
+        const std::u16string name(printer);
+        rc = RegDeleteValueW(key, name.c_str());
+        RegCloseKey(key);
+    }
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : static_cast<DWORD>(rc);
 }
 
 }  // namespace qx::spooler

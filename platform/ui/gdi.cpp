@@ -241,6 +241,15 @@ void ResetGdi() {
     G().counts = qx::ui::GdiCounts{};
 }
 
+void KeepBitmaps(HINSTANCE module, const std::function<void()>& make) {
+    KeepModuleEntries(G().bitmaps, G().mu, Key(module), make);
+}
+
+void DropBitmaps(HINSTANCE module) {
+    GLock lock(G().mu);
+    std::erase_if(G().bitmaps, [key = Key(module)](const auto& entry) { return entry.first.first == key; });
+}
+
 }  // namespace qx::ui::detail
 
 // ---------------------------------------------------------------- objects
@@ -368,6 +377,7 @@ HBITMAP CreateCompatibleBitmap(HDC, int cx, int cy) {
 
 HBITMAP LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;
+    MakeResources(inst, qx::ui::ResourceKind::Bitmaps);
     BitmapResource res;
     {
         GLock lock(G().mu);

@@ -13,6 +13,7 @@ void RegisterDialogTemplate(HINSTANCE module, DialogTemplate dialog) {
 }
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, int id) {
+    MakeResources(module, ResourceKind::Dialogs);
     auto lock = Locked();
     auto it = UiState().dialogs.find({reinterpret_cast<uintptr_t>(module), id});
     return it == UiState().dialogs.end() ? nullptr : &it->second;
@@ -34,7 +35,44 @@ void RegisterString(HINSTANCE module, UINT id, std::u16string text) {
     UiState().strings[{reinterpret_cast<uintptr_t>(module), id}] = std::move(text);
 }
 
+void SetResourceMaker(HINSTANCE module, ResourceMaker make) {
+    const auto key = reinterpret_cast<uintptr_t>(module);
+    {
+        auto lock = Locked();
+        auto ofModule = [key](const auto& entry) { return entry.first.first == key; };
+        std::erase_if(UiState().dialogs, ofModule);
+        std::erase_if(UiState().menus, ofModule);
+        std::erase_if(UiState().strings, ofModule);
+        if (make) UiState().makers[key] = State::Maker{make, {}};
+        else UiState().makers.erase(key);
+    }
+    DropBitmaps(module);
+}
+
 }  // namespace qx::ui
+
+namespace qx::ui::detail {
+
+void MakeResources(HINSTANCE module, ResourceKind kind) {
+    // Made under the window system's lock, so a lookup on another thread
+    // waits for the whole kind; registering takes the lock again.
+    auto lock = Locked();
+    auto it = UiState().makers.find(reinterpret_cast<uintptr_t>(module));
+    if (it == UiState().makers.end()) return;
+    bool& made = it->second.made[static_cast<size_t>(kind)];
+    if (made) return;
+    made = true;
+    const ResourceMaker make = it->second.make;
+    const auto key = reinterpret_cast<uintptr_t>(module);
+    auto run = [&] { make(module, kind); };
+    switch (kind) {
+    case ResourceKind::Dialogs: KeepModuleEntries(UiState().dialogs, UiState().mu, key, run); break;
+    case ResourceKind::Strings: KeepModuleEntries(UiState().strings, UiState().mu, key, run); break;
+    case ResourceKind::Bitmaps: KeepBitmaps(module, run); break;
+    }
+}
+
+}  // namespace qx::ui::detail
 
 namespace {
 
@@ -46,6 +84,7 @@ const std::u16string* FindString(HINSTANCE inst, UINT id) {
 }  // namespace
 
 int LoadStringW(HINSTANCE inst, UINT id, LPWSTR buffer, int cch) {
+    MakeResources(inst, qx::ui::ResourceKind::Strings);
     auto lock = Locked();
     const std::u16string* s = FindString(inst, id);
     if (!buffer) return 0;
@@ -64,6 +103,7 @@ int LoadStringW(HINSTANCE inst, UINT id, LPWSTR buffer, int cch) {
 
 int LoadStringA(HINSTANCE inst, UINT id, LPSTR buffer, int cch) {
     std::u16string text;
+    MakeResources(inst, qx::ui::ResourceKind::Strings);
     {
         auto lock = Locked();
         const std::u16string* s = FindString(inst, id);

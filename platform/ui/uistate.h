@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,6 +155,12 @@ struct State {
     std::map<std::pair<uintptr_t, int>, DialogTemplate> dialogs;
     std::map<std::pair<uintptr_t, int>, MenuTemplate> menus;
     std::map<std::pair<uintptr_t, UINT>, std::u16string> strings;
+    // Modules that make their resources on first use, and the kinds made.
+    struct Maker {
+        qx::ui::ResourceMaker make = nullptr;
+        bool made[3] = {};
+    };
+    std::map<uintptr_t, Maker> makers;
 
     // Hooks.
     IdleHandler idle;
@@ -229,6 +236,28 @@ void PaintControl(HWND hwnd);
 HFONT DialogFont(const DialogTemplate& dialog);
 // Drops every GDI object and recording (Reset).
 void ResetGdi();
+// Makes a module's resources of one kind when its maker has not made them
+// yet; call it before looking one up, without holding the GDI lock.
+void MakeResources(HINSTANCE module, qx::ui::ResourceKind kind);
+// Runs `make` (which registers into `map`, keyed by module and id), then
+// puts back what `map` held for `module` before: registered since the
+// module's maker was set, those are the later registrations and stay.
+template <class Map, class Mutex>
+void KeepModuleEntries(Map& map, Mutex& mutex, uintptr_t module, const std::function<void()>& make) {
+    std::vector<std::pair<typename Map::key_type, typename Map::mapped_type>> kept;
+    {
+        std::lock_guard<Mutex> lock(mutex);
+        for (const auto& entry : map)
+            if (entry.first.first == module) kept.emplace_back(entry);
+    }
+    make();
+    std::lock_guard<Mutex> lock(mutex);
+    for (auto& [key, value] : kept) map.insert_or_assign(key, std::move(value));
+}
+// Makes a module's bitmaps with `make`, keeping those registered before.
+void KeepBitmaps(HINSTANCE module, const std::function<void()>& make);
+// Drops a module's bitmap resources.
+void DropBitmaps(HINSTANCE module);
 // The radio buttons of the group that holds a control (WS_GROUP bounds it).
 std::vector<HWND> GroupOf(HWND control);
 

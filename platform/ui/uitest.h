@@ -60,6 +60,18 @@ void RegisterMenuTemplate(HINSTANCE module, MenuTemplate menu);
 void RegisterStrings(HINSTANCE module, const std::vector<std::pair<UINT, std::u16string>>& strings);
 void RegisterString(HINSTANCE module, UINT id, std::u16string text);
 
+// A module that makes its resources when first asked for them: `make` is
+// called once for each kind, the first time a resource of that kind of the
+// module is looked up (a dialog template found, a string or a bitmap
+// loaded), and registers them as above; what was registered for the module
+// since its maker was set stays over what the maker makes, as the later
+// registration. Setting a module's maker drops every resource the module
+// had, as a module loaded anew has only its own; null drops them and makes
+// nothing more (a module unloaded). Kept across Reset.
+enum class ResourceKind { Dialogs, Strings, Bitmaps };
+using ResourceMaker = void (*)(HINSTANCE module, ResourceKind kind);
+void SetResourceMaker(HINSTANCE module, ResourceMaker make);
+
 // Dialog units to pixels: the dialog font's base units are 6 x 12 pixels.
 inline constexpr int kBaseUnitX = 6;
 inline constexpr int kBaseUnitY = 12;

@@ -775,7 +775,7 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     const std::string command = args[at];
     // Looking at a machine never makes one: a misspelt folder is named, not
     // listed as an empty machine.
-    if ((command == "dump" || command == "list") && !qx::host::HoldsMachine(root)) {
+    if ((command == "dump" || command == "list") && !qx::sim::HoldsMachine(root)) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(root, ec);
         err << "qxmachine: " << qx::host::ShownFolder(root)
@@ -783,7 +783,12 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
             << "; qxmachine setup or a program run with --root makes one\n";
         return 1;
     }
-    if (std::string note = qx::host::NewMachineNote(root); !note.empty()) err << "qxmachine: " << note << "\n";
+    // Making machines is qxmachine's job: a folder that does not exist yet is
+    // what it is asked for, and only one holding other files is noted.
+    std::error_code exists;
+    if (std::string note = std::filesystem::exists(root, exists) ? qx::host::NewMachineNote(root) : std::string();
+        !note.empty())
+        err << "qxmachine: " << note << "\n";
     std::unique_ptr<qx::sim::SimSystem> opened;
     try {
         opened = std::make_unique<qx::sim::SimSystem>(root);

@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
                     "  --driver FILE    the QXDRV1.so of a printer qxui makes, with the QXDRV.so beside it\n"
                     "                   (default: next to qxui); a printer the machine has keeps its own\n"
                     "  --no-permission  without the right to change the printer's settings\n"
-                    "OK in printing preferences stores the output devmode as the user's printing\n"
-                    "preferences of the printer.\n";
+                    "On a --root machine that exists, a printer it lacks is refused unless the setup's\n"
+                    "printer says \"add\": true. OK in printing preferences stores the output devmode\n"
+                    "as the user's printing preferences of the printer.\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "

@@ -150,9 +150,9 @@ void SetUpFakes(const json& setup) {
 }
 
 // The printer the setup names. One the machine has stays as it stands, with
-// only what the setup's printer members name changed; any other is made with
-// the interface module `uiFile` and the rendering driver beside it, so it
-// prints too.
+// only what the setup's printer members name changed; any other (one the
+// setup may make) is made with the interface module `uiFile` and the
+// rendering driver beside it, so it prints too.
 void SetUpPrinter(const qxprint::Job& job, const std::filesystem::path& uiFile) {
     const bool installed = qxprint::FindPrinter(job.printerName).has_value();
     if (!installed) {
@@ -229,6 +229,9 @@ json RunUi(const UiRequest& request) {
     qx::sim::SimSystem* sys = qx::sim::SimSystem::Current();
     if (sys == nullptr) Fail("machine", "none is current");
     qxprint::Job job = ReadPrinterAndJob(request.setup);
+    // A machine that exists shows only the printers it has, unless the setup
+    // adds one: before anything of the machine changes.
+    if (std::string why = qxprint::PrinterRefusal(job); !why.empty()) throw SetupError(why);
     SetUpMachine(*sys, request.setup);
     SetUpFakes(request.setup);
     SetUpPrinter(job, request.driverFile);

@@ -2,12 +2,14 @@
 // a simulated machine, headless, answered by a UI script, and reports what
 // the sheet produced: the output devmode, every value of the printer's data
 // key and the calls of the outside libraries. A printer the machine has is
-// shown as it stands, with the interface module its driver names; any other
-// is made with the built modules. OK in printing preferences stores the
-// output devmode as the user's printing preferences of the printer.
+// shown as it stands, with the interface module its driver names; one a
+// machine that exists lacks is refused unless the setup adds it ("add":
+// true); any other is made with the built modules. OK in printing
+// preferences stores the output devmode as the user's printing preferences
+// of the printer.
 //
 // Setup file (every member optional):
-//   {"printer": {"name", "os", "devmode", "data"}        as in qxprint's job file: on a
+//   {"printer": {"name", "add", "os", "devmode", "data"} as in qxprint's job file: on a
 //                                                        printer the machine has, only
 //                                                        what they name changes,
 //    "job": {"devmode": {...}},                          the input devmode,

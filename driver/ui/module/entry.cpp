@@ -16,6 +16,7 @@
 #include "platform/sim/registry.h"
 #include "platform/spooler/winspool.h"
 #include "platform/ui/commctrl.h"
+#include "platform/ui/uitest.h"
 
 namespace {
 
@@ -64,13 +65,18 @@ BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID /*lpvReserved*/) {
         case DLL_PROCESS_ATTACH: {
             KeepDriverInstance(hinstDLL);
             InitializeCriticalSection(&g_lock);
-            RegisterDriverResources(hinstDLL);
+            // The resources are made when first asked for.
+            qx::ui::SetResourceMaker(hinstDLL, MakeDriverResources);
             InitCommonControls();
             INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
             InitCommonControlsEx(&icc);
             return TRUE;
         }
-        case DLL_PROCESS_DETACH: DeleteCriticalSection(&g_lock); return TRUE;
+        case DLL_PROCESS_DETACH:
+            DeleteCriticalSection(&g_lock);
+            // The resources go with the module (and its maker's code).
+            qx::ui::SetResourceMaker(hinstDLL, nullptr);
+            return TRUE;
         default: return TRUE;
     }
 }

@@ -5,9 +5,12 @@
 
 #include "driver/common/devmode.h"
 #include "driver/ui/sheet/sheetcontext.h"
+#include "platform/ui/uitest.h"
 
-// Dialog templates and strings of the module, registered for its instance.
-void RegisterDriverResources(HINSTANCE instance);
+// Registers the module's resources of one kind for its instance: its dialog
+// templates, its strings or its pictures. The module start hands it to the
+// window system, which calls it when one of that kind is first asked for.
+void MakeDriverResources(HINSTANCE instance, qx::ui::ResourceKind kind);
 
 // ---------------------------------------------------------------- modal dialogs
 // Opens one of the modal dialogs of the pages with the sheet context as its

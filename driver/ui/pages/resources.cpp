@@ -1,5 +1,7 @@
-// The module's dialog templates and string table, registered with the
-// window system for the module's instance when it is loaded.
+// The module's dialog templates, string table and pictures, registered with
+// the window system for the module's instance, one kind at a time when the
+// first of that kind is asked for: a merge of settings that shows nothing
+// makes none of them.
 #include <utility>
 #include <vector>
 
@@ -363,11 +365,19 @@ std::vector<COLORREF> Picture(const PictureSpec& p) {
 
 }  // namespace
 
-void RegisterDriverResources(HINSTANCE instance) {
-    for (DialogTemplate& t : Templates()) qx::ui::RegisterDialogTemplate(instance, std::move(t));
-    qx::ui::RegisterStrings(instance, Strings());
-    for (const PictureSpec& p : kPictures) qx::ui::RegisterBitmap(instance, p.Id, p.Width, p.Height, Picture(p));
-    qx::ui::RegisterStrings(instance, FontDialogStrings());
-    qx::ui::RegisterStrings(instance, BackupDialogStrings());
-    qx::ui::RegisterStrings(instance, DeviceDialogStrings());
+void MakeDriverResources(HINSTANCE instance, qx::ui::ResourceKind kind) {
+    switch (kind) {
+    case qx::ui::ResourceKind::Dialogs:
+        for (DialogTemplate& t : Templates()) qx::ui::RegisterDialogTemplate(instance, std::move(t));
+        break;
+    case qx::ui::ResourceKind::Strings:
+        qx::ui::RegisterStrings(instance, Strings());
+        qx::ui::RegisterStrings(instance, FontDialogStrings());
+        qx::ui::RegisterStrings(instance, BackupDialogStrings());
+        qx::ui::RegisterStrings(instance, DeviceDialogStrings());
+        break;
+    case qx::ui::ResourceKind::Bitmaps:
+        for (const PictureSpec& p : kPictures) qx::ui::RegisterBitmap(instance, p.Id, p.Width, p.Height, Picture(p));
+        break;
+    }
 }

@@ -25,7 +25,9 @@
 #include "driver/ui/sheet/toolkit.h"
 #include "platform/core/codepage.h"
 #include "platform/core/error.h"
+#include "platform/core/mbstring.h"
 #include "platform/core/process.h"
+#include "platform/core/wait.h"
 #include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
@@ -659,6 +661,66 @@ void RemoveCopy(const std::string& name) {
     DeleteFileA(name.c_str());
 }
 
+// A number as a copy's name carries it ("%u": digits without a leading
+// zero, at most 0xFFFFFFFF).
+bool ParseNameNumber(std::string_view digits, DWORD* value) {
+    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1)) return false;
+    unsigned long long n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n > 0xFFFFFFFFull) return false;
+    *value = static_cast<DWORD>(n);
+    return true;
+}
+
+// The writer's process id of `name` when it is a save's copy of the file
+// named `file` ("FILE.tmp.PID.N", the file's name in any letter case).
+bool CopyWriter(std::string_view name, std::string_view file, DWORD* writer) {
+    constexpr std::string_view kInfix = ".tmp.";
+    if (name.size() <= file.size() + kInfix.size() ||
+        _mbsnbicmp(reinterpret_cast<const unsigned char*>(name.data()),
+                   reinterpret_cast<const unsigned char*>(file.data()), file.size()) != 0 ||
+        name.substr(file.size(), kInfix.size()) != kInfix)
+        return false;
+    const std::string_view numbers = name.substr(file.size() + kInfix.size());
+    const size_t dot = numbers.find('.');
+    DWORD counter = 0;
+    return dot != std::string_view::npos && ParseNameNumber(numbers.substr(0, dot), writer) &&
+           ParseNameNumber(numbers.substr(dot + 1), &counter);
+}
+
+// Whether the process that wrote a copy has ended: no process has its id any
+// more, or the one that has it has ended.
+bool WriterEnded(DWORD writer) {
+    if (writer == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, writer);
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// Removes the copies of `path` that saves killed before their end left
+// beside it. A copy whose writer still runs (another save at this moment,
+// one of this process) stays, and so does every other name.
+void RemoveAbandonedCopies(const char* path) {
+    const auto* slash = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
+    const std::string folder(path, slash ? reinterpret_cast<const char*>(slash) + 1 - path : 0);
+    const std::string_view file = path + folder.size();
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(path) + ".tmp.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        DWORD writer = 0;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && CopyWriter(found.cFileName, file, &writer) &&
+            WriterEnded(writer))
+            RemoveCopy(folder + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 std::u16string WidePath(const std::string& path) {
     std::u16string wide(path.size() + 1, u'\0');
     int n = MultiByteToWideChar(kCodePage, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
@@ -692,7 +754,9 @@ std::u16string NotOffered(const DEVMODEIMAGE& image) {
 BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
     // The keys go into a copy of the old file (or a new file) beside it,
     // which takes the old file's place in one move once every write has
-    // succeeded; a failure leaves the old file as it was and no copy.
+    // succeeded; a failure leaves the old file as it was and no copy. The
+    // copies that saves killed before their end left go first.
+    RemoveAbandonedCopies(path);
     const std::string temporary = TemporaryName(path);
     RemoveCopy(temporary);  // a leftover of an ended run that had this process's id
     if (!CopyFileA(path, temporary.c_str(), FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;

@@ -68,6 +68,10 @@ protected:
     // the maker's LAN port.
     void InstallLabelPrinter(const std::string& setupOptions = "--built-driver") {
         Machine("windows8.json", setupOptions);
+        InstallLabelPrinterAgain();
+    }
+    // The driver installer's install of "Label printer" on the machine as it stands.
+    void InstallLabelPrinterAgain() {
         std::vector<json> transcript;
         ASSERT_EQ(Denvik(json::parse(R"([
             {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
@@ -76,6 +80,8 @@ protected:
             {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
                          "I9", transcript),
                   0);
+        ASSERT_FALSE(transcript.empty());
+        ASSERT_EQ(transcript.back()["unused_steps"], 0);
     }
     static const json* Control(const json& dump, int id) {
         for (const json& c : dump["controls"])

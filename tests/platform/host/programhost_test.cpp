@@ -153,9 +153,9 @@ TEST(ProgramHost, HelpListsEveryOptionOnStandardOutput) {
     EXPECT_EQ(unscripted.err, "prog: set QX_UI_SCRIPT to the UI script that answers its dialogs\n");
 }
 
-// A --root folder holding files but no machine gets the machine all the
-// same, with one note naming the folder; a machine's own folder, an empty
-// one and a new one get none.
+// A --root folder holding files but no machine, or one that does not
+// exist, gets the machine all the same, with one note naming the folder; a
+// machine's own folder and an empty one get none.
 TEST(ProgramHost, RootWithOtherFilesButNoMachineIsNoted) {
     auto base = std::filesystem::temp_directory_path() / ("qxhost-note-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
@@ -171,6 +171,7 @@ TEST(ProgramHost, RootWithOtherFilesButNoMachineIsNoted) {
         {"labels", note},
         {"labels", ""},  // the machine made by the first run
         {"empty", ""},
+        {"new", "prog: note: " + (base / "new").string() + " does not exist; a new machine is made there\n"},
         {"new", ""},
     };
     for (const auto& c : cases) {

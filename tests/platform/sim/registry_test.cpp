@@ -382,6 +382,119 @@ TEST(RegistryPersistence, ABatchDoesNotBringBackAKeyAnotherRunDeleted) {
     std::filesystem::remove_all(root);
 }
 
+// DWORD value "V" under HKLM\`path` as the file holds it (another run reads it),
+// or 0xFFFFFFFF when there is none.
+DWORD SavedDword(const std::filesystem::path& root, const char16_t* path) {
+    qx::sim::SimSystem reader(root);
+    reader.MakeCurrent();
+    HKEY key = nullptr;
+    DWORD value = 0xFFFFFFFF, size = 4;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+    if (RegQueryValueExW(key, u"V", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+        value = 0xFFFFFFFF;
+    RegCloseKey(key);
+    return value;
+}
+
+// A run whose batch holds changes sees the machine as it read it; a key's
+// creation looks again at the machine as saved: a key another run saved
+// meanwhile is opened, not made, and a key that must be new is refused.
+TEST(RegistryPersistence, AKeysCreationLooksAtTheMachineAsSaved) {
+    auto root = FreshRoot();
+    {
+        qx::sim::SimSystem a(root), b(root);
+        a.MakeCurrent();
+        qx::sim::RegistryBatch batch;
+        WriteDword(a, u"SOFTWARE\\Mine", 1);
+        WriteDword(b, u"SOFTWARE\\Theirs", 2);
+        WriteDword(b, u"SOFTWARE\\Taken", 3);
+        a.MakeCurrent();
+        struct Case {
+            const char16_t* path;
+            LSTATUS mustBeNew;  // 0: RegCreateKeyExW
+            LSTATUS result;
+            DWORD disposition;
+        };
+        const Case cases[] = {
+            {u"SOFTWARE\\Theirs", 0, ERROR_SUCCESS, REG_OPENED_EXISTING_KEY},
+            {u"SOFTWARE\\Mine", 0, ERROR_SUCCESS, REG_OPENED_EXISTING_KEY},
+            {u"SOFTWARE\\Fresh\\Below", 0, ERROR_SUCCESS, REG_CREATED_NEW_KEY},
+            {u"SOFTWARE\\Taken", ERROR_ALREADY_EXISTS, ERROR_ALREADY_EXISTS, 0},
+            {u"SOFTWARE\\Mine", ERROR_ALREADY_EXISTS, ERROR_ALREADY_EXISTS, 0},
+            {u"SOFTWARE\\Unique", ERROR_ALREADY_EXISTS, ERROR_SUCCESS, 0},
+            {u"software\\unique", ERROR_ALREADY_EXISTS, ERROR_ALREADY_EXISTS, 0},  // made by this batch
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+            HKEY key = nullptr;
+            DWORD disposition = 0;
+            LSTATUS rc = c.mustBeNew
+                             ? qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, c.path, KEY_ALL_ACCESS, &key, c.mustBeNew)
+                             : RegCreateKeyExW(HKEY_LOCAL_MACHINE, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                               &disposition);
+            EXPECT_EQ(rc, c.result);
+            EXPECT_EQ(key != nullptr, rc == ERROR_SUCCESS);
+            if (!c.mustBeNew) {
+                EXPECT_EQ(disposition, c.disposition);
+            }
+            if (key) RegCloseKey(key);
+        }
+        ASSERT_EQ(batch.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(SavedDword(root, u"SOFTWARE\\Theirs"), 2u);
+    EXPECT_EQ(SavedDword(root, u"SOFTWARE\\Taken"), 3u);
+    EXPECT_EQ(SavedDword(root, u"SOFTWARE\\Mine"), 1u);
+    std::filesystem::remove_all(root);
+}
+
+// A key that must be new, made in a batch, and made by another run before the
+// batch is saved: the batch's commit (or a later creation in it, which looks
+// at the machine as saved) finds it; the commit fails with the key's error,
+// the whole batch is dropped and the other run's key stays as it made it.
+// Outside a batch the look and the store are one step.
+TEST(RegistryPersistence, ANewKeyAnotherRunMadeFirstFailsTheBatch) {
+    constexpr LSTATUS kExists = 1802;
+    for (const bool laterCreation : {false, true}) {
+        SCOPED_TRACE(laterCreation ? "a later creation in the batch" : "the commit");
+        auto root = FreshRoot();
+        {
+            qx::sim::SimSystem a(root), b(root);
+            a.MakeCurrent();
+            qx::sim::RegistryBatch batch;
+            HKEY key = nullptr;
+            ASSERT_EQ(qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Label", KEY_ALL_ACCESS, &key,
+                                            kExists),
+                      ERROR_SUCCESS);
+            DWORD one = 1;
+            ASSERT_EQ(RegSetValueExW(key, u"V", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), 4), ERROR_SUCCESS);
+            RegCloseKey(key);
+            WriteDword(a, u"SOFTWARE\\Beside", 1);
+
+            WriteDword(b, u"SOFTWARE\\Printers\\Label", 2);
+            a.MakeCurrent();
+            if (laterCreation) WriteDword(a, u"SOFTWARE\\After", 1);
+            EXPECT_EQ(batch.Commit(), kExists);
+            // The run sees the machine as saved again: the other run's key.
+            EXPECT_EQ(qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Label", KEY_ALL_ACCESS, &key,
+                                            kExists),
+                      kExists);
+            ASSERT_EQ(qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Other", KEY_ALL_ACCESS, &key,
+                                            kExists),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
+        EXPECT_EQ(SavedDword(root, u"SOFTWARE\\Printers\\Label"), 2u);
+        for (const char16_t* dropped : {u"SOFTWARE\\Beside", u"SOFTWARE\\After"})
+            EXPECT_EQ(SavedDword(root, dropped), 0xFFFFFFFFu);
+        qx::sim::SimSystem reader(root);
+        reader.MakeCurrent();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Other", 0, KEY_READ, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+        std::filesystem::remove_all(root);
+    }
+}
+
 TEST(RegistryThreads, ConcurrentWritersAllLand) {
     qx::sim::TempSimSystem sys;
     constexpr int kThreads = 4, kValues = 20;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,13 @@ TEST_F(SpoolerAnsiTest, AddPrinterRefusals) {
                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegCloseKey(key);
     EXPECT_EQ(qx::spooler::ListPrinters().size(), 1u);
+    // A printer of its name takes it over; then the name is taken.
+    HANDLE ghost = Add("Ghost");
+    ASSERT_NE(ghost, nullptr);
+    ClosePrinter(ghost);
+    EXPECT_EQ(qx::spooler::ListPrinters().size(), 2u);
+    EXPECT_EQ(Add("ghost"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PRINTER_ALREADY_EXISTS);
 }
 
 TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
@@ -161,6 +169,135 @@ TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
     EXPECT_FALSE(DeleteMonitorA(nullptr, nullptr, mon));
     EXPECT_EQ(GetLastError(), ERROR_UNKNOWN_PRINT_MONITOR);
     EXPECT_TRUE(DeleteFileA("C:\\Windows\\System32\\QXLMNT.DLL"));
+}
+
+// Two runs on one machine creating a printer, a monitor or a port of one
+// name: the second gets the spooler's error for an existing one, whether its
+// view of the machine was stale when it called (its batch held changes) or
+// the first run stored the thing between its call and its save (the
+// batch's commit fails), and what the first run made stays as it made it.
+TEST_F(SpoolerAnsiTest, OfTwoRunsCreatingOneNameTheFirstToStoreWins) {
+    File("C:\\Windows\\System32\\QXPMLAN.DLL", "QX fake port monitor\n");
+    ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA LAN", u"QXPMLAN.DLL"}));
+    qx::sim::SimSystem other(machine_->Root());
+    auto printer = [&](const char* name, const char* port) {
+        HANDLE h = Add(name, "ZEPA PLAXEN", port);
+        if (h) ClosePrinter(h);
+        return h != nullptr;
+    };
+    auto monitor = [](const char* name, const char* dll) {
+        MONITOR_INFO_2A info{const_cast<LPSTR>(name), nullptr, const_cast<LPSTR>(dll)};
+        return AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    };
+    auto port = [](const char16_t* name, const char16_t* description) {
+        DWORD err = qx::spooler::AddMonitorPort({name, u"ZEPA LAN", description});
+        SetLastError(err);
+        return err == ERROR_SUCCESS;
+    };
+    // What the spooler shows of the thing: the winner's mark on it.
+    auto shown = [](const std::u16string& name) {
+        for (const auto& p : qx::spooler::ListPrinters())
+            if (p.name == name) return p.port;
+        for (const auto& m : qx::spooler::ListMonitors())
+            if (m.name == name) return m.dll;
+        for (const auto& p : qx::spooler::ListPorts())
+            if (p.name == name) return p.description;
+        return std::u16string(u"none");
+    };
+    File("C:\\Windows\\System32\\FIRST.DLL", "QX fake language monitor\n");
+    File("C:\\Windows\\System32\\SECOND.DLL", "QX fake language monitor\n");
+    struct Case {
+        const char* what;
+        std::function<BOOL()> first, second;
+        std::u16string name, firstMark;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"printer", [&] { return printer("Label", "LPT1:"); }, [&] { return printer("LABEL", "LPT2:"); }, u"Label",
+         u"LPT1:", ERROR_PRINTER_ALREADY_EXISTS},
+        {"monitor", [&] { return monitor("ZEPA LM", "FIRST.DLL"); }, [&] { return monitor("ZEPA LM", "SECOND.DLL"); },
+         u"ZEPA LM", u"FIRST.DLL", ERROR_PRINT_MONITOR_ALREADY_INSTALLED},
+        {"port", [&] { return port(u"QXPMLAN_001:", u"first"); }, [&] { return port(u"qxpmlan_001:", u"second"); },
+         u"QXPMLAN_001:", u"first", ERROR_ALREADY_EXISTS},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        for (const bool storedBeforeTheCall : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (storedBeforeTheCall ? ", stored before the call" : ", stored before the save"));
+            machine_->MakeCurrent();
+            std::optional<qx::sim::RegistryBatch> batch(std::in_place);
+            // A change held back: this run no longer reads the machine anew.
+            const std::u16string held = qx::core::FromAnsi(std::to_string(++round));
+            ASSERT_TRUE(qx::spooler::AddTestPort({u"QXPMLAN_900:", u"ZEPA LAN", held}));
+            auto firstRun = [&] {
+                other.MakeCurrent();
+                EXPECT_TRUE(c.first());
+                machine_->MakeCurrent();
+            };
+            if (storedBeforeTheCall) {
+                firstRun();
+                SetLastError(0);
+                EXPECT_FALSE(c.second());
+                EXPECT_EQ(GetLastError(), c.error);
+                EXPECT_EQ(batch->Commit(), ERROR_SUCCESS);
+            } else {
+                EXPECT_TRUE(c.second());  // within the batch: not saved yet
+                firstRun();
+                EXPECT_EQ(batch->Commit(), LSTATUS(c.error));
+            }
+            batch.reset();
+            EXPECT_EQ(shown(c.name), c.firstMark);
+            // Undone for the next round, by the first run.
+            other.MakeCurrent();
+            if (std::string(c.what) == "printer") {
+                HANDLE h = nullptr;
+                ASSERT_TRUE(OpenPrinterA(const_cast<LPSTR>("Label"), &h, nullptr));
+                EXPECT_TRUE(DeletePrinter(h));
+                ClosePrinter(h);
+            } else if (std::string(c.what) == "monitor") {
+                EXPECT_TRUE(DeleteMonitorA(nullptr, nullptr, const_cast<LPSTR>("ZEPA LM")));
+            } else {
+                EXPECT_TRUE(DeletePortA(nullptr, nullptr, const_cast<LPSTR>("QXPMLAN_001:")));
+            }
+            machine_->MakeCurrent();
+        }
+    }
+}
+
+// A driver added again replaces the installed one whole, as the installer's
+// later installs of one driver need: a run whose view is stale stores its
+// own record, whether another run stored one meanwhile or deleted it.
+TEST_F(SpoolerAnsiTest, ADriverAddedAgainIsReplacedWholeWhateverAnotherRunDid) {
+    qx::sim::SimSystem other(machine_->Root());
+    auto add = [](const char* driverPath) {
+        DRIVER_INFO_3A info{};
+        info.cVersion = 3;
+        info.pName = const_cast<LPSTR>("ZEPA PLAXEN");
+        info.pDriverPath = const_cast<LPSTR>(driverPath);
+        return AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), 0);
+    };
+    for (const bool deletedMeanwhile : {false, true}) {
+        SCOPED_TRACE(deletedMeanwhile ? "deleted meanwhile" : "replaced meanwhile");
+        machine_->MakeCurrent();
+        {
+            qx::sim::RegistryBatch batch;
+            ASSERT_TRUE(qx::spooler::AddTestPort({u"QXLM_900:", u"ZEPA LM", deletedMeanwhile ? u"2" : u"1"}));
+            other.MakeCurrent();
+            if (deletedMeanwhile) {
+                ASSERT_TRUE(DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>("ZEPA PLAXEN")));
+            } else {
+                ASSERT_TRUE(add("OTHER.DLL"));
+            }
+            machine_->MakeCurrent();
+            EXPECT_TRUE(add("MINE.DLL"));
+            EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+        }
+        other.MakeCurrent();
+        auto driver = qx::spooler::ListDrivers();
+        ASSERT_EQ(driver.size(), 1u);
+        EXPECT_EQ(driver[0].driverPath, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\MINE.DLL");
+    }
 }
 
 // Every architecture a machine may have prints with its own environment:

@@ -3,6 +3,7 @@
 // printer's default devmode (level 8), replaced whole, removed with a null
 // devmode or the printer, and a refused save reported.
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "tests/platform/spooler/printer_devmode.h"
 #include "tests/platform/spooler/spooler_fixture.h"
 
@@ -157,6 +158,69 @@ TEST_F(UserDevmodeTest, RefusalsKeepWhatWasStored) {
     HANDLE fresh = Open();
     EXPECT_TRUE(PrinterDevmode(fresh, 9).empty());
     EXPECT_TRUE(ClosePrinter(fresh));
+}
+
+// The current user's preferences kept under a printer's name go with the
+// printer: its deletion removes them in the same save (so a disk that fills
+// after that one save loses neither), and a printer added under a name that
+// still has some (left by a printer deleted before this rule) starts from
+// its default, in the save that adds it.
+TEST_F(UserDevmodeTest, PreferencesLiveAndDieWithTheirPrinter) {
+    const std::u16string printers = std::u16string(kPrintersKey) + u"\\";
+    auto savedPreferences = [&] {  // as another run reads the machine
+        qx::sim::SimSystem reader(sys->Root());
+        reader.MakeCurrent();
+        HKEY key = nullptr;
+        DWORD size = 0;
+        bool found = RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\DevModePerUser", 0, KEY_READ, &key) ==
+                         ERROR_SUCCESS &&
+                     RegQueryValueExW(key, kPrinter, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+        sys->MakeCurrent();
+        return found;
+    };
+    std::vector<BYTE> first = Preferences(8, 0x33), mine = Preferences(8, 0x44);
+    HANDLE h = Open(PRINTER_ALL_ACCESS);
+    ASSERT_TRUE(Store(h, &first));  // the preferences' key made
+    qx::sim::ResetWriteFailures();
+    ASSERT_TRUE(Store(h, &mine));
+    const size_t writesOfOneSave = qx::sim::WriteCount();
+    ASSERT_TRUE(savedPreferences());
+
+    const uint64_t saves = qx::sim::RegistrySaveCount();
+    qx::sim::ResetWriteFailures();
+    qx::sim::FailWritesAfter(writesOfOneSave);
+    EXPECT_TRUE(DeletePrinter(h));
+    qx::sim::ResetWriteFailures();
+    EXPECT_TRUE(ClosePrinter(h));
+    EXPECT_EQ(qx::sim::RegistrySaveCount(), saves + 1);
+    EXPECT_FALSE(savedPreferences());
+    EXPECT_TRUE(ListPrinters().empty());
+
+    // Preferences left behind by a printer whose key alone went.
+    PrinterSetup old;
+    old.name = kPrinter;
+    old.driverName = kDriver;
+    ASSERT_TRUE(AddTestPrinter(old));
+    h = Open();
+    ASSERT_TRUE(Store(h, &mine));
+    EXPECT_TRUE(ClosePrinter(h));
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (printers + kPrinter + u"\\PrinterDriverData").c_str()), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, (printers + kPrinter).c_str()), ERROR_SUCCESS);
+    ASSERT_TRUE(savedPreferences());
+
+    std::string name = "Label Printer 1", driver = "Label Driver", port = "LPT1:";
+    PRINTER_INFO_2A info{};
+    info.pPrinterName = name.data();
+    info.pDriverName = driver.data();
+    info.pPortName = port.data();
+    const uint64_t before = qx::sim::RegistrySaveCount();
+    h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(qx::sim::RegistrySaveCount(), before + 1);
+    EXPECT_FALSE(savedPreferences());
+    EXPECT_TRUE(PrinterDevmode(h, 9).empty());
+    EXPECT_TRUE(ClosePrinter(h));
 }
 
 }  // namespace

@@ -290,11 +290,13 @@ TEST(QxmachineTest, ListAndDumpNeedAMachine) {
     }
     EXPECT_FALSE(std::filesystem::exists(absent));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1);
-    // Once set up, the folder lists.
+    // Once set up, the folder lists. Setting up a machine in a new folder is
+    // what was asked for: no note.
     std::ofstream(dir / "empty.json") << "{}";
     std::ostringstream out, err;
     ASSERT_EQ(qxmachine::QxmachineMain({"--root", absent, "setup", (dir / "empty.json").string()}, out, err), 0)
         << err.str();
+    EXPECT_EQ(err.str(), "");
     EXPECT_EQ(qxmachine::QxmachineMain({"--root", absent, "list", "printers"}, out, err), 0) << err.str();
     std::filesystem::remove_all(dir);
 }

@@ -3,7 +3,8 @@
 // driver names and kept as installed (a cancelled sheet changes nothing, the
 // setup's printer members only what they name); OK keeps the user's printing
 // preferences where applications read them; a driver file that is not a
-// module is refused by name; and a printer qxui makes prints.
+// module is refused by name; a printer a machine that exists lacks is
+// refused; and a printer qxui makes prints.
 #include <cstring>
 
 #include "driver/common/devmode.h"
@@ -148,10 +149,35 @@ TEST_F(QxuiOnPrinters, AnInterfaceFileThatIsNoModuleIsRefusedByName) {
     }
 }
 
-// A printer qxui makes holds both built modules, so it prints.
+// On a machine that exists, qxui refuses a printer it lacks as qxprint
+// does: status 1, one line naming the printer, the machine's printers and the
+// likely meant one, nothing made (the setup's machine members neither);
+// "add": true makes it.
+TEST_F(QxuiOnPrinters, APrinterTheMachineLacksIsRefused) {
+    InstallLabelPrinter();
+    const json before = DumpJson();
+    const json printer = {{"name", "Label printr"}};
+    auto run = Qxui({{"printer", printer}, {"machine", {{"fonts", {"Extra Face"}}}}}, kChooseSpeed);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "qxui: printer.name: the machine at " + (dir_ / "m").string() +
+                              R"( has no printer "Label printr" (its printers: "Label printer"); likely meant: )"
+                              R"("Label printer"; "add": true in printer makes a new one)" "\n");
+    EXPECT_TRUE(run.report.is_null());
+    EXPECT_EQ(DumpJson(), before);
+
+    json added = printer;
+    added["add"] = true;
+    run = Qxui({{"printer", added}}, kChooseSpeed);
+    ASSERT_EQ(run.status, 0) << run.Explain();
+    EXPECT_EQ(DumpJson()["printers"].size(), 2u);
+}
+
+// A printer qxui makes holds both built modules, so it prints. The machine
+// made for it in a folder that did not exist is noted.
 TEST_F(QxuiOnPrinters, APrinterQxuiMakesPrints) {
     auto run = Qxui({{"printer", {{"name", "Made"}}}}, kChooseSpeed);
     ASSERT_EQ(run.status, 0) << run.Explain();
+    EXPECT_EQ(run.errors, "qxui: note: " + (dir_ / "m").string() + " does not exist; a new machine is made there\n");
     std::ofstream(dir_ / "job.json") << R"({"printer": {"name": "Made"}, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
     const std::string command = std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
                                 (dir_ / "m").string() + " -o " + (dir_ / "out.kvml").string() + " 2> " +

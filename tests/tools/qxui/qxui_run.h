@@ -38,16 +38,18 @@ struct ProgramRun {
 // other checkouts too) share the temporary folder, and one run emptying the
 // folder under another's program leaves that program without its script or
 // its current directory.
-// `options` are further words of qxui's command line (such as --root DIR).
+// `options` are further words of qxui's command line (such as --root DIR),
+// `environment` settings of its environment ("NAME=VALUE ...").
 inline ProgramRun RunQxui(const std::string& folder, const nlohmann::json& setup, const std::string& script,
-                          const std::string& kind = "preferences", const std::string& options = "") {
+                          const std::string& kind = "preferences", const std::string& options = "",
+                          const std::string& environment = "") {
     const auto dir = std::filesystem::path(::testing::TempDir()) / (folder + "." + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "setup.json") << setup.dump();
     std::ofstream(dir / "script.json") << script;
     const std::string command = "cd " + dir.string() +
-                                " && QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=transcript.jsonl " + QXUI_FILE + " " +
+                                " && " + environment + " QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=transcript.jsonl " + QXUI_FILE + " " +
                                 kind + " --setup setup.json --report report.json " + options + " > /dev/null 2> errors.txt";
     ProgramRun run;
     const int status = std::system(command.c_str());

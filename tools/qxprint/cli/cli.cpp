@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -24,16 +25,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qxprint JOB.json [-o OUT.kvml] [--root DIR] [--list] [--driver FILE]\n"
-    "  -o OUT       write the printer's command stream to OUT, replaced only when the\n"
-    "               whole job printed (default: standard output, unless it is a terminal)\n"
+    "  -o OUT       write the printer's command stream to OUT (default: standard output,\n"
+    "               unless it is a terminal); either gets it only when the whole job printed\n"
     "  --root DIR   use the simulated machine at DIR (default: a fresh temporary one); a\n"
-    "               printer of the job's name already there prints as it stands\n"
+    "               printer of the job's name already there prints as it stands, and one a\n"
+    "               machine there lacks is refused unless the job's printer says \"add\": true\n"
     "  --list       list the WritePrinter calls, NP packets and commands on standard error\n"
     "               (on a terminal without -o, the listing alone)\n"
     "  --driver F   the driver module to install (default: QXDRV.so next to qxprint)\n"
     "  -h, --help   show this text\n"
     "exit status: 0 printed; 1 usage, job file or set-up fault; 2 the job failed while\n"
-    "printing (no -o file is written)\n";
+    "printing (nothing is written to OUT or standard output)\n";
 
 int Usage(std::ostream& err, const std::string& why) {
     err << "qxprint: " << why << "\n" << kUsage;
@@ -67,56 +69,119 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
 
 namespace {
 
-// Where the stream goes with -o: a new file beside a regular (or missing)
-// target, renamed over it only when the whole job printed, so a failed run
-// leaves the target as it was; a target that is no regular file (a FIFO, a
-// device) is written straight into.
-class OutputFile {
+// Where the stream goes, whole or not at all: the job's bytes are spooled
+// to a file first and reach their destination only once the job printed
+// whole. A regular (or missing) -o target gets a new file beside it, renamed
+// over it at the end. Standard output and a target that is no regular file
+// (a FIFO, a device, which is written into, never replaced) get a file in
+// the system's temporary folder that has no name from the moment it is open,
+// so no end of the run leaves it behind; it is copied there at the end. A
+// failed job leaves the destination as it was.
+class Output {
 public:
-    explicit OutputFile(const std::filesystem::path& target) : target_(target) {
+    explicit Output(const std::filesystem::path& target) : target_(target) {
         std::error_code ec;
         const auto status = std::filesystem::status(target, ec);
-        direct_ = !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-        if (!direct_) partial_ = target.string() + ".partial." + std::to_string(::getpid());
+        if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
+            partial_ = target.string() + ".partial." + std::to_string(::getpid());
     }
-    ~OutputFile() { Discard(); }
+    explicit Output(std::ostream& out) : out_(&out) {}
+    ~Output() { Discard(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     bool Write(const BYTE* bytes, size_t count) {
-        if (fd_ < 0 && !error_) {
-            fd_ = ::open((direct_ ? target_ : partial_).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC,
-                         0666);
-            if (fd_ < 0) error_ = errno;
-        }
-        if (!error_ && count) error_ = qx::sim::WriteAll(fd_, bytes, count);
+        if (spool_ < 0 && !error_) Open();
+        if (!error_ && count && (error_ = qx::sim::WriteAll(spool_, bytes, count)) != 0) spoolFailed_ = partial_.empty();
         return !error_;
     }
-    // The whole stream is written: the target takes it.
+    bool Failed() const { return error_ != 0; }
+    // The whole stream is spooled: the destination takes it.
     bool Commit() {
-        if (fd_ < 0 && !error_) Write(nullptr, 0);  // an empty stream is an empty file
-        Close();
-        if (error_ || direct_) return !error_;
-        if (::rename(partial_.c_str(), target_.c_str()) != 0) error_ = errno;
-        else partial_.clear();
-        return !error_;
+        if (!Write(nullptr, 0)) return false;  // an empty stream is an empty file
+        if (!partial_.empty()) {
+            Close();
+            if (!error_ && ::rename(partial_.c_str(), target_.c_str()) != 0) error_ = errno;
+            if (!error_) partial_.clear();
+            return !error_;
+        }
+        if (out_) return CopyTo([&](const char* bytes, size_t count) {
+                   return out_->write(bytes, std::streamsize(count)) ? 0 : EIO;
+               }) && out_->flush();
+        const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            error_ = errno;
+            return false;
+        }
+        const bool copied = CopyTo([&](const char* bytes, size_t count) { return qx::sim::WriteAll(fd, bytes, count); });
+        if (::close(fd) != 0 && !error_) error_ = errno;
+        return copied && !error_;
     }
-    // The job failed: what was written is removed and the target kept.
+    // The job failed: what was spooled goes and the destination stays.
     void Discard() {
         Close();
         if (!partial_.empty()) ::unlink(partial_.c_str());
     }
-    // Why the target could not be written: "PATH: the system's reason".
-    std::string Failure() const { return target_.string() + ": " + std::strerror(error_); }
+    // What could not be written, with the system's reason.
+    std::string Failure() const {
+        if (out_ && !spoolFailed_) return "the stream to standard output";
+        if (spoolFailed_) return "the stream to a temporary file in " + spoolFolder_ + ": " + std::strerror(error_);
+        return target_.string() + ": " + std::strerror(error_);
+    }
 
 private:
+    void Open() {
+        if (!partial_.empty()) {
+            spool_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+            if (spool_ < 0) error_ = errno;
+            return;
+        }
+        std::error_code ec;
+        spoolFolder_ = std::filesystem::temp_directory_path(ec).string();
+        if (ec) spoolFolder_ = "/tmp";
+        spool_ = ::open(spoolFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (spool_ < 0) {
+            // A file system without nameless files: a named one, unlinked at once.
+            std::string name = spoolFolder_ + "/qxprint-XXXXXX";
+            spool_ = ::mkostemp(name.data(), O_CLOEXEC);
+            if (spool_ >= 0) ::unlink(name.c_str());
+        }
+        if (spool_ < 0) {
+            error_ = errno;
+            spoolFailed_ = true;
+        }
+    }
+    // Copies the spooled stream in pieces to `write`, which answers 0 or errno.
+    template <class Writer>
+    bool CopyTo(const Writer& write) {
+        char buffer[1 << 16];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(spool_, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error_ = errno;
+                spoolFailed_ = true;
+                return false;
+            }
+            if (n == 0) return true;
+            if (int e = write(buffer, size_t(n))) {
+                error_ = e;
+                return false;
+            }
+            at += n;
+        }
+    }
     void Close() {
-        if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && !error_) error_ = errno;
+        if (spool_ >= 0 && ::close(std::exchange(spool_, -1)) != 0 && !error_) error_ = errno;
     }
 
     std::filesystem::path target_;
-    std::filesystem::path partial_;
-    int fd_ = -1;
-    bool direct_ = false;
+    std::filesystem::path partial_;  // the new file beside a regular target
+    std::ostream* out_ = nullptr;    // standard output
+    std::string spoolFolder_;
+    int spool_ = -1;
     int error_ = 0;  // errno of the first failure
+    bool spoolFailed_ = false;
 };
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
@@ -167,19 +232,15 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return 1;
     }
 
-    // The stream goes to its destination as the spooler receives it; a
-    // listing needs it whole, so --list keeps it in memory and writes it at
-    // the end.
-    std::optional<OutputFile> file;
-    if (outFile) file.emplace(*outFile);
-    bool writeFailed = false;
-    auto deliver = [&](const BYTE* bytes, size_t count) {
-        if (file) writeFailed = !file->Write(bytes, count) || writeFailed;
-        else if (streamToOut && !out.write(reinterpret_cast<const char*>(bytes), std::streamsize(count)))
-            writeFailed = true;
-        return !writeFailed;
-    };
-    if (!list) options.sink = [&](const BYTE* bytes, DWORD count) { return deliver(bytes, count); };
+    // The stream is spooled as the spooler receives it and reaches its
+    // destination once the job printed whole; a listing needs it whole, so
+    // --list keeps it in memory and spools it at the end.
+    std::optional<Output> output;
+    if (outFile) output.emplace(std::filesystem::path(*outFile));
+    else if (streamToOut) output.emplace(out);
+    if (!list && output)
+        options.sink = [&](const BYTE* bytes, DWORD count) { return output->Write(bytes, count); };
+    options.note = [&](const std::string& line) { err << "qxprint: " << line << "\n"; };
 
     RunResult result = RunJob(job, options);
     if (!result.printed) {
@@ -187,28 +248,19 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return 1;
     }
     if (list) err << ListStream(result.bytes, result.callSizes);
-    if (writeFailed) {
-        // The destination took the stream only in part (a full disk).
-        if (file) file->Discard();
-        err << "qxprint: cannot write " << (file ? file->Failure() : std::string("the stream to standard output"))
-            << "\n";
+    if (output && output->Failed()) {
+        // The spool took the stream only in part (a full disk).
+        err << "qxprint: cannot write " << output->Failure() << "\n";
         return 1;
     }
     if (!result.error.empty()) {
-        // A job that failed while printing is no label: the -o target keeps
-        // what it held.
-        if (file) file->Discard();
+        // A job that failed while printing is no label: its destination
+        // keeps what it held.
         err << "qxprint: " << *jobFile << ": " << result.error << "\n";
         return 2;
     }
-    if (list) deliver(result.bytes.data(), result.bytes.size());
-    if (file) {
-        if (writeFailed || !file->Commit()) {
-            err << "qxprint: cannot write " << file->Failure() << "\n";
-            return 1;
-        }
-    } else if (streamToOut && (writeFailed || !out.flush())) {
-        err << "qxprint: cannot write the stream to standard output\n";
+    if (output && ((list && !output->Write(result.bytes.data(), result.bytes.size())) || !output->Commit())) {
+        err << "qxprint: cannot write " << output->Failure() << "\n";
         return 1;
     }
     return 0;

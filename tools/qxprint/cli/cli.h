@@ -1,9 +1,8 @@
 // The qxprint command line:
 //   qxprint JOB.json [-o OUT.kvml] [--root DIR] [--list] [--driver FILE]
-// Exit status: 0 printed; 1 a usage, job-file or set-up fault (nothing is
-// written to the output); 2 the job failed while printing: a driver hook
-// reported a failure (the -o target keeps what it held; standard output has
-// what the printer received up to then).
+// Exit status: 0 printed; 1 a usage, job-file or set-up fault; 2 the job
+// failed while printing: a driver hook reported a failure. Either way
+// nothing is written to the output: the -o target keeps what it held.
 #pragma once
 
 #include <ostream>
@@ -13,8 +12,8 @@
 namespace qxprint {
 
 // `args` without the program name. The command stream goes to `out` unless
-// -o names a file or `out` is a terminal; messages and the listing go to
-// `err`, the help text to `out`.
+// -o names a file or `out` is a terminal, once the whole job printed;
+// messages, notes and the listing go to `err`, the help text to `out`.
 int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 bool outIsTerminal = false);
 

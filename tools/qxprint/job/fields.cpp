@@ -335,4 +335,18 @@ void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope s
     ApplyRecord(object, kImage, reinterpret_cast<BYTE*>(image), scope, true, path);
 }
 
+std::vector<std::string> DevmodeFieldsThatDiffer(const nlohmann::json& object, const DEVMODEIMAGE& a,
+                                                 const DEVMODEIMAGE& b) {
+    std::vector<std::string> names;
+    if (!object.is_object()) return names;
+    for (const auto& [name, value] : object.items()) {
+        const FieldDesc* f = FindField(kImage, name);
+        if (f && f->offset < kDevmodeEnd &&
+            std::memcmp(reinterpret_cast<const BYTE*>(&a) + f->offset, reinterpret_cast<const BYTE*>(&b) + f->offset,
+                        FieldSize(*f)) != 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace qxprint

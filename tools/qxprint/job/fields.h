@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -61,5 +62,11 @@ enum class FieldScope {
 // outside the field's width, a text too long, or (Devmode scope) a
 // printer-wide field.
 void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope scope, const std::string& path);
+
+// The fields of the devmode (offsets below 508) that `object` names at its
+// top, as ApplyFields takes it, whose bytes differ between `a` and `b`; in
+// the object's order, unknown names left out.
+std::vector<std::string> DevmodeFieldsThatDiffer(const nlohmann::json& object, const DEVMODEIMAGE& a,
+                                                 const DEVMODEIMAGE& b);
 
 }  // namespace qxprint

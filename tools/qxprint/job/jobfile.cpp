@@ -87,13 +87,14 @@ std::optional<OsSpec> ParseOs(const json& v, const std::string& path) {
 void ParsePrinter(const json& v, Job* job) {
     const std::string path = "printer";
     RequireObject(v, path);
-    OnlyMembers(v, path, {"name", "os", "devmode", "data"});
+    OnlyMembers(v, path, {"name", "add", "os", "devmode", "data"});
     if (v.contains("name")) {
         job->printerName = WideString(v["name"], path + ".name");
         if (job->printerName.empty() || job->printerName.size() > 220 ||
             job->printerName.find_first_of(u"\\,") != std::u16string::npos)
             Fail(path + ".name", "must be 1 to 220 characters without a backslash or comma");
     }
+    if (v.contains("add")) job->addPrinter = Boolean(v["add"], path + ".add");
     if (v.contains("os")) job->os = ParseOs(v["os"], path + ".os");
     if (v.contains("devmode")) {
         CheckDevmode(v["devmode"], FieldScope::Image, path + ".devmode");

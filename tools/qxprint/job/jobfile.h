@@ -79,6 +79,9 @@ struct ImageFile {
 
 struct Job {
     std::u16string printerName = kDefaultPrinterName;
+    // The job means to add the printer ("add": true) to a machine that
+    // exists: without it, a printer that machine lacks is refused.
+    bool addPrinter = false;
     std::optional<OsSpec> os;
     // The devmode objects as the job file gives them, checked; null when
     // absent.

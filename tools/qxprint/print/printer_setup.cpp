@@ -1,6 +1,8 @@
 #include "tools/qxprint/print/printer_setup.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -9,13 +11,72 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/engine/host.h"
+#include "platform/host/newmachine.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler_state.h"
 #include "platform/spooler/winspool.h"
 #include "tools/qxprint/print/printjob.h"
 #include "tools/qxprint/print/settings_check.h"
 
 namespace qxprint {
+namespace {
+
+// A printer name within this many edits of a name the machine lacks is
+// taken for the one meant.
+constexpr size_t kLikelyEdits = 2;
+
+// The edits (a character inserted, removed or changed) that turn `a` into `b`.
+size_t Edits(const std::u16string& a, const std::u16string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// A printer's name in double quotes, as a line can show it whatever it holds.
+std::string Quoted(const std::u16string& name) {
+    return nlohmann::json(qx::core::ToUtf8(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Whether the user of this run keeps printing preferences for the printer.
+bool HasPrintingPreferences(HANDLE handle) {
+    DWORD needed = 0;
+    GetPrinterW(handle, 9, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (needed < sizeof(PRINTER_INFO_9W) || !GetPrinterW(handle, 9, info.data(), needed, &needed)) return false;
+    PRINTER_INFO_9W record;
+    std::memcpy(&record, info.data(), sizeof record);
+    return record.pDevMode != nullptr;
+}
+
+}  // namespace
+
+std::string PrinterRefusal(const Job& job) {
+    const qx::sim::SimSystem* machine = qx::sim::SimSystem::Current();
+    if (job.addPrinter || !machine || !machine->HeldMachine() || FindPrinter(job.printerName)) return {};
+    const std::u16string wanted = qx::spooler::FoldName(job.printerName);
+    std::string names, likely;
+    size_t fewest = kLikelyEdits + 1;
+    for (const qx::spooler::PrinterSetup& p : qx::spooler::ListPrinters()) {
+        names += (names.empty() ? "" : ", ") + Quoted(p.name);
+        if (const size_t edits = Edits(wanted, qx::spooler::FoldName(p.name)); edits < fewest) {
+            fewest = edits;
+            likely = Quoted(p.name);
+        }
+    }
+    return "printer.name: the machine at " + qx::host::ShownFolder(machine->Root()) + " has no printer " +
+           Quoted(job.printerName) + " (its printers: " + (names.empty() ? "none" : names) + ")" +
+           (likely.empty() ? "" : "; likely meant: " + likely) + "; \"add\": true in printer makes a new one";
+}
 
 std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name) {
     HANDLE probe = nullptr;
@@ -80,6 +141,22 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
             return "cannot store printer data \"" + qx::core::ToUtf8(valueName) + "\"";
     }
     return {};
+}
+
+std::string PreferencesSetInstead(const Job& job, HANDLE handle) {
+    if (!job.printerDevmode || job.printerDevmode->empty() || !HasPrintingPreferences(handle)) return {};
+    const std::u16string& name = job.printerName;
+    // What printer.devmode stored, and what the job starts from.
+    auto stored = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle, name,
+                             SettingsBase::Printer);
+    auto printed = std::make_unique<DEVMODEIMAGE>();
+    ReadDevmode(printed.get(), handle, name.c_str());
+    std::string fields;
+    for (const std::string& field : DevmodeFieldsThatDiffer(*job.printerDevmode, *stored, *printed))
+        if (!job.jobDevmode || !job.jobDevmode->contains(field)) fields += (fields.empty() ? "" : ", ") + field;
+    if (fields.empty()) return {};
+    return "note: printer.devmode is stored as the default devmode of " + Quoted(name) +
+           ", but this user's printing preferences set " + fields + " instead for this job";
 }
 
 }  // namespace qxprint

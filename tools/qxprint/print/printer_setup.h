@@ -16,6 +16,13 @@ namespace qxprint {
 // case), as the spooler keeps it.
 std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name);
 
+// Why the job's printer may not be used on the current machine, one line
+// naming the printer, the printers the machine has and the one within two
+// edits of the name (case folded) as the likely meant; empty when it may:
+// the machine has it, the job adds it ("add": true), or the machine is made
+// for this run (a temporary one, or a folder that held none before).
+std::string PrinterRefusal(const Job& job);
+
 // Makes the printer `name` with the first model's driver: the rendering
 // module `driverFile` and, when it is there, the interface module
 // `configFile` are copied into the machine's driver folder. Answers why it
@@ -31,5 +38,12 @@ std::string MakePrinter(const std::u16string& name, const std::filesystem::path&
 // `data` value. Answers why it could not, empty when done; throws JobError
 // for a field at fault.
 std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made);
+
+// After StorePrinterMembers on a printer whose user has printing
+// preferences: the fields `printer.devmode` names, and `job.devmode` does
+// not, that the preferences set otherwise for the job, as one line; empty
+// when there are none. The job prints the preferences, not the printer's
+// default devmode.
+std::string PreferencesSetInstead(const Job& job, HANDLE handle);
 
 }  // namespace qxprint

@@ -19,6 +19,7 @@
 #include "platform/core/text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
+#include "platform/host/newmachine.h"
 #include "platform/sim/osversion.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
@@ -46,13 +47,17 @@ std::string Narrow(const std::u16string& s) {
     return out;
 }
 
-// Holds the machine for the run: one chosen by root, or a temporary one.
+// Holds the machine for the run: one chosen by root, or a temporary one. A
+// root folder that did not exist or held other files gets its note once the
+// machine is made there.
 class Machine {
 public:
-    explicit Machine(const std::optional<std::filesystem::path>& root) {
+    Machine(const std::optional<std::filesystem::path>& root, const std::function<void(const std::string&)>& note) {
         if (root) {
+            const std::string line = qx::host::NewMachineNote(*root);
             fixed_ = std::make_unique<qx::sim::SimSystem>(*root);
             fixed_->MakeCurrent();
+            if (!line.empty() && note) note(line);
         } else {
             temp_ = std::make_unique<qx::sim::TempSimSystem>();
         }
@@ -208,20 +213,28 @@ private:
 };
 
 // The printer's own default devmode (level 8) in place of the one level 2
-// answers, which is a user's printing preferences where they are stored; kept
-// only when it is a whole devmode of the driver.
-void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer) {
+// answers, which is a user's printing preferences where they are stored;
+// taken only when it is a whole devmode of the driver, else (none stored, as
+// after the driver installer) the driver's defaults.
+void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer, const std::u16string& name) {
     DWORD needed = 0;
     GetPrinterW(printer, 8, nullptr, 0, &needed);
     std::vector<BYTE> info(needed);
-    if (needed < sizeof(PRINTER_INFO_8W) || !GetPrinterW(printer, 8, info.data(), needed, &needed)) return;
-    PRINTER_INFO_8W record;
-    std::memcpy(&record, info.data(), sizeof record);
-    if (!record.pDevMode || size_t{record.pDevMode->dmSize} + record.pDevMode->dmDriverExtra != sizeof(DRVDEVMODE))
-        return;
-    DRVDEVMODE own;
-    std::memcpy(&own, record.pDevMode, sizeof own);
-    if (IsValidDevmode(&own.dm)) image->dev = own;
+    PRINTER_INFO_8W record{};
+    if (needed >= sizeof(PRINTER_INFO_8W) && GetPrinterW(printer, 8, info.data(), needed, &needed))
+        std::memcpy(&record, info.data(), sizeof record);
+    if (record.pDevMode && size_t{record.pDevMode->dmSize} + record.pDevMode->dmDriverExtra == sizeof(DRVDEVMODE)) {
+        DRVDEVMODE own;
+        std::memcpy(&own, record.pDevMode, sizeof own);
+        if (IsValidDevmode(&own.dm)) {
+            image->dev = own;
+            return;
+        }
+    }
+    auto defaults = std::make_unique<DEVMODEIMAGE>();
+    SetDefaultDevmode(defaults.get(), printer, name.c_str());
+    image->dev = defaults->dev;
+    image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
 }
 
 // Whether the current user has printing preferences of the printer: then
@@ -254,7 +267,7 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     if (base != SettingsBase::Defaults) {
         // The stored settings, or the driver's defaults where they are not valid.
         ReadDevmode(image.get(), printer, name.c_str());
-        if (base == SettingsBase::Printer) UsePrinterDefault(image.get(), printer);
+        if (base == SettingsBase::Printer) UsePrinterDefault(image.get(), printer, name);
     } else {
         SetDefaultDevmode(image.get(), printer, name.c_str());
         image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
@@ -324,11 +337,14 @@ std::filesystem::path DefaultDriverFile() {
 RunResult RunJob(const Job& job, const RunOptions& options) {
     std::optional<Machine> machine;
     try {
-        machine.emplace(options.root);
+        machine.emplace(options.root, options.note);
     } catch (const qx::sim::SetupError& e) {
         return SetupFailure(e.what());
     }
     qx::sim::SimSystem& sys = machine->System();
+    // A machine that exists prints only on the printers it has, unless the
+    // job adds one: before anything of the machine changes.
+    if (std::string why = PrinterRefusal(job); !why.empty()) return SetupFailure(why);
     // The machine's whole set-up is one batch of registry changes, saved once.
     qx::sim::RegistryBatch setup;
 
@@ -343,7 +359,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
 
     // A printer of the job's name already on the machine prints as it
     // stands: its driver, port, stored settings and data, with only what the
-    // job sets changed. Any other is made with the built driver.
+    // job sets changed. Any other (one the job may make) is made with the
+    // built driver.
     std::optional<qx::spooler::PrinterSetup> installed = FindPrinter(job.printerName);
     if (!installed) {
         std::string why = MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so");
@@ -365,6 +382,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // printer's from the driver's defaults, an installed one's as stored,
     // each with the job's fields.
     if (std::string why = StorePrinterMembers(job, handle.h, !installed); !why.empty()) return SetupFailure(why);
+    if (installed && options.note)
+        if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
     if (LSTATUS rc = setup.Commit())
         return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
 

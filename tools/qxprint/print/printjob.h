@@ -33,6 +33,10 @@ struct RunOptions {
     // When set, receives the printer's bytes as the spooler accepts them
     // (RunResult::bytes then stays empty); false fails the write.
     std::function<bool(const BYTE* bytes, DWORD count)> sink;
+    // When set, receives each note of the run, one line: a new machine made
+    // at `root` where none was meant to be, the settings of printer.devmode
+    // that a user's printing preferences set instead for the job.
+    std::function<void(const std::string& line)> note;
 };
 
 struct RunResult {

@@ -7,6 +7,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/module.h"
+#include "platform/ui/gdi.h"
 #include "tests/driver/ui/support/drvui_fixture.h"
 
 namespace {
@@ -41,6 +42,32 @@ TEST_F(DrvUiTest, ModuleLoadsByPathAndExportsItsEntryPointsOnly) {
     std::u16string name = PrinterName();
     EXPECT_EQ(documentProperties(nullptr, printer, name.data(), nullptr, nullptr, 0), 508);
     EXPECT_TRUE(FreeLibrary(module));
+}
+
+// The module's resources are made when first asked for and go with the
+// module: after FreeLibrary nothing of them is found under its old handle, and
+// the module loaded again finds every kind again.
+TEST_F(DrvUiTest, ModuleResourcesGoWithTheModuleAndComeBackWithIt) {
+    const std::u16string path = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.DLL";
+    std::filesystem::path host = sys->HostPath(path);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::copy_file(QXDRV1_MODULE_PATH, host);
+    auto found = [](HMODULE module) {
+        auto instance = reinterpret_cast<HINSTANCE>(module);
+        WCHAR text[64] = {};
+        HBITMAP picture = LoadBitmapW(instance, MAKEINTRESOURCEW(134));
+        if (picture) DeleteObject(picture);
+        return std::vector<bool>{qx::ui::FindDialogTemplate(instance, 145) != nullptr,
+                                 LoadStringW(instance, 2354, text, 64) > 0, picture != nullptr};
+    };
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        HMODULE module = LoadLibraryW(path.c_str());
+        ASSERT_NE(module, nullptr) << GetLastError();
+        EXPECT_EQ(found(module), (std::vector<bool>{true, true, true}));
+        EXPECT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(found(module), (std::vector<bool>{false, false, false}));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file into a fresh sheet, and the files a load refuses without changing
 // anything.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"
 #include "tests/driver/ui/support/drvui_fixture.h"
+#include "tests/platform/core/host_child.h"
 
 namespace {
 
@@ -251,6 +253,58 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
     ASSERT_TRUE(SetFileAttributesA(kPath, FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(HostFile(), old);
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+// Before it writes, a save removes the copies of the file that saves which
+// ended before their move left (named "FILE.tmp.PID.N", the file's name in
+// any letter case, also a read-only one): those whose writer is gone, or has
+// ended and is not yet reaped. A copy whose writer runs (another process,
+// this one) stays until its writer has ended; so does every name that is no
+// copy of this file.
+TEST_F(SettingsFileTest, ASaveRemovesTheCopiesThatEndedSavesLeftAndNothingElse) {
+    // Children of the test: one runs, one has ended and is not reaped, one is gone.
+    qxtest::HostChild running, ended, gone(true);
+    ASSERT_GT(std::min({running.Pid(), ended.Pid(), gone.Pid()}), 0);
+    ended.Kill();
+    gone.Reap();
+    const std::string ofRunning = "label.ini.tmp." + running.Id() + ".0";
+    const std::string ofThisProcess = "label.ini.tmp." + std::to_string(::getpid()) + ".9";
+
+    const struct {
+        std::string Name;
+        bool Stays;
+    } cases[] = {
+        {"label.ini.tmp." + gone.Id() + ".0", false},
+        {"label.ini.tmp." + ended.Id() + ".17", false},
+        {"LABEL.INI.tmp." + gone.Id() + ".1", false},
+        {"label.ini.tmp." + gone.Id() + ".2", false},  // read-only
+        {ofRunning, true},
+        {ofThisProcess, true},
+        {"label.ini.tmp." + gone.Id(), true},
+        {"label.ini.tmp." + gone.Id() + ".0.bak", true},
+        {"label.ini.tmp." + gone.Id() + ".0.tmp." + gone.Id() + ".0", true},  // a copy of another file
+        {"label.ini.tmp.0" + gone.Id() + ".0", true},
+        {"label.ini.tmp." + gone.Id() + ".00", true},
+        {"label.ini.tmp." + gone.Id() + ".x", true},
+        {"label.ini.tmp.4294967296.0", true},
+        {"xlabel.ini.tmp." + gone.Id() + ".0", true},
+        {"label.ini2.tmp." + gone.Id() + ".0", true},
+    };
+    const auto folder = qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)).parent_path();
+    for (const auto& c : cases) std::ofstream(folder / c.Name) << "[x]\r\n";
+    ASSERT_TRUE(SetFileAttributesA(("C:\\Windows\\System32\\label.ini.tmp." + gone.Id() + ".2").c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    EXPECT_EQ(HostFile(), ExpectedFile());
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.Name), c.Stays) << c.Name;
+
+    running.Kill();
+    running.Reap();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    EXPECT_FALSE(std::filesystem::exists(folder / ofRunning));
+    EXPECT_TRUE(std::filesystem::exists(folder / ofThisProcess));
 }
 
 // A barcode font's parameters are the keys of its kind. The keyed code's

@@ -52,6 +52,7 @@ protected:
     Run Print(const std::string& printer) {
         std::ofstream(dir_ / "job.json")
             << R"({"printer": )" + printer + R"(, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
+        std::filesystem::remove(dir_ / "out.kvml");
         std::ostringstream out, err;
         Run r;
         r.status = qxprint::QxprintMain({(dir_ / "job.json").string(), "--root", (dir_ / "m").string(), "-o",
@@ -61,6 +62,17 @@ protected:
         std::ifstream in(dir_ / "out.kvml", std::ios::binary);
         r.out.assign(std::istreambuf_iterator<char>(in), {});
         return r;
+    }
+
+    // The driver installer's uninstall, answered as a user does.
+    void Uninstall() {
+        std::vector<json> transcript;
+        ASSERT_EQ(Denvik(json::parse(R"([
+            {"dialog": 102, "do": [{"click": 1}]},
+            {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+            {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
+                         "U9", transcript),
+                  0);
     }
 };
 
@@ -88,11 +100,55 @@ TEST_F(InstalledPrinter, PrintsAsInstalledAndKeepsThePrinter) {
     EXPECT_EQ(changed["printers"][0]["port"], before["printers"][0]["port"]);
     EXPECT_EQ(changed["printers"][0]["driver"], before["printers"][0]["driver"]);
     EXPECT_EQ(changed["drivers"], before["drivers"]);
+}
 
-    // A printer the machine does not have is made as before, beside it.
-    r = Print(R"({"name": "Second"})");
+// On a machine that exists, a printer name it lacks prints nothing and makes
+// nothing: status 1 and one line naming the printer, the machine's printers
+// and the one within two edits of the name (case folded) as the likely
+// meant. Names compare as the spooler's do; "add": true makes a printer.
+TEST_F(InstalledPrinter, APrinterTheMachineLacksIsRefused) {
+    InstallLabelPrinter();
+    const std::string start = "qxprint: " + (dir_ / "job.json").string() + ": printer.name: the machine at " +
+                              (dir_ / "m").string() + " has no printer ";
+    const std::string add = "; \"add\": true in printer makes a new one\n";
+    struct Case {
+        const char* what;
+        const char* printer;
+        std::string err;
+    };
+    const Case refused[] = {
+        {"a misspelt name", R"({"name": "Label printr"})",
+         start + R"("Label printr" (its printers: "Label printer"); likely meant: "Label printer")" + add},
+        {"a trailing space", R"({"name": "Label printer "})",
+         start + R"("Label printer " (its printers: "Label printer"); likely meant: "Label printer")" + add},
+        {"three edits off, in another case", R"({"name": "LABEL PRIN"})",
+         start + R"("LABEL PRIN" (its printers: "Label printer"))" + add},
+        {"the default name", "{}", start + R"("PLAXEN" (its printers: "Label printer"))" + add},
+        {"after the uninstall", R"({"name": "Label printer"})", start + R"("Label printer" (its printers: none))" + add},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "after the uninstall") Uninstall();
+        const json before = DumpJson();
+        const Run r = Print(c.printer);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out.kvml"));
+        EXPECT_EQ(DumpJson(), before);
+    }
+
+    // With "add": true a printer the machine lacks is made, one it has is
+    // used as it stands, and a name in another case is that printer.
+    Run r = Print(R"({"name": "Label printer", "add": true})");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(DumpJson()["printers"].size(), 2u);
+    const json made = DumpJson();
+    ASSERT_EQ(made["printers"].size(), 1u);
+    for (const char* printer : {R"({"name": "LABEL printer", "add": true})", R"({"name": "label PRINTER"})"}) {
+        r = Print(printer);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(DumpJson()["printers"], made["printers"]) << printer;
+    }
 }
 
 // What the driver prints with is checked whatever its source: a value the

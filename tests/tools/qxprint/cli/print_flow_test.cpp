@@ -27,17 +27,30 @@ protected:
     }
 
     // The stream qxprint writes for a one-fill job of `head` (the job
-    // file's printer and job members); empty when it fails.
+    // file's printer and job members); empty when it fails. What it says on
+    // standard error goes to `said`.
     std::string Print(const std::string& head) {
         std::ofstream(dir_ / "job.json") << "{" + head + R"(, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
         std::filesystem::remove(dir_ / "out.kvml");
         const std::string out = (dir_ / "out.kvml").string();
-        if (Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
-                (dir_ / "m").string() + " -o " + out) != 0)
-            return {};
+        const int status = Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
+                               (dir_ / "m").string() + " -o " + out + " 2> " + (dir_ / "said.txt").string());
+        std::ifstream err(dir_ / "said.txt");
+        said.assign(std::istreambuf_iterator<char>(err), {});
+        if (status != 0) return {};
         std::ifstream in(out, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+
+    // The printer's default devmode as the machine stores it.
+    std::string StoredDefault() {
+        const json keys = DumpJson()["registry"];
+        return keys.at("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label printer")
+            .at("Default DevMode")
+            .at("hex");
+    }
+
+    std::string said;
 };
 
 TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
@@ -74,9 +87,10 @@ TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
     EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
     EXPECT_NE(s.find(Esc("Q2")), std::string::npos);
 
-    // The same on a printer the job file makes beside it, its label chosen
+    // The same on a printer the job file adds beside it, its label chosen
     // by the job file's printer.devmode.
-    s = Print(R"("printer": {"name": "Second", "devmode": {"PaperID": 259}}, "job": {"devmode": {"Copies": 2}})");
+    s = Print(R"("printer": {"name": "Second", "add": true, "devmode": {"PaperID": 259}},
+                 "job": {"devmode": {"Copies": 2}})");
     EXPECT_NE(s.find(secondPaper), std::string::npos);
     EXPECT_NE(s.find(Esc("Q2")), std::string::npos);
 }
@@ -131,6 +145,90 @@ TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
     EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
     EXPECT_NE(s.find(Esc("A3V+000H+000")), std::string::npos);
     EXPECT_NE(s.find(Esc("Q1")), std::string::npos);
+}
+
+// printer.devmode on a printer whose user keeps printing preferences is
+// stored as asked, over the printer's own settings (the driver's defaults
+// where it has none stored, never the user's preferences), while the job
+// prints the preferences: qxprint says which of its fields they set instead
+// (not those the preferences hold alike, nor those the job's own devmode
+// sets).
+TEST_F(PrintFlow, PrinterSettingsUnderAUsersPreferencesAreNamed) {
+    InstallLabelPrinter();
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"ok": true}]}])"), 0);
+    const std::string note = "qxprint: note: printer.devmode is stored as the default devmode of \"Label printer\", "
+                             "but this user's printing preferences set ";
+    // Offsets in the stored devmode, as hex of its little-endian bytes.
+    constexpr size_t kSpeed = 446, kHorizon = 384;
+    struct Case {
+        const char* head;
+        std::string said;
+        const char* speed;  // the stored PrintSpeed afterwards
+    };
+    const Case cases[] = {
+        {R"("printer": {"name": "Label printer", "devmode": {"HorizonBase": 7, "HeadDensity": 305}})",
+         note + "HorizonBase instead for this job\n", "0200"},
+        {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 2, "HorizonBase": 7}},
+            "job": {"devmode": {"PrintSpeed": 4}})",
+         note + "HorizonBase instead for this job\n", "0200"},
+        {R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 6, "VerticalBase": 0}})", "", "0600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        EXPECT_FALSE(Print(c.head).empty()) << said;
+        EXPECT_EQ(said, c.said);
+        const std::string stored = StoredDefault();
+        EXPECT_EQ(stored.substr(2 * kSpeed, 4), c.speed);
+        EXPECT_EQ(stored.substr(2 * kHorizon, 4), "0700");
+    }
+    // The speed of the preferences prints: row 6, "8" inches a second.
+    EXPECT_NE(Print(R"("printer": {"name": "Label printer", "devmode": {"PrintSpeed": 2}})").find(Esc("CS8")),
+              std::string::npos);
+}
+
+// An uninstall whose disk fills right after the printer's deletion is saved
+// takes the user's printing preferences of the printer along in that save:
+// a printer installed again under the name prints as installed, not with
+// the old preferences.
+TEST_F(PrintFlow, PreferencesGoWithTheirPrinterWhenTheUninstallFailsRightAfter) {
+    InstallLabelPrinter();
+    const std::string labelPrinter = R"("printer": {"name": "Label printer"})";
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"ok": true}]}])"), 0);
+    ASSERT_NE(Print(labelPrinter).find(Esc("CS8")), std::string::npos);
+
+    const std::string preferencesKey = "HKEY_CURRENT_USER\\Printers\\DevModePerUser";
+    ASSERT_TRUE(DumpJson()["registry"].value(preferencesKey, json::object()).contains("Label printer"));
+
+    const std::filesystem::path machine = dir_ / "m", kept = dir_ / "kept";
+    std::filesystem::copy(machine, kept, std::filesystem::copy_options::recursive);
+    const json uninstall = json::parse(R"([
+        {"dialog": 102, "do": [{"click": 1}]},
+        {"messagebox": "Is driver setting", "answer": "IDYES"},
+        {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
+    ])");
+    // The smallest room for writes with which the uninstall saves the
+    // printer's deletion: the write after that save fails.
+    bool deleted = false;
+    for (int writes = 0; writes <= 20 && !deleted; ++writes) {
+        SCOPED_TRACE("room for " + std::to_string(writes) + " writes");
+        std::filesystem::remove_all(machine);
+        std::filesystem::copy(kept, machine, std::filesystem::copy_options::recursive);
+        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+        std::vector<json> t;
+        Denvik(uninstall, "U9", t);
+        env_.clear();
+        const json d = DumpJson();
+        deleted = d["printers"].empty();
+        if (deleted) {
+            EXPECT_FALSE(d["registry"].value(preferencesKey, json::object()).contains("Label printer"));
+        }
+    }
+    ASSERT_TRUE(deleted);
+
+    InstallLabelPrinterAgain();
+    const std::string s = Print(labelPrinter);
+    EXPECT_NE(s.find(Esc("CS4")), std::string::npos);
+    EXPECT_EQ(s.find(Esc("CS8")), std::string::npos);
 }
 
 }  // namespace

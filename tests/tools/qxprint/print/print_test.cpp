@@ -364,11 +364,38 @@ TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
         Run r = Qxprint({jobFile.string(), "--root", root.string(), "--driver", driver.string()});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(named.string()), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("new machine"), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_EQ(Read(file), "x");
     }
     const std::filesystem::directory_iterator locked(dir / "locked");
     EXPECT_EQ(std::distance(begin(locked), end(locked)), 1);
+}
+
+// A --root folder that does not exist (a misspelt name) or holds files but
+// no machine gets its new machine with one note naming the folder, as every
+// program gives it; the machine's own folder gets none.
+TEST_F(PrintTest, ANewMachineAtRootIsNoted) {
+    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+    std::filesystem::create_directories(dir / "labels");
+    Write("labels/label.json", "{}");
+    const struct {
+        const char* folder;
+        std::string note;
+    } cases[] = {
+        {"machnie", "does not exist"},
+        {"machnie", ""},
+        {"labels", "holds files but no machine yet"},
+        {"labels", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Run r = Qxprint({jobFile.string(), "--root", (dir / c.folder).string(), "--driver", driver.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.note.empty() ? "" : "qxprint: note: " + (dir / c.folder).string() + " " + c.note +
+                                                   "; a new machine is made there\n");
+        EXPECT_EQ(r.out.rfind("\x1BNP", 0), 0u);
+    }
 }
 
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
@@ -491,27 +518,48 @@ TEST_F(PrintTest, HelpAndTheTerminal) {
 
 namespace {
 
-// A -o target that is no regular file (here a FIFO) is written straight
-// into, and stays what it was.
-TEST_F(PrintTest, AFifoTargetIsWrittenStraightInto) {
-    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+// Standard output and a -o target that is no regular file (here a FIFO,
+// which is written into and stays what it was) get the stream only once the
+// job printed whole: a job that fails while printing sends nothing there.
+TEST_F(PrintTest, StandardOutputAndAFifoGetOnlyAWholeJob) {
+    const std::string whole = Packet('0', kJobHeader) +
+                              Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + Esc("%0")) + Packet('0', kRaster) +
+                              Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z"));
     const auto fifo = dir / "printer.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = Read(fifo); });
-    Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", fifo.string()});
-    if (r.status != 0) {
-        // A run that never opened the FIFO: let the reader see its end.
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
+    const struct {
+        const char* what;
+        std::string ops;
+        int status;
+        std::string stream;
+    } cases[] = {
+        {"a job that prints", kFill, 0, whole},
+        {"a font the printer lacks", kFill + R"(, {"op": "text", "face": "No Such Face 9", "height": 17,
+                                                   "origin": [10, 40], "text": "A"})",
+         2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto jobFile = Write("job.json", R"({"pages": [[)" + c.ops + "]]}");
+        Run out = Qxprint({jobFile.string(), "--driver", driver.string()});
+        EXPECT_EQ(out.status, c.status) << out.err;
+        EXPECT_EQ(out.out, c.stream);
+
+        std::string received;
+        std::thread reader([&] { received = Read(fifo); });
+        Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", fifo.string()});
+        if (r.status != 0) {
+            // A run that never opened the FIFO: let the reader see its end.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        reader.join();
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(received, c.stream);
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
     }
-    reader.join();
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(received, Packet('0', kJobHeader) + Packet('3', Esc("A") + Esc("WKTest") + Esc("KC1") + Esc("%0")) +
-                            Packet('0', kRaster) + Packet('0', Esc("Q1") + Esc("~0000") + Esc("Z")));
-    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
 }
 
 }  // namespace

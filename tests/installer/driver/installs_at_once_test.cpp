@@ -1,0 +1,122 @@
+// Two driver installs at once on one machine. One run is held between its
+// look at the machine and its store (QX_HOLD_CREATION) while the other runs
+// whole, so the race the two would run is certain: each thing of one name is
+// made by one run, and the other takes its error path.
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "tests/installer/driver/denvik_program.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class InstallsAtOnceTest : public DenvikProgramTest {
+protected:
+    // An install of `name` on the maker's LAN port, answered as `tail` says
+    // after the port monitor's dialog comes up; a run that stops with the
+    // main dialog open is cancelled.
+    static json Install(const std::string& name, const json& tail) {
+        json script = json::array(
+            {json{{"dialog", 102},
+                  {"do", json::array({json{{"select", {1007, 0}}}, json{{"replace", {1008, name}}},
+                                      json{{"click", 1}}, json{{"click", 2}}})}},
+             json{{"dialog", 136}, {"do", json::array({json{{"click", 1040}}, json{{"click", 1037}}})}}});
+        for (const json& step : tail) script.push_back(step);
+        return script;
+    }
+    // Runs denvik in the background with its own script and transcript
+    // (`tag` names them) and `env` set; answers its exit status.
+    std::future<int> Start(const json& script, const std::string& tag, const std::string& env) {
+        std::ofstream(dir_ / (tag + ".json")) << script.dump();
+        const std::string command = env + " QX_UI_SCRIPT=" + (dir_ / (tag + ".json")).string() +
+                                    " QX_UI_TRANSCRIPT=" + (dir_ / (tag + ".jsonl")).string() + " " + QX_BIN_DIR +
+                                    "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- I9";
+        return std::async(std::launch::async, [this, command] { return Run(command); });
+    }
+    std::vector<json> Transcript(const std::string& tag) const {
+        std::vector<json> t;
+        std::ifstream in(dir_ / (tag + ".jsonl"));
+        for (std::string line; std::getline(in, line);) t.push_back(json::parse(line));
+        return t;
+    }
+    static std::vector<std::string> Boxes(const std::vector<json>& t) {
+        std::vector<std::string> texts;
+        for (const json& e : t)
+            if (e.value("event", "") == "messagebox") texts.push_back(e["text"]);
+        return texts;
+    }
+    static json PrintersAndPorts(const json& dump) {
+        json out = json::object();
+        for (const json& p : dump["printers"]) out[p["name"].get<std::string>()] = p["port"];
+        return out;
+    }
+};
+
+TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
+    const std::string saved =
+        "New printer settings saved. Restart Windows to enable the new settings before using the printer.";
+    const json done = {{"messagebox", saved}, {"answer", "IDOK"}};
+    const json portDialog = {{"dialog", 9001}, {"do", json::array({json{{"click", 1}}})}};
+    struct Case {
+        const char* what;
+        const char* held;  // what the held run is held before storing
+        std::string heldName, otherName;
+        json heldTail;  // the held run's answers from the port monitor's dialog on
+        std::vector<std::string> heldBoxes;
+        json printers;  // name -> port, after both
+    };
+    const Case cases[] = {
+        // The held run's port monitor offered QXPMLAN_001:, which the other
+        // run stores first: the monitor says so and adds the next free name.
+        // Two ports are new to the held run then, and which is its own cannot
+        // be told: it stops and says so, and puts no printer on either.
+        {"a port of one name",
+         "port",
+         "Label A",
+         "Label B",
+         json::array({json{{"dialog", 9001}, {"do", json::array({json{{"click", 1}}, json{{"click", 1}}})}},
+                      json{{"messagebox", "Port QXPMLAN_001: already exists."}, {"answer", "IDOK"}},
+                      json{{"messagebox", "An error occurred during installation.(183)"}, {"answer", "IDOK"}}}),
+         {"Port QXPMLAN_001: already exists.", "An error occurred during installation.(183)"},
+         {{"Label B", "QXPMLAN_001:"}}},
+        // Both install a printer of one name: the one stored first stays,
+        // and the held run says it could not add its own.
+        {"a printer of one name",
+         "printer",
+         "Label",
+         "Label",
+         json::array({portDialog,
+                      json{{"messagebox", "Printer [Label] was failed in the registration."}, {"answer", "IDOK"}}}),
+         {"Printer [Label] was failed in the registration."},
+         {{"Label", "QXPMLAN_002:"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ / "m");
+        Machine("windows8.json");
+        const std::filesystem::path hold = dir_ / "hold";
+        std::filesystem::remove_all(hold);
+        std::filesystem::create_directories(hold);
+        const std::string holdSetting = "QX_HOLD_CREATION=" + std::string(c.held) + ":" + hold.string();
+        std::future<int> held = Start(Install(c.heldName, c.heldTail), "held", holdSetting);
+        // Until it is held (or has ended, which the checks below show).
+        while (!std::filesystem::exists(hold / "held") &&
+               held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        }
+        std::vector<json> other;
+        EXPECT_EQ(Denvik(Install(c.otherName, json::array({portDialog, done})), "I9", other), 0);
+        EXPECT_EQ(Boxes(other), std::vector<std::string>{saved});
+        std::ofstream(hold / "go").close();
+        held.get();
+        const std::vector<json> t = Transcript("held");
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        EXPECT_EQ(Boxes(t), c.heldBoxes);
+        const json d = DumpJson();
+        EXPECT_EQ(PrintersAndPorts(d), c.printers);
+    }
+}
+
+}  // namespace

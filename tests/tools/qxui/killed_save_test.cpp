@@ -1,0 +1,118 @@
+// qxui's settings-file save killed mid-way, as kill -9 ends a run, on a kept
+// machine: the next save leaves no copy of the killed saves behind and stores
+// the file whole, while the copy of a writer that still runs and the names
+// that only begin like a copy stay.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/platform/core/host_child.h"
+#include "tests/tools/qxui/qxui_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The utility page's settings-file dialog saves the printer's settings to
+// C:\data\label.ini.
+constexpr char kSaveScript[] = R"([
+    {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+    {"dialog": 153, "do": [{"replace": [1176, "C:\\data\\label.ini"]}, {"click": 1060}, {"click": 1209}]},
+    {"messagebox": "データを保存しました。", "answer": "IDOK"}])";
+
+class QxuiKilledSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("qxui-killed-save." + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    qxuitest::ProgramRun Save(const std::string& environment = "") {
+        const json setup = {{"printer", {{"name", "Label"}}},
+                            {"machine", {{"files", {{"C:\\data\\readme.txt", {{"text", ""}}}}}}}};
+        return qxuitest::RunQxui("qxui-killed-save-run", setup, kSaveScript, "preferences",
+                                 "--root " + (dir_ / "m").string(), environment);
+    }
+    fs::path Folder() const { return dir_ / "m" / "C" / "data"; }
+    std::string File() const {
+        std::ifstream in(Folder() / "label.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The names beside the file that hold ".tmp.", in order.
+    std::vector<std::string> Copies() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder()))
+            if (entry.path().filename().string().find(".tmp.") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void Touch(const std::string& name) const { std::ofstream(Folder() / name) << "[x]\r\n"; }
+
+    fs::path dir_;
+};
+
+TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
+    const auto first = Save();
+    ASSERT_EQ(first.status, 0) << first.Explain();
+    const std::string saved = File();
+    ASSERT_NE(saved.find("FileVersion=0003"), std::string::npos);
+
+    // A save that is writing at this moment: its writer is a child of this test.
+    qxtest::HostChild running;
+    ASSERT_GT(running.Pid(), 0);
+    const std::string live = "label.ini.tmp." + running.Id() + ".0";
+    Touch(live);
+
+    // Killed at the first key, in the middle and near the end of its ~150
+    // writes, each run leaves its own copy beside the file (the copy of the
+    // run before it went at its start) and the file as the first run stored it.
+    std::vector<std::string> others{live};
+    for (const int write : {1, 75, 150}) {
+        SCOPED_TRACE(write);
+        const auto killed = Save("QX_KILL_AT_WRITE=" + std::to_string(write));
+        EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.Explain();
+        std::vector<std::string> left = Copies();
+        std::erase_if(left, [&](const std::string& n) { return std::count(others.begin(), others.end(), n) != 0; });
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left[0].rfind("label.ini.tmp.", 0), 0u) << left[0];
+        EXPECT_EQ(File(), saved);
+        if (others.size() == 1) {
+            // Names like this copy's that are no copy of the file, with the
+            // killed writer's id: the copy's own copy, a backup of it, a copy
+            // of another file.
+            const std::string copy = left[0], ofCopy = copy + copy.substr(std::string("label.ini").size());
+            for (const std::string& name : {ofCopy, copy + ".bak", "x" + copy}) {
+                Touch(name);
+                others.push_back(name);
+            }
+        }
+    }
+
+    const auto next = Save();
+    ASSERT_EQ(next.status, 0) << next.Explain();
+    EXPECT_EQ(File(), saved);
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(Copies(), others);
+
+    // Once its writer has ended the running save's copy goes as well.
+    running.Kill();
+    running.Reap();
+    ASSERT_EQ(Save().status, 0);
+    std::erase(others, live);
+    EXPECT_EQ(Copies(), others);
+}
+
+}  // namespace
