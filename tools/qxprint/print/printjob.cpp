@@ -237,18 +237,6 @@ void UsePrinterDefault(DEVMODEIMAGE* image, HANDLE printer, const std::u16string
     image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
 }
 
-// Whether the current user has printing preferences of the printer: then
-// they are the devmode the spooler gives, in place of the default devmode.
-bool HasPrintingPreferences(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 9, nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    if (needed < sizeof(PRINTER_INFO_9W) || !GetPrinterW(printer, 9, info.data(), needed, &needed)) return false;
-    PRINTER_INFO_9W record;
-    std::memcpy(&record, info.data(), sizeof record);
-    return record.pDevMode != nullptr;
-}
-
 RunResult SetupFailure(std::string why) {
     RunResult r;
     r.error = std::move(why);
