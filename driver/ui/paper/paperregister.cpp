@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/common/devmode_values.h"
+#include "driver/common/paper_limits.h"
 #include "driver/common/papers.h"
 #include "driver/common/units.h"
 #include "driver/ui/paper/paperregister.h"
@@ -27,12 +28,6 @@ constexpr int kFlipBitmap = 159;
 constexpr int kNameChars = 63;
 constexpr int kNameBytes = 64;   // a name's code-page-932 form must stay below this
 constexpr int kDefaultDensity = 305;
-
-// Indexes into the 16 limits.
-enum Limit {
-    WIDTH_MIN, WIDTH_MAX, LENGTH_MIN, LENGTH_MAX, GAP_MIN, GAP_MAX, MARK_MIN, MARK_MAX,
-    LEFT_MIN, LEFT_MAX, TOP_MIN, TOP_MAX, PWIDTH_MIN, PWIDTH_MAX, PHEIGHT_MIN, PHEIGHT_MAX,
-};
 
 struct SizeEdit {
     int EditId;
@@ -220,15 +215,6 @@ bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* /*image*/, const PAPERI
 }
 
 }  // namespace
-
-void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
-    int d = Density(image);
-    const WORD values[PAPER_LIMIT_COUNT] = {
-        250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>(DotsToTenthMm(99, d)), 0, 1180, 0, 2060,
-        220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,
-    };
-    std::memcpy(limits, values, sizeof values);
-}
 
 void ConvertPaperLimits(WORD* limits, int direction) {
     for (int i = 0; i < PAPER_LIMIT_COUNT; ++i) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "driver/common/devmode.h"
+#include "driver/common/paper_limits.h"
 #include "driver/ui/sheet/sheetcontext.h"
 
 inline constexpr int DLG_PAPER_REGISTER = 114;
@@ -11,7 +12,6 @@ inline constexpr int DLG_REFERENCE_PAPER = 121;
 INT_PTR PaperRegisterDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR ReferencePaperDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The 16 size limits in 0.1 mm for the image's head density (305 when it has
-// none); direction 0 converts them to 0.001 inch, 1 back to 0.1 mm.
-void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image);
+// The 16 size limits (ComputePaperLimits) converted: direction 0 to 0.001
+// inch, 1 back to 0.1 mm.
 void ConvertPaperLimits(WORD* limits, int direction);

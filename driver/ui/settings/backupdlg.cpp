@@ -2,6 +2,7 @@
 // to or load them from, checks the name, asks before a file of another head
 // density or mechanism replaces the sheet's, and remembers the names used.
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "driver/common/printerdata.h"
@@ -25,7 +26,8 @@ constexpr int kClose = 1209;
 constexpr int MSG_NO_NAME = 2398, MSG_SAVE_FAILED = 2401, MSG_SAVED = 2402, MSG_NOT_SETTINGS = 2403,
               MSG_LOADED = 2404, MSG_LOAD_FAILED = 2405, MSG_BAD_VERSION = 2413, MSG_CHECK_DENSITY = 2431,
               MSG_ASK_LOAD = 2432, MSG_CHECK_MECHA = 2434, MSG_OTHER_MECHA = 2439, MSG_FONT_NAMES = 2440,
-              MSG_BAD_NAME = 2441, MSG_OTHER_DENSITY = 2511, MSG_UNUSABLE_DEVICE = 2523;
+              MSG_BAD_NAME = 2441, MSG_OTHER_DENSITY = 2511, MSG_UNUSABLE_DEVICE = 2523,
+              MSG_NOT_OFFERED = 2525;
 constexpr int STRING_FILTER = 2262;
 
 constexpr int kTitleChars = 64;     // the file part the name checks accept
@@ -53,6 +55,17 @@ bool AskToLoad(HWND dialog, int message) {
     WCHAR caption[MESSAGE_TEXT_CHARS + 1] = {};
     GetWindowTextW(dialog, caption, MESSAGE_TEXT_CHARS + 1);
     return MessageBoxW(dialog, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+// The box that names a value of the file the driver does not offer (its
+// section, key and value, and what is valid) after message 2525.
+void ShowNotOffered(HWND dialog, const std::u16string& refusal) {
+    WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
+    LoadMessageText(text, MSG_NOT_OFFERED, MESSAGE_TEXT_CHARS + 1);
+    const std::u16string message = std::u16string(text) + u"\n" + refusal;
+    WCHAR caption[MESSAGE_TEXT_CHARS + 1] = {};
+    GetWindowTextW(dialog, caption, MESSAGE_TEXT_CHARS + 1);
+    MessageBoxW(dialog, message.c_str(), caption, MB_OK | MB_ICONSTOP);
 }
 
 // The path of a name in code page 932: the name itself when it holds a
@@ -127,7 +140,12 @@ BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context,
         return FALSE;
     }
     if (!CheckDeviceSection(dialog, context, path)) return FALSE;
-    if (LoadSettingsFile(context, path) != SETTINGSFILE_OK) return FALSE;
+    std::u16string refusal;
+    if (LoadSettingsFile(context, path, &refusal) != SETTINGSFILE_OK) {
+        // A value the driver does not offer: named in a box of its own.
+        if (!refusal.empty()) ShowNotOffered(dialog, refusal);
+        return FALSE;
+    }
     if (context->Fonts.DecoFontCount > 0 || context->Fonts.BarFontCount > 0)
         ShowMessageById(dialog, MSG_FONT_NAMES, MB_ICONEXCLAMATION);
     return TRUE;
@@ -334,6 +352,7 @@ const std::vector<std::pair<UINT, std::u16string>>& BackupDialogStrings() {
         {MSG_UNUSABLE_DEVICE,
          u"このファイルのヘッド密度[印字解像度]または機構の設定は、このプリンタでは使用できません。\n"
          u"ファイルのデータは読み込みません。"},
+        {MSG_NOT_OFFERED, u"このファイルには、ドライバが扱えない設定値があります。ファイルのデータは読み込みません。"},
     };
     return strings;
 }

@@ -18,6 +18,7 @@
 #include "driver/common/options.h"
 #include "driver/common/printerdata.h"
 #include "driver/common/record_fields.h"
+#include "driver/common/setting_check.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/settings/syncprint.h"
 #include "driver/ui/sheet/fontdata.h"
@@ -727,6 +728,27 @@ std::u16string WidePath(const std::string& path) {
     return wide;
 }
 
+// The first value of a read file the driver does not offer, as one line:
+// "[section] key: value is not one the driver offers; valid: ..."; empty
+// when there is none. A MoveMode the mechanism's table lacks is kept: the
+// driver prints it as it stands and the operation page mends it.
+std::u16string NotOffered(const DEVMODEIMAGE& image) {
+    for (const SettingFault& f : FindSettingFaults(image, PaperCheck::All)) {
+        if (f.keptWhenStored) continue;
+        std::u16string section = u"ﾄﾞﾗｲﾊﾞ情報";
+        if (f.record == SettingRecord::FreePaper) section = u"ﾌﾘｰｻｲｽﾞ用紙";
+        if (f.record == SettingRecord::RegisteredPaper) {
+            char16_t name[16];
+            FormatStringW(name, std::size(name), u"PAPER%02d", f.paper);
+            section = name;
+        }
+        std::u16string line = u"[" + section + u"] ";
+        for (char c : SettingFaultText(f.member, f.value, f.valid)) line += static_cast<char16_t>(c);
+        return line;
+    }
+    return {};
+}
+
 }  // namespace
 
 BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
@@ -771,12 +793,16 @@ void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha) {
     TransferShort(ini, "Mecha", mecha);
 }
 
-SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path) {
+SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal) {
     if (!IsSettingsFile(path)) return SETTINGSFILE_NOT_SETTINGS;
     if (!CheckFileVersion(path)) return SETTINGSFILE_BAD_VERSION;
     IniFile ini{path, SectionName(kVersionSection), false};
     SETTINGSSTATE s = CaptureState(context);
     if (!TransferAll(ini, context, s)) return SETTINGSFILE_REFUSED;
+    if (std::u16string why = NotOffered(s.Image); !why.empty()) {
+        if (refusal != nullptr) *refusal = std::move(why);
+        return SETTINGSFILE_NOT_OFFERED;
+    }
     {
         // The printer data values of one load are stored together: one save
         // of the machine's registry rather than one per value. When that

@@ -17,6 +17,7 @@ enum SETTINGSRESULT : int {
     SETTINGSFILE_BAD_VERSION = 2,   // FileVersion is not "0003"
     SETTINGSFILE_REFUSED = 3,       // a missing required key or a value the records cannot hold
     SETTINGSFILE_NOT_STORED = 4,    // the registry could not store the printer's values
+    SETTINGSFILE_NOT_OFFERED = 5,   // a value the driver does not offer for its setting
 };
 
 // Writes the sheet's state to `path` (code page 932, a full path), whole or
@@ -37,8 +38,12 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // TrueType table and SyncPrint; the printer's values (download fonts,
 // SyncPrint) are stored first, and when the registry cannot save them the
 // sheet stays as it was. The file's head density and mechanism are taken as
-// they stand (the dialog asks about a difference before this).
-SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path);
+// they stand (the dialog asks about a difference before this). A value the
+// driver does not offer for its setting (checked against the file's own
+// device values and papers) refuses the file, with one line in `refusal`
+// naming its section, key and value and what is valid; a MoveMode the
+// mechanism's table lacks loads as it stands.
+SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal = nullptr);
 
 // ---------------------------------------------------------------- dialog 153
 inline constexpr int DLG_BACKUP = 153;

@@ -8,6 +8,7 @@
 
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
+#include "driver/common/paper_limits.h"
 #include "platform/core/wintypes.h"
 #include "platform/ui/compstui.h"
 #include "platform/ui/winuser.h"
@@ -106,7 +107,6 @@ struct PAGEUI {
 
 // ---------------------------------------------------------------- paper preview
 inline constexpr int MAX_PREVIEW_SHAPES = 16;
-inline constexpr int PAPER_LIMIT_COUNT = 16;
 
 // Edit modes of the paper registration dialog.
 inline constexpr SHORT PAPEREDIT_NEW = 0;

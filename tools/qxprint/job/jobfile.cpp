@@ -5,6 +5,8 @@
 #include "tools/qxprint/job/jsonread.h"
 #include "driver/common/createfont.h"
 #include "driver/common/devmode.h"
+#include "driver/common/setting_check.h"
+#include "driver/common/setting_ranges.h"
 #include "platform/core/jsonparse.h"
 
 #include <algorithm>
@@ -244,7 +246,12 @@ Op ParseOpOf(const std::string& op, const json& v, const std::string& path, cons
     if (op == "copies") {
         OnlyMembers(v, path, {"op", "n"});
         if (!v.contains("n")) Fail(path, "copies needs \"n\"");
-        return CopiesOp{DWORD(Integer(v["n"], path + ".n", 0, UINT32_MAX))};
+        // The copy count the driver takes, as its devmode's Copies.
+        const json& n = v["n"];
+        const bool huge = n.is_number_unsigned() && n.get<uint64_t>() > uint64_t(INT64_MAX);
+        const int64_t count = huge ? INT64_MAX : Integer(n, path + ".n", INT64_MIN, INT64_MAX);
+        if (count < 1 || count > MAX_COPIES) Fail(path + ".n", SettingRefusalText(n.dump(), CopiesValidText()));
+        return CopiesOp{DWORD(count)};
     }
     if (op == "passthrough") {
         OnlyMembers(v, path, {"op", "hex"});

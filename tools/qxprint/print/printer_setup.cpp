@@ -47,7 +47,8 @@ std::string Quoted(const std::u16string& name) {
     return nlohmann::json(qx::core::ToUtf8(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Whether the user of this run keeps printing preferences for the printer.
+}  // namespace
+
 bool HasPrintingPreferences(HANDLE handle) {
     DWORD needed = 0;
     GetPrinterW(handle, 9, nullptr, 0, &needed);
@@ -57,8 +58,6 @@ bool HasPrintingPreferences(HANDLE handle) {
     std::memcpy(&record, info.data(), sizeof record);
     return record.pDevMode != nullptr;
 }
-
-}  // namespace
 
 std::string PrinterRefusal(const Job& job) {
     const qx::sim::SimSystem* machine = qx::sim::SimSystem::Current();
@@ -123,7 +122,9 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
         if (!printer) return "the printer " + qx::core::ToUtf8(name) + " is gone";
         auto image = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle, name,
                                 made ? SettingsBase::Defaults : SettingsBase::Printer);
-        if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode"); !fault.empty()) return fault;
+        if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode", job.printerDevmode.get());
+            !fault.empty())
+            return fault;
         printer->defaultDevmode.resize(sizeof(DRVDEVMODE));
         std::memcpy(printer->defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
         if (!qx::spooler::AddTestPrinter(*printer)) return "cannot store the printer's default devmode";

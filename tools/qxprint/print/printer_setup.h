@@ -46,4 +46,9 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made);
 // default devmode.
 std::string PreferencesSetInstead(const Job& job, HANDLE handle);
 
+// Whether the user of this run keeps printing preferences for the printer:
+// then they are the devmode the spooler gives, in place of its default
+// devmode.
+bool HasPrintingPreferences(HANDLE handle);
+
 }  // namespace qxprint

@@ -16,6 +16,7 @@
 #include "driver/common/settings.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/host/newmachine.h"
@@ -296,10 +297,13 @@ std::unique_ptr<DEVMODEIMAGE> JobImage(const nlohmann::json& fields, HANDLE prin
         return nullptr;
     }
     // The printer's settings with that devmode, and the job's fields set
-    // over it: the fields it names change, the rest stays.
+    // over it: the fields it names change, the rest stays. Preferences the
+    // driver does not recognise (another size, cut short) give no devmode
+    // of the driver: the job's fields then go over what the driver prints
+    // with in their place, the printer's settings as it reads them.
     auto image = std::make_unique<DEVMODEIMAGE>();
     ReadDevmode(image.get(), printer, name.c_str());
-    std::memcpy(&image->dev, &merged, sizeof merged);
+    if (IsValidDevmode(&merged.dm)) std::memcpy(&image->dev, &merged, sizeof merged);
     ApplyFields(fields, image.get(), FieldScope::Devmode, "job.devmode");
     FillPublicDevmode(image.get(), printer, name.c_str());
     ApplyFields(fields, image.get(), FieldScope::PublicOnly, "job.devmode");
@@ -378,11 +382,22 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         std::string why;
         auto image = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
         if (!image) return SetupFailure(why);
-        if (std::string fault = CheckSettings(*image, FieldScope::Devmode, "job.devmode"); !fault.empty())
+        if (std::string fault = CheckSettings(*image, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
+            !fault.empty())
             return SetupFailure(fault);
         size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
         jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
         std::memcpy(jobDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
+    }
+    // What the driver will print with, whatever its source: the printer's
+    // stored settings with the job's devmode merged in, as the driver
+    // builds them.
+    {
+        auto printed = std::make_unique<DEVMODEIMAGE>();
+        LoadDevmode(printed.get(), jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()),
+                    handle.h, name.c_str());
+        PrintedSources sources{qx::core::ToUtf8(name), HasPrintingPreferences(handle.h), job.jobDevmode.get()};
+        if (std::string fault = CheckPrinted(*printed, sources); !fault.empty()) return SetupFailure(fault);
     }
 
     // The spooler's job, numbered up to the id the job file asks for.

@@ -1,11 +1,12 @@
-// The settings a job prints with, held to what the driver itself offers: the
-// copy count it announces, the papers, the rows of its option tables and the
-// ranges of the edits of its pages. A value outside them would print some
-// other label than the one asked for (the driver takes a row it does not
-// know as the table's first, a count as its 16 bits), so it is refused.
+// The settings a job prints with, held to what the driver itself offers (the
+// driver's table of settings, driver/common/setting_check.h), and each
+// refusal named by where its value came from: a member of the job file, or
+// the printer's stored settings, with how to mend it.
 #pragma once
 
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "driver/common/devmode.h"
 #include "tools/qxprint/job/fields.h"
@@ -14,9 +15,28 @@ namespace qxprint {
 
 // The first setting of `image` the driver does not offer, as one line that
 // names its member below `path` ("printer.devmode.PrintSpeed"), its value
-// and what is valid; empty when there is none. The Image scope checks the
-// printer's settings, registered papers included; the Devmode scope a job's
-// devmode, whose papers are the printer's.
-std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std::string& path);
+// and what is valid; empty when there is none. The Image scope checks every
+// registered paper, the Devmode scope the one PaperID chooses. With `named`
+// (the job file's members that made the image) only the settings they name
+// are checked: the rest came from elsewhere.
+std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std::string& path,
+                          const nlohmann::json* named = nullptr);
+
+// Where the settings a job prints with come from.
+struct PrintedSources {
+    std::string printer;  // the printer's name
+    // The printer's devmode is the user's printing preferences, not its
+    // default devmode.
+    bool preferences = false;
+    // The job devmode's members (null without one); the settings they name
+    // were checked as the job file's.
+    const nlohmann::json* job = nullptr;
+};
+
+// The first setting of `printed` (the image the driver prints with) the
+// driver does not offer, as one line naming where it came from and how to
+// mend it; empty when there is none. A stored MoveMode its mechanism's table
+// lacks prints as the driver takes it and is not refused.
+std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources);
 
 }  // namespace qxprint

@@ -15,6 +15,7 @@
 
 #include "driver/ui/settings/settingsfile.h"
 #include "platform/core/codepage.h"
+#include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"
@@ -44,24 +45,34 @@ struct Sheet {
         for (CREATEFONT& f : Context->TrueType.AgfaFontTable) f.FontKind = CREATEFONT_KIND_TRUETYPE;
     }
 
-    // A state touching every section but the download fonts.
+    // A state touching every section but the download fonts, each value one
+    // the driver offers (a load refuses any other).
     void Fill() {
         DRVEXTRA& ext = Context->WorkImage.dev.ext;
         ext.PaperID = 258;
         ext.Copies = 2;
         ext.VerticalBase = -5;
+        ext.CutNum = 1;
         SetName(ext.SaveComment, u"ｺﾒﾝﾄ");
         ext.Position = 1;
         ext.SyncPrint = 1;
         SetName(ext.FreePaper.PaperName, u"Free");
+        ext.FreePaper.Thickness = 3;
         ext.FreePaper.LabelWidth = 1000;
+        ext.FreePaper.LabelHeight = 580;
+        ext.FreePaper.PrintableWidth = 600;
+        ext.FreePaper.PrintableHeight = 550;
         ext.FreePaper.Yoshi = 1;
         ext.ColorAdjust.caSize = 24;
         PRINTEREXTRA& prn = Context->WorkImage.prn;
         prn.OverlayNum = 3;
         prn.PaperNum = 1;
         SetName(prn.Papers[0].PaperName, u"P1");
+        prn.Papers[0].Thickness = 3;
         prn.Papers[0].LabelWidth = 500;
+        prn.Papers[0].LabelHeight = 580;
+        prn.Papers[0].PrintableWidth = 480;
+        prn.Papers[0].PrintableHeight = 550;
         prn.Papers[0].UserDef = 1;
         prn.HTInfo.HTFlags = 1;
         prn.HTInfo.ColorInfo.Red = {6400, 3300, 0};
@@ -104,13 +115,15 @@ std::string ExpectedFile() {
     t += u"[ﾊﾞｰｼﾞｮﾝ情報]\r\nFileVersion=0003\r\nDriverVersion=0b00\r\nDriverName=Label\r\n";
     t += u"[ﾄﾞﾗｲﾊﾞ情報]\r\nPaperID=258\r\nCopies=2\r\nVerticalBase=-5\r\n";
     t += Zeros({u"HorizonBase", u"Orient", u"Flip", u"CutOffset", u"PeelOffset", u"TearOffset", u"PitchOffset",
-                u"ControlCut", u"EndCut", u"CutNum", u"Cutting", u"Overlay", u"SaveKey"});
+                u"ControlCut", u"EndCut"});
+    t += u"CutNum=1\r\n";
+    t += Zeros({u"Cutting", u"Overlay", u"SaveKey"});
     t += u"SaveComment=ｺﾒﾝﾄ\r\n";
     t += Zeros({u"CallKey", u"PrintMethod", u"PrintSpeed", u"SensorKind", u"MoveMode", u"Dither", u"ColorText"});
     t += u"Position=1\r\nCompulsorySet=0\r\n";
-    t += u"[ﾌﾘｰｻｲｽﾞ用紙]\r\nPaperName=Free\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=1000\r\n";
-    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
-                u"PrintableHeight"});
+    t += u"[ﾌﾘｰｻｲｽﾞ用紙]\r\nPaperName=Free\r\nPaperKind=0\r\nThickness=3\r\nLabelWidth=1000\r\nLabelHeight=580\r\n";
+    t += Zeros({u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop"});
+    t += u"PrintableWidth=600\r\nPrintableHeight=550\r\n";
     t += u"Yoshi=1\r\nUserDef=0\r\n";
     t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=305\r\nOverlayNum=3\r\nMecha=2\r\n";
     t += u"[ﾊｰﾌﾄｰﾝ情報]\r\nHTInfo.HalfToneFlags=1\r\nHTInfo.HalfTonePatternSize=0\r\nHTInfo.DevPelsDPI=0\r\n";
@@ -128,9 +141,9 @@ std::string ExpectedFile() {
                 u"ColorAdjust.ReferenceWhite", u"ColorAdjust.Contrast", u"ColorAdjust.Brightness",
                 u"ColorAdjust.Colorfulness", u"ColorAdjust.RedGreenTint"});
     t += u"[用紙登録数]\r\nPaperNum=1\r\n";
-    t += u"[PAPER00]\r\nPaperName=P1\r\nPaperKind=0\r\nThickness=0\r\nLabelWidth=500\r\n";
-    t += Zeros({u"LabelHeight", u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop", u"PrintableWidth",
-                u"PrintableHeight", u"Yoshi"});
+    t += u"[PAPER00]\r\nPaperName=P1\r\nPaperKind=0\r\nThickness=3\r\nLabelWidth=500\r\nLabelHeight=580\r\n";
+    t += Zeros({u"GapSize", u"Unit", u"PrintableLeft", u"PrintableTop"});
+    t += u"PrintableWidth=480\r\nPrintableHeight=550\r\nYoshi=0\r\n";
     t += u"UserDef=1\r\n";
     t += u"[装飾ﾌｫﾝﾄ登録数]\r\nDecoFontNum=1\r\n";
     t += u"[DECOFONT00]\r\nDecoFontName=D1\r\nResiFontName=X20\r\nDecorate=0\r\nSize=10\r\n";
@@ -346,6 +359,12 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
          SETTINGSFILE_REFUSED},
         {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
+        // Values the driver does not offer, held to the file's own papers.
+        {"copies below 1", Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED},
+        {"a base point past its edit", Replace(good, "VerticalBase=-5", "VerticalBase=900"), SETTINGSFILE_NOT_OFFERED},
+        {"a paper the file lacks", Replace(good, "PaperID=258", "PaperID=259"), SETTINGSFILE_NOT_OFFERED},
+        {"a paper narrower than the limits", Replace(good, "LabelWidth=500", "LabelWidth=240"),
+         SETTINGSFILE_NOT_OFFERED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -356,6 +375,38 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         PutHostFile(c.File);
         EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath), c.Result);
         EXPECT_TRUE(Snapshot(target) == before);
+    }
+}
+
+// A value the driver does not offer is named by its section, key and value
+// with what is valid; a MoveMode the mechanism's table lacks (peel's 7 on
+// the cutter) loads as it stands.
+TEST_F(SettingsFileTest, AValueTheDriverDoesNotOfferIsNamedAndAStoredMoveModeLoads) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    const std::string good = HostFile();
+    const struct {
+        std::string File;
+        SETTINGSRESULT Result;
+        std::u16string Refusal;
+    } cases[] = {
+        {Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED,
+         u"[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767"},
+        {Replace(good, "LabelWidth=500", "LabelWidth=240"), SETTINGSFILE_NOT_OFFERED,
+         u"[PAPER00] LabelWidth: 240 is not one the driver offers; valid: 250 to 1180 (0.1 mm)"},
+        {Replace(good, "MoveMode=0", "MoveMode=7"), SETTINGSFILE_OK, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qx::core::ToUtf8(c.Refusal));
+        Sheet target;
+        PutHostFile(c.File);
+        std::u16string refusal;
+        EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath, &refusal), c.Result);
+        EXPECT_EQ(refusal, c.Refusal);
+        if (c.Result == SETTINGSFILE_OK) {
+            EXPECT_EQ(target.Context->WorkImage.dev.ext.MoveMode, 7);
+        }
     }
 }
 

@@ -2,8 +2,10 @@
 // printer prints as it stands (its driver, port, stored settings and data)
 // and keeps them, with only what the job sets changed.
 #include <cstring>
+#include <functional>
 
 #include "driver/common/devmode.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
@@ -146,6 +148,103 @@ TEST_F(InstalledPrinter, APrinterTheMachineLacksIsRefused) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(DumpJson()["printers"], made["printers"]) << printer;
+    }
+}
+
+// What the driver prints with is checked whatever its source: a value the
+// driver does not offer, kept in the printer's stored settings (edited by
+// hand, as the tests write them here), is refused naming where it lies and
+// how to mend it, also when the job's devmode names other fields; nothing
+// prints. Preferences the driver does not recognise print on its defaults,
+// with a job devmode or without.
+TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
+    enum class Store { Preferences, DefaultDevmode, PrivateDevmode };
+    struct Case {
+        std::string name;
+        Store store;
+        std::function<void(DEVMODEIMAGE&)> edit;
+        WORD dmSize;        // the stored devmode's size (220: the driver's)
+        std::string job;    // the job file's job member
+        std::string error;  // empty: prints, with `prints` in the stream
+        std::string prints;
+    };
+    const std::string refusedCopies =
+        "the printing preferences of \"Label printer\": Copies: -5 is not one the driver offers; valid: 1 to 32767; "
+        "choose it again in the printing preferences, or name it in the job file's job.devmode";
+    const std::string refusedBase =
+        "the default devmode of \"Label printer\": VerticalBase: 900 is not one the driver offers; valid: -792 to "
+        "792; set it with the job file's printer.devmode";
+    const std::string refusedPaper =
+        "registered paper 0 of \"Label printer\": LabelWidth: 240 is not one the driver offers; valid: 250 to 1180 "
+        "(0.1 mm); edit the paper in the printing preferences of \"Label printer\" (its paper page), or print on "
+        "another paper";
+    auto copies = [](DEVMODEIMAGE& i) { i.dev.ext.Copies = -5; };
+    auto base = [](DEVMODEIMAGE& i) { i.dev.ext.VerticalBase = 900; };
+    auto narrow = [](DEVMODEIMAGE& i) {
+        i.prn.Papers[0].LabelWidth = 240;
+        i.prn.Papers[0].PrintableWidth = 230;
+    };
+    auto speed = [](DEVMODEIMAGE& i) { i.dev.ext.PrintSpeed = 6; };
+    const Case cases[] = {
+        {"preferences, Copies -5", Store::Preferences, copies, 220, "{}", refusedCopies, ""},
+        // With a job devmode the driver takes copies below 1 as 1.
+        {"preferences, Copies -5, a job's speed", Store::Preferences, copies, 220,
+         R"({"devmode": {"PrintSpeed": 4}})", "", Esc("Q1")},
+        // The job's own copies print in their place.
+        {"preferences, Copies -5, the job's copies", Store::Preferences, copies, 220,
+         R"({"devmode": {"Copies": 3}})", "", Esc("Q3")},
+        {"default devmode, VerticalBase 900", Store::DefaultDevmode, base, 220, "{}", refusedBase, ""},
+        {"default devmode, VerticalBase 900, a job's speed", Store::DefaultDevmode, base, 220,
+         R"({"devmode": {"PrintSpeed": 4}})", refusedBase, ""},
+        {"registered paper narrower than the limit", Store::PrivateDevmode, narrow, 220, "{}", refusedPaper, ""},
+        // Speed row 6 in preferences of another size: the driver's defaults.
+        {"unrecognised preferences", Store::Preferences, speed, 100, "{}", "", Esc("CS4") + Esc("#E3A")},
+        {"unrecognised preferences, a job's copies", Store::Preferences, speed, 100,
+         R"({"devmode": {"Copies": 2}})", "", Esc("CS4") + Esc("#E3A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "m");
+        InstallLabelPrinter();
+        {
+            qx::sim::SimSystem machine(dir_ / "m");
+            machine.MakeCurrent();
+            std::u16string name = u"Label printer";
+            HANDLE h = nullptr;
+            PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            ASSERT_TRUE(OpenPrinterW(name.data(), &h, &all));
+            auto image = qxprint::BuildImage(json::object(), qxprint::FieldScope::Image, "stored", h, name,
+                                             qxprint::SettingsBase::Printer);
+            c.edit(*image);
+            image->dev.dm.dmSize = c.dmSize;
+            if (c.store == Store::Preferences) {
+                PRINTER_INFO_9W info{&image->dev.dm};
+                ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&info), 0));
+            } else {
+                // "Private DevMode" counts only beside a default devmode of the driver.
+                std::u16string value = u"Private DevMode";
+                ASSERT_EQ(SetPrinterDataW(h, value.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&image->prn),
+                                          sizeof(PRINTEREXTRA)),
+                          DWORD(ERROR_SUCCESS));
+                for (qx::spooler::PrinterSetup p : qx::spooler::ListPrinters()) {
+                    if (p.name != name) continue;
+                    p.defaultDevmode.assign(reinterpret_cast<const BYTE*>(&image->dev),
+                                            reinterpret_cast<const BYTE*>(&image->dev) + sizeof(DRVDEVMODE));
+                    ASSERT_TRUE(qx::spooler::AddTestPrinter(p));
+                }
+            }
+            ClosePrinter(h);
+        }
+        std::filesystem::remove(dir_ / "out.kvml");
+        auto r = Print(R"({"name": "Label printer"}, "job": )" + c.job);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(c.prints), std::string::npos);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "qxprint: " + (dir_ / "job.json").string() + ": " + c.error + "\n");
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "out.kvml"));
+        }
     }
 }
 

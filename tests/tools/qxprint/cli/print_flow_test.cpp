@@ -3,6 +3,8 @@
 // up, qxui's printing preferences choose its settings, qxprint prints.
 // Nothing here writes what one of them stores.
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "tests/installer/driver/denvik_program.h"
 #include "tests/tools/qxprint/support/qxprint_fixture.h"
@@ -91,6 +93,58 @@ TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
                  "job": {"devmode": {"Copies": 2}})");
     EXPECT_NE(s.find(secondPaper), std::string::npos);
     EXPECT_NE(s.find(Esc("Q2")), std::string::npos);
+}
+
+// A settings file saved from the utility page and edited by hand to hold
+// values the driver does not offer is refused by the load: one box names the
+// first (its section, key, value and what is valid), then the load's
+// failure; the preferences stay as they were, and qxprint prints them.
+TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
+    InstallLabelPrinter();
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"page": 102},
+                                                      {"click": 1180}, {"ok": true}]},
+                              {"dialog": 153, "do": [{"replace": [1176, "label.ini"]}, {"click": 1060}, {"click": 1209}]},
+                              {"messagebox": "データを保存しました。", "answer": "IDOK"}])"),
+              0);
+    const auto path = dir_ / "m" / "C" / "Windows" / "System32" / "label.ini";
+    std::string file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\nCopies=1\r\n", "\r\nCopies=-5\r\n"},
+                                   {"\r\nVerticalBase=0\r\n", "\r\nVerticalBase=900\r\n"}}) {
+        const size_t at = file.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        file.replace(at, from.size(), to);
+    }
+    std::ofstream(path, std::ios::binary) << file;
+
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+                              {"dialog": 153, "do": [{"replace": [1178, "label.ini"]}, {"click": 1061}, {"click": 1209}]},
+                              {"messagebox": "[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767",
+                               "answer": "IDOK"},
+                              {"messagebox": "データを読み込む事ができませんでした。", "answer": "IDOK"}])"),
+              0);
+    std::vector<json> boxes;
+    bool allUsed = false;
+    std::ifstream transcript(dir_ / "prefs.jsonl");
+    for (std::string line; std::getline(transcript, line);) {
+        const json event = json::parse(line);
+        if (event.value("event", "") == "messagebox") boxes.push_back(event);
+        if (event.value("event", "") == "end") allUsed = event.value("unused_steps", 1) == 0;
+    }
+    EXPECT_TRUE(allUsed);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0]["text"], "このファイルには、ドライバが扱えない設定値があります。ファイルのデータは読み込みません。\n"
+                                "[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767");
+    EXPECT_EQ(boxes[0]["icon"], boxes[1]["icon"]);
+
+    // The preferences as they were: speed row 6, one copy, no base shift.
+    const std::string s = Print(R"("printer": {"name": "Label printer"})");
+    EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
+    EXPECT_NE(s.find(Esc("A3V+000H+000")), std::string::npos);
+    EXPECT_NE(s.find(Esc("Q1")), std::string::npos);
 }
 
 // printer.devmode on a printer whose user keeps printing preferences is

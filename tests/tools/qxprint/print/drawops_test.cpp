@@ -421,8 +421,8 @@ TEST_F(DrawOps, TheThousandAndFirstTextItemFailsTheJob) {
     EXPECT_EQ(Qxprint({fits.string(), "--driver", driver.string(), "-o", (dir / "out.kvml").string()}).status, 0);
 }
 
-// A paper larger than the printer takes: the job header announces the label
-// cut to 1248 x 2400 dots, and the raster keeps to it whichever way the page
+// The largest paper the paper limits take, larger than the printer prints:
+// the job header announces the label cut to 1248 x 2400 dots, and the raster keeps to it whichever way the page
 // is turned. Positions are the stream's own: a turned page is sent in rows
 // of the turned frame after its rotation command, so a landscape label's
 // 1248 dots across are 156 blocks of 8 rows.
@@ -432,19 +432,24 @@ TEST_F(DrawOps, RasterStaysInsideTheAnnouncedLabel) {
         LONG left, top, right, bottom;
         size_t blocks;
     };
+    // The label's last 6 mm lie beyond its printable length (206 - 200 mm,
+    // 72 dots): a turned page keeps them blank, 9 blocks of 8 rows fewer on
+    // the upright label turned over, 72 dots less of the landscape rows.
     const Turn turns[] = {
         {1, 0, 0, 0, 1248, 2400, 300},
-        {2, 0, 0, 2400, 3648, 2408, 156},
-        {1, 1, 1247, 7, 2495, 2407, 300},
+        {2, 0, 0, 2400, 3648 - 72, 2408, 156},
+        {1, 1, 1247, 7 + 72, 2495, 2407, 300 - 9},
         {2, 1, 7, 0, 3647, 8, 156},
     };
     for (const Turn& t : turns) {
         SCOPED_TRACE("Orient " + std::to_string(t.orient) + ", Flip " + std::to_string(t.flip));
-        // 160 x 240 mm, printable all over: 1921 x 2881 dots at 305 dpi.
+        // The largest label the paper limits take, 118 x 206 mm (1416 x 2473
+        // dots at 305 dpi), printable over the widest and longest area, 104 x
+        // 200 mm.
         const std::string big = R"({"devmode": {"PaperID": 257, "Orient": )" + std::to_string(t.orient) +
                                 R"(, "Flip": )" + std::to_string(t.flip) + R"(, "FreePaper": {"Unit": 0,
-            "LabelWidth": 1600, "LabelHeight": 2400, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0,
-            "PrintableWidth": 1600, "PrintableHeight": 2400}}})";
+            "LabelWidth": 1180, "LabelHeight": 2060, "GapSize": 30, "PrintableLeft": 0, "PrintableTop": 0,
+            "PrintableWidth": 1040, "PrintableHeight": 2000}}})";
         auto r = Print(big, R"({"op": "fill", "rect": [0, 0, 3000, 3000], "color": "#000000"})");
         EXPECT_EQ(r.error, "");
         const std::string s = Stream(r);

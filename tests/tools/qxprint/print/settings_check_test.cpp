@@ -57,6 +57,18 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
          "Papers[1].Thickness: 0", density},
         {"job", R"("FreePaper": {"Thickness": 0})", R"("FreePaper": {"Thickness": 1})", "FreePaper.Thickness: 0",
          density},
+        // Label sizes within the paper registration limits, in 0.1 mm.
+        {"job", R"("PaperID": 257, "FreePaper": {"LabelWidth": -5})", R"("PaperID": 257, "FreePaper": {"LabelWidth": 630})",
+         "FreePaper.LabelWidth: -5", "250 to 1180 (0.1 mm)"},
+        {"printer", R"("FreePaper": {"LabelWidth": -5})", R"("FreePaper": {"LabelWidth": 1180})",
+         "FreePaper.LabelWidth: -5", "250 to 1180 (0.1 mm)"},
+        {"printer", R"("Papers": [{}, {"LabelHeight": 2061}])", R"("Papers": [{}, {"LabelHeight": 2060}])",
+         "Papers[1].LabelHeight: 2061", "150 to 2060 (0.1 mm)"},
+        // 2.5 inches is 635 (0.1 mm): a printable width of 640 leaves the label.
+        {"job", R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2520, "PrintableHeight": 2100})",
+         R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2500, "PrintableHeight": 2100})",
+         "FreePaper.PrintableLeft + PrintableWidth: 2520 (0.001 inch, 640 in 0.1 mm)",
+         "at most LabelWidth 2500 (0.001 inch, 635 in 0.1 mm)"},
         {"printer", R"("CutNum": 0)", R"("CutNum": 1)", "CutNum: 0", "1 to 9999"},
         {"job", R"("CutNum": 10000)", R"("CutNum": 9999)", "CutNum: 10000", "1 to 9999"},
         {"printer", R"("VerticalBase": 793)", R"("VerticalBase": 792)", "VerticalBase: 793", "-792 to 792"},

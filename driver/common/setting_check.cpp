@@ -1,0 +1,242 @@
+// The settings checked against the driver's own tables and ranges, so that
+// what is valid follows the driver.
+#include "driver/common/setting_check.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "driver/common/options.h"
+#include "driver/common/paper_limits.h"
+#include "driver/common/papers.h"
+#include "driver/common/setting_ranges.h"
+
+namespace {
+
+enum class Rule : uint8_t {
+    Range,    // minimum to maximum
+    Paper,    // the free paper or a registered one
+    Options,  // a row of an option table
+};
+
+// One checked field of the devmode.
+struct SettingRule {
+    std::string_view member;
+    SHORT DRVEXTRA::*field = nullptr;
+    Rule rule = Rule::Range;
+    SHORT minimum = 0, maximum = 0;
+    // Options: the table, which may follow a printer-wide field (`by`, whose
+    // value ends the text of what the rows are: "the speeds of HeadDensity").
+    const OPTIONENTRY* (*table)(const PRINTEREXTRA&) = nullptr;
+    std::string_view rows = {};
+    SHORT PRINTEREXTRA::*by = nullptr;
+    // The printer-wide field that decides what is valid ("HeadDensity").
+    std::string_view byName = {};
+    bool keptWhenStored = false;
+};
+
+// A field set by an edit of a page, in the range of that edit's up-down (an
+// edit the range table lacks does not compile).
+constexpr SettingRule Edit(std::string_view member, SHORT DRVEXTRA::*field, int control) {
+    SHORT maximum = 0, minimum = 0;
+    if (!FindSpinRange(control, &maximum, &minimum)) throw "the range table has no row for this edit";
+    return SettingRule{member, field, Rule::Range, minimum, maximum};
+}
+
+constexpr SettingRule Options(std::string_view member, SHORT DRVEXTRA::*field,
+                              const OPTIONENTRY* (*table)(const PRINTEREXTRA&), std::string_view rows,
+                              SHORT PRINTEREXTRA::*by = nullptr, std::string_view byName = {},
+                              bool keptWhenStored = false) {
+    return SettingRule{member, field, Rule::Options, 0, 0, table, rows, by, byName, keptWhenStored};
+}
+
+constexpr SettingRule kRules[] = {
+    {"Copies", &DRVEXTRA::Copies, Rule::Range, 1, MAX_COPIES},  // CopiesValidText
+    {"PaperID", &DRVEXTRA::PaperID, Rule::Paper, 0, 0, nullptr, {}, nullptr, "PaperNum"},
+    Options("PrintSpeed", &DRVEXTRA::PrintSpeed,
+            [](const PRINTEREXTRA& p) { return GetSpeedTable(p.HeadDensity); }, "the speeds of HeadDensity",
+            &PRINTEREXTRA::HeadDensity, "HeadDensity"),
+    Options("SensorKind", &DRVEXTRA::SensorKind, [](const PRINTEREXTRA&) { return &SensorTable[0]; }, "the sensors"),
+    Options("MoveMode", &DRVEXTRA::MoveMode, [](const PRINTEREXTRA& p) { return GetMoveModeTable(p.Mecha); },
+            "the issue modes of Mecha", &PRINTEREXTRA::Mecha, "Mecha", true),
+    Edit("CutNum", &DRVEXTRA::CutNum, EDIT_CUT_NUM),
+    Edit("VerticalBase", &DRVEXTRA::VerticalBase, EDIT_VERTICAL_BASE),
+    Edit("HorizonBase", &DRVEXTRA::HorizonBase, EDIT_HORIZON_BASE),
+    Edit("CutOffset", &DRVEXTRA::CutOffset, EDIT_CUT_OFFSET),
+    Edit("PeelOffset", &DRVEXTRA::PeelOffset, EDIT_PEEL_OFFSET),
+    Edit("TearOffset", &DRVEXTRA::TearOffset, EDIT_TEAR_OFFSET),
+    Edit("PitchOffset", &DRVEXTRA::PitchOffset, EDIT_PITCH_OFFSET),
+};
+
+// A size of a paper record and the pair of limits it is held to.
+struct PaperSize {
+    std::string_view member;
+    SHORT PAPERINFO::*field;
+    int minimumIndex;
+};
+constexpr PaperSize kPaperSizes[] = {
+    {"LabelWidth", &PAPERINFO::LabelWidth, WIDTH_MIN},
+    {"LabelHeight", &PAPERINFO::LabelHeight, LENGTH_MIN},
+    {"GapSize", &PAPERINFO::GapSize, GAP_MIN},
+    {"PrintableLeft", &PAPERINFO::PrintableLeft, LEFT_MIN},
+    {"PrintableTop", &PAPERINFO::PrintableTop, TOP_MIN},
+    {"PrintableWidth", &PAPERINFO::PrintableWidth, PWIDTH_MIN},
+    {"PrintableHeight", &PAPERINFO::PrintableHeight, PHEIGHT_MIN},
+};
+
+// The printable area inside the label: an edge and its extent within a size.
+struct PaperArea {
+    std::string_view edge, extent, size;
+    SHORT PAPERINFO::*edgeField;
+    SHORT PAPERINFO::*extentField;
+    SHORT PAPERINFO::*sizeField;
+};
+constexpr PaperArea kPaperAreas[] = {
+    {"PrintableLeft", "PrintableWidth", "LabelWidth", &PAPERINFO::PrintableLeft, &PAPERINFO::PrintableWidth,
+     &PAPERINFO::LabelWidth},
+    {"PrintableTop", "PrintableHeight", "LabelHeight", &PAPERINFO::PrintableTop, &PAPERINFO::PrintableHeight,
+     &PAPERINFO::LabelHeight},
+};
+
+constexpr const char* kUnitNames[] = {"0.1 mm", "0.001 inch", "dots"};
+
+// "a", "a, b" or "a to b" for each run of consecutive values, the last one
+// joined by "or": "0 to 8 or 255".
+std::string ValuesText(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::vector<std::string> runs;
+    for (size_t i = 0; i < values.size();) {
+        size_t j = i;
+        while (j + 1 < values.size() && values[j + 1] == values[j] + 1) ++j;
+        const std::string first = std::to_string(values[i]), last = std::to_string(values[j]);
+        runs.push_back(j == i ? first : j == i + 1 ? first + ", " + last : first + " to " + last);
+        i = j + 1;
+    }
+    std::string text;
+    for (size_t i = 0; i < runs.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == runs.size() ? " or " : ", ") + runs[i];
+    return text;
+}
+
+// The values of an option table's rows with what they are ("0 to 8 or 255
+// (the speeds of HeadDensity 305)") when `value` is none of them; empty
+// when it is one.
+std::string TableRefusal(const OPTIONENTRY* table, int value, const std::string& rows) {
+    std::vector<int> values;
+    for (const OPTIONENTRY* row = table; row->Value != OPTION_END; ++row) {
+        if (row->Value == value) return {};
+        values.push_back(row->Value);
+    }
+    return ValuesText(std::move(values)) + " (" + rows + ")";
+}
+
+int RegisteredCount(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.PaperNum, 0, MAX_PAPERS); }
+
+// What the rule takes, as text, when `value` is not among it; empty when it is.
+std::string Refusal(const SettingRule& r, const PRINTEREXTRA& prn, int value) {
+    switch (r.rule) {
+    case Rule::Range:
+        if (value >= r.minimum && value <= r.maximum) return {};
+        return std::to_string(r.minimum) + " to " + std::to_string(r.maximum);
+    case Rule::Paper: {
+        const int registered = RegisteredCount(prn);
+        if (value == PAPERID_FREE || (value >= PAPERID_BASE && value < PAPERID_BASE + registered)) return {};
+        const std::string free = std::to_string(PAPERID_FREE) + " (the free paper)";
+        if (registered == 0) return free + "; PaperNum 0 registers no paper";
+        const std::string last = std::to_string(PAPERID_BASE + registered - 1);
+        return free + " or " + (registered == 1 ? last : std::to_string(PAPERID_BASE) + " to " + last) +
+               " (the registered papers of PaperNum " + std::to_string(registered) + ")";
+    }
+    case Rule::Options:
+        return TableRefusal(r.table(prn), value, std::string(r.rows) + (r.by != nullptr ? " " + std::to_string(prn.*r.by) : ""));
+    }
+    return {};
+}
+
+// The faults of one paper record: its density level, its unit, each size
+// (converted to 0.1 mm) within its limits, and the printable area inside
+// the label.
+void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* limits, SettingRecord record,
+                int paper, std::vector<SettingFault>* faults) {
+    auto add = [&](std::string member, std::vector<std::string> fields, std::string value, std::string valid) {
+        SettingFault f;
+        f.record = record;
+        f.paper = paper;
+        f.member = std::move(member);
+        f.fields = std::move(fields);
+        f.value = std::move(value);
+        f.valid = std::move(valid);
+        faults->push_back(std::move(f));
+    };
+    if (std::string valid = TableRefusal(DensityLevelTable, stored.Thickness, "the density levels"); !valid.empty())
+        add("Thickness", {"Thickness"}, std::to_string(stored.Thickness), std::move(valid));
+    if (stored.Unit < UNIT_MM || stored.Unit > UNIT_DOT) {
+        add("Unit", {"Unit"}, std::to_string(stored.Unit), "0 (0.1 mm), 1 (0.001 inch) or 2 (dots)");
+        return;  // its sizes have no length to check
+    }
+    PAPERINFO mm = stored;
+    ConvertPaperToMM(&mm, &image);
+    // A stored length, and its length in 0.1 mm where the record has another unit.
+    auto length = [&](SHORT PAPERINFO::*field) {
+        std::string text = std::to_string(stored.*field);
+        if (stored.Unit != UNIT_MM)
+            text += " (" + std::string(kUnitNames[stored.Unit]) + ", " + std::to_string(mm.*field) + " in 0.1 mm)";
+        return text;
+    };
+    for (const PaperSize& s : kPaperSizes) {
+        const int v = mm.*s.field, low = limits[s.minimumIndex], high = limits[s.minimumIndex + 1];
+        if (v < low || v > high)
+            add(std::string(s.member), {std::string(s.member), "Unit"}, length(s.field),
+                std::to_string(low) + " to " + std::to_string(high) + " (0.1 mm)");
+    }
+    for (const PaperArea& a : kPaperAreas) {
+        const int end = int{mm.*a.edgeField} + mm.*a.extentField;
+        if (end > mm.*a.sizeField) {
+            std::string value = std::to_string(int{stored.*a.edgeField} + stored.*a.extentField);
+            if (stored.Unit != UNIT_MM)
+                value += " (" + std::string(kUnitNames[stored.Unit]) + ", " + std::to_string(end) + " in 0.1 mm)";
+            add(std::string(a.edge) + " + " + std::string(a.extent),
+                {std::string(a.edge), std::string(a.extent), std::string(a.size), "Unit"}, value,
+                "at most " + std::string(a.size) + " " + length(a.sizeField));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<SettingFault> FindSettingFaults(const DEVMODEIMAGE& image, PaperCheck papers) {
+    const DRVEXTRA& ext = image.dev.ext;
+    const PRINTEREXTRA& prn = image.prn;
+    std::vector<SettingFault> faults;
+    for (const SettingRule& r : kRules) {
+        if (std::string valid = Refusal(r, prn, ext.*r.field); !valid.empty()) {
+            SettingFault f;
+            f.member = std::string(r.member);
+            f.fields = {f.member};
+            if (!r.byName.empty()) f.fields.emplace_back(r.byName);
+            f.value = std::to_string(ext.*r.field);
+            f.valid = std::move(valid);
+            f.keptWhenStored = r.keptWhenStored;
+            faults.push_back(std::move(f));
+        }
+    }
+    WORD limits[PAPER_LIMIT_COUNT];
+    ComputePaperLimits(limits, &image);
+    CheckPaper(ext.FreePaper, image, limits, SettingRecord::FreePaper, -1, &faults);
+    const int registered = RegisteredCount(prn);
+    for (int i = 0; i < registered; ++i) {
+        if (papers == PaperCheck::Chosen && ext.PaperID != PAPERID_BASE + i) continue;
+        CheckPaper(prn.Papers[i], image, limits, SettingRecord::RegisteredPaper, i, &faults);
+    }
+    return faults;
+}
+
+std::string SettingRefusalText(const std::string& value, const std::string& valid) {
+    return value + " is not one the driver offers; valid: " + valid;
+}
+
+std::string SettingFaultText(const std::string& member, const std::string& value, const std::string& valid) {
+    return member + ": " + SettingRefusalText(value, valid);
+}
+
+std::string CopiesValidText() { return "1 to " + std::to_string(MAX_COPIES); }
