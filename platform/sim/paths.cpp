@@ -252,11 +252,20 @@ void EnsureStandardFolders(const SimSystem& sys) {
         "C/Program Files",
         "C/ProgramData/Microsoft/Windows/Start Menu/Programs/Startup",
     };
-    // Usually all there: a look at each is enough, and makes nothing.
+    // Usually all there: a look at each is enough, and makes nothing. The
+    // host names are joined as text, as this runs before every mapping.
     bool all = true;
+    std::string name = sys.Root().native();
+    if (!name.empty() && name.back() != '/') name.push_back('/');
+    const size_t base = name.size();
     for (const char* folder : kFolders) {
+        name.resize(base);
+        name += folder;
         struct stat st {};
-        if (::lstat((sys.Root() / folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) all = false;
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            all = false;
+            break;
+        }
     }
     if (all) return;
     // Made one level at a time; a link on the way stops it, so nothing is

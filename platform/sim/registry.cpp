@@ -19,6 +19,9 @@
 // file that cannot be read as a registry is reported and left alone: the
 // registry refuses every call until the file is mended. Handles remember the
 // path they were opened on and their access, and are resolved on every call.
+// A temporary machine that only its own run opens may keep the registry in
+// memory instead (KeepRegistryInMemory): its tree is then the registry and
+// the file is neither written nor read again.
 #include "platform/sim/registry.h"
 
 #include <algorithm>
@@ -306,7 +309,7 @@ public:
     // Brings the tree up to date with the file when another run changed it;
     // unsaved changes of this run are kept instead.
     void LoadIfChanged() {
-        if (dirty_) return;
+        if (dirty_ || inMemory_) return;
         auto stamp = Stamp();
         if (!stamp) {
             if (fault_ == ERROR_SUCCESS) return;  // no file yet, or it went: keep what we have
@@ -387,6 +390,7 @@ public:
     // change the file refuses (a key that must be new and that the file
     // holds) or the registry's fault; the tree then stays as it was.
     LSTATUS CatchUp() {
+        if (inMemory_) return ERROR_SUCCESS;
         auto stamp = Stamp();
         if (stamp ? checked_ && *stamp == stamp_ : !stamp_.present) return ERROR_SUCCESS;
         std::unique_ptr<Key> roots[kRootCount];
@@ -425,6 +429,14 @@ public:
 
     SimSystem& System() { return system_; }
 
+    // From now on the tree is kept in memory only (KeepRegistryInMemory);
+    // what is unsaved so far is then simply kept.
+    void KeepInMemory() {
+        inMemory_ = true;
+        dirty_ = false;
+        journal_.clear();
+    }
+
     // Open RegistryBatch objects; a change saves at once only when none is.
     int batches = 0;
     // Counts the changes of the tree (a change made, reading the file anew):
@@ -441,6 +453,11 @@ public:
     // with its error.
     LSTATUS Save() {
         if (fault_ != ERROR_SUCCESS) return fault_;  // never overwrite a file that could not be read
+        if (inMemory_) {  // the tree is the registry: nothing to write, nothing to catch up with
+            dirty_ = false;
+            journal_.clear();
+            return ERROR_SUCCESS;
+        }
         MachineLock machineLock(system_);
         if (LSTATUS err = CatchUp()) return err;
         // The roots in the order of their names.
@@ -614,6 +631,7 @@ private:
     std::vector<Change> journal_;  // the changes not yet saved, in order
     bool checked_ = false;  // stamp_ is the version last read or written
     bool dirty_ = false;    // changes not yet saved
+    bool inMemory_ = false; // the registry is never written (KeepRegistryInMemory)
     size_t savedSize_ = 0;  // the length of the file last saved
     LSTATUS fault_ = ERROR_SUCCESS;
     LSTATUS batchFailure_ = ERROR_SUCCESS;  // a save that failed within the open batch
@@ -750,6 +768,11 @@ LSTATUS RegistryBatch::Commit() {
     if (--state->batches > 0) return ERROR_SUCCESS;
     if (LSTATUS fault = state->Fault()) return fault;
     return state->CommitBatch();
+}
+
+void KeepRegistryInMemory() {
+    Session s;
+    if (s.state) s.state->KeepInMemory();
 }
 
 std::size_t OpenRegistryKeyCount() {

@@ -146,6 +146,13 @@ private:
     RegistryState* state_ = nullptr;
 };
 
+// Keeps the current machine's registry in this run's memory from now on:
+// changes are no longer written to its file, and a failed write can no
+// longer refuse them. Only for a temporary machine that this run made for
+// itself and that no other program opens (qxprint's machine of one job);
+// a machine another run could open keeps every guarantee above.
+void KeepRegistryInMemory();
+
 // How many registry handles are open on the current machine (tests check
 // that they balance).
 std::size_t OpenRegistryKeyCount();

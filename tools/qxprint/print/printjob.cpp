@@ -60,6 +60,9 @@ public:
             if (!line.empty() && note) note(line);
         } else {
             temp_ = std::make_unique<qx::sim::TempSimSystem>();
+            // No other program opens the run's own machine, removed at its end:
+            // its registry need not be written to the disk at every change.
+            qx::sim::KeepRegistryInMemory();
         }
     }
     qx::sim::SimSystem& System() { return fixed_ ? *fixed_ : **temp_; }
