@@ -250,6 +250,65 @@ TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
     EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch\\D", u"V"), 1u);
 }
 
+// A machine whose registry is kept in memory (a run's own temporary one)
+// writes nothing from then on, not even at its end, and so a full disk
+// refuses nothing; its run sees every change, a key that must be new is
+// still refused when it exists, and what another run saves meanwhile does
+// not replace the run's own registry.
+TEST(RegistryFile, ARegistryKeptInMemoryWritesNothingAndKeepsItsOwnTree) {
+    RootDir root;
+    const std::string saved = [&] {
+        qx::sim::SimSystem other(root.path);
+        other.MakeCurrent();
+        EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"Saved", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\1\0\0\0"), 4),
+                  ERROR_SUCCESS);
+        return ReadAll(root.File());
+    }();
+    {
+        qx::sim::SimSystem sys(root.path);
+        sys.MakeCurrent();
+        qx::sim::KeepRegistryInMemory();
+        const uint64_t saves = qx::sim::RegistrySaveCount();
+        qx::sim::ResetWriteFailures();
+        qx::sim::FailWritesAfter(0);
+        HKEY key = nullptr;
+        ASSERT_EQ(qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Mem\\Leaf", KEY_ALL_ACCESS, &key,
+                                        ERROR_ALREADY_EXISTS),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(SetDword(key, u"One", 1), ERROR_SUCCESS);
+        {
+            qx::sim::RegistryBatch batch;
+            EXPECT_EQ(SetDword(key, u"Two", 2), ERROR_SUCCESS);
+            EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        HKEY again = nullptr;
+        EXPECT_EQ(qx::sim::CreateNewKey(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Mem\\Leaf", KEY_ALL_ACCESS, &again,
+                                        ERROR_ALREADY_EXISTS),
+                  LSTATUS(ERROR_ALREADY_EXISTS));
+        EXPECT_EQ(again, nullptr);
+        qx::sim::ResetWriteFailures();
+
+        {  // another run saves the machine meanwhile
+            qx::sim::SimSystem other(root.path);
+            other.MakeCurrent();
+            EXPECT_EQ(RegDeleteValueW(HKEY_LOCAL_MACHINE, u"Saved"), ERROR_SUCCESS);
+        }
+        sys.MakeCurrent();
+        const std::string byOther = ReadAll(root.File());
+        EXPECT_NE(byOther, saved);
+        EXPECT_EQ(ReadDword(u"", u"Saved"), 1u);
+        EXPECT_EQ(ReadDword(u"SOFTWARE\\Mem\\Leaf", u"One"), 1u);
+        EXPECT_EQ(ReadDword(u"SOFTWARE\\Mem\\Leaf", u"Two"), 2u);
+        EXPECT_EQ(qx::sim::RegistrySaveCount(), saves);
+        EXPECT_EQ(ReadAll(root.File()), byOther);
+    }
+    qx::sim::SimSystem later(root.path);
+    later.MakeCurrent();
+    EXPECT_EQ(ReadDword(u"SOFTWARE\\Mem\\Leaf", u"One"), 0xFFFFFFFFu) << "written at the machine's end";
+}
+
 // The file is JSON exactly as the JSON library writes it: read and written
 // again by the library it gives the same bytes, whatever the names hold,
 // also after values were changed and deleted since the last save.
