@@ -48,6 +48,7 @@ LONG SetDword(LPCSTR path, LPCSTR name, DWORD value) {
 }  // namespace
 
 DWORD g_nPortIndex = 0;
+CString g_strPortName;
 
 void CDenvikDlg::ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT third) {
     CString text = LoadText(first) + name + LoadText(second);
@@ -66,9 +67,16 @@ int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
 
     PortUtility ports;
     PORT_INFO_2A* list = ports.EnumPortList(&m_nPortCount);
+    // The port the port step chose: by its name where it gave one, since
+    // ports other programs add meanwhile move the indexes of the list; a
+    // chosen port that is gone adds no printer.
     CString portName;
-    const bool portFound = list && g_nPortIndex < m_nPortCount && list[g_nPortIndex].pPortName;
-    if (portFound) portName = list[g_nPortIndex].pPortName;
+    for (DWORD i = 0; list && i < m_nPortCount; ++i) {
+        if (!list[i].pPortName) continue;
+        if (g_strPortName.IsEmpty() ? i == g_nPortIndex : g_strPortName.Compare(list[i].pPortName) == 0)
+            portName = list[i].pPortName;
+    }
+    const bool portFound = !portName.IsEmpty();
     system.FreeEnumBuffer(list);
 
     m_ctlStatus.SetWindowText(LoadText(1004));

@@ -342,9 +342,12 @@ void CDenvikDlg::BuildPortList() {
     PortUtility ports;
     PORT_INFO_2A* list = ports.EnumPortList(&m_nPortCount);
     m_strPortList = new CString[m_nPortCount ? m_nPortCount : 1];
-    for (DWORD i = 0; i < m_nPortCount; ++i)
+    m_strPortNames.assign(m_nPortCount, CString());
+    for (DWORD i = 0; i < m_nPortCount; ++i) {
+        m_strPortNames[i] = list[i].pPortName ? list[i].pPortName : "";
         if (list[i].pDescription)
-            m_strPortList[i] = CString(list[i].pPortName ? list[i].pPortName : "") + "(" + list[i].pDescription + ")";
+            m_strPortList[i] = m_strPortNames[i] + "(" + list[i].pDescription + ")";
+    }
     SystemUtility system;
     system.FreeEnumBuffer(list);
 }

@@ -4,6 +4,8 @@
 // memory for the install and uninstall steps, and the about box.
 #pragma once
 
+#include <vector>
+
 #include "installer/common/description.h"
 #include "platform/mfc/afxcmn.h"
 #include "platform/mfc/afxwin.h"
@@ -26,6 +28,9 @@ extern int g_bInstallLanguageMonitor;
 extern int g_bUsbInterface;
 extern char g_szUsbHardwareIds[3][30];
 extern DWORD g_nPortIndex;
+// The name of the port at g_nPortIndex when the port step chose it (empty:
+// none chosen by name), so that ports added later cannot move the printers.
+extern CString g_strPortName;
 extern int g_bLanguageMonitorRetried;
 
 class CDenvikDlg : public CDialog {
@@ -102,7 +107,7 @@ public:
     int MovePrintersToLpt1(int osCode);
     int RemovePrintersAndDriver(int osCode);
     int RemoveLanguageMonitor();
-    // The port of the new printers: g_nPortIndex and g_bUsbInterface.
+    // The port of the new printers: g_nPortIndex, g_strPortName and g_bUsbInterface.
     int CreatePorts();
 
     // A message composed of two or three strings with a name between the
@@ -126,6 +131,7 @@ public:
     CStatic m_ctlStatus;
     CListBox m_lstDrivers;
     CString* m_strPortList = nullptr;
+    std::vector<CString> m_strPortNames;  // the ports' names, in the list's order
     DWORD m_nPortCount = 0;
     HICON m_hIcon = nullptr;
     CString m_strPrinterName;

@@ -1,7 +1,8 @@
 // The port of the new printers: the interface and port dialogs give a port
 // key, the key finds an existing port in the main dialog's port list, and
 // the port monitor whose name holds the key adds a new port through its own
-// dialog. The chosen port's index is left in g_nPortIndex. The port list is
+// dialog. The chosen port's index is left in g_nPortIndex and its name in
+// g_strPortName, which the printers' step finds it by. The port list is
 // read again before the search, and the port the monitor added is the one
 // entry new after it; when other programs added ports meanwhile, so that the
 // new one cannot be told, the installation stops with message 110 (183).
@@ -60,6 +61,7 @@ int CDenvikDlg::CreatePorts() {
 
     CWaitCursor wait;
     g_nPortIndex = 0;
+    g_strPortName.Empty();
     int keyId = 0;
     if (interfaceCode == kInterfaceParallel || interfaceCode == kInterfaceSerial) {
         int choice = kPortMaker;
@@ -119,9 +121,12 @@ int CDenvikDlg::CreatePorts() {
             return 0;
         }
         if (!added.empty()) g_nPortIndex = added.front();
+        g_strPortName = m_strPortNames[g_nPortIndex];
         return 1;
     }
     SystemUtility().FreeEnumBuffer(monitors);
     // Neither an existing port nor a new one: there is no port to print to.
-    return found ? 1 : 0;
+    if (!found) return 0;
+    g_strPortName = m_strPortNames[g_nPortIndex];
+    return 1;
 }

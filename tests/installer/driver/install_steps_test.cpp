@@ -41,6 +41,7 @@ protected:
         app_.m_nPrinterCount = 1;
         g_bInstallLanguageMonitor = 1;
         g_nPortIndex = 0;
+        g_strPortName.Empty();
     }
     // Runs `body` inside the running main dialog, which is cancelled after.
     // `then` adds the steps that serve what the body brings up.
@@ -180,6 +181,33 @@ TEST_F(InstallStepsTest, PortStepFindsTheNormalPortAndRefusesAMissingMakersPort)
         EXPECT_EQ(g_nPortIndex, c.portIndex);
         EXPECT_EQ(g_bUsbInterface, 0);
     }
+}
+
+// The printers go on the port the port step chose, by its name: a port
+// another program adds before the printers' step moves the list's indexes
+// (here one sorting before LPT1:), not the printers.
+TEST_F(InstallStepsTest, PrintersGoOnTheChosenPortWhateverPortsAreAddedMeanwhile) {
+    auto click = [](int id) { return [id](DialogDriver& d) { d.Click(id); }; };
+    Session session;
+    InDialog(
+        session,
+        [&](CDenvikDlg& d) {
+            Choose(d, 0);
+            d.m_strPrinterName = "Shop";
+            ASSERT_EQ(d.CreatePorts(), 1);
+            EXPECT_EQ(g_strPortName.str(), "LPT1:");
+            ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA LAN", u"QXPMLAN.DLL"}));
+            ASSERT_TRUE(qx::spooler::AddTestPort({u"AAA_001:", u"ZEPA LAN", u"ZEPA LAN"}));
+            int exists = 0;
+            ASSERT_EQ(d.InstallDriverAndPrinters(11, &exists), 1);
+        },
+        [&](Session& s) {
+            s.Dialog(IDD_INTERFACE, {click(IDC_IF_PARALLEL), click(IDC_IF_NEXT)});
+            s.Dialog(IDD_PARALLEL_PORT, {click(IDC_LPT_NORMAL), click(IDOK)});
+        });
+    auto printer = qx::spooler::ReadPrinter(u"Shop");
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->port, u"LPT1:");
 }
 
 TEST_F(InstallStepsTest, EndWithoutUsbWritesTheUninstallEntryAndEndsTheDialog) {
