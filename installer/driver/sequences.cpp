@@ -311,6 +311,7 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
             if (id) removeKey(DeleteRegistryTree(HKEY_USERS, LoadText(static_cast<UINT>(id))));
 
     bool done = removed == 1 || !full;
+    bool usbFailed = false;  // the USB cleanup's own failure, which shows nothing more
     if (removed == 1 && full) {
         // The maker's key goes only when nothing is left below it; a table
         // without its name deletes nothing.
@@ -326,7 +327,8 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
                 if (id) removeKey(DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoadText(static_cast<UINT>(id))));
         // The entry goes last, with everything else gone: a run that leaves
         // anything keeps it, so the package can be removed again.
-        done = usbCleaned == 1;
+        usbFailed = usbCleaned != 1;
+        done = !usbFailed;
         if (done && kept == ERROR_SUCCESS && IsUninstallEntryPresent() == 1) removeKey(DeleteUninstallEntry());
     }
     done = done && kept == ERROR_SUCCESS;
@@ -334,7 +336,7 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
         m_ctlProgress.SetPos(100);
         m_ctlStatus.SetWindowText(LoadText(542));
         AskRestart();
-    } else {
+    } else if (!usbFailed || kept != ERROR_SUCCESS) {
         ShowMessage(134, 0);
     }
     EndRun(done);

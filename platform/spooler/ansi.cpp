@@ -103,22 +103,6 @@ void FillPrinter2(InfoBuffer& b, size_t i, const PrinterSetup& p) {
     b.FinishAt(i, info);
 }
 
-std::optional<PrinterSetup> PrinterOfHandle(HANDLE h) {
-    std::u16string name;
-    {
-        SpoolerSession s;
-        PrinterHandle* ph = s.Find(h);
-        if (!ph || ph->printer.empty()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return std::nullopt;
-        }
-        name = ph->printer;
-    }
-    auto p = ReadPrinter(name);
-    if (!p) SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return p;
-}
-
 bool PortKnown(const std::u16string& port) {
     for (const auto& p : ListPorts())
         if (FoldName(p.name) == FoldName(port)) return true;
@@ -199,7 +183,7 @@ BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DW
 BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
     if (!Running()) return FALSE;
     if (Level != 2 && Level != 4) return Fail(ERROR_INVALID_LEVEL);
-    auto p = PrinterOfHandle(hPrinter);
+    auto p = PrinterOf(hPrinter);
     if (!p) return FALSE;
     if (Level == 2)
         return FillInfo(pPrinter, cbBuf, pcbNeeded, sizeof(PRINTER_INFO_2A),
@@ -216,7 +200,7 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
     if (!Running()) return FALSE;
     if (Level != 2 || !pPrinter) return Fail(ERROR_INVALID_LEVEL);
-    auto p = PrinterOfHandle(hPrinter);
+    auto p = PrinterOf(hPrinter);
     if (!p) return FALSE;
     PRINTER_INFO_2A info;
     std::memcpy(&info, pPrinter, sizeof info);
@@ -311,7 +295,7 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
 // The printer and the current user's preferences for it go in one save.
 BOOL DeletePrinter(HANDLE hPrinter) {
     if (!Running()) return FALSE;
-    auto p = PrinterOfHandle(hPrinter);
+    auto p = PrinterOf(hPrinter);
     if (!p) return FALSE;
     qx::sim::RegistryBatch batch;
     auto err = static_cast<DWORD>(DeleteTree(std::u16string(kPrintersKey) + u"\\" + p->name));
@@ -494,7 +478,7 @@ BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
                LPDWORD pcbNeeded, LPDWORD pcReturned) {
     if (!Running()) return FALSE;
     if (Level != 1) return Fail(ERROR_INVALID_LEVEL);
-    auto p = PrinterOfHandle(hPrinter);
+    auto p = PrinterOf(hPrinter);
     if (!p) return FALSE;
     // The jobs of this run, then the ones queued on the machine.
     std::vector<Job> jobs;

@@ -194,14 +194,6 @@ std::optional<PrinterSetup> ReadPrinter(std::u16string_view name) {
     return p;
 }
 
-std::u16string ReadPrinterPort(std::u16string_view name) {
-    if (name.empty() || name.find(u'\\') != std::u16string_view::npos) return {};
-    Key key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, name).c_str(), 0, KEY_READ, &key.h) != ERROR_SUCCESS)
-        return {};
-    return GetString(key.h, kPort);
-}
-
 std::u16string DriverDirectory() {
     Key key;
     std::u16string dir;

@@ -112,8 +112,6 @@ void HoldBeforeStore(std::string_view what);
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
-// Only the port of a printer, as stored.
-std::u16string ReadPrinterPort(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();

@@ -69,6 +69,11 @@ protected:
         p.port = port;
         ASSERT_TRUE(qx::spooler::AddTestPrinter(p));
     }
+    // A printer's port as stored; empty when there is no such printer.
+    static std::u16string PortOf(const char16_t* name) {
+        auto p = qx::spooler::ReadPrinter(name);
+        return p ? p->port : std::u16string();
+    }
     std::shared_ptr<qx::core::ManualClock> clock_ = std::make_shared<qx::core::ManualClock>(0);
     qx::core::ScopedClock scoped_{clock_};
 };
@@ -251,7 +256,7 @@ TEST_F(InstallStepsTest, PortMonitorsStayWhileAPrinterUsesTheirPort) {
             [&](Session& s) { s.MessageBox("Port [QXPMLAN] already in use and cannot be deleted.", answer); });
         EXPECT_EQ(session.PendingSteps(), 0u);
         EXPECT_EQ(qx::spooler::ListMonitors().size(), 5u);
-        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Office"), u"QXPMLAN_001:");
+        EXPECT_EQ(PortOf(u"Office"), u"QXPMLAN_001:");
     }
     // Once the printer is gone, ports, monitors and DLLs go.
     HANDLE office = nullptr;
@@ -302,8 +307,8 @@ TEST_F(InstallStepsTest, PrintersMoveToLpt1WithTwoPausesEach) {
             EXPECT_EQ(d.m_strPrintQueueDeviceIds, expected);
         });
         EXPECT_EQ(clock_->SleptMs() - before, 4000u);
-        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Label A"), u"LPT1:");
-        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Label B"), u"LPT1:");
-        EXPECT_EQ(qx::spooler::ReadPrinterPort(u"Office"), u"COM2:");
+        EXPECT_EQ(PortOf(u"Label A"), u"LPT1:");
+        EXPECT_EQ(PortOf(u"Label B"), u"LPT1:");
+        EXPECT_EQ(PortOf(u"Office"), u"COM2:");
     }
 }

@@ -42,12 +42,11 @@ size_t Edits(const std::u16string& a, const std::u16string& b) {
     return row[b.size()];
 }
 
-// A printer's name in double quotes, as a line can show it whatever it holds.
-std::string Quoted(const std::u16string& name) {
+}  // namespace
+
+std::string QuotedPrinterName(const std::u16string& name) {
     return nlohmann::json(qx::core::ToUtf8(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
-
-}  // namespace
 
 bool HasPrintingPreferences(HANDLE handle) {
     DWORD needed = 0;
@@ -66,14 +65,14 @@ std::string PrinterRefusal(const Job& job) {
     std::string names, likely;
     size_t fewest = kLikelyEdits + 1;
     for (const qx::spooler::PrinterSetup& p : qx::spooler::ListPrinters()) {
-        names += (names.empty() ? "" : ", ") + Quoted(p.name);
+        names += (names.empty() ? "" : ", ") + QuotedPrinterName(p.name);
         if (const size_t edits = Edits(wanted, qx::spooler::FoldName(p.name)); edits < fewest) {
             fewest = edits;
-            likely = Quoted(p.name);
+            likely = QuotedPrinterName(p.name);
         }
     }
     return "printer.name: the machine at " + qx::host::ShownFolder(machine->Root()) + " has no printer " +
-           Quoted(job.printerName) + " (its printers: " + (names.empty() ? "none" : names) + ")" +
+           QuotedPrinterName(job.printerName) + " (its printers: " + (names.empty() ? "none" : names) + ")" +
            (likely.empty() ? "" : "; likely meant: " + likely) + "; \"add\": true in printer makes a new one";
 }
 
@@ -154,7 +153,7 @@ std::string PreferencesSetInstead(const Job& job, HANDLE handle) {
     for (const std::string& field : DevmodeFieldsThatDiffer(*job.printerDevmode, *stored, *printed))
         if (!job.jobDevmode || !job.jobDevmode->contains(field)) fields += (fields.empty() ? "" : ", ") + field;
     if (fields.empty()) return {};
-    return "note: printer.devmode is stored as the default devmode of " + Quoted(name) +
+    return "note: printer.devmode is stored as the default devmode of " + QuotedPrinterName(name) +
            ", but this user's printing preferences set " + fields + " instead for this job";
 }
 

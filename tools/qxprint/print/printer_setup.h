@@ -16,6 +16,10 @@ namespace qxprint {
 // case), as the spooler keeps it.
 std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name);
 
+// A printer's name in double quotes, as one line can show it whatever it
+// holds (quotes, control characters escaped).
+std::string QuotedPrinterName(const std::u16string& name);
+
 // Why the job's printer may not be used on the current machine, one line
 // naming the printer, the printers the machine has and the one within two
 // edits of the name (case folded) as the likely meant; empty when it may:

@@ -16,7 +16,6 @@
 #include "driver/common/settings.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
-#include "platform/core/text.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/host.h"
 #include "platform/host/newmachine.h"
@@ -399,7 +398,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         auto printed = std::make_unique<DEVMODEIMAGE>();
         LoadDevmode(printed.get(), jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()),
                     handle.h, name.c_str());
-        PrintedSources sources{qx::core::ToUtf8(name), HasPrintingPreferences(handle.h), job.jobDevmode.get()};
+        PrintedSources sources{QuotedPrinterName(name), HasPrintingPreferences(handle.h), job.jobDevmode.get()};
         if (std::string fault = CheckPrinted(*printed, sources); !fault.empty()) return SetupFailure(fault);
     }
 

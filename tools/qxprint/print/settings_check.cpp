@@ -54,7 +54,7 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    const std::string printer = "\"" + sources.printer + "\"";
+    const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;
     // The job devmode's private fields reach the print unless the printer's
     // settings are compulsory; its copies and paper always do.

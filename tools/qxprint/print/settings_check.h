@@ -24,7 +24,7 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 
 // Where the settings a job prints with come from.
 struct PrintedSources {
-    std::string printer;  // the printer's name
+    std::string printer;  // the printer's name, quoted (QuotedPrinterName)
     // The printer's devmode is the user's printing preferences, not its
     // default devmode.
     bool preferences = false;
