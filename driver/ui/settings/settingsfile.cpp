@@ -19,6 +19,7 @@
 #include "driver/common/printerdata.h"
 #include "driver/common/record_fields.h"
 #include "driver/common/setting_check.h"
+#include "driver/common/temp_writer.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/settings/syncprint.h"
 #include "driver/ui/sheet/fontdata.h"
@@ -27,7 +28,6 @@
 #include "platform/core/error.h"
 #include "platform/core/mbstring.h"
 #include "platform/core/process.h"
-#include "platform/core/wait.h"
 #include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
@@ -661,45 +661,15 @@ void RemoveCopy(const std::string& name) {
     DeleteFileA(name.c_str());
 }
 
-// A number as a copy's name carries it ("%u": digits without a leading
-// zero, at most 0xFFFFFFFF).
-bool ParseNameNumber(std::string_view digits, DWORD* value) {
-    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1)) return false;
-    unsigned long long n = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (n > 0xFFFFFFFFull) return false;
-    *value = static_cast<DWORD>(n);
-    return true;
-}
-
 // The writer's process id of `name` when it is a save's copy of the file
 // named `file` ("FILE.tmp.PID.N", the file's name in any letter case).
 bool CopyWriter(std::string_view name, std::string_view file, DWORD* writer) {
     constexpr std::string_view kInfix = ".tmp.";
-    if (name.size() <= file.size() + kInfix.size() ||
-        _mbsnbicmp(reinterpret_cast<const unsigned char*>(name.data()),
-                   reinterpret_cast<const unsigned char*>(file.data()), file.size()) != 0 ||
-        name.substr(file.size(), kInfix.size()) != kInfix)
-        return false;
-    const std::string_view numbers = name.substr(file.size() + kInfix.size());
-    const size_t dot = numbers.find('.');
-    DWORD counter = 0;
-    return dot != std::string_view::npos && ParseNameNumber(numbers.substr(0, dot), writer) &&
-           ParseNameNumber(numbers.substr(dot + 1), &counter);
-}
-
-// Whether the process that wrote a copy has ended: no process has its id any
-// more, or the one that has it has ended.
-bool WriterEnded(DWORD writer) {
-    if (writer == GetCurrentProcessId()) return false;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, writer);
-    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+    return name.size() > file.size() + kInfix.size() &&
+           _mbsnbicmp(reinterpret_cast<const unsigned char*>(name.data()),
+                      reinterpret_cast<const unsigned char*>(file.data()), file.size()) == 0 &&
+           name.substr(file.size(), kInfix.size()) == kInfix &&
+           TemporaryWriter(name.substr(file.size() + kInfix.size()), true, writer);
 }
 
 // Removes the copies of `path` that saves killed before their end left

@@ -1,21 +1,15 @@
 // The qxprint command line.
 #include "tools/qxprint/cli/cli.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/sim/rootfiles.h"
-
+#include "tools/qxprint/cli/output.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/list/lister.h"
 #include "tools/qxprint/print/printjob.h"
@@ -68,121 +62,6 @@ int QxprintMain(const std::vector<std::string>& args, std::ostream& out, std::os
 }
 
 namespace {
-
-// Where the stream goes, whole or not at all: the job's bytes are spooled
-// to a file first and reach their destination only once the job printed
-// whole. A regular (or missing) -o target gets a new file beside it, renamed
-// over it at the end. Standard output and a target that is no regular file
-// (a FIFO, a device, which is written into, never replaced) get a file in
-// the system's temporary folder that has no name from the moment it is open,
-// so no end of the run leaves it behind; it is copied there at the end. A
-// failed job leaves the destination as it was.
-class Output {
-public:
-    explicit Output(const std::filesystem::path& target) : target_(target) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(target, ec);
-        if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status))
-            partial_ = target.string() + ".partial." + std::to_string(::getpid());
-    }
-    explicit Output(std::ostream& out) : out_(&out) {}
-    ~Output() { Discard(); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    bool Write(const BYTE* bytes, size_t count) {
-        if (spool_ < 0 && !error_) Open();
-        if (!error_ && count && (error_ = qx::sim::WriteAll(spool_, bytes, count)) != 0) spoolFailed_ = partial_.empty();
-        return !error_;
-    }
-    bool Failed() const { return error_ != 0; }
-    // The whole stream is spooled: the destination takes it.
-    bool Commit() {
-        if (!Write(nullptr, 0)) return false;  // an empty stream is an empty file
-        if (!partial_.empty()) {
-            Close();
-            if (!error_ && ::rename(partial_.c_str(), target_.c_str()) != 0) error_ = errno;
-            if (!error_) partial_.clear();
-            return !error_;
-        }
-        if (out_) return CopyTo([&](const char* bytes, size_t count) {
-                   return out_->write(bytes, std::streamsize(count)) ? 0 : EIO;
-               }) && out_->flush();
-        const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            error_ = errno;
-            return false;
-        }
-        const bool copied = CopyTo([&](const char* bytes, size_t count) { return qx::sim::WriteAll(fd, bytes, count); });
-        if (::close(fd) != 0 && !error_) error_ = errno;
-        return copied && !error_;
-    }
-    // The job failed: what was spooled goes and the destination stays.
-    void Discard() {
-        Close();
-        if (!partial_.empty()) ::unlink(partial_.c_str());
-    }
-    // What could not be written, with the system's reason.
-    std::string Failure() const {
-        if (out_ && !spoolFailed_) return "the stream to standard output";
-        if (spoolFailed_) return "the stream to a temporary file in " + spoolFolder_ + ": " + std::strerror(error_);
-        return target_.string() + ": " + std::strerror(error_);
-    }
-
-private:
-    void Open() {
-        if (!partial_.empty()) {
-            spool_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-            if (spool_ < 0) error_ = errno;
-            return;
-        }
-        std::error_code ec;
-        spoolFolder_ = std::filesystem::temp_directory_path(ec).string();
-        if (ec) spoolFolder_ = "/tmp";
-        spool_ = ::open(spoolFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (spool_ < 0) {
-            // A file system without nameless files: a named one, unlinked at once.
-            std::string name = spoolFolder_ + "/qxprint-XXXXXX";
-            spool_ = ::mkostemp(name.data(), O_CLOEXEC);
-            if (spool_ >= 0) ::unlink(name.c_str());
-        }
-        if (spool_ < 0) {
-            error_ = errno;
-            spoolFailed_ = true;
-        }
-    }
-    // Copies the spooled stream in pieces to `write`, which answers 0 or errno.
-    template <class Writer>
-    bool CopyTo(const Writer& write) {
-        char buffer[1 << 16];
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(spool_, buffer, sizeof buffer, at);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error_ = errno;
-                spoolFailed_ = true;
-                return false;
-            }
-            if (n == 0) return true;
-            if (int e = write(buffer, size_t(n))) {
-                error_ = e;
-                return false;
-            }
-            at += n;
-        }
-    }
-    void Close() {
-        if (spool_ >= 0 && ::close(std::exchange(spool_, -1)) != 0 && !error_) error_ = errno;
-    }
-
-    std::filesystem::path target_;
-    std::filesystem::path partial_;  // the new file beside a regular target
-    std::ostream* out_ = nullptr;    // standard output
-    std::string spoolFolder_;
-    int spool_ = -1;
-    int error_ = 0;  // errno of the first failure
-    bool spoolFailed_ = false;
-};
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::optional<std::string> jobFile, outFile;

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/winspool.h"
@@ -201,19 +202,32 @@ TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string()}, closed, err), 1);
     EXPECT_NE(err.str().find("cannot write the stream to standard output"), std::string::npos) << err.str();
 
-    // A new file that cannot be written (here its name is taken by a folder).
+    // A file whose last write fails (a disk that fills at the stream's end),
+    // written without a name and with one (a file system without nameless
+    // files): the file keeps what it held and nothing is left beside it.
     auto target = Write("out.kvml", "previous stream");
-    const auto blocker = dir / ("out.kvml.partial." + std::to_string(::getpid()));
-    std::filesystem::create_directory(blocker);
-    std::ostringstream out, err2;
-    EXPECT_EQ(qxprint::QxprintMain({jobFile.string(), "--driver", driver.string(), "-o", target.string()}, out, err2),
-              1);
-    EXPECT_NE(err2.str().find("cannot write " + target.string()), std::string::npos) << err2.str();
-    EXPECT_EQ(Read(target), "previous stream");
-    std::filesystem::remove(blocker);
+    const std::vector<std::string> args = {jobFile.string(), "--driver", driver.string(), "-o", target.string()};
+    qx::sim::ResetWriteFailures();
+    ASSERT_EQ(Qxprint(args).status, 0);
+    const size_t writes = qx::sim::WriteCount();
+    for (const bool nameless : {true, false}) {
+        SCOPED_TRACE(nameless);
+        if (!nameless) ::setenv("QX_NO_NAMELESS_FILES", "1", 1);
+        Write("out.kvml", "previous stream");
+        qx::sim::ResetWriteFailures();
+        qx::sim::FailWritesAfter(writes - 1);
+        Run full = Qxprint(args);
+        qx::sim::ResetWriteFailures();
+        ::unsetenv("QX_NO_NAMELESS_FILES");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "qxprint: cannot write " + target.string() + ": " + std::strerror(ENOSPC) + "\n");
+        EXPECT_EQ(Read(target), "previous stream");
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+    }
 
     // And once it can be written, the file holds the whole stream.
-    Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "-o", target.string()});
+    Run r = Qxprint(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Read(target).rfind("\x1BNP", 0), 0u);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
