@@ -126,8 +126,7 @@ int FindOptionIndex(const OPTIONENTRY* table, int value) {
 }
 
 bool IsHeadDensityValue(int value) {
-    static constexpr int kOtherHeads[] = {200, 203, 300};
-    for (int head : kOtherHeads)
+    for (int head : OTHER_HEAD_DENSITIES)
         if (head == value) return true;
     for (int i = 0; HeadDensityTable[i].Value != OPTION_END; ++i)
         if (HeadDensityTable[i].Value == value) return true;

@@ -35,10 +35,14 @@ const OPTIONENTRY* GetSpeedTable(int headDensity);
 // Index of the first row holding `value`; 0 when no row before the end has it.
 int FindOptionIndex(const OPTIONENTRY* table, int value);
 
+// The head densities the settings have rules of their own for besides
+// HeadDensityTable's rows: the slower speed table of 200 and 203 dpi heads,
+// the position margin of 300 dpi.
+inline constexpr SHORT OTHER_HEAD_DENSITIES[] = {200, 203, 300};
+
 // Whether `value` is a head density the settings accept: one of
-// HeadDensityTable, or one the settings have rules of their own for (the
-// slower speed table of 200 and 203 dpi heads, the position margin of 300
-// dpi). Any other stored value would only feed the size arithmetic.
+// HeadDensityTable or OTHER_HEAD_DENSITIES. Any other stored value would only
+// feed the size arithmetic.
 bool IsHeadDensityValue(int value);
 
 // Copies the command characters (terminator included, at most

@@ -3,8 +3,10 @@
 #include "driver/common/setting_check.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
+#include "driver/common/devmode_values.h"
 #include "driver/common/options.h"
 #include "driver/common/paper_limits.h"
 #include "driver/common/papers.h"
@@ -13,12 +15,14 @@
 namespace {
 
 enum class Rule : uint8_t {
-    Range,    // minimum to maximum
-    Paper,    // the free paper or a registered one
-    Options,  // a row of an option table
+    Range,       // minimum to maximum
+    Paper,       // the free paper or a registered one
+    Options,     // a row of an option table
+    OverlayKey,  // an overlay slot of the printer: 1 to OverlayMax
+    HeadDensity,  // a head density the settings take
 };
 
-// One checked field of the devmode.
+// One checked field of the devmode, or of PRINTEREXTRA (`printerField`).
 struct SettingRule {
     std::string_view member;
     SHORT DRVEXTRA::*field = nullptr;
@@ -26,13 +30,31 @@ struct SettingRule {
     SHORT minimum = 0, maximum = 0;
     // Options: the table, which may follow a printer-wide field (`by`, whose
     // value ends the text of what the rows are: "the speeds of HeadDensity").
+    // Range: what the values are, when they name choices ("none, ...").
     const OPTIONENTRY* (*table)(const PRINTEREXTRA&) = nullptr;
     std::string_view rows = {};
     SHORT PRINTEREXTRA::*by = nullptr;
     // The printer-wide field that decides what is valid ("HeadDensity").
     std::string_view byName = {};
     bool keptWhenStored = false;
+    // A field printed only in one mode is checked only there: while the
+    // devmode's `mode` field (named `modeName`) holds `modeValue`. In the
+    // other modes it prints nothing, whatever it holds (saved settings hold
+    // SaveKey 0 with no overlay).
+    SHORT DRVEXTRA::*mode = nullptr;
+    std::string_view modeName = {};
+    SHORT modeValue = 0;
+    SHORT PRINTEREXTRA::*printerField = nullptr;
 };
+
+// A field of PRINTEREXTRA.
+constexpr SettingRule PrinterField(std::string_view member, SHORT PRINTEREXTRA::*field, Rule rule,
+                                   std::string_view rows, SHORT minimum = 0, SHORT maximum = 0) {
+    SettingRule r{member, nullptr, rule, minimum, maximum};
+    r.rows = rows;
+    r.printerField = field;
+    return r;
+}
 
 // A field set by an edit of a page, in the range of that edit's up-down (an
 // edit the range table lacks does not compile).
@@ -49,7 +71,51 @@ constexpr SettingRule Options(std::string_view member, SHORT DRVEXTRA::*field,
     return SettingRule{member, field, Rule::Options, 0, 0, table, rows, by, byName, keptWhenStored};
 }
 
+// An overlay key, checked while Overlay holds the mode that prints it.
+constexpr SettingRule OverlayKey(std::string_view member, SHORT DRVEXTRA::*field, OverlayUse mode) {
+    SettingRule r{member, field, Rule::OverlayKey};
+    r.rows = "the overlay slots of OverlayMax";
+    r.byName = "OverlayMax";
+    r.mode = &DRVEXTRA::Overlay;
+    r.modeName = "Overlay";
+    r.modeValue = mode;
+    return r;
+}
+
+// The rows. Each field of the devmode and of PRINTEREXTRA that a command of
+// the print stream carries has a row here or in the paper checks below
+// (PaperKind, Thickness, Unit, the sizes and the printable area of a paper),
+// or prints right whatever it holds:
+// - Flip, ControlCut, EndCut, Cutting, LineByCommand, ColorText, and a
+//   paper's Yoshi are switches: 0 is off, any other value on, and every
+//   command that reads them asks only that.
+// - Orient, Position and Overlay have rows although the commands take every
+//   value somehow: the rotation command takes any Orient but 1 as
+//   landscape, but only 2 sets the rotation back after the page, so another
+//   value leaves the printer turned for what follows (the next page's text
+//   comes before its rotation command); the paper page shows any
+//   Position but 0 as placing from the label corner, while the transform
+//   places any but 0 and 1 with no printable-area offset at all; the
+//   extended page shows an Overlay above 2 as registering, which prints no
+//   overlay command.
+// - SaveComment is sent as its code page 932 form cut to 16 bytes (15 when
+//   the 16th is a lead byte), control bytes as spaces: it names the stored
+//   overlay and draws nothing on a label.
+// - Mecha outside 0 to 4 prints as the continuous mechanism (no stop
+//   offset, the plain issue mode, a cut command per page).
+// - PrintMethod, SyncPrint, CompulsorySet, a paper's name and UserDef reach
+//   no command; ColorAdjust and HTInfo only shade the raster.
+// - HeadDensity, PaperNum, OverlayNum and OverlayMax have rows of the ranges
+//   outside which the driver reads no stored settings at all (ReadDevmode
+//   takes its defaults): settings asked for with such a value would print as
+//   the defaults. OverlayNum reaches no command but counts here alike.
 constexpr SettingRule kRules[] = {
+    PrinterField("HeadDensity", &PRINTEREXTRA::HeadDensity, Rule::HeadDensity, "the head densities"),
+    PrinterField("PaperNum", &PRINTEREXTRA::PaperNum, Rule::Range, "the registered papers", 0, MAX_PAPERS),
+    PrinterField("OverlayNum", &PRINTEREXTRA::OverlayNum, Rule::Range, "the overlays read from the printer", 0,
+                 MAX_OVERLAYS),
+    PrinterField("OverlayMax", &PRINTEREXTRA::OverlayMax, Rule::Range, "the printer's overlay slots, 0 taken as 1",
+                 0, MAX_OVERLAYS),
     {"Copies", &DRVEXTRA::Copies, Rule::Range, 1, MAX_COPIES},  // CopiesValidText
     {"PaperID", &DRVEXTRA::PaperID, Rule::Paper, 0, 0, nullptr, {}, nullptr, "PaperNum"},
     Options("PrintSpeed", &DRVEXTRA::PrintSpeed,
@@ -58,6 +124,11 @@ constexpr SettingRule kRules[] = {
     Options("SensorKind", &DRVEXTRA::SensorKind, [](const PRINTEREXTRA&) { return &SensorTable[0]; }, "the sensors"),
     Options("MoveMode", &DRVEXTRA::MoveMode, [](const PRINTEREXTRA& p) { return GetMoveModeTable(p.Mecha); },
             "the issue modes of Mecha", &PRINTEREXTRA::Mecha, "Mecha", true),
+    {"Orient", &DRVEXTRA::Orient, Rule::Range, DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE, nullptr,
+     "portrait, landscape"},
+    {"Position", &DRVEXTRA::Position, Rule::Range, POSITION_PRINTABLE_AREA, POSITION_LABEL, nullptr,
+     "from the printable area, from the label corner"},
+    {"Dither", &DRVEXTRA::Dither, Rule::Range, DITHER_MIN, DITHER_MAX, nullptr, "the halftone patterns"},
     Edit("CutNum", &DRVEXTRA::CutNum, EDIT_CUT_NUM),
     Edit("VerticalBase", &DRVEXTRA::VerticalBase, EDIT_VERTICAL_BASE),
     Edit("HorizonBase", &DRVEXTRA::HorizonBase, EDIT_HORIZON_BASE),
@@ -65,6 +136,10 @@ constexpr SettingRule kRules[] = {
     Edit("PeelOffset", &DRVEXTRA::PeelOffset, EDIT_PEEL_OFFSET),
     Edit("TearOffset", &DRVEXTRA::TearOffset, EDIT_TEAR_OFFSET),
     Edit("PitchOffset", &DRVEXTRA::PitchOffset, EDIT_PITCH_OFFSET),
+    {"Overlay", &DRVEXTRA::Overlay, Rule::Range, OVERLAY_NONE, OVERLAY_REGISTER, nullptr,
+     "none, call CallKey, register as SaveKey"},
+    OverlayKey("SaveKey", &DRVEXTRA::SaveKey, OVERLAY_REGISTER),
+    OverlayKey("CallKey", &DRVEXTRA::CallKey, OVERLAY_CALL),
 };
 
 // A size of a paper record and the pair of limits it is held to.
@@ -81,20 +156,6 @@ constexpr PaperSize kPaperSizes[] = {
     {"PrintableTop", &PAPERINFO::PrintableTop, TOP_MIN},
     {"PrintableWidth", &PAPERINFO::PrintableWidth, PWIDTH_MIN},
     {"PrintableHeight", &PAPERINFO::PrintableHeight, PHEIGHT_MIN},
-};
-
-// The printable area inside the label: an edge and its extent within a size.
-struct PaperArea {
-    std::string_view edge, extent, size;
-    SHORT PAPERINFO::*edgeField;
-    SHORT PAPERINFO::*extentField;
-    SHORT PAPERINFO::*sizeField;
-};
-constexpr PaperArea kPaperAreas[] = {
-    {"PrintableLeft", "PrintableWidth", "LabelWidth", &PAPERINFO::PrintableLeft, &PAPERINFO::PrintableWidth,
-     &PAPERINFO::LabelWidth},
-    {"PrintableTop", "PrintableHeight", "LabelHeight", &PAPERINFO::PrintableTop, &PAPERINFO::PrintableHeight,
-     &PAPERINFO::LabelHeight},
 };
 
 constexpr const char* kUnitNames[] = {"0.1 mm", "0.001 inch", "dots"};
@@ -132,12 +193,30 @@ std::string TableRefusal(const OPTIONENTRY* table, int value, const std::string&
 
 int RegisteredCount(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.PaperNum, 0, MAX_PAPERS); }
 
+// "1", "1 or 2", "1 to 32767", then what the values are when that is given.
+std::string RangeText(int minimum, int maximum, std::string_view rows) {
+    std::string text = std::to_string(minimum);
+    if (maximum > minimum) text += (maximum == minimum + 1 ? " or " : " to ") + std::to_string(maximum);
+    return rows.empty() ? text : text + " (" + std::string(rows) + ")";
+}
+
 // What the rule takes, as text, when `value` is not among it; empty when it is.
 std::string Refusal(const SettingRule& r, const PRINTEREXTRA& prn, int value) {
     switch (r.rule) {
     case Rule::Range:
         if (value >= r.minimum && value <= r.maximum) return {};
-        return std::to_string(r.minimum) + " to " + std::to_string(r.maximum);
+        return RangeText(r.minimum, r.maximum, r.rows);
+    case Rule::HeadDensity: {
+        if (IsHeadDensityValue(value)) return {};
+        std::vector<int> values(std::begin(OTHER_HEAD_DENSITIES), std::end(OTHER_HEAD_DENSITIES));
+        for (const OPTIONENTRY* row = HeadDensityTable; row->Value != OPTION_END; ++row) values.push_back(row->Value);
+        return ValuesText(std::move(values)) + " (" + std::string(r.rows) + ")";
+    }
+    case Rule::OverlayKey: {
+        const int slots = OverlayMax(prn);
+        if (value >= 1 && value <= slots) return {};
+        return RangeText(1, slots, std::string(r.rows) + " " + std::to_string(slots));
+    }
     case Rule::Paper: {
         const int registered = RegisteredCount(prn);
         if (value == PAPERID_FREE || (value >= PAPERID_BASE && value < PAPERID_BASE + registered)) return {};
@@ -153,9 +232,9 @@ std::string Refusal(const SettingRule& r, const PRINTEREXTRA& prn, int value) {
     return {};
 }
 
-// The faults of one paper record: its density level, its unit, each size
-// (converted to 0.1 mm) within its limits, and the printable area inside
-// the label.
+// The faults of one paper record: its media kind and density level, its
+// unit, each size (converted to 0.1 mm) within its limits, and the printable
+// area inside the label.
 void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* limits, SettingRecord record,
                 int paper, std::vector<SettingFault>* faults) {
     auto add = [&](std::string member, std::vector<std::string> fields, std::string value, std::string valid) {
@@ -168,6 +247,8 @@ void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* 
         f.valid = std::move(valid);
         faults->push_back(std::move(f));
     };
+    if (std::string valid = TableRefusal(DensityLetterTable, stored.PaperKind, "the media kinds"); !valid.empty())
+        add("PaperKind", {"PaperKind"}, std::to_string(stored.PaperKind), std::move(valid));
     if (std::string valid = TableRefusal(DensityLevelTable, stored.Thickness, "the density levels"); !valid.empty())
         add("Thickness", {"Thickness"}, std::to_string(stored.Thickness), std::move(valid));
     if (stored.Unit < UNIT_MM || stored.Unit > UNIT_DOT) {
@@ -189,16 +270,17 @@ void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* 
             add(std::string(s.member), {std::string(s.member), "Unit"}, length(s.field),
                 std::to_string(low) + " to " + std::to_string(high) + " (0.1 mm)");
     }
-    for (const PaperArea& a : kPaperAreas) {
-        const int end = int{mm.*a.edgeField} + mm.*a.extentField;
-        if (end > mm.*a.sizeField) {
-            std::string value = std::to_string(int{stored.*a.edgeField} + stored.*a.extentField);
-            if (stored.Unit != UNIT_MM)
-                value += " (" + std::string(kUnitNames[stored.Unit]) + ", " + std::to_string(end) + " in 0.1 mm)";
-            add(std::string(a.edge) + " + " + std::string(a.extent),
-                {std::string(a.edge), std::string(a.extent), std::string(a.size), "Unit"}, value,
-                "at most " + std::string(a.size) + " " + length(a.sizeField));
-        }
+    // The printable area against the label in the record's own unit, as the
+    // paper registration dialog takes it.
+    for (const PRINTABLESIDE& side : PrintableSides) {
+        if (PrintableSideFits(stored, side)) continue;
+        const LONG end = PrintableEnd(stored, side);
+        std::string value = std::to_string(end);
+        if (stored.Unit != UNIT_MM)
+            value += " (" + std::string(kUnitNames[stored.Unit]) + ", " +
+                     std::to_string(LengthToMM(end, stored.Unit, image.prn.HeadDensity)) + " in 0.1 mm)";
+        add(std::string(side.Edge) + " + " + side.Extent, {side.Edge, side.Extent, side.Size, "Unit"}, value,
+            "at most " + std::string(side.Size) + " " + length(side.SizeField));
     }
 }
 
@@ -209,12 +291,15 @@ std::vector<SettingFault> FindSettingFaults(const DEVMODEIMAGE& image, PaperChec
     const PRINTEREXTRA& prn = image.prn;
     std::vector<SettingFault> faults;
     for (const SettingRule& r : kRules) {
-        if (std::string valid = Refusal(r, prn, ext.*r.field); !valid.empty()) {
+        if (r.mode != nullptr && ext.*r.mode != r.modeValue) continue;
+        const int value = r.printerField != nullptr ? prn.*r.printerField : ext.*r.field;
+        if (std::string valid = Refusal(r, prn, value); !valid.empty()) {
             SettingFault f;
             f.member = std::string(r.member);
             f.fields = {f.member};
             if (!r.byName.empty()) f.fields.emplace_back(r.byName);
-            f.value = std::to_string(ext.*r.field);
+            if (!r.modeName.empty()) f.fields.emplace_back(r.modeName);
+            f.value = std::to_string(value);
             f.valid = std::move(valid);
             f.keptWhenStored = r.keptWhenStored;
             faults.push_back(std::move(f));

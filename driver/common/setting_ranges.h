@@ -1,14 +1,22 @@
 // The ranges of the numbers the driver offers for its settings: the copy
-// count it announces, and the ranges of the up-down edits of the pages that
-// set the base points, the stop offsets, the cut count and the overlay key.
-// The pages take their ranges from here, and so may any program that checks
-// settings before they reach the driver.
+// count it announces, the printer's overlay slots, and the ranges of the
+// up-down edits of the pages that set the base points, the stop offsets, the
+// cut count and the overlay key. The pages take their ranges from here, and
+// so may any program that checks settings before they reach the driver.
 #pragma once
 
+#include <algorithm>
+
+#include "driver/common/devmode.h"
 #include "platform/core/wintypes.h"
 
 // The most copies the driver announces (its copy capability); one at least.
 inline constexpr SHORT MAX_COPIES = 32767;
+
+// The highest overlay slot the printer takes: its stored OverlayMax, held to
+// 1..99 (a key is two digits, and every printer has a first slot). The keys
+// an overlay is registered under or called by are 1 to this.
+inline int OverlayMax(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayMax, 1, MAX_OVERLAYS); }
 
 // Edits, by control id: the paper page's base points and stop offsets, the
 // extended-processing page's cut count and overlay key.

@@ -27,8 +27,7 @@ constexpr int kCommentBytes = 16;  // the overlay comment's limit in code page 9
 constexpr int MSG_CLEAR_QUESTION = 2424, MSG_CLEARED = 2412;
 constexpr int MSG_NO_LIBRARY = 2408, MSG_NO_FUNCTION = 2409, MSG_READ_FAILED = 2407, MSG_CLEAR_FAILED = 2414;
 
-// OverlayMax and OverlayNum as stored, within what the record holds.
-int OverlayMax(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayMax, 1, MAX_OVERLAYS); }
+// OverlayNum as stored, within what the record holds.
 int OverlayCount(const PRINTEREXTRA& prn) { return std::clamp<int>(prn.OverlayNum, 0, MAX_OVERLAYS); }
 
 // A stored comment of up to 16 characters, terminated.

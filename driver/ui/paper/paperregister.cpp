@@ -3,6 +3,7 @@
 // the head density and the unit, and the reference-paper dialog.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "driver/common/devmode_values.h"
@@ -207,10 +208,11 @@ bool CheckPaperLimits(HWND dialog, const WORD* limits, int unit, int compatibili
 }
 
 bool CheckPrintableArea(HWND dialog, const DEVMODEIMAGE* /*image*/, const PAPERINFO* paper) {
-    if (static_cast<LONG>(paper->LabelWidth) < static_cast<LONG>(paper->PrintableLeft) + paper->PrintableWidth)
-        return Fail(dialog, 2202, 0);
-    if (static_cast<LONG>(paper->LabelHeight) < static_cast<LONG>(paper->PrintableTop) + paper->PrintableHeight)
-        return Fail(dialog, 2203, 0);
+    // The width's message, then the length's: a side of PrintableSides each.
+    constexpr int kMessages[] = {2202, 2203};
+    static_assert(std::size(kMessages) == std::size(PrintableSides));
+    for (size_t i = 0; i < std::size(PrintableSides); ++i)
+        if (!PrintableSideFits(*paper, PrintableSides[i])) return Fail(dialog, kMessages[i], 0);
     return true;
 }
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "driver/common/papers.h"
 #include "driver/ui/pages/pages.h"
 #include "driver/ui/paper/paperregister.h"
@@ -23,6 +27,25 @@ std::u16string Name(const PAPERINFO& p) { return std::u16string(p.PaperName, std
 std::vector<SHORT> Sizes(const PAPERINFO& p) {
     return {p.PaperKind,     p.Thickness,    p.LabelWidth,     p.LabelHeight,     p.GapSize, p.Unit,
             p.PrintableLeft, p.PrintableTop, p.PrintableWidth, p.PrintableHeight, p.Yoshi,   p.UserDef};
+}
+
+// A registration through dialog 114 from the paper page's button 1046: the
+// name, "inch" 1058 when asked, the texts typed into edits, OK. With a
+// message the dialog must show it; it is answered and the dialog cancelled.
+// The sheet then ends with `sheetEnd` ("ok" or "cancel").
+json RegisterScript(const std::string& unit, const std::vector<std::pair<int, std::string>>& typed,
+                    const std::string& message, const char* sheetEnd) {
+    json actions = {{{"replace", {1115, "限界"}}}};
+    if (unit == "inch") actions.push_back({{"click", 1058}});
+    for (const auto& [control, text] : typed) actions.push_back({{"replace", {control, text}}});
+    actions.push_back({{"ok", true}});
+    json script = {{{"sheet", true}, {"do", {{{"page", 111}}, {{"click", 1046}}, {{sheetEnd, true}}}}},
+                   {{"dialog", 114}, {"do", actions}}};
+    if (!message.empty()) {
+        script.push_back({{"messagebox", message}, {"answer", "IDOK"}});
+        script[1]["do"].push_back({{"cancel", true}});
+    }
+    return script;
 }
 
 TEST_F(PageScriptTest, RegisteringPapersInMillimetresAndInches) {
@@ -117,23 +140,63 @@ TEST_F(PageScriptTest, RegistrationLimitMessages) {
         {"mm", 1070, "104.0", ""},  // inside every limit: stored
     };
     for (const Case& c : cases) {
-        json actions = {{{"replace", {1115, "限界"}}}};
-        if (std::string(c.unit) == "inch") actions.push_back({{"click", 1058}});
-        actions.push_back({{"replace", {c.control, c.typed}}});
-        actions.push_back({{"ok", true}});
-        json script = {{{"sheet", true}, {"do", {{{"page", 111}}, {{"click", 1046}}, {{"cancel", true}}}}},
-                       {{"dialog", 114}, {"do", actions}}};
-        if (*c.message) {
-            script.push_back({{"messagebox", c.message}, {"answer", "IDOK"}});
-            script[1]["do"].push_back({{"cancel", true}});
-        }
-        SheetRun run = Run(script.dump().c_str());
+        SheetRun run = Run(RegisterScript(c.unit, {{c.control, c.typed}}, c.message, "cancel").dump().c_str());
         auto boxes = run.Events("messagebox");
         ASSERT_EQ(boxes.size(), *c.message ? 1u : 0u) << c.typed;
         if (!*c.message) continue;
         EXPECT_EQ(boxes[0]["text"], c.message);
         EXPECT_EQ(boxes[0]["caption"], "用紙登録");
         EXPECT_EQ(boxes[0]["icon"], "exclamation");
+    }
+}
+
+// The printable area is compared with the label in the paper's own unit: a
+// printable area that fills the label exactly is stored (also where each
+// size rounded to 0.1 mm would add up past the label), one unit more is
+// refused with the side's message.
+TEST_F(PageScriptTest, APrintableAreaThatFillsTheLabelExactlyIsStored) {
+    const char* wide = "用紙幅の設定が間違っています。\n《印字可能領域のラベル左端と幅を加算した値がラベル幅より\n大きいです。》";
+    const char* tall = "用紙長さの設定が間違っています。\n《印字可能領域のラベル上端と長さを加算した値がラベル長さより大きいです。》";
+    struct Case {
+        const char* unit;  // "mm" or "inch"
+        // Typed into the label width, left edge, printable width, label
+        // length, top edge and printable length.
+        const char* typed[6];
+        std::vector<SHORT> stored;  // the same in the record's unit
+        const char* message;        // empty: stored
+    };
+    const Case cases[] = {
+        {"mm", {"63.0", "3.0", "60.0", "58.0", "3.0", "55.0"}, {630, 30, 600, 580, 30, 550}, ""},
+        // 0.985 inch is 25.0 mm, 0.002 inch 0.1 mm and 0.983 inch 25.0 mm.
+        {"inch", {"0.985", "0.002", "0.983", "2.001", "0.002", "1.999"}, {985, 2, 983, 2001, 2, 1999}, ""},
+        {"inch", {"0.990", "0.002", "0.988", "2.005", "0.002", "2.003"}, {990, 2, 988, 2005, 2, 2003}, ""},
+        {"inch", {"0.985", "0.002", "0.984", "2.001", "0.002", "1.999"}, {}, wide},
+        {"inch", {"0.985", "0.002", "0.983", "2.001", "0.002", "2.000"}, {}, tall},
+        {"mm", {"63.0", "3.0", "60.0", "58.0", "3.1", "55.0"}, {}, tall},
+    };
+    const int edits[6] = {1053, 1056, 1070, 1080, 1067, 1073};
+    StorePrinterBlock();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.typed[0] + " " + c.typed[2] + " " + c.typed[5]);
+        std::vector<std::pair<int, std::string>> typed;
+        for (int i = 0; i < 6; ++i) typed.emplace_back(edits[i], c.typed[i]);
+        SheetRun run = Run(RegisterScript(c.unit, typed, c.message, "ok").dump().c_str());
+        auto boxes = run.Events("messagebox");
+        PRINTEREXTRA prn = StoredBlock();
+        if (*c.message) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0]["text"], c.message);
+            EXPECT_EQ(prn.PaperNum, 2);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 0u);
+        ASSERT_EQ(prn.PaperNum, 3);
+        const PAPERINFO& p = prn.Papers[2];
+        EXPECT_EQ(p.Unit, std::string(c.unit) == "inch" ? UNIT_INCH : UNIT_MM);
+        EXPECT_EQ((std::vector<SHORT>{p.LabelWidth, p.PrintableLeft, p.PrintableWidth, p.LabelHeight, p.PrintableTop,
+                                      p.PrintableHeight}),
+                  c.stored);
+        StorePrinterBlock();  // the next case starts from the two papers again
     }
 }
 

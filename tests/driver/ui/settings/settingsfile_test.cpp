@@ -52,6 +52,7 @@ struct Sheet {
         ext.PaperID = 258;
         ext.Copies = 2;
         ext.VerticalBase = -5;
+        ext.Orient = DMORIENT_PORTRAIT;
         ext.CutNum = 1;
         SetName(ext.SaveComment, u"ｺﾒﾝﾄ");
         ext.Position = 1;
@@ -114,7 +115,8 @@ std::string ExpectedFile() {
     std::u16string t;
     t += u"[ﾊﾞｰｼﾞｮﾝ情報]\r\nFileVersion=0003\r\nDriverVersion=0b00\r\nDriverName=Label\r\n";
     t += u"[ﾄﾞﾗｲﾊﾞ情報]\r\nPaperID=258\r\nCopies=2\r\nVerticalBase=-5\r\n";
-    t += Zeros({u"HorizonBase", u"Orient", u"Flip", u"CutOffset", u"PeelOffset", u"TearOffset", u"PitchOffset",
+    t += u"HorizonBase=0\r\nOrient=1\r\n";
+    t += Zeros({u"Flip", u"CutOffset", u"PeelOffset", u"TearOffset", u"PitchOffset",
                 u"ControlCut", u"EndCut"});
     t += u"CutNum=1\r\n";
     t += Zeros({u"Cutting", u"Overlay", u"SaveKey"});
@@ -396,6 +398,12 @@ TEST_F(SettingsFileTest, AValueTheDriverDoesNotOfferIsNamedAndAStoredMoveModeLoa
         {Replace(good, "LabelWidth=500", "LabelWidth=240"), SETTINGSFILE_NOT_OFFERED,
          u"[PAPER00] LabelWidth: 240 is not one the driver offers; valid: 250 to 1180 (0.1 mm)"},
         {Replace(good, "MoveMode=0", "MoveMode=7"), SETTINGSFILE_OK, u""},
+        // A key is held to the printer's slots in the mode that sends it.
+        {Replace(Replace(good, "\r\nOverlay=0", "\r\nOverlay=2"), "SaveKey=0", "SaveKey=500"),
+         SETTINGSFILE_NOT_OFFERED,
+         u"[ﾄﾞﾗｲﾊﾞ情報] SaveKey: 500 is not one the driver offers; valid: 1 (the overlay slots of OverlayMax 1)"},
+        {Replace(good, "\r\nOverlay=0", "\r\nOverlay=3"), SETTINGSFILE_NOT_OFFERED,
+         u"[ﾄﾞﾗｲﾊﾞ情報] Overlay: 3 is not one the driver offers; valid: 0 to 2 (none, call CallKey, register as SaveKey)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(qx::core::ToUtf8(c.Refusal));

@@ -107,44 +107,65 @@ TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
                               {"messagebox": "データを保存しました。", "answer": "IDOK"}])"),
               0);
     const auto path = dir_ / "m" / "C" / "Windows" / "System32" / "label.ini";
-    std::string file;
+    std::string saved;
     {
         std::ifstream in(path, std::ios::binary);
-        file.assign(std::istreambuf_iterator<char>(in), {});
+        saved.assign(std::istreambuf_iterator<char>(in), {});
     }
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\r\nCopies=1\r\n", "\r\nCopies=-5\r\n"},
-                                   {"\r\nVerticalBase=0\r\n", "\r\nVerticalBase=900\r\n"}}) {
-        const size_t at = file.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        file.replace(at, from.size(), to);
-    }
-    std::ofstream(path, std::ios::binary) << file;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> edits;  // key, new value
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{{"Copies", "-5"}, {"VerticalBase", "900"}},
+         "[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767"},
+        // Registering as overlay 500 of a printer that keeps one: every
+        // later print would register over slot 99.
+        {{{"Overlay", "2"}, {"SaveKey", "500"}},
+         "[ﾄﾞﾗｲﾊﾞ情報] SaveKey: 500 is not one the driver offers; valid: 1 (the overlay slots of OverlayMax 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        std::string file = saved;
+        for (const auto& [key, value] : c.edits) {
+            const size_t at = file.find("\r\n" + key + "=");
+            ASSERT_NE(at, std::string::npos) << key;
+            const size_t end = file.find("\r\n", at + 2);
+            file.replace(at, end - at, "\r\n" + key + "=" + value);
+        }
+        std::ofstream(path, std::ios::binary) << file;
 
-    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
-                              {"dialog": 153, "do": [{"replace": [1178, "label.ini"]}, {"click": 1061}, {"click": 1209}]},
-                              {"messagebox": "[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767",
-                               "answer": "IDOK"},
-                              {"messagebox": "データを読み込む事ができませんでした。", "answer": "IDOK"}])"),
-              0);
-    std::vector<json> boxes;
-    bool allUsed = false;
-    std::ifstream transcript(dir_ / "prefs.jsonl");
-    for (std::string line; std::getline(transcript, line);) {
-        const json event = json::parse(line);
-        if (event.value("event", "") == "messagebox") boxes.push_back(event);
-        if (event.value("event", "") == "end") allUsed = event.value("unused_steps", 1) == 0;
-    }
-    EXPECT_TRUE(allUsed);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0]["text"], "このファイルには、ドライバが扱えない設定値があります。ファイルのデータは読み込みません。\n"
-                                "[ﾄﾞﾗｲﾊﾞ情報] Copies: -5 is not one the driver offers; valid: 1 to 32767");
-    EXPECT_EQ(boxes[0]["icon"], boxes[1]["icon"]);
+        ASSERT_EQ(Preferences(json::array(
+                      {{{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1180}}, {{"ok", true}}}}},
+                       {{"dialog", 153},
+                        {"do", {{{"replace", {1178, "label.ini"}}}, {{"click", 1061}}, {{"click", 1209}}}}},
+                       {{"messagebox", c.refusal}, {"answer", "IDOK"}},
+                       {{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}}})
+                                  .dump()),
+                  0);
+        std::vector<json> boxes;
+        bool allUsed = false;
+        std::ifstream transcript(dir_ / "prefs.jsonl");
+        for (std::string line; std::getline(transcript, line);) {
+            const json event = json::parse(line);
+            if (event.value("event", "") == "messagebox") boxes.push_back(event);
+            if (event.value("event", "") == "end") allUsed = event.value("unused_steps", 1) == 0;
+        }
+        EXPECT_TRUE(allUsed);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0]["text"],
+                  "このファイルには、ドライバが扱えない設定値があります。ファイルのデータは読み込みません。\n" + c.refusal);
+        EXPECT_EQ(boxes[0]["icon"], boxes[1]["icon"]);
 
-    // The preferences as they were: speed row 6, one copy, no base shift.
-    const std::string s = Print(R"("printer": {"name": "Label printer"})");
-    EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
-    EXPECT_NE(s.find(Esc("A3V+000H+000")), std::string::npos);
-    EXPECT_NE(s.find(Esc("Q1")), std::string::npos);
+        // The preferences as they were: speed row 6, one copy, no base
+        // shift, no overlay (a registering job has no job header and ends
+        // its page with ESC "&").
+        const std::string s = Print(R"("printer": {"name": "Label printer"})");
+        EXPECT_NE(s.find(Esc("CS8")), std::string::npos);
+        EXPECT_NE(s.find(Esc("A3V+000H+000")), std::string::npos);
+        EXPECT_NE(s.find(Esc("Q1")), std::string::npos);
+        EXPECT_EQ(s.find(Esc("&")), std::string::npos);
+    }
 }
 
 // printer.devmode on a printer whose user keeps printing preferences is

@@ -9,6 +9,9 @@
 
 namespace {
 
+using qxtest::Esc;
+using qxtest::kJobHeader;
+
 class RefusedSettings : public qxtest::QxprintFixture {};
 
 TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
@@ -69,6 +72,42 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
          R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2500, "PrintableHeight": 2100})",
          "FreePaper.PrintableLeft + PrintableWidth: 2520 (0.001 inch, 640 in 0.1 mm)",
          "at most LabelWidth 2500 (0.001 inch, 635 in 0.1 mm)"},
+        // The printable area against the label in the paper's own unit: one
+        // unit past the label is refused, an area that fills it exactly
+        // prints (in 0.001 inch and dots also where each size rounded to
+        // 0.1 mm would add up past it).
+        {"job", R"("PaperID": 257, "FreePaper": {"LabelWidth": 630, "PrintableLeft": 30, "PrintableWidth": 601})",
+         R"("PaperID": 257, "FreePaper": {"LabelWidth": 630, "PrintableLeft": 30, "PrintableWidth": 600})",
+         "FreePaper.PrintableLeft + PrintableWidth: 631", "at most LabelWidth 630"},
+        {"job", R"("PaperID": 257, "FreePaper": {"Unit": 1, "LabelWidth": 985, "PrintableLeft": 2, "PrintableWidth": 984, "LabelHeight": 2001, "PrintableTop": 2, "PrintableHeight": 1999})",
+         R"("PaperID": 257, "FreePaper": {"Unit": 1, "LabelWidth": 985, "PrintableLeft": 2, "PrintableWidth": 983, "LabelHeight": 2001, "PrintableTop": 2, "PrintableHeight": 1999})",
+         "FreePaper.PrintableLeft + PrintableWidth: 986 (0.001 inch, 250 in 0.1 mm)",
+         "at most LabelWidth 985 (0.001 inch, 250 in 0.1 mm)"},
+        {"job", R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 602, "PrintableLeft": 1, "PrintableWidth": 601, "LabelHeight": 609, "PrintableTop": 2, "PrintableHeight": 608})",
+         R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 602, "PrintableLeft": 1, "PrintableWidth": 601, "LabelHeight": 609, "PrintableTop": 2, "PrintableHeight": 607})",
+         "FreePaper.PrintableTop + PrintableHeight: 610 (dots, 508 in 0.1 mm)",
+         "at most LabelHeight 609 (dots, 507 in 0.1 mm)"},
+        {"printer", R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 608, "PrintableLeft": 1, "PrintableWidth": 608, "LabelHeight": 603, "PrintableTop": 2, "PrintableHeight": 601, "GapSize": 30}])",
+         R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 608, "PrintableLeft": 1, "PrintableWidth": 607, "LabelHeight": 603, "PrintableTop": 2, "PrintableHeight": 601, "GapSize": 30}])",
+         "Papers[1].PrintableLeft + PrintableWidth: 609 (dots, 507 in 0.1 mm)",
+         "at most LabelWidth 608 (dots, 506 in 0.1 mm)"},
+        // A media kind the letters lack would print as "A".
+        {"printer", R"("Papers": [{}, {"PaperKind": 6}])", R"("Papers": [{}, {"PaperKind": 255}])",
+         "Papers[1].PaperKind: 6", "0 to 5 or 255 (the media kinds)"},
+        // Only landscape (2) turns the page back after it.
+        {"printer", R"("Orient": 3)", R"("Orient": 2)", "Orient: 3", "1 or 2 (portrait, landscape)"},
+        {"printer", R"("Position": 2)", R"("Position": 0)", "Position: 2",
+         "0 or 1 (from the printable area, from the label corner)"},
+        {"printer", R"("Dither": 5)", R"("Dither": 4)", "Dither: 5", "0 to 4 (the halftone patterns)"},
+        // Printer-wide values the driver would drop its stored settings for.
+        {"printer", R"("HeadDensity": 0)", R"("HeadDensity": 300)", "HeadDensity: 0",
+         "200, 203, 300 or 305 (the head densities)"},
+        {"printer", R"("PaperID": 257, "PaperNum": -1)", R"("PaperID": 257, "PaperNum": 0)", "PaperNum: -1",
+         "0 to 20 (the registered papers)"},
+        {"printer", R"("OverlayMax": 100)", R"("OverlayMax": 99)", "OverlayMax: 100",
+         "0 to 99 (the printer's overlay slots, 0 taken as 1)"},
+        {"printer", R"("OverlayNum": 100)", R"("OverlayNum": 99)", "OverlayNum: 100",
+         "0 to 99 (the overlays read from the printer)"},
         {"printer", R"("CutNum": 0)", R"("CutNum": 1)", "CutNum: 0", "1 to 9999"},
         {"job", R"("CutNum": 10000)", R"("CutNum": 9999)", "CutNum: 10000", "1 to 9999"},
         {"printer", R"("VerticalBase": 793)", R"("VerticalBase": 792)", "VerticalBase: 793", "-792 to 792"},
@@ -102,3 +141,66 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
 }
 
 }  // namespace
+
+// The overlay fields print as the printer's slots or not at all: a key is
+// one of the slots 1 to the printer's OverlayMax, checked only in the mode
+// that prints it (SaveKey registering, CallKey calling), and the mode itself
+// is one of the three the extended page offers.
+TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
+    struct Case {
+        std::string printer;  // members of printer.devmode
+        std::string job;      // members of job.devmode
+        std::string refusal;  // the message after the job file's name; empty: it prints
+        std::string printed;  // bytes the stream holds when it prints
+    };
+    // The model's printer keeps one overlay.
+    const std::string one = " (the overlay slots of OverlayMax 1)", five = " (the overlay slots of OverlayMax 5)";
+    const std::string offered = " is not one the driver offers; valid: ";
+    const Case cases[] = {
+        {"", R"("Overlay": 2, "SaveKey": 500)", "job.devmode.SaveKey: 500" + offered + "1" + one, ""},
+        {"", R"("Overlay": 2, "SaveKey": -7)", "job.devmode.SaveKey: -7" + offered + "1" + one, ""},
+        {"", R"("Overlay": 2, "SaveKey": 0)", "job.devmode.SaveKey: 0" + offered + "1" + one, ""},
+        {"", R"("Overlay": 2, "SaveKey": 2)", "job.devmode.SaveKey: 2" + offered + "1" + one, ""},
+        {"", R"("Overlay": 1, "CallKey": 100)", "job.devmode.CallKey: 100" + offered + "1" + one, ""},
+        {"", R"("Overlay": 1, "CallKey": 0)", "job.devmode.CallKey: 0" + offered + "1" + one, ""},
+        // Shown as registering by the extended page, printed as no overlay.
+        {"", R"("Overlay": 3, "SaveKey": 1)",
+         "job.devmode.Overlay: 3" + offered + "0 to 2 (none, call CallKey, register as SaveKey)", ""},
+        {"", R"("Overlay": -1)",
+         "job.devmode.Overlay: -1" + offered + "0 to 2 (none, call CallKey, register as SaveKey)", ""},
+        // Stored with the printer's own settings.
+        {R"("Overlay": 2, "SaveKey": 500)", "", "printer.devmode.SaveKey: 500" + offered + "1" + one, ""},
+        // A printer of five slots takes key 5, not 6.
+        {R"("OverlayMax": 5)", R"("Overlay": 2, "SaveKey": 6)", "job.devmode.SaveKey: 6" + offered + "1 to 5" + five, ""},
+        {R"("OverlayMax": 5)", R"("Overlay": 1, "CallKey": 6)", "job.devmode.CallKey: 6" + offered + "1 to 5" + five, ""},
+        // Registering sends ESC "&" with the key in two digits and the
+        // comment, and no job header; calling sends ESC "/" and the key
+        // before the copies.
+        {"", R"("Overlay": 2, "SaveKey": 1, "SaveComment": "Form")", "", Esc("&01Form")},
+        {R"("OverlayMax": 5)", R"("Overlay": 2, "SaveKey": 5)", "", Esc("&05")},
+        {R"("OverlayMax": 5)", R"("Overlay": 1, "CallKey": 5)", "", Esc("/05") + Esc("Q1")},
+        // A key outside its mode is not sent, and not checked: saved
+        // settings hold SaveKey 0 with no overlay.
+        {"", R"("Overlay": 0, "SaveKey": 0, "CallKey": 0)", "", kJobHeader},
+        {"", R"("Overlay": 1, "CallKey": 1, "SaveKey": 500)", "", Esc("/01") + Esc("Q1")},
+    };
+    auto out = dir / "out.kvml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer + " / " + c.job);
+        auto job = Write("job.json", R"({"printer": {"devmode": {)" + c.printer + R"(}}, "job": {"devmode": {)" + c.job +
+                                         R"(}}, "pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})");
+        std::filesystem::remove(out);
+        Run run = Qxprint({job.string(), "--driver", QX_DRIVER_FILE, "-o", out.string()});
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "qxprint: " + job.string() + ": " + c.refusal + "\n");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string stream = Read(out);
+        EXPECT_NE(stream.find(c.printed), std::string::npos);
+        // Registering writes no job header.
+        EXPECT_EQ(stream.find(Esc("CS")) == std::string::npos, c.printed.find(Esc("&")) == 0);
+    }
+}
