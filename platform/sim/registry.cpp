@@ -489,11 +489,14 @@ public:
     SimSystem& System() { return system_; }
 
     // From now on the tree is kept in memory only (KeepRegistryInMemory);
-    // what is unsaved so far is then simply kept.
+    // what is unsaved so far is then simply kept, and a batch open now
+    // drops back to the tree as it stands.
     void KeepInMemory() {
         inMemory_ = true;
         dirty_ = false;
         journal_.clear();
+        if (batches > 0)
+            for (int r = 0; r < kRootCount; ++r) batchBase_[r] = Clone(*roots_[r]);
     }
 
     // Open RegistryBatch objects; a change saves at once only when none is.
