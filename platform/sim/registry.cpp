@@ -12,8 +12,11 @@
 // so two runs on one machine lose none of each other's changes; a change to
 // a key that the other run deleted meanwhile is not applied, so a deleted
 // key does not come back, and a key that had to be new (CreateNewKey) and
-// that the other run made fails the save with its error. A key's creation
-// looks for it in the file as saved, under the machine's lock. The file is
+// that the other run made (or one of its kin) fails the save with its
+// error. A key's creation looks for it in the file as saved, under the
+// machine's lock. A batch abandoned drops its changes as a failed save
+// does (a copy of the tree stands for the file when the registry is kept
+// in memory). The file is
 // read again whenever another run changed it (unless this run holds unsaved
 // changes), so separate program runs on one machine see the same data. A
 // file that cannot be read as a registry is reported and left alone: the
@@ -93,7 +96,34 @@ struct Key {
         auto it = ValueAt(valueName);
         return it == values.end() ? nullptr : &*it;
     }
+    bool HasValue(std::u16string_view valueName) const {
+        return std::any_of(values.begin(), values.end(), [&](const Value& v) { return SameFolded(v.name, valueName); });
+    }
 };
+
+std::unique_ptr<Key> Clone(const Key& key) {
+    auto copy = std::make_unique<Key>();
+    copy->name = key.name;
+    copy->values = key.values;
+    for (const auto& [folded, child] : key.children) copy->children.emplace(folded, Clone(*child));
+    return copy;
+}
+
+// No component of a path stands for any key.
+constexpr size_t kNoKin = static_cast<size_t>(-1);
+
+// Whether the tree below `from` holds the key of `path` (from component
+// `at` on), one holding the value `mark` when a mark is given; at the
+// component `anyAt` any key stands for the one named (a key's kin).
+bool Holds(const Key& from, const std::vector<std::u16string>& path, size_t at, size_t anyAt,
+           std::u16string_view mark) {
+    if (at == path.size()) return mark.empty() || from.HasValue(mark);
+    if (at == anyAt)
+        return std::any_of(from.children.begin(), from.children.end(),
+                           [&](const auto& child) { return Holds(*child.second, path, at + 1, anyAt, mark); });
+    auto it = from.children.find(path[at]);
+    return it != from.children.end() && Holds(*it->second, path, at + 1, anyAt, mark);
+}
 
 enum Root { kMachine, kUsers, kCurrentUser, kRootCount };
 constexpr const char16_t* kRootNames[kRootCount] = {u"HKEY_LOCAL_MACHINE", u"HKEY_USERS", u"HKEY_CURRENT_USER"};
@@ -123,9 +153,11 @@ struct Change {
     // kCreateKey of a key that must be new: the error its save answers when
     // the file as saved holds the key (another run made it); 0 for a key
     // that may be opened. With a mark, only a key holding the value of that
-    // name counts.
+    // name counts; the component `anyAt` of the path, when there is one,
+    // stands for any key (the key's kin count too).
     LSTATUS existsError = ERROR_SUCCESS;
     std::u16string mark{};
+    size_t anyAt = kNoKin;
 };
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
@@ -359,14 +391,41 @@ public:
         return err;
     }
 
-    // Ends the outermost batch: saves its changes, or answers the failure
-    // of a save made within it and drops them.
+    // Opens a batch. A registry kept in memory has no file to go back to:
+    // its outermost batch keeps a copy of the tree to drop back to instead.
+    void BeginBatch() {
+        if (batches++ == 0 && inMemory_)
+            for (int r = 0; r < kRootCount; ++r) batchBase_[r] = Clone(*roots_[r]);
+    }
+
+    // Ends a batch that keeps its changes. The outermost one saves them, or
+    // answers the failure of a save made within it (or of an inner batch
+    // abandoned) and drops them.
     LSTATUS CommitBatch() {
-        if (LSTATUS failed = std::exchange(batchFailure_, ERROR_SUCCESS)) {
+        if (--batches > 0) return ERROR_SUCCESS;
+        const LSTATUS failed = std::exchange(batchFailure_, ERROR_SUCCESS);
+        LSTATUS err = fault_;
+        if (err == ERROR_SUCCESS && failed != ERROR_SUCCESS) {
             Drop();
-            return failed;
+            err = failed;
+        } else if (err == ERROR_SUCCESS) {
+            err = SaveOrDrop();
         }
-        return SaveOrDrop();
+        for (auto& root : batchBase_) root.reset();
+        return err;
+    }
+
+    // Ends a batch keeping nothing of it: its changes, and those of the
+    // batches around it, are dropped at once, and the outermost one's
+    // commit answers `why`.
+    void AbandonBatch(LSTATUS why) {
+        Drop();
+        if (--batches > 0) {
+            if (batchFailure_ == ERROR_SUCCESS) batchFailure_ = why != ERROR_SUCCESS ? why : ERROR_CANCELLED;
+            return;
+        }
+        batchFailure_ = ERROR_SUCCESS;
+        for (auto& root : batchBase_) root.reset();
     }
 
     // The names of the keys along `loc` as they are kept.
@@ -430,11 +489,14 @@ public:
     SimSystem& System() { return system_; }
 
     // From now on the tree is kept in memory only (KeepRegistryInMemory);
-    // what is unsaved so far is then simply kept.
+    // what is unsaved so far is then simply kept, and a batch open now
+    // drops back to the tree as it stands.
     void KeepInMemory() {
         inMemory_ = true;
         dirty_ = false;
         journal_.clear();
+        if (batches > 0)
+            for (int r = 0; r < kRootCount; ++r) batchBase_[r] = Clone(*roots_[r]);
     }
 
     // Open RegistryBatch objects; a change saves at once only when none is.
@@ -565,16 +627,18 @@ private:
     // this run created are made again, and only below the keys they were
     // made in: a change to a key another run deleted meanwhile is dropped,
     // so the deleted key does not come back. A key that must be new and
-    // that the tree holds answers the change's error.
+    // that the tree holds (or, for a key with kin, one of its kin) answers
+    // the change's error.
     static LSTATUS Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
+        if (change.kind == Change::kCreateKey && change.existsError != ERROR_SUCCESS &&
+            Holds(*roots[change.root], change.path, 0, change.anyAt, change.mark))
+            return change.existsError;
         Key* key = roots[change.root].get();
         const size_t made = change.kind == Change::kCreateKey ? change.existed : change.path.size();
         Key* parent = nullptr;
-        bool found = true;  // the last key of the path was there
         for (size_t i = 0; i < change.path.size(); ++i) {
             auto it = key->children.find(change.path[i]);
-            found = it != key->children.end();
-            if (!found) {
+            if (it == key->children.end()) {
                 if (i < made) return ERROR_SUCCESS;  // gone meanwhile
                 auto child = std::make_unique<Key>();
                 child->name = change.names[i];
@@ -585,8 +649,6 @@ private:
         }
         switch (change.kind) {
         case Change::kCreateKey:
-            if (found && change.existsError != ERROR_SUCCESS && (change.mark.empty() || key->FindValue(change.mark)))
-                return change.existsError;
             break;
         case Change::kSetValue:
             if (Value* v = key->FindValue(change.value.name)) *v = change.value;
@@ -603,10 +665,19 @@ private:
         return ERROR_SUCCESS;
     }
 
-    // Forgets the changes not saved and reads the file as it stands.
+    // Forgets the changes not saved and reads the file as it stands; a
+    // registry kept in memory goes back to the tree its outermost batch
+    // began with.
     void Drop() {
         journal_.clear();
         dirty_ = false;
+        if (inMemory_) {
+            if (batchBase_[0]) {
+                for (int r = 0; r < kRootCount; ++r) roots_[r] = Clone(*batchBase_[r]);
+                ++generation;
+            }
+            return;
+        }
         checked_ = false;
         if (!Stamp()) {  // no file: the empty registry
             for (int r = 0; r < kRootCount; ++r) {
@@ -634,7 +705,8 @@ private:
     bool inMemory_ = false; // the registry is never written (KeepRegistryInMemory)
     size_t savedSize_ = 0;  // the length of the file last saved
     LSTATUS fault_ = ERROR_SUCCESS;
-    LSTATUS batchFailure_ = ERROR_SUCCESS;  // a save that failed within the open batch
+    LSTATUS batchFailure_ = ERROR_SUCCESS;  // a save that failed, or a batch abandoned, within the open batch
+    std::unique_ptr<Key> batchBase_[kRootCount];  // kept in memory: the tree as the outermost batch began
     FileStamp stamp_{};
 };
 
@@ -756,7 +828,7 @@ RegistryBatch::RegistryBatch() {
     Session s;
     if (!s.state) return;
     state_ = s.state;
-    ++state_->batches;
+    state_->BeginBatch();
 }
 
 RegistryBatch::~RegistryBatch() { Commit(); }
@@ -764,10 +836,13 @@ RegistryBatch::~RegistryBatch() { Commit(); }
 LSTATUS RegistryBatch::Commit() {
     if (!state_) return ERROR_SUCCESS;
     std::lock_guard lock(state_->mutex);
-    RegistryState* state = std::exchange(state_, nullptr);
-    if (--state->batches > 0) return ERROR_SUCCESS;
-    if (LSTATUS fault = state->Fault()) return fault;
-    return state->CommitBatch();
+    return std::exchange(state_, nullptr)->CommitBatch();
+}
+
+void RegistryBatch::Abandon(LSTATUS why) {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    std::exchange(state_, nullptr)->AbandonBatch(why);
 }
 
 void KeepRegistryInMemory() {
@@ -821,7 +896,7 @@ namespace {
 // under the machine's lock, after the tree has caught up with the file, and
 // outside a batch the key made is saved under the same lock.
 LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition,
-                  LSTATUS existsError, LPCWSTR mark) {
+                  LSTATUS existsError, LPCWSTR mark, size_t across) {
     if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
@@ -830,7 +905,9 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
     const REGSAM baseAccess = s.access;
     REGSAM access = MapGeneric(samDesired);
     Location loc = Below(base, lpSubKey);
-    if (loc.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    if (loc.path.size() > kMaxKeyDepth || (across > 0 && across >= loc.path.size())) return ERROR_INVALID_PARAMETER;
+    // The component of the path that stands for any key, when the key's kin count.
+    const size_t anyAt = across > 0 ? loc.path.size() - 1 - across : kNoKin;
 
     // How many keys of the path the tree holds; the key itself when all.
     Key* key = nullptr;
@@ -854,7 +931,9 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
     if (!IsPredefined(hKey) && firstMissing < base.path.size()) return kKeyDeleted;
     const bool creating = firstMissing < loc.path.size();
     const bool mustBeNew = existsError != ERROR_SUCCESS;
-    if (mustBeNew && !creating && (!mark || loc.path.empty() || key->FindValue(mark))) return existsError;
+    if (mustBeNew && (loc.path.empty() || Holds(*s.state->Find(Location{loc.root, {}}), loc.path, 0, anyAt,
+                                                 mark ? std::u16string_view(mark) : std::u16string_view())))
+        return existsError;
     if (creating || mustBeNew) {
         if (!(baseAccess & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         // Every key made lies on the way to the deepest one.
@@ -873,7 +952,7 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
         // run delete it meanwhile.
         const size_t existed = creating ? firstMissing : loc.path.size() - 1;
         Change change{Change::kCreateKey, loc.root, loc.path, s.state->NamesAlong(loc), {}, existed, existsError,
-                      mark ? mark : u""};
+                      mark ? mark : u"", anyAt};
         if (LSTATUS err = s.state->Changed(std::move(change))) return err;
     } else if ((access & kWriteRights) && s.state->WriteDenied(loc)) {
         return ERROR_ACCESS_DENIED;
@@ -886,15 +965,15 @@ LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResul
 }  // namespace
 
 LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
-                     LPCWSTR mark) {
-    return CreateKey(hKey, lpSubKey, samDesired, phkResult, nullptr, existsError, mark);
+                     LPCWSTR mark, size_t across) {
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, nullptr, existsError, mark, across);
 }
 
 }  // namespace qx::sim
 
 LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM samDesired,
                         const LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
-    return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition, ERROR_SUCCESS, nullptr);
+    return CreateKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition, ERROR_SUCCESS, nullptr, 0);
 }
 
 LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {

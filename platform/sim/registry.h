@@ -122,9 +122,13 @@ class RegistryState;
 // decides again, against the machine as saved then: when another run made
 // the key meanwhile, the commit fails with `existsError` and the batch is
 // dropped whole. With a `mark`, only a key that holds a value of that name
-// exists: one without it (a leftover) is opened and taken over.
+// exists: one without it (a leftover) is opened and taken over. With
+// `across` n > 0, the name must be new among the key's kin as well: a key
+// at the same place below any sibling of its ancestor n levels up exists
+// too, decided the same way (a port's name across every monitor's Ports key:
+// "...\Monitors\<monitor>\Ports\<port>" with n = 2).
 LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
-                     LPCWSTR mark = nullptr);
+                     LPCWSTR mark = nullptr, size_t across = 0);
 
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once
@@ -133,7 +137,7 @@ LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkRe
 // whole: the registry is then as the file holds it, and the calls within
 // it stay answered as they were. Batches nest; only the outermost one saves,
 // and only its Commit answers the save's error. A batch ends before its
-// machine does.
+// machine does. A batch that ends without Commit or Abandon is committed.
 class RegistryBatch {
 public:
     RegistryBatch();
@@ -141,6 +145,13 @@ public:
     RegistryBatch(const RegistryBatch&) = delete;
     RegistryBatch& operator=(const RegistryBatch&) = delete;
     LSTATUS Commit();
+    // Ends the batch keeping none of its changes, for a caller whose own
+    // step failed with `why`: the registry is again as the file holds it,
+    // for this run too (what it reads, and RegistryGeneration moves). There
+    // are no savepoints: inside an outer batch the outermost one is doomed,
+    // its changes so far are dropped at once and its Commit answers `why`
+    // and keeps nothing.
+    void Abandon(LSTATUS why);
 
 private:
     RegistryState* state_ = nullptr;

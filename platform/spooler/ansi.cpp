@@ -133,20 +133,12 @@ LSTATUS DeleteTree(const std::u16string& path) {
 }
 
 // A change of the spooler's keys is one save: the call succeeds only when
-// the registry file took the change, and otherwise fails with the save's
-// error (for example ERROR_DISK_FULL) and keeps nothing of it.
-BOOL Stored(qx::sim::RegistryBatch& batch, BOOL done) {
-    if (LSTATUS err = batch.Commit()) return Fail(static_cast<DWORD>(err));
-    return done;
-}
-
-// Ends the batch of a change whose registry calls answered `err`: TRUE when
-// they went through and the batch was saved, else FALSE with the first
-// error.
+// its registry calls (answering `err`) went through and the registry file
+// took the change, and otherwise fails with the first error and keeps
+// nothing of it (FinishBatch).
 BOOL Committed(qx::sim::RegistryBatch& batch, DWORD err) {
-    const auto saved = static_cast<DWORD>(batch.Commit());
-    if (err == ERROR_SUCCESS) err = saved;
-    return err == ERROR_SUCCESS ? TRUE : Fail(err);
+    if (DWORD failed = FinishBatch(batch, err)) return Fail(failed);
+    return TRUE;
 }
 
 // Deletes a key tree as one save.
@@ -209,7 +201,7 @@ BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
     p->port = port;
     p->driverDirectory.clear();
     qx::sim::RegistryBatch batch;
-    return Stored(batch, AddTestPrinter(*p) ? TRUE : Fail(ERROR_ACCESS_DENIED));
+    return Committed(batch, StorePrinter(*p, ERROR_SUCCESS));
 }
 
 namespace {
@@ -217,7 +209,8 @@ namespace {
 // A new printer's driver initialises it: its configuration module, when
 // that file loads as a module (a marker file does not), gets the printer
 // event PRINTER_EVENT_INITIALIZE. The printer stays whatever the module
-// answers.
+// answers; a spooler call of the module's that fails (it shares the
+// printer's save) fails the printer's too.
 void InitializeThroughDriver(const std::u16string& printer, const std::u16string& driver) {
     constexpr INT kPrinterEventInitialize = 3;
     using PrinterEventProc = BOOL(LPWSTR, INT, DWORD, LPARAM);
@@ -274,17 +267,13 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     // current user's preferences kept under its name before it existed are
     // one save. Whether the name is taken is decided again as it is saved.
     qx::sim::RegistryBatch batch;
-    if (DWORD err = StorePrinter(p, ERROR_PRINTER_ALREADY_EXISTS)) {
-        SetLastError(err);
-        return nullptr;
+    DWORD err = StorePrinter(p, ERROR_PRINTER_ALREADY_EXISTS);
+    if (err == ERROR_SUCCESS) err = DeleteUserDevmode(p.name);
+    if (err == ERROR_SUCCESS) {
+        InitializeThroughDriver(p.name, p.driverName);
+        HoldBeforeStore("printer");
     }
-    if (DWORD err = DeleteUserDevmode(p.name)) {
-        SetLastError(err);
-        return nullptr;
-    }
-    InitializeThroughDriver(p.name, p.driverName);
-    HoldBeforeStore("printer");
-    if (!Stored(batch, TRUE)) return nullptr;
+    if (!Committed(batch, err)) return nullptr;
     PrinterHandle handle;
     handle.printer = p.name;
     handle.access = PRINTER_ALL_ACCESS;
@@ -349,7 +338,7 @@ BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCop
     auto err = static_cast<DWORD>(DeleteTree(DriversKey() + u"\\" + d.name));
     if (err == ERROR_FILE_NOT_FOUND) err = ERROR_SUCCESS;
     if (err == ERROR_SUCCESS && !AddTestDriver(d)) err = ERROR_ACCESS_DENIED;
-    HoldBeforeStore("driver");
+    if (err == ERROR_SUCCESS) HoldBeforeStore("driver");
     return Committed(batch, err);
 }
 
@@ -396,7 +385,7 @@ BOOL AddMonitorA(LPSTR, DWORD Level, LPBYTE pMonitors) {
     if (FindMonitor(m.name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
     qx::sim::RegistryBatch batch;
     const DWORD err = StoreMonitor(m, ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
-    HoldBeforeStore("monitor");
+    if (err == ERROR_SUCCESS) HoldBeforeStore("monitor");
     return Committed(batch, err);
 }
 

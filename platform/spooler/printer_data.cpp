@@ -75,8 +75,8 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pDa
     if (!(t.access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
     if (!pData && cbData) return ERROR_INVALID_PARAMETER;
     if (t.fault != ERROR_SUCCESS) return t.fault;
-    // The key and the value are one save; a failed save (a full disk) is
-    // the answer, and then neither is kept.
+    // The key and the value are one save: a step or the save that fails
+    // (a refused key, a full disk) is the answer, and then neither is kept.
     qx::sim::RegistryBatch batch;
     LSTATUS rc;
     {
@@ -85,6 +85,5 @@ DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pDa
                              nullptr, &key.h, nullptr);
         if (rc == ERROR_SUCCESS) rc = RegSetValueExW(key.h, pValueName, 0, Type, pData, cbData);
     }
-    LSTATUS saved = batch.Commit();
-    return static_cast<DWORD>(rc != ERROR_SUCCESS ? rc : saved);
+    return FinishBatch(batch, static_cast<DWORD>(rc));
 }

@@ -110,8 +110,9 @@ std::vector<PortSetup> ListPorts();
 using PortMonitorUi = std::function<BOOL(HWND parent, const std::u16string& monitor, const std::u16string& dll)>;
 void RegisterPortMonitorUi(const std::string& marker, PortMonitorUi ui);
 // A port monitor adds the port it has named: as one save, and only when the
-// machine has no port of that name, saved by another run meanwhile too
-// (ERROR_ALREADY_EXISTS then, and nothing added). Answers 0 or the error.
+// machine has no port of that name (its names folded) under any monitor,
+// one saved by another run meanwhile too (ERROR_ALREADY_EXISTS then, and
+// nothing added). Answers 0 or the error, and keeps nothing on an error.
 DWORD AddMonitorPort(const PortSetup& port);
 // The marker a monitor's DLL holds, empty when it holds none registered.
 std::string PortMonitorKind(const std::u16string& dll);

@@ -55,13 +55,15 @@ struct Key {
 
 // Opens a key below HKLM for writing, making it when missing; with
 // `existsError` only a new key is made (or one without the value `mark`),
-// and one the machine holds answers that error.
-DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key, LPCWSTR mark = nullptr) {
+// and one the machine holds, or one of its kin `across` levels up
+// (sim::CreateNewKey), answers that error.
+DWORD CreateMachineKey(const std::u16string& path, DWORD existsError, Key& key, LPCWSTR mark = nullptr,
+                       size_t across = 0) {
     const LPCWSTR name = path.c_str();
     const auto exists = static_cast<LSTATUS>(existsError);
     const LSTATUS err =
         existsError != ERROR_SUCCESS
-            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, exists, mark)
+            ? sim::CreateNewKey(HKEY_LOCAL_MACHINE, name, KEY_ALL_ACCESS, &key.h, exists, mark, across)
             : RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key.h, nullptr);
     return static_cast<DWORD>(err);
 }
@@ -156,6 +158,14 @@ std::u16string FoldName(std::u16string_view text) {
     for (auto& c : out)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return out;
+}
+
+DWORD FinishBatch(sim::RegistryBatch& batch, DWORD err) {
+    if (err != ERROR_SUCCESS) {
+        batch.Abandon(static_cast<LSTATUS>(err));
+        return err;
+    }
+    return static_cast<DWORD>(batch.Commit());
 }
 
 std::u16string PrinterDataKey(std::u16string_view printer) {
@@ -425,8 +435,13 @@ DWORD StorePort(const PortSetup& p, DWORD existsError) {
     if (!sim::SimSystem::Current() || p.name.empty() || p.name.find(u'\\') != std::u16string::npos ||
         p.monitor.empty() || p.monitor.find(u'\\') != std::u16string::npos)
         return ERROR_INVALID_PARAMETER;
+    // A port's name is one across the machine: a new one is refused when
+    // any monitor's Ports key holds it (Monitors\<monitor>\Ports\<port>:
+    // the monitor's key is two levels up).
+    constexpr size_t kAnyMonitor = 2;
     Key key;
-    if (DWORD err = CreateMachineKey(Join(Join(Join(kMonitorsKey, p.monitor), kPortsSubkey), p.name), existsError, key))
+    if (DWORD err = CreateMachineKey(Join(Join(Join(kMonitorsKey, p.monitor), kPortsSubkey), p.name), existsError, key,
+                                     nullptr, kAnyMonitor))
         return err;
     return SetString(key.h, kPortDescription, p.description) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -436,13 +451,14 @@ bool AddTestMonitor(const MonitorSetup& m) { return StoreMonitor(m, ERROR_SUCCES
 bool AddTestPort(const PortSetup& p) { return StorePort(p, ERROR_SUCCESS) == ERROR_SUCCESS; }
 
 DWORD AddMonitorPort(const PortSetup& p) {
+    // The ports of the machine as this run sees it, the local ones among
+    // them; the store decides again against every monitor's ports as saved.
     for (const auto& port : ListPorts())
         if (FoldName(port.name) == FoldName(p.name)) return ERROR_ALREADY_EXISTS;
     sim::RegistryBatch batch;
-    DWORD err = StorePort(p, ERROR_ALREADY_EXISTS);
-    HoldBeforeStore("port");
-    auto saved = static_cast<DWORD>(batch.Commit());
-    return err != ERROR_SUCCESS ? err : saved;
+    const DWORD err = StorePort(p, ERROR_ALREADY_EXISTS);
+    if (err == ERROR_SUCCESS) HoldBeforeStore("port");
+    return FinishBatch(batch, err);
 }
 
 void HoldBeforeStore(std::string_view what) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 
@@ -93,12 +94,20 @@ std::vector<BYTE> ReadUserDevmode(std::u16string_view printer);
 // registry's error; inside a RegistryBatch the removal is saved with it.
 DWORD DeleteUserDevmode(std::u16string_view printer);
 
+// Ends the registry batch of a spooler call whose own steps answered `err`:
+// with 0 the batch is saved and the answer is the save's error (for example
+// ERROR_DISK_FULL); otherwise the batch is abandoned, so the call keeps
+// nothing of its change (inside an outer batch, that one fails too), and the
+// answer is `err`. Every failing path of a call that changes the machine
+// passes here.
+DWORD FinishBatch(sim::RegistryBatch& batch, DWORD err);
+
 // Store a printer, a monitor or a port of a monitor under its key (the
 // test hooks AddTestPrinter, AddTestMonitor and AddTestPort, and the
 // spooler's own calls): with `existsError` the key must be new and one the
 // machine holds, now or when the registry batch is saved, answers that
-// error (CreateNewKey); with 0 an existing one is written over. Answers
-// the registry's error.
+// error (CreateNewKey; for a port, a port of that name under any monitor);
+// with 0 an existing one is written over. Answers the registry's error.
 DWORD StorePrinter(const PrinterSetup& printer, DWORD existsError);
 DWORD StoreMonitor(const MonitorSetup& monitor, DWORD existsError);
 DWORD StorePort(const PortSetup& port, DWORD existsError);

@@ -81,6 +81,9 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
         const auto* bytes = reinterpret_cast<const BYTE*>(info.pDevMode);
         devmode.assign(bytes, bytes + size + extra);
     }
+    // The key and the preferences are one save: a step or the save that
+    // fails is the answer, and then neither is kept.
+    qx::sim::RegistryBatch batch;
     HKEY key = nullptr;
     LSTATUS rc = RegCreateKeyExW(HKEY_CURRENT_USER, kUserDevmodesKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
                                  nullptr, &key, nullptr);
@@ -91,12 +94,10 @@ BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
             rc = RegDeleteValueW(key, printer.c_str());
             if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
         }
-        // Closing the key saves the change; a failed save is the answer.
-        LSTATUS closed = RegCloseKey(key);
-        if (rc == ERROR_SUCCESS) rc = closed;
+        RegCloseKey(key);
     }
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
+    if (DWORD err = FinishBatch(batch, static_cast<DWORD>(rc))) {
+        SetLastError(err);
         return FALSE;
     }
     return TRUE;

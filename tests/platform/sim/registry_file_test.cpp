@@ -250,6 +250,69 @@ TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
     EXPECT_EQ(ReadDword(u"SOFTWARE\\Batch\\D", u"V"), 1u);
 }
 
+// A batch abandoned keeps nothing of its changes, in the file and in what
+// this run reads (the generation moves, so what readers kept is read anew).
+// An inner batch abandoned dooms the outermost: its changes are dropped at
+// once, and its commit answers the inner one's error and keeps nothing,
+// changes made after the inner one included. A call refused inside a batch
+// drops nothing by itself. A registry kept in memory goes back to the tree
+// its outermost batch began with.
+TEST(RegistryFile, ABatchAbandonedKeepsNothing) {
+    auto write = [](const char16_t* path, DWORD value) {
+        HKEY key = nullptr;
+        LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) rc = SetDword(key, u"V", value);
+        if (key) RegCloseKey(key);
+        return rc;
+    };
+    for (const bool inMemory : {false, true}) {
+        for (const bool inner : {false, true}) {
+            SCOPED_TRACE(std::string(inMemory ? "kept in memory, " : "") + (inner ? "an inner batch" : "the batch"));
+            RootDir root;
+            qx::sim::SimSystem sys(root.path);
+            sys.MakeCurrent();
+            if (inMemory) qx::sim::KeepRegistryInMemory();
+            ASSERT_EQ(write(u"SOFTWARE\\Kept", 1), ERROR_SUCCESS);
+            const std::string saved = ReadAll(root.File());
+            {
+                qx::sim::RegistryBatch batch;
+                ASSERT_EQ(write(u"SOFTWARE\\Kept", 2), ERROR_SUCCESS);
+                ASSERT_EQ(write(u"SOFTWARE\\Made", 1), ERROR_SUCCESS);
+                const uint64_t generation = qx::sim::RegistryGeneration();
+                if (inner) {
+                    {
+                        qx::sim::RegistryBatch step;
+                        ASSERT_EQ(write(u"SOFTWARE\\Inner", 1), ERROR_SUCCESS);
+                        step.Abandon(ERROR_ACCESS_DENIED);
+                    }
+                    EXPECT_NE(qx::sim::RegistryGeneration(), generation);
+                    EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"V"), 1u);
+                    ASSERT_EQ(write(u"SOFTWARE\\After", 1), ERROR_SUCCESS);
+                    EXPECT_EQ(batch.Commit(), LSTATUS(ERROR_ACCESS_DENIED));
+                } else {
+                    batch.Abandon(ERROR_ACCESS_DENIED);
+                    EXPECT_NE(qx::sim::RegistryGeneration(), generation);
+                }
+            }
+            EXPECT_EQ(ReadAll(root.File()), saved);
+            EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"V"), 1u);
+            for (const char16_t* gone : {u"SOFTWARE\\Made", u"SOFTWARE\\Inner", u"SOFTWARE\\After"})
+                EXPECT_EQ(ReadDword(gone, u"V"), 0xFFFFFFFFu);
+            // The next batch is saved as usual, a refused call within it too.
+            {
+                qx::sim::RegistryBatch batch;
+                ASSERT_EQ(write(u"SOFTWARE\\Made", 3), ERROR_SUCCESS);
+                qx::sim::DenyRegistryWrites(u"HKLM\\SOFTWARE\\Locked");
+                EXPECT_EQ(write(u"SOFTWARE\\Locked", 1), LSTATUS(ERROR_ACCESS_DENIED));
+                qx::sim::ClearRegistryWriteDenials();
+                EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
+            }
+            EXPECT_EQ(ReadDword(u"SOFTWARE\\Made", u"V"), 3u);
+            EXPECT_EQ(ReadAll(root.File()) == saved, inMemory);
+        }
+    }
+}
+
 // A machine whose registry is kept in memory (a run's own temporary one)
 // writes nothing from then on, not even at its end, and so a full disk
 // refuses nothing; its run sees every change, a key that must be new is

@@ -172,13 +172,16 @@ TEST_F(SpoolerAnsiTest, DriversMonitorsAndPorts) {
 }
 
 // Two runs on one machine creating a printer, a monitor or a port of one
-// name: the second gets the spooler's error for an existing one, whether its
-// view of the machine was stale when it called (its batch held changes) or
-// the first run stored the thing between its call and its save (the
-// batch's commit fails), and what the first run made stays as it made it.
+// name (a port under one monitor or under two): the second gets the
+// spooler's error for an existing one, whether its view of the machine was
+// stale when it called (its batch held changes; the call fails, and so
+// does the batch around it) or the first run stored the thing between its
+// call and its save (the batch's commit fails), and what the first run made
+// stays as it made it.
 TEST_F(SpoolerAnsiTest, OfTwoRunsCreatingOneNameTheFirstToStoreWins) {
     File("C:\\Windows\\System32\\QXPMLAN.DLL", "QX fake port monitor\n");
     ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA LAN", u"QXPMLAN.DLL"}));
+    ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA LAN2", u"QXPMLAN.DLL"}));
     qx::sim::SimSystem other(machine_->Root());
     auto printer = [&](const char* name, const char* port) {
         HANDLE h = Add(name, "ZEPA PLAXEN", port);
@@ -189,8 +192,8 @@ TEST_F(SpoolerAnsiTest, OfTwoRunsCreatingOneNameTheFirstToStoreWins) {
         MONITOR_INFO_2A info{const_cast<LPSTR>(name), nullptr, const_cast<LPSTR>(dll)};
         return AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     };
-    auto port = [](const char16_t* name, const char16_t* description) {
-        DWORD err = qx::spooler::AddMonitorPort({name, u"ZEPA LAN", description});
+    auto port = [](const char16_t* name, const char16_t* description, const char16_t* monitor = u"ZEPA LAN") {
+        DWORD err = qx::spooler::AddMonitorPort({name, monitor, description});
         SetLastError(err);
         return err == ERROR_SUCCESS;
     };
@@ -219,6 +222,9 @@ TEST_F(SpoolerAnsiTest, OfTwoRunsCreatingOneNameTheFirstToStoreWins) {
          u"ZEPA LM", u"FIRST.DLL", ERROR_PRINT_MONITOR_ALREADY_INSTALLED},
         {"port", [&] { return port(u"QXPMLAN_001:", u"first"); }, [&] { return port(u"qxpmlan_001:", u"second"); },
          u"QXPMLAN_001:", u"first", ERROR_ALREADY_EXISTS},
+        {"port of another monitor", [&] { return port(u"QXPMLAN_001:", u"first"); },
+         [&] { return port(u"qxpmlan_001:", u"second", u"ZEPA LAN2"); }, u"QXPMLAN_001:", u"first",
+         ERROR_ALREADY_EXISTS},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -240,7 +246,7 @@ TEST_F(SpoolerAnsiTest, OfTwoRunsCreatingOneNameTheFirstToStoreWins) {
                 SetLastError(0);
                 EXPECT_FALSE(c.second());
                 EXPECT_EQ(GetLastError(), c.error);
-                EXPECT_EQ(batch->Commit(), ERROR_SUCCESS);
+                EXPECT_EQ(batch->Commit(), LSTATUS(c.error));  // a call that failed fails its batch
             } else {
                 EXPECT_TRUE(c.second());  // within the batch: not saved yet
                 firstRun();
