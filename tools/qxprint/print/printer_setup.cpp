@@ -1,8 +1,8 @@
 #include "tools/qxprint/print/printer_setup.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <nlohmann/json.hpp>
