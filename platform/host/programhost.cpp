@@ -143,11 +143,15 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
             return Fault(program, "set QX_UI_SCRIPT to the UI script that answers its dialogs");
     }
 
+    // What --root holds is looked at once, before anything is made there.
+    const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;
+    if (MakesNewMachine(holds) && program.refuseNewMachine)
+        if (std::string why = program.refuseNewMachine(*root, holds, values); !why.empty()) return Fault(program, why);
     std::unique_ptr<qx::sim::SimSystem> fixed;
     std::unique_ptr<qx::sim::TempSimSystem> temp;
     try {
         if (root) {
-            const std::string note = NewMachineNote(*root);
+            const std::string note = NewMachineNote(*root, holds);
             fixed = std::make_unique<qx::sim::SimSystem>(*root);
             fixed->MakeCurrent();
             if (!note.empty()) std::fprintf(stderr, "%s: %s\n", program.name.c_str(), note.c_str());

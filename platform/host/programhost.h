@@ -12,15 +12,18 @@
 // 2 for an unreadable UI script, 3 when the script met something unexpected.
 // Every fault is one line on standard error that starts with the program's
 // name; a --root folder that does not exist, or holds files but no machine
-// yet, gets a note once the machine is made there.
+// yet, gets a note once the machine is made there, unless the program
+// refuses to make one there (ProgramInfo::refuseNewMachine).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/host/newmachine.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::host {
@@ -42,6 +45,14 @@ struct ProgramInfo {
     std::string exitStatus;
     // Whether QX_UI_SCRIPT is honoured and needed (programs with windows).
     bool uiScript = true;
+    // Asked before the machine at a --root folder that holds none (what
+    // `holds` says) is opened, and so made: the one line that refuses the
+    // run instead (status 1, nothing made, the folder left as it was), or
+    // empty when the run may make a machine there. It gets the program's
+    // options with a value. Unset: every run may.
+    std::function<std::string(const std::filesystem::path& root, RootHolds holds,
+                              const std::map<std::string, std::string>& values)>
+        refuseNewMachine;
 };
 
 struct ProgramContext {

@@ -140,7 +140,7 @@ bool HoldsMachine(const std::filesystem::path& root) {
 }
 
 SimSystem::SimSystem(std::filesystem::path root, bool temporary)
-    : root_(std::move(root)), temporary_(temporary), heldMachine_(!temporary && HoldsMachine(root_)) {
+    : root_(std::move(root)), temporary_(temporary) {
     std::error_code ec;
     std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));

@@ -44,10 +44,6 @@ public:
 
     const std::filesystem::path& Root() const { return root_; }
     bool Temporary() const { return temporary_; }
-    // Whether the root held a machine before this system opened it: a
-    // machine that exists, whose printers and settings are the user's, as
-    // opposed to one made for this run (a temporary one, or a new folder).
-    bool HeldMachine() const { return heldMachine_; }
 
     // Maps a Windows path ("C:\Windows\System32\x.dll", "c:/x", a relative
     // path against the current directory) to the host path inside the root.
@@ -77,7 +73,6 @@ public:
 private:
     std::filesystem::path root_;
     bool temporary_ = false;
-    bool heldMachine_ = false;
     mutable std::mutex stateMutex_;
     mutable std::map<std::type_index, std::shared_ptr<void>> states_;
     mutable std::vector<std::shared_ptr<void>> made_;  // the states in the order they were made

@@ -114,9 +114,11 @@ DWORD StorePort(const PortSetup& port, DWORD existsError);
 
 // Test hook between a creation's look and its store: with
 // QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
-// a new WHAT ("printer", "port", "driver" or "monitor") makes the file
-// FOLDER/held and waits until FOLDER/go exists (two minutes at most), so a
-// test can let another run store the same thing first.
+// a new WHAT ("printer", "port", "driver" or "monitor"), or the print tools'
+// look for a job's printer ("job-printer", before they make or open it),
+// makes the file FOLDER/held and waits until FOLDER/go exists (two minutes
+// at most), so a test can let another run store or delete the same thing
+// first.
 void HoldBeforeStore(std::string_view what);
 
 // A printer as stored in the registry; nullopt when there is none by that name.

@@ -10,6 +10,8 @@
 #include <exception>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,10 @@ int main(int argc, char** argv) {
                     "  --driver FILE    the QXDRV1.so of a printer qxui makes, with the QXDRV.so beside it\n"
                     "                   (default: next to qxui); a printer the machine has keeps its own\n"
                     "  --no-permission  without the right to change the printer's settings\n"
-                    "On a --root machine that exists, a printer it lacks is refused unless the setup's\n"
-                    "printer says \"add\": true. OK in printing preferences stores the output devmode\n"
-                    "as the user's printing preferences of the printer.\n";
+                    "On a --root machine, a printer it lacks is refused unless the setup's printer says\n"
+                    "\"add\": true, and so is a --root folder that holds no machine. OK in printing\n"
+                    "preferences stores the output devmode as the user's printing preferences of the\n"
+                    "printer.\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "
@@ -42,6 +45,22 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string kind = help ? "" : argv[1];
+    // The setup file, read once: before the machine when --root holds none.
+    std::optional<nlohmann::json> setup;
+    auto readSetup = [&](const std::map<std::string, std::string>& values) -> const nlohmann::json& {
+        if (!setup) setup = values.count("--setup") ? qx::core::ReadJsonFile(values.at("--setup")) : nlohmann::json::object();
+        return *setup;
+    };
+    // A folder that holds no machine gets one only for a setup that adds
+    // its printer.
+    program.refuseNewMachine = [&](const std::filesystem::path& root, qx::host::RootHolds holds,
+                                   const std::map<std::string, std::string>& values) -> std::string {
+        try {
+            return qxui::NewMachineRefusal(readSetup(values), root, holds);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
     std::vector<char*> rest{argv[0]};
     for (int i = help ? 1 : 2; i < argc; ++i) rest.push_back(argv[i]);
     return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), program, [&](qx::host::ProgramContext& c) {
@@ -51,7 +70,7 @@ int main(int argc, char** argv) {
         request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
                                                          : qxui::DefaultUiDriverFile();
         try {
-            if (c.values.count("--setup")) request.setup = qx::core::ReadJsonFile(c.values["--setup"]);
+            request.setup = readSetup(c.values);
             nlohmann::json report = qxui::RunUi(request);
             std::string text = report.dump(1) + "\n";
             if (c.values.count("--report")) {

@@ -149,24 +149,23 @@ void SetUpFakes(const json& setup) {
     }
 }
 
-// The printer the setup names. One the machine has stays as it stands, with
-// only what the setup's printer members name changed; any other (one the
-// setup may make) is made with the interface module `uiFile` and the
-// rendering driver beside it, so it prints too.
-void SetUpPrinter(const qxprint::Job& job, const std::filesystem::path& uiFile) {
-    const bool installed = qxprint::FindPrinter(job.printerName).has_value();
-    if (!installed) {
+// The printer the setup names, as PlanPrinter decided at its look: one the
+// machine has stays as it stands, with only what the setup's printer members
+// name changed; one to make is made with the interface module `uiFile` and
+// the rendering driver beside it, so it prints too.
+void SetUpPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std::filesystem::path& uiFile) {
+    bool made = false;
+    if (plan == qxprint::PrinterPlan::Make) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(uiFile, ec)) Fail("driver", uiFile.string() + ": no such file");
-        std::string why = qxprint::MakePrinter(job.printerName, uiFile.parent_path() / "QXDRV.so", uiFile);
+        std::string why = qxprint::MakePrinter(job.printerName, uiFile.parent_path() / "QXDRV.so", uiFile, &made);
         if (!why.empty()) throw SetupError(why);
     }
     PrinterHandle handle;
-    std::u16string name = job.printerName;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &handle.h, &defaults)) Fail("printer", "cannot be opened");
+    if (std::string why = qxprint::OpenJobPrinter(job, PRINTER_ALL_ACCESS, &handle.h); !why.empty())
+        throw SetupError(why);
     try {
-        std::string why = qxprint::StorePrinterMembers(job, handle.h, !installed);
+        std::string why = qxprint::StorePrinterMembers(job, handle.h, made);
         if (!why.empty()) Fail("printer", why);
     } catch (const qxprint::JobError& e) {
         throw SetupError(e.what());
@@ -212,6 +211,22 @@ F* Export(HMODULE module, const char* name) {
 
 }  // namespace
 
+qxprint::Job ReadSetup(const json& setup) {
+    if (!setup.is_object()) Fail("setup", "must be an object");
+    for (const auto& [key, value] : setup.items())
+        if (key != "printer" && key != "job" && key != "machine" && key != "fakes")
+            Fail(key, "is not a member of the setup");
+    return ReadPrinterAndJob(setup);
+}
+
+std::string NewMachineRefusal(const json& setup, const std::filesystem::path& root, qx::host::RootHolds holds) {
+    try {
+        return qxprint::NoMachineRefusal(ReadSetup(setup), root, holds);
+    } catch (const SetupError& e) {
+        return e.what();
+    }
+}
+
 std::filesystem::path DefaultUiDriverFile() {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -222,25 +237,24 @@ json RunUi(const UiRequest& request) {
     const std::string& kind = request.kind;
     if (kind != "preferences" && kind != "document" && kind != "advanced" && kind != "printer")
         Fail("kind", "must be preferences, document, advanced or printer");
-    if (!request.setup.is_object()) Fail("setup", "must be an object");
-    for (const auto& [key, value] : request.setup.items())
-        if (key != "printer" && key != "job" && key != "machine" && key != "fakes")
-            Fail(key, "is not a member of the setup");
     qx::sim::SimSystem* sys = qx::sim::SimSystem::Current();
     if (sys == nullptr) Fail("machine", "none is current");
-    qxprint::Job job = ReadPrinterAndJob(request.setup);
-    // A machine that exists shows only the printers it has, unless the setup
-    // adds one: before anything of the machine changes.
-    if (std::string why = qxprint::PrinterRefusal(job); !why.empty()) throw SetupError(why);
+    qxprint::Job job = ReadSetup(request.setup);
+    // A machine shows only the printers it has, unless the setup adds one:
+    // decided before anything of the machine changes.
+    qxprint::PrinterPlan plan = qxprint::PrinterPlan::Use;
+    if (std::string why = qxprint::PlanPrinter(job, &plan); !why.empty()) throw SetupError(why);
     SetUpMachine(*sys, request.setup);
     SetUpFakes(request.setup);
-    SetUpPrinter(job, request.driverFile);
+    SetUpPrinter(job, plan, request.driverFile);
     qx::setup::ClearShellExecuteLog();
 
     std::u16string name = job.printerName;
     PrinterHandle handle;
-    PRINTER_DEFAULTSW access{nullptr, nullptr, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &handle.h, &access)) Fail("printer", "cannot be opened");
+    if (std::string why = qxprint::OpenJobPrinter(job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS,
+                                                  &handle.h);
+        !why.empty())
+        throw SetupError(why);
     std::vector<BYTE> input;
     if (job.jobDevmode) {
         auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", handle.h, name);

@@ -2,9 +2,11 @@
 // a simulated machine, headless, answered by a UI script, and reports what
 // the sheet produced: the output devmode, every value of the printer's data
 // key and the calls of the outside libraries. A printer the machine has is
-// shown as it stands, with the interface module its driver names; one a
-// machine that exists lacks is refused unless the setup adds it ("add":
-// true); any other is made with the built modules. OK in printing
+// shown as it stands, with the interface module its driver names; one it
+// lacks is refused unless the setup adds it ("add": true) or the machine is
+// the run's temporary one, and then made with the built modules. A --root
+// folder that holds no machine gets one only for a setup that adds its
+// printer. OK in printing
 // preferences stores the output devmode as the user's printing preferences
 // of the printer.
 //
@@ -24,6 +26,9 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/host/newmachine.h"
+#include "tools/qxprint/job/jobfile.h"
 
 namespace qxui {
 
@@ -46,6 +51,16 @@ struct UiRequest {
 //    "printerData": {NAME: {"type", "hex"}}, "calls": {"htui", "devlib", "barlib", "shell"}}.
 // Throws SetupError.
 nlohmann::json RunUi(const UiRequest& request);
+
+// The setup's members checked, and its printer and job read as qxprint
+// reads them. Throws SetupError.
+qxprint::Job ReadSetup(const nlohmann::json& setup);
+
+// Why the setup may not make a machine at `root`, which holds no machine
+// (`holds`): the line of qxprint::NoMachineRefusal, or the setup's fault;
+// empty when its printer says "add": true.
+std::string NewMachineRefusal(const nlohmann::json& setup, const std::filesystem::path& root,
+                              qx::host::RootHolds holds);
 
 // The driver user interface next to the running program.
 std::filesystem::path DefaultUiDriverFile();

@@ -4,7 +4,8 @@
 // setup's printer members only what they name); OK keeps the user's printing
 // preferences where applications read them; a driver file that is not a
 // module is refused by name; a printer a machine that exists lacks is
-// refused; and a printer qxui makes prints.
+// refused, and so is a --root folder without a machine unless the setup adds
+// its printer; and a printer qxui makes prints.
 #include <cstring>
 
 #include "driver/common/devmode.h"
@@ -172,10 +173,37 @@ TEST_F(QxuiOnPrinters, APrinterTheMachineLacksIsRefused) {
     EXPECT_EQ(DumpJson()["printers"].size(), 2u);
 }
 
+// A --root folder that holds no machine (a misspelt name, a folder of other
+// files) gets none from a setup whose printer does not say "add": true:
+// status 1, one line naming the folder and the two mends, nothing made there.
+TEST_F(QxuiOnPrinters, ARootWithoutAMachineIsRefusedUnlessTheSetupAddsItsPrinter) {
+    std::filesystem::create_directories(dir_ / "labels");
+    std::ofstream(dir_ / "labels" / "label.json") << "{}";
+    const struct {
+        const char* folder;
+        const char* holds;
+    } cases[] = {{"machnie", "no such folder"}, {"labels", "a folder of other files"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string root = (dir_ / c.folder).string();
+        auto run = qxuitest::RunQxui("qxui-printers", {{"printer", {{"name", "Made"}}}}, kChooseSpeed, "preferences",
+                                     "--root " + root);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qxui: " + root + " holds no machine (" + c.holds +
+                                  R"(); "add": true in printer makes one there with the printer, or qxmachine --root )" +
+                                  root + " setup M.json makes one\n");
+        EXPECT_TRUE(run.report.is_null());
+        EXPECT_TRUE(run.transcript.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "machnie"));
+    std::vector<std::filesystem::path> labels(std::filesystem::directory_iterator(dir_ / "labels"), {});
+    EXPECT_EQ(labels, std::vector<std::filesystem::path>{dir_ / "labels" / "label.json"});
+}
+
 // A printer qxui makes holds both built modules, so it prints. The machine
 // made for it in a folder that did not exist is noted.
 TEST_F(QxuiOnPrinters, APrinterQxuiMakesPrints) {
-    auto run = Qxui({{"printer", {{"name", "Made"}}}}, kChooseSpeed);
+    auto run = Qxui({{"printer", {{"name", "Made"}, {"add", true}}}}, kChooseSpeed);
     ASSERT_EQ(run.status, 0) << run.Explain();
     EXPECT_EQ(run.errors, "qxui: note: " + (dir_ / "m").string() + " does not exist; a new machine is made there\n");
     std::ofstream(dir_ / "job.json") << R"({"printer": {"name": "Made"}, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";

@@ -40,7 +40,7 @@ protected:
     }
 
     qxuitest::ProgramRun Save(const std::string& environment = "") {
-        const json setup = {{"printer", {{"name", "Label"}}},
+        const json setup = {{"printer", {{"name", "Label"}, {"add", true}}},
                             {"machine", {{"files", {{"C:\\data\\readme.txt", {{"text", ""}}}}}}}};
         return qxuitest::RunQxui("qxui-killed-save-run", setup, kSaveScript, "preferences",
                                  "--root " + (dir_ / "m").string(), environment);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,9 +59,19 @@ bool HasPrintingPreferences(HANDLE handle) {
     return record.pDevMode != nullptr;
 }
 
-std::string PrinterRefusal(const Job& job) {
+std::string NoMachineRefusal(const Job& job, const std::filesystem::path& root, qx::host::RootHolds holds) {
+    if (job.addPrinter || !qx::host::MakesNewMachine(holds)) return {};
+    // What the folder holds, by RootHolds.
+    static constexpr const char* kWhy[] = {"", "no such folder", "an empty folder", "a folder of other files", ""};
+    static_assert(std::size(kWhy) == size_t(qx::host::RootHolds::NotAFolder) + 1);
+    const std::string folder = qx::host::ShownFolder(root);
+    return folder + " holds no machine (" + kWhy[size_t(holds)] +
+           "); \"add\": true in printer makes one there with the printer, or qxmachine --root " + folder +
+           " setup M.json makes one";
+}
+
+std::string MissingPrinter(const Job& job) {
     const qx::sim::SimSystem* machine = qx::sim::SimSystem::Current();
-    if (job.addPrinter || !machine || !machine->HeldMachine() || FindPrinter(job.printerName)) return {};
     const std::u16string wanted = qx::spooler::FoldName(job.printerName);
     std::string names, likely;
     size_t fewest = kLikelyEdits + 1;
@@ -71,9 +82,24 @@ std::string PrinterRefusal(const Job& job) {
             likely = QuotedPrinterName(p.name);
         }
     }
-    return "printer.name: the machine at " + qx::host::ShownFolder(machine->Root()) + " has no printer " +
-           QuotedPrinterName(job.printerName) + " (its printers: " + (names.empty() ? "none" : names) + ")" +
-           (likely.empty() ? "" : "; likely meant: " + likely) + "; \"add\": true in printer makes a new one";
+    return "printer.name: the machine at " + (machine ? qx::host::ShownFolder(machine->Root()) : std::string("?")) +
+           " has no printer " + QuotedPrinterName(job.printerName) + " (its printers: " +
+           (names.empty() ? "none" : names) + ")" + (likely.empty() ? "" : "; likely meant: " + likely) +
+           "; \"add\": true in printer makes a new one";
+}
+
+std::string PlanPrinter(const Job& job, PrinterPlan* plan) {
+    const qx::sim::SimSystem* machine = qx::sim::SimSystem::Current();
+    if (FindPrinter(job.printerName)) {
+        *plan = PrinterPlan::Use;
+    } else if (job.addPrinter || (machine && machine->Temporary())) {
+        *plan = PrinterPlan::Make;
+    } else {
+        return MissingPrinter(job);
+    }
+    // Tests hold the run here, between its look and its store or open.
+    qx::spooler::HoldBeforeStore("job-printer");
+    return {};
 }
 
 std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name) {
@@ -88,7 +114,8 @@ std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name)
 }
 
 std::string MakePrinter(const std::u16string& name, const std::filesystem::path& driverFile,
-                        const std::filesystem::path& configFile) {
+                        const std::filesystem::path& configFile, bool* made) {
+    *made = false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(driverFile, ec)) return "driver " + driverFile.string() + ": no such file";
     // The version-3 folder of the machine's driver directory.
@@ -102,6 +129,9 @@ std::string MakePrinter(const std::u16string& name, const std::filesystem::path&
     if (std::filesystem::is_regular_file(configFile, ec) &&
         !qx::engine::PrintHost::InstallModule(configFile, folder + kConfigFileName))
         return "cannot copy " + configFile.string() + " into the machine";
+    // The driver and the printer are one save; the printer's name must be
+    // new both as it is stored and as the save is made.
+    qx::sim::RegistryBatch batch;
     qx::spooler::DriverSetup driver;
     driver.name = ModelTable[0].ModelName;
     driver.driverPath = kDriverFileName;
@@ -110,8 +140,26 @@ std::string MakePrinter(const std::u16string& name, const std::filesystem::path&
     qx::spooler::PrinterSetup printer;
     printer.name = name;
     printer.driverName = driver.name;
-    if (!qx::spooler::AddTestPrinter(printer)) return "cannot add the printer " + qx::core::ToUtf8(name);
+    DWORD error = qx::spooler::StorePrinter(printer, ERROR_PRINTER_ALREADY_EXISTS);
+    if (error == ERROR_SUCCESS) error = DWORD(batch.Commit());
+    // Another program made a printer of the name since the look: it is used
+    // as it stands.
+    if (error == ERROR_PRINTER_ALREADY_EXISTS) return {};
+    if (error != ERROR_SUCCESS)
+        return "cannot add the printer " + QuotedPrinterName(name) + " (error " + std::to_string(error) + ")";
+    *made = true;
     return {};
+}
+
+std::string OpenJobPrinter(const Job& job, ACCESS_MASK access, HANDLE* handle) {
+    std::u16string name = job.printerName;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    if (OpenPrinterW(name.data(), handle, &defaults)) return {};
+    const DWORD error = GetLastError();
+    // Gone since the look (another program deleted it): as any printer the
+    // machine lacks.
+    if (error == ERROR_INVALID_PRINTER_NAME) return MissingPrinter(job);
+    return "cannot open the printer " + QuotedPrinterName(name) + " (error " + std::to_string(error) + ")";
 }
 
 std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {

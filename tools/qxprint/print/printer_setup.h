@@ -1,5 +1,7 @@
 // The printer a job file (or qxui's setup) names on a simulated machine:
-// found as the machine has it, or made with the built driver modules; and
+// found as the machine has it, or made with the built driver modules where
+// the job asks for it (or the machine is the run's own), decided at one look
+// and made only by a store that refuses a name taken; and
 // the file's printer members stored on it, changing only what they name.
 #pragma once
 
@@ -7,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/host/newmachine.h"
 #include "platform/spooler/spooler.h"
 #include "tools/qxprint/job/jobfile.h"
 
@@ -20,19 +23,48 @@ std::optional<qx::spooler::PrinterSetup> FindPrinter(const std::u16string& name)
 // holds (quotes, control characters escaped).
 std::string QuotedPrinterName(const std::u16string& name);
 
-// Why the job's printer may not be used on the current machine, one line
-// naming the printer, the printers the machine has and the one within two
-// edits of the name (case folded) as the likely meant; empty when it may:
-// the machine has it, the job adds it ("add": true), or the machine is made
-// for this run (a temporary one, or a folder that held none before).
-std::string PrinterRefusal(const Job& job);
+// Why the job may not make a machine at `root`, which holds what `holds`
+// says (looked at before the machine is opened, qx::host::LookAtRoot): one
+// line naming the folder, that it holds no machine, and the two mends
+// ("add": true in printer, or qxmachine setup); empty when it may: the
+// folder holds a machine (or cannot hold one, which opening it says), or the
+// job adds its printer ("add": true).
+std::string NoMachineRefusal(const Job& job, const std::filesystem::path& root, qx::host::RootHolds holds);
+
+// How a run comes by the job's printer, decided at one look at the machine.
+enum class PrinterPlan {
+    Use,   // the machine has it: used as it stands
+    Make,  // the machine lacks it and the job may make it
+};
+
+// Looks once for the job's printer on the current machine: one it has is
+// used; one it lacks is made when the job adds it ("add": true) or the
+// machine is this run's temporary one, and refused otherwise with the line
+// of MissingPrinter. Answers the refusal, empty with `plan` set. The test
+// hook QX_HOLD_CREATION=job-printer:FOLDER holds the run right after the
+// look (HoldBeforeStore).
+std::string PlanPrinter(const Job& job, PrinterPlan* plan);
+
+// The line that refuses a job's printer the current machine lacks: it names
+// the printer, the machine's printers and the one within two edits of the
+// name (case folded) as the likely meant.
+std::string MissingPrinter(const Job& job);
 
 // Makes the printer `name` with the first model's driver: the rendering
 // module `driverFile` and, when it is there, the interface module
-// `configFile` are copied into the machine's driver folder. Answers why it
-// could not, empty when done.
+// `configFile` are copied into the machine's driver folder, and the driver
+// and the printer stored in one save through the spooler's store that
+// refuses a name taken. A printer of the name that another program made
+// since the look is then used as it stands (`made` false). Called outside
+// any registry batch. Answers why it could not, empty when the printer is
+// there.
 std::string MakePrinter(const std::u16string& name, const std::filesystem::path& driverFile,
-                        const std::filesystem::path& configFile);
+                        const std::filesystem::path& configFile, bool* made);
+
+// Opens the job's printer with `access`: one gone since the look (another
+// program deleted it) is refused with the line of MissingPrinter. Answers
+// why it could not, empty when `handle` is open.
+std::string OpenJobPrinter(const Job& job, ACCESS_MASK access, HANDLE* handle);
 
 // The job's printer members on the printer it names, opened with all access
 // as `handle`: a printer just made (`made`) stores the driver's defaults with

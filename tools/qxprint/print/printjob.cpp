@@ -51,9 +51,10 @@ std::string Narrow(const std::u16string& s) {
 // machine is made there.
 class Machine {
 public:
-    Machine(const std::optional<std::filesystem::path>& root, const std::function<void(const std::string&)>& note) {
+    Machine(const std::optional<std::filesystem::path>& root, qx::host::RootHolds holds,
+            const std::function<void(const std::string&)>& note) {
         if (root) {
-            const std::string line = qx::host::NewMachineNote(*root);
+            const std::string line = qx::host::NewMachineNote(*root, holds);
             fixed_ = std::make_unique<qx::sim::SimSystem>(*root);
             fixed_->MakeCurrent();
             if (!line.empty() && note) note(line);
@@ -325,18 +326,25 @@ std::filesystem::path DefaultDriverFile() {
 }
 
 RunResult RunJob(const Job& job, const RunOptions& options) {
+    // A folder that holds no machine gets one only when the job adds its
+    // printer: looked at before anything is made there.
+    const qx::host::RootHolds holds = options.root ? qx::host::LookAtRoot(*options.root) : qx::host::RootHolds::Machine;
+    if (options.root)
+        if (std::string why = NoMachineRefusal(job, *options.root, holds); !why.empty()) return SetupFailure(why);
     std::optional<Machine> machine;
     try {
-        machine.emplace(options.root, options.note);
+        machine.emplace(options.root, holds, options.note);
     } catch (const qx::sim::SetupError& e) {
         return SetupFailure(e.what());
     }
     qx::sim::SimSystem& sys = machine->System();
-    // A machine that exists prints only on the printers it has, unless the
-    // job adds one: before anything of the machine changes.
-    if (std::string why = PrinterRefusal(job); !why.empty()) return SetupFailure(why);
-    // The machine's whole set-up is one batch of registry changes, saved once.
-    qx::sim::RegistryBatch setup;
+    // A printer of the job's name already on the machine prints as it
+    // stands: its driver, port, stored settings and data, with only what the
+    // job sets changed. One it lacks is refused before anything of the
+    // machine changes, unless the job adds it; then it is made with the
+    // built driver.
+    PrinterPlan plan = PrinterPlan::Use;
+    if (std::string why = PlanPrinter(job, &plan); !why.empty()) return SetupFailure(why);
 
     if (job.os) {
         qx::sim::OsVersion v;
@@ -347,21 +355,19 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         qx::sim::SetOsVersion(sys, v);
     }
 
-    // A printer of the job's name already on the machine prints as it
-    // stands: its driver, port, stored settings and data, with only what the
-    // job sets changed. Any other (one the job may make) is made with the
-    // built driver.
-    std::optional<qx::spooler::PrinterSetup> installed = FindPrinter(job.printerName);
-    if (!installed) {
-        std::string why = MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so");
+    bool made = false;
+    if (plan == PrinterPlan::Make) {
+        std::string why =
+            MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so", &made);
         if (!why.empty()) return SetupFailure(why);
     }
+    // The rest of the machine's set-up is one batch of registry changes,
+    // saved once.
+    qx::sim::RegistryBatch setup;
 
     PrinterHandle handle;
     std::u16string name = job.printerName;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(name.data(), &handle.h, &defaults))
-        return SetupFailure("cannot open the printer (error " + std::to_string(GetLastError()) + ")");
+    if (std::string why = OpenJobPrinter(job, PRINTER_ALL_ACCESS, &handle.h); !why.empty()) return SetupFailure(why);
     std::optional<qx::spooler::DriverModules> modules = qx::spooler::PrinterDriverModules(handle.h);
     if (!modules || modules->driverPath.empty())
         return SetupFailure("the printer " + Narrow(name) + " has no driver the machine can name (error " +
@@ -371,8 +377,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // The printer's default devmode, "Private DevMode" and data: a new
     // printer's from the driver's defaults, an installed one's as stored,
     // each with the job's fields.
-    if (std::string why = StorePrinterMembers(job, handle.h, !installed); !why.empty()) return SetupFailure(why);
-    if (installed && options.note)
+    if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return SetupFailure(why);
+    if (!made && options.note)
         if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
     if (LSTATUS rc = setup.Commit())
         return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");

@@ -369,7 +369,7 @@ TEST_F(PrintTest, AJobsDevmodeChangesOnlyTheFieldsItNames) {
 // A machine folder that cannot be one, or whose lock cannot be taken:
 // status 1 with the path named, and nothing printed.
 TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
-    auto jobFile = Write("job.json", R"({"pages": []})");
+    auto jobFile = Write("job.json", R"({"printer": {"add": true}, "pages": []})");
     auto file = Write("file", "x");
     std::filesystem::create_directories(dir / "locked");
     ASSERT_EQ(::mkfifo((dir / "locked" / "machine.lock").c_str(), 0600), 0);
@@ -386,28 +386,55 @@ TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {
     EXPECT_EQ(std::distance(begin(locked), end(locked)), 1);
 }
 
-// A --root folder that does not exist (a misspelt name) or holds files but
-// no machine gets its new machine with one note naming the folder, as every
-// program gives it; the machine's own folder gets none.
-TEST_F(PrintTest, ANewMachineAtRootIsNoted) {
-    auto jobFile = Write("job.json", R"({"pages": [[)" + kFill + "]]}");
+// A --root folder that holds no machine (a misspelt name, a folder of the
+// user's files, an empty one) gets one only for a job that adds its printer:
+// without "add": true the job is refused with one line naming the folder and
+// the two mends, status 1, nothing printed and nothing made there. With it,
+// the machine and the printer are made, with a note for a folder that did
+// not exist or held other files; the printer then prints as any.
+TEST_F(PrintTest, ARootWithoutAMachineGetsOneOnlyForAJobThatAddsItsPrinter) {
+    const std::string pages = R"("pages": [[)" + kFill + "]]}";
+    auto plain = Write("plain.json", "{" + pages);
+    auto adds = Write("adds.json", R"({"printer": {"add": true}, )" + pages);
     std::filesystem::create_directories(dir / "labels");
     Write("labels/label.json", "{}");
+    std::filesystem::create_directories(dir / "empty");
     const struct {
         const char* folder;
+        const char* holds;  // as the refusal says it
+        std::vector<std::string> entries;  // what the folder holds before
         std::string note;
     } cases[] = {
-        {"machnie", "does not exist"},
-        {"machnie", ""},
-        {"labels", "holds files but no machine yet"},
-        {"labels", ""},
+        {"machnie", "no such folder", {}, "does not exist; a new machine is made there"},
+        {"labels", "a folder of other files", {"label.json"}, "holds files but no machine yet; a new machine is made there"},
+        {"empty", "an empty folder", {}, ""},
+    };
+    auto entries = [](const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+        return names;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        Run r = Qxprint({jobFile.string(), "--root", (dir / c.folder).string(), "--driver", driver.string()});
+        const std::filesystem::path root = dir / c.folder;
+        Run r = Qxprint({plain.string(), "--root", root.string(), "--driver", driver.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qxprint: " + plain.string() + ": " + root.string() + " holds no machine (" + c.holds +
+                             R"(); "add": true in printer makes one there with the printer, or qxmachine --root )" +
+                             root.string() + " setup M.json makes one\n");
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(std::filesystem::exists(root), std::string(c.folder) != "machnie");
+        EXPECT_EQ(entries(root), c.entries);
+
+        r = Qxprint({adds.string(), "--root", root.string(), "--driver", driver.string()});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, c.note.empty() ? "" : "qxprint: note: " + (dir / c.folder).string() + " " + c.note +
-                                                   "; a new machine is made there\n");
+        EXPECT_EQ(r.err, c.note.empty() ? "" : "qxprint: note: " + root.string() + " " + c.note + "\n");
+        EXPECT_EQ(r.out.rfind("\x1BNP", 0), 0u);
+        // The machine made holds the printer: a job naming it prints, unasked.
+        r = Qxprint({plain.string(), "--root", root.string(), "--driver", driver.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("\x1BNP", 0), 0u);
     }
 }
@@ -415,7 +442,7 @@ TEST_F(PrintTest, ANewMachineAtRootIsNoted) {
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
     auto root = dir / "machine";
     auto jobFile = Write("job.json", R"({
-        "printer": {"name": "Shelf", "devmode": {"HeadDensity": 203, "Orient": 2},
+        "printer": {"name": "Shelf", "add": true, "devmode": {"HeadDensity": 203, "Orient": 2},
                     "data": {"Extra Value": "0102ff"}},
         "pages": []})");
     Run r = Qxprint({jobFile.string(), "--root", root.string(), "--driver", driver.string(), "-o",
@@ -502,7 +529,7 @@ TEST_F(PrintTest, AFailedPrintLeavesNoOutputFile) {
     auto root = dir / "m";
     std::filesystem::create_directories(root / "C" / "data");
     std::ofstream(root / "C" / "data" / "none.prn") << "\x1bQ1";
-    auto jobFile = Write("job.json", R"({"pages": [[)" + std::string(cases[1].op) + "]]}");
+    auto jobFile = Write("job.json", R"({"printer": {"add": true}, "pages": [[)" + std::string(cases[1].op) + "]]}");
     Run r = Qxprint({jobFile.string(), "--driver", driver.string(), "--root", root.string()});
     EXPECT_EQ(r.status, 0) << r.err;
 }
