@@ -31,23 +31,25 @@ std::u16string FreePortName(const std::u16string& dll) {
 
 class AddPortDialog : public CDialog {
 public:
-    AddPortDialog(CWnd* parent, std::u16string monitor, std::u16string dll)
-        : CDialog(kAddPortDialog, parent), monitor_(std::move(monitor)), dll_(std::move(dll)) {}
+    AddPortDialog(CWnd* parent, std::u16string monitor, std::u16string dll, bool addsPort)
+        : CDialog(kAddPortDialog, parent), monitor_(std::move(monitor)), dll_(std::move(dll)), addsPort_(addsPort) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         SetWindowText(qx::core::ToAnsi(monitor_).c_str());
         SetDlgItemText(kAddPortName, qx::core::ToAnsi(FreePortName(dll_)).c_str());
         return TRUE;
     }
-    // Adds the port named in the edit. A name another port has, perhaps
-    // one another program stored since the dialog came up, is said in a
-    // message box, and the dialog stays with the lowest free name.
+    // Adds the port named in the edit (a monitor that adds none answers
+    // success all the same). A name another port has, perhaps one another
+    // program stored since the dialog came up, is said in a message box, and
+    // the dialog stays with the lowest free name.
     void OnOK() override {
         CString text;
         GetDlgItemText(kAddPortName, text);
         const std::u16string name = qx::core::FromAnsi(static_cast<LPCSTR>(text));
-        const DWORD error =
-            name.empty() ? ERROR_INVALID_PARAMETER : qx::spooler::AddMonitorPort({name, monitor_, monitor_});
+        const DWORD error = name.empty() ? ERROR_INVALID_PARAMETER
+                            : addsPort_  ? qx::spooler::AddMonitorPort({name, monitor_, monitor_})
+                                         : ERROR_SUCCESS;
         if (error == ERROR_ALREADY_EXISTS) {
             MessageBox(("Port " + qx::core::ToAnsi(name) + " already exists.").c_str(),
                        qx::core::ToAnsi(monitor_).c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -61,10 +63,11 @@ public:
 
 private:
     std::u16string monitor_, dll_;
+    bool addsPort_;
 };
 
-BOOL AddPort(HWND parent, const std::u16string& monitor, const std::u16string& dll) {
-    AddPortDialog dialog(parent ? CWnd::FromHandle(parent) : nullptr, monitor, dll);
+BOOL AddPort(HWND parent, const std::u16string& monitor, const std::u16string& dll, bool addsPort) {
+    AddPortDialog dialog(parent ? CWnd::FromHandle(parent) : nullptr, monitor, dll, addsPort);
     if (dialog.DoModal() != IDOK) {
         SetLastError(ERROR_CANCELLED);
         return FALSE;
@@ -91,7 +94,13 @@ void RegisterFakeMonitors() {
                   {IDOK, u"Button", u"OK", child | BS_DEFPUSHBUTTON, RECT{60, 38, 50, 14}, 0},
                   {IDCANCEL, u"Button", u"Cancel", child | BS_PUSHBUTTON, RECT{123, 38, 50, 14}, 0}};
     qx::ui::RegisterDialogTemplate(nullptr, t);
-    qx::spooler::RegisterPortMonitorUi("QX fake port monitor", AddPort);
+    qx::spooler::RegisterPortMonitorUi("QX fake port monitor", [](HWND parent, const auto& monitor, const auto& dll) {
+        return AddPort(parent, monitor, dll, true);
+    });
+    qx::spooler::RegisterPortMonitorUi("QX fake port monitor adding no port",
+                                       [](HWND parent, const auto& monitor, const auto& dll) {
+                                           return AddPort(parent, monitor, dll, false);
+                                       });
 }
 
 }  // namespace qx::fakes

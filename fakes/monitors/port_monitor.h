@@ -9,7 +9,9 @@
 // said in a message box "Port NAME already exists." captioned with the
 // monitor's name, and the dialog stays, offering the lowest free name again.
 // Another failure to store the port fails with its error; Cancel fails
-// with 1223. A DLL
+// with 1223. A DLL holding "QX fake port monitor adding no port" shows the
+// same dialog, and its OK answers success without adding a port (as when
+// the port is gone again before the installer looks). A DLL
 // holding "QX fake language monitor" is a language monitor: the spooler
 // installs it like any monitor and it adds no ports.
 #pragma once

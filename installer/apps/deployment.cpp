@@ -108,8 +108,8 @@ int WendariDlg::UninstallApplications(int osCode) {
         if (!IsSafeFile(i)) continue;
         if (!files.DeleteFromProgramFolder(m_strAppFile[i], m_strAppInsDir)) {
             // The file stays: say so, and go on with the others.
-            MessageBox(LoadText(IDS_DELETE_FAILED) + m_strAppFile[i] + LoadText(IDS_DELETE_FAILED_END), LoadText(IDS_CAPTION),
-                       MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+            ShowMessageBox(IDS_DELETE_FAILED, LoadText(IDS_DELETE_FAILED) + m_strAppFile[i] + LoadText(IDS_DELETE_FAILED_END),
+                           LoadText(IDS_CAPTION));
             gone = 0;
         }
     }

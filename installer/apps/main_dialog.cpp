@@ -61,6 +61,10 @@ CString FileVersionText(LPCSTR path) {
     return CString(text);
 }
 
+// The boxes shown in place of a run's completion: a file that cannot be
+// copied or deleted, and a noted failure.
+constexpr unsigned kFailureMessages[] = {IDS_COPY_FAILED, IDS_DELETE_FAILED, IDMSG_NOTED_FAILURE};
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(WendariDlg, CDialog)
@@ -109,8 +113,8 @@ BOOL WendariDlg::OnInitDialog() {
     m_chkStartupMonitor.EnableWindow(FALSE);
     m_chkSettingTool.EnableWindow(FALSE);
     ShowHelpText(IDS_HELP_UNINSTALL);
-    const UINT box = MB_ICONEXCLAMATION | MB_SETFOREGROUND;
-    if (MessageBox(LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION), MB_OKCANCEL | box) == IDOK) {
+    if (ShowMessageBox(IDS_HELP_UNINSTALL, LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION),
+                       MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDOK) {
         if (!qx::wendari::IsDeploymentOs(osCode)) {
             // Nothing can be removed here: the entry stays.
             ShowUnsupportedSystem();
@@ -124,12 +128,12 @@ BOOL WendariDlg::OnInitDialog() {
             }
             // A file that stays has said so; else the first noted failure is
             // said in place of the completion.
-            const bool done = filesGone && !HasFailure();
-            if (done)
-                MessageBox(LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION), MB_OK | box);
-            else if (filesGone)
+            if (filesGone && !HasFailure()) {
+                RunCompleted();
+                ShowMessageBox(IDS_UNINSTALL_DONE, LoadText(IDS_UNINSTALL_DONE), LoadText(IDS_UNINSTALL_CAPTION));
+            } else if (filesGone) {
                 ShowNotedFailure();
-            WendariApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed;
+            }
         }
     }
     CDialog::OnOK();
@@ -155,12 +159,12 @@ void WendariDlg::OnBnClickedOk() {
     }
     // The completion comes with everything stored; otherwise one failure is
     // said: the failed copy's own message, or the first noted failure.
-    const bool done = copied && !HasFailure();
-    if (done)
-        MessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-    else if (copied)
+    if (copied && !HasFailure()) {
+        RunCompleted();
+        ShowMessageBox(IDS_INSTALL_DONE, LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_CAPTION));
+    } else if (copied) {
         ShowNotedFailure();
-    WendariApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed;
+    }
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     CDialog::OnOK();
 }
@@ -182,9 +186,18 @@ void WendariDlg::OnBnClickedSettingTool() { m_btnOK.EnableWindow(m_chkSettingToo
 void WendariDlg::ShowHelpText(UINT id) { SetDlgItemText(IDC_HELP_TEXT, LoadText(id)); }
 
 void WendariDlg::ShowCopyFailedMessage(LPCSTR file) {
-    MessageBox(LoadText(IDS_COPY_FAILED) + file + LoadText(IDS_COPY_FAILED_END), LoadText(IDS_CAPTION),
-               MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    ShowMessageBox(IDS_COPY_FAILED, LoadText(IDS_COPY_FAILED) + file + LoadText(IDS_COPY_FAILED_END),
+                   LoadText(IDS_CAPTION));
 }
+
+int WendariDlg::ShowMessageBox(UINT id, LPCSTR text, LPCSTR caption, UINT style) {
+    const int answer = MessageBox(text, caption, style);
+    CDenvikApp* app = WendariApp();
+    app->m_nExitStatus = StatusAfterMessage(kFailureMessages, id, app->m_nExitStatus);
+    return answer;
+}
+
+void WendariDlg::RunCompleted() { WendariApp()->m_nExitStatus = kExitDone; }
 
 void WendariDlg::NoteFailure(LPCSTR name, DWORD error) {
     if (HasFailure()) return;
@@ -195,7 +208,7 @@ void WendariDlg::NoteFailure(LPCSTR name, DWORD error) {
 void WendariDlg::ShowNotedFailure() {
     CString number;
     number.Format("%lu", static_cast<unsigned long>(m_nFailedError));
-    MessageBox(number, m_strFailedName, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    ShowMessageBox(IDMSG_NOTED_FAILURE, number, m_strFailedName);
 }
 
 int WendariDlg::ReadInstallDescription() {

@@ -26,6 +26,13 @@ public:
     void ShowHelpText(UINT id);
     // "ファイル『" + file + "』のコピーに失敗しました。"
     void ShowCopyFailedMessage(LPCSTR file);
+    // Every message box of the install and uninstall runs, owned by the
+    // dialog; answers the button pressed. `id` names the message (the id of
+    // its first string): a failure box marks the run failed, so the program
+    // ends with kExitRunFailed unless the run completes after it.
+    int ShowMessageBox(UINT id, LPCSTR text, LPCSTR caption, UINT style = MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    // The run completed: the program ends with kExitDone.
+    void RunCompleted();
     // A run's first file or Uninstall entry that could not be stored or
     // removed, by its name and the Windows error; later ones are not kept.
     void NoteFailure(LPCSTR name, DWORD error);

@@ -33,3 +33,8 @@ inline constexpr int IDS_UNINSTALL_CAPTION = 3053;
 
 // The program's own version resource: FILEVERSION 11,0,0,60.
 inline constexpr unsigned short kFileVersion[4] = {11, 0, 0, 60};
+
+// Messages of the program's own without a string: the box of a noted
+// failure, whose caption names the file or entry and whose text is the
+// Windows error number.
+inline constexpr int IDMSG_NOTED_FAILURE = 4001;

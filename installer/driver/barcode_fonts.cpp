@@ -49,7 +49,7 @@ int CDenvikDlg::InstallBarcodeFonts() {
         if (IsFontInstalled(i)) continue;
         const BarcodeFontEntry& font = m_BarcodeFonts[i];
         if (!InstallBarcodeFont(font.szFile, sourceFolder, system, font.szFace)) {
-            MessageBox(Load(390), Load(1026), MB_OK | MB_ICONEXCLAMATION);
+            ShowMessageBox(390, Load(390), 1026, MB_OK | MB_ICONEXCLAMATION);
             return 0;
         }
     }

@@ -50,12 +50,6 @@ LONG SetDword(LPCSTR path, LPCSTR name, DWORD value) {
 DWORD g_nPortIndex = 0;
 CString g_strPortName;
 
-void CDenvikDlg::ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT third) {
-    CString text = LoadText(first) + name + LoadText(second);
-    if (third) text += LoadText(third);
-    MessageBox(text, LoadText(130), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-}
-
 int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
     CWaitCursor wait;
     SystemUtility system;

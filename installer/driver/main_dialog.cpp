@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "installer/common/exit_status.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/gprofile.h"
 #include "installer/common/models.h"
@@ -41,6 +42,15 @@ struct TitleIds {
 constexpr TitleIds kTitles[] = {{3, 398, 399},  {5, 402, 404},  {6, 405, 406},  {7, 410, 411},
                                 {8, 420, 421},  {9, 425, 426},  {10, 422, 423}, {11, 428, 429},
                                 {12, 431, 432}, {13, 434, 435}, {14, 437, 438}};
+
+// The messages shown in place of a run's completion: those of a step that
+// failed (files, monitors, driver, printers, their removal, the USB
+// package, the barcode fonts, a spooler command) and the uninstall's
+// closing failure 134. The prompts that send the user back with nothing
+// changed (116, 109, 126, 128, a refused name) and the questions are not
+// among them.
+constexpr unsigned kFailureMessages[] = {110,  111,  129,  134,  137,  390,  1002, 1006, 1008,
+                                         1010, 1012, 1014, 1016, 1018, 1020, 1022, 1024};
 
 CString Load(UINT id) {
     CString text;
@@ -171,8 +181,27 @@ void CDenvikDlg::ShowMessage(UINT id, int number) {
         formatted.Format(text, number);
         text = formatted;
     }
-    MessageBox(text, Load(IDS_CAPTION), MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    ShowMessageBox(id, text);
 }
+
+CString CDenvikDlg::NamedText(UINT first, LPCSTR name, UINT second, UINT third) {
+    CString text = Load(first) + name + Load(second);
+    if (third) text += Load(third);
+    return text;
+}
+
+void CDenvikDlg::ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT third) {
+    ShowMessageBox(first, NamedText(first, name, second, third));
+}
+
+int CDenvikDlg::ShowMessageBox(UINT id, LPCSTR text, UINT captionId, UINT style) {
+    const int answer = MessageBox(text, Load(captionId), style);
+    CDenvikApp* app = DenvikApp();
+    app->m_nExitStatus = StatusAfterMessage(kFailureMessages, id, app->m_nExitStatus);
+    return answer;
+}
+
+void CDenvikDlg::RunCompleted() { DenvikApp()->m_nExitStatus = kExitDone; }
 
 void CDenvikDlg::ShowHelpText(UINT id) { SetDlgItemText(IDC_HELP_LINE, Load(id)); }
 

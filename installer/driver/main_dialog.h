@@ -46,6 +46,14 @@ public:
     // Shows a string of the table (formatted with `number` when it is not 0)
     // with the installer's caption, the exclamation icon and OK.
     void ShowMessage(UINT id, int number);
+    // Every message box of the install and uninstall runs: `text` under the
+    // caption string `captionId`, owned by the dialog; answers the button
+    // pressed. `id` names the message (the id of its first string): a
+    // failure message marks the run failed until a later completion
+    // (RunCompleted), so the program ends with kExitRunFailed whatever the
+    // user does after it.
+    int ShowMessageBox(UINT id, LPCSTR text, UINT captionId = 130,
+                       UINT style = MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     void ShowHelpText(UINT id);
     void EnablePrivilege(LPCSTR privilege);
 
@@ -90,9 +98,9 @@ public:
     // The uninstall from the port monitors on, and the restart question.
     void FinishUninstall(int osCode, bool full);
     void AskRestart();
-    // The program ends with the outcome of the last run that changed the
-    // system: done, or ended by a failure message.
-    void EndRun(bool done);
+    // A run completed: the program ends with kExitDone unless a later run
+    // shows a failure message.
+    void RunCompleted();
 
     // Driver, language monitor and printers of the chosen driver.
     int InstallDriverAndPrinters(int osCode, int* nameExists);
@@ -113,6 +121,7 @@ public:
     // A message composed of two or three strings with a name between the
     // first two; caption 130, exclamation icon, OK.
     void ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT third = 0);
+    static CString NamedText(UINT first, LPCSTR name, UINT second, UINT third = 0);
 
     // Handlers.
     void OnSysCommand(UINT nID, LPARAM lParam);

@@ -5,7 +5,8 @@
 // g_strPortName, which the printers' step finds it by. The port list is
 // read again before the search, and the port the monitor added is the one
 // entry new after it; when other programs added ports meanwhile, so that the
-// new one cannot be told, the installation stops with message 110 (183).
+// new one cannot be told, the installation stops with message 110 (183), and
+// when no entry is new (the port is gone again), with message 110 (1796).
 #include <memory>
 #include <vector>
 
@@ -51,8 +52,10 @@ int CDenvikDlg::CreatePorts() {
             // entry that cannot be stored is said.
             LONG stored = ERROR_SUCCESS;
             if (!IsUninstallEntryPresent()) stored = WriteUninstallEntry();
-            if (stored != ERROR_SUCCESS) ShowMessage(110, static_cast<int>(stored));
-            EndRun(stored == ERROR_SUCCESS);
+            if (stored != ERROR_SUCCESS)
+                ShowMessage(110, static_cast<int>(stored));
+            else
+                RunCompleted();
             EndDialog(IDCANCEL);
             return 0;
         }
@@ -112,15 +115,19 @@ int CDenvikDlg::CreatePorts() {
             for (const CString& old : oldList) isOld = isOld || old.Compare(m_strPortList[i]) == 0;
             if (!isOld) added.push_back(i);
         }
-        // More than one new port: another program added ports while the
-        // monitor's dialog was open, and which one the monitor added for
-        // this installation cannot be told. Rather than put the printer on
-        // another program's port, the installation stops and says so.
-        if (added.size() > 1) {
-            ShowMessage(110, ERROR_ALREADY_EXISTS);
+        // The monitor's port is the one entry new in the list read again.
+        // More than one: another program added ports while the monitor's
+        // dialog was open, and which one the monitor added for this
+        // installation cannot be told. None: the port is gone again (another
+        // program removed it) or the monitor added none. Rather than put the
+        // printers on a port it guesses, the installation stops and says so;
+        // the ports stay as they are, since none of them is known to be its
+        // own.
+        if (added.size() != 1) {
+            ShowMessage(110, static_cast<int>(added.empty() ? ERROR_UNKNOWN_PORT : ERROR_ALREADY_EXISTS));
             return 0;
         }
-        if (!added.empty()) g_nPortIndex = added.front();
+        g_nPortIndex = added.front();
         g_strPortName = m_strPortNames[g_nPortIndex];
         return 1;
     }

@@ -66,7 +66,7 @@ int CDenvikDlg::RemovePortMonitors(int /*osCode*/) {
             system.FreeEnumBuffer(printers);
             CString text;
             text.Format(LoadText(118), static_cast<LPCSTR>(m_strPortMonitorBase[i]));
-            return MessageBox(text, LoadText(130), MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDOK ? 1 : 0;
+            return ShowMessageBox(118, text, 130, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDOK ? 1 : 0;
         }
     }
     system.FreeEnumBuffer(printers);

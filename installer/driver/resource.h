@@ -68,3 +68,9 @@ inline constexpr int IDS_USB_NOTE = 2910;
 inline constexpr int IDS_USB_NOTE_XP_VISTA = 2911;
 inline constexpr int IDS_MAKER_KEY = 2600;
 inline constexpr int IDS_VERSION = 3000;
+
+// Messages of the program's own, made of the strings of another message: a
+// printer name the spooler would not take, refused before anything is
+// installed (strings 1010 and 1011, as the printer step's failure, which it
+// is not).
+inline constexpr int IDMSG_NAME_REFUSED = 4010;

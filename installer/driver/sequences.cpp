@@ -4,7 +4,6 @@
 // sequence that has begun to change the system ends with the dialog closed.
 #include <vector>
 
-#include "installer/common/exit_status.h"
 #include "installer/common/fileutility.h"
 #include "installer/common/models.h"
 #include "installer/common/uninstall_entry.h"
@@ -124,7 +123,7 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
     // The spooler refuses these characters in a local printer's name: say so
     // before anything is installed.
     if (m_strPrinterName.IsEmpty() || m_strPrinterName.Find('\\') >= 0 || m_strPrinterName.Find(',') >= 0) {
-        ShowNamedMessage(1010, m_strPrinterName, 1011);
+        ShowMessageBox(IDMSG_NAME_REFUSED, NamedText(1010, m_strPrinterName, 1011));
         focusName();
         return;
     }
@@ -144,7 +143,6 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
         if (!InstallUsbDriverPackage()) {
             m_ctlStatus.SetWindowText(LoadText(531));
             m_ctlProgress.SetPos(0);
-            EndRun(false);
             return;
         }
     }
@@ -204,7 +202,6 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
 
     if (osCode >= kOsWindows8 && !RestartSpooler()) {
         ShowMessage(111, static_cast<int>(GetLastError()));
-        EndRun(false);
         return;
     }
 
@@ -220,10 +217,10 @@ void CDenvikDlg::RunInstallSequence(int osCode) {
     if (result == 1) {
         m_ctlStatus.SetWindowText(LoadText(536));
         m_ctlProgress.SetPos(100);
+        RunCompleted();
         ShowMessage(127, 0);
         SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
     }
-    EndRun(result == 1);
     CDialog::OnOK();
 }
 
@@ -241,7 +238,6 @@ void CDenvikDlg::RunUninstallSequence(int osCode) {
     }
     if (full && !MovePrintersToLpt1(osCode)) {
         ShowMessage(137, 0);
-        EndRun(false);
         return;
     }
     m_ctlProgress.SetPos(10);
@@ -251,7 +247,6 @@ void CDenvikDlg::RunUninstallSequence(int osCode) {
         m_ctlStatus.SetWindowText(LoadText(537));
         if (osCode >= kOsServer2008 && !RestartSpooler()) {
             ShowMessage(111, static_cast<int>(GetLastError()));
-            EndRun(false);
             return;
         }
 
@@ -311,7 +306,6 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
             if (id) removeKey(DeleteRegistryTree(HKEY_USERS, LoadText(static_cast<UINT>(id))));
 
     bool done = removed == 1 || !full;
-    bool usbFailed = false;  // the USB cleanup's own failure, which shows nothing more
     if (removed == 1 && full) {
         // The maker's key goes only when nothing is left below it; a table
         // without its name deletes nothing.
@@ -327,26 +321,24 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
                 if (id) removeKey(DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoadText(static_cast<UINT>(id))));
         // The entry goes last, with everything else gone: a run that leaves
         // anything keeps it, so the package can be removed again.
-        usbFailed = usbCleaned != 1;
-        done = !usbFailed;
+        done = usbCleaned == 1;
         if (done && kept == ERROR_SUCCESS && IsUninstallEntryPresent() == 1) removeKey(DeleteUninstallEntry());
     }
-    done = done && kept == ERROR_SUCCESS;
-    if (done) {
+    // A run that leaves anything says so, also after a USB cleanup that
+    // failed, so that it never ends as a completion.
+    if (done && kept == ERROR_SUCCESS) {
         m_ctlProgress.SetPos(100);
         m_ctlStatus.SetWindowText(LoadText(542));
+        RunCompleted();
         AskRestart();
-    } else if (!usbFailed || kept != ERROR_SUCCESS) {
+    } else {
         ShowMessage(134, 0);
     }
-    EndRun(done);
     CDialog::OnOK();
 }
 
-void CDenvikDlg::EndRun(bool done) { DenvikApp()->m_nExitStatus = done ? kExitDone : kExitRunFailed; }
-
 void CDenvikDlg::AskRestart() {
-    if (MessageBox(LoadText(388), LoadText(IDS_CAPTION), MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDYES)
+    if (ShowMessageBox(388, LoadText(388), IDS_CAPTION, MB_YESNO | MB_ICONEXCLAMATION | MB_SETFOREGROUND) != IDYES)
         return;
     EnablePrivilege("SeShutdownPrivilege");
     ExitWindowsEx(EWX_REBOOT | EWX_FORCE, 0);

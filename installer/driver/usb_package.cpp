@@ -63,8 +63,7 @@ int CDenvikDlg::InstallUsbDriverPackage() {
             copied = SetupDecompressOrCopyFileA(drive + folder + "\\" + sys, target, nullptr) == NO_ERROR;
         }
         if (!copied) {
-            MessageBox(Load(1024) + Load(1040) + inf + Load(1039) + inf + Load(1025), Load(130),
-                       MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+            ShowMessageBox(1024, Load(1024) + Load(1040) + inf + Load(1039) + inf + Load(1025));
             return 0;
         }
     }

@@ -65,13 +65,15 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
         std::string heldName, otherName;
         json heldTail;  // the held run's answers from the port monitor's dialog on
         std::vector<std::string> heldBoxes;
+        int heldStatus;  // the held run's exit status
         json printers;  // name -> port, after both
     };
     const Case cases[] = {
         // The held run's port monitor offered QXPMLAN_001:, which the other
         // run stores first: the monitor says so and adds the next free name.
         // Two ports are new to the held run then, and which is its own cannot
-        // be told: it stops and says so, and puts no printer on either.
+        // be told: it stops and says so, and puts no printer on either. Its
+        // user closes the main dialog after the failure: status 4.
         {"a port of one name",
          "port",
          "Label A",
@@ -80,6 +82,7 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
                       json{{"messagebox", "Port QXPMLAN_001: already exists."}, {"answer", "IDOK"}},
                       json{{"messagebox", "An error occurred during installation.(183)"}, {"answer", "IDOK"}}}),
          {"Port QXPMLAN_001: already exists.", "An error occurred during installation.(183)"},
+         4,
          {{"Label B", "QXPMLAN_001:"}}},
         // Both install a printer of one name: the one stored first stays,
         // and the held run says it could not add its own.
@@ -90,6 +93,7 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
          json::array({portDialog,
                       json{{"messagebox", "Printer [Label] was failed in the registration."}, {"answer", "IDOK"}}}),
          {"Printer [Label] was failed in the registration."},
+         4,
          {{"Label", "QXPMLAN_002:"}}},
     };
     for (const Case& c : cases) {
@@ -109,7 +113,7 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
         EXPECT_EQ(Denvik(Install(c.otherName, json::array({portDialog, done})), "I9", other), 0);
         EXPECT_EQ(Boxes(other), std::vector<std::string>{saved});
         std::ofstream(hold / "go").close();
-        held.get();
+        EXPECT_EQ(held.get(), c.heldStatus);
         const std::vector<json> t = Transcript("held");
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back()["unused_steps"], 0);

@@ -241,6 +241,56 @@ TEST_F(SequencesRunTest, InstallStopsLeaveTheDialogOpen) {
     }
 }
 
+// The LAN monitor's dialog ends with success, yet no port is new in the
+// list read again (here a monitor that adds none, as when another program
+// removed the port meanwhile). The port step guesses no port: the install
+// stops with its failure message and adds no printer. Closing the dialog
+// then ends with 4; trying again on the normal parallel port completes and
+// ends with 0.
+TEST_F(SequencesRunTest, APortStepWithoutANewPortStopsWithItsFailureUntilARetryCompletes) {
+    json machine = ExampleMachine("windows8.json");
+    for (json& f : machine["files"])
+        if (f["path"] == "D:\\Setup\\PLAXEN\\DRIVER\\QXPMLAN.DLL")
+            f = {{"path", f["path"]}, {"text", "QX fake port monitor adding no port\n"}};
+    const json failedOnLan = json::parse(R"json([
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "An error occurred during installation.(1796)", "answer": "IDOK"}])json");
+    const json retryOnLpt1 = json::parse(R"([
+        {"dialog": 136, "do": [{"click": 1039}, {"click": 1037}]},
+        {"dialog": 137, "do": [{"click": 1715}, {"click": 1}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK"}])");
+    struct Case {
+        const char* what;
+        int lastButton;  // of the main dialog after the failure: Cancel, or OK again
+        json then;
+        int status;
+        json printers;  // name -> port
+    };
+    const Case cases[] = {
+        {"closed", 2, json::array(), 4, json::object()},
+        {"tried again", 1, retryOnLpt1, 0, {{"Label 1", "LPT1:"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_ / "m");
+        Machine(machine);
+        json script = json::array({json{{"dialog", 102},
+                                        {"do", json::array({json{{"select", {1007, 0}}}, json{{"replace", {1008, "Label 1"}}},
+                                                            json{{"click", 1}}, json{{"click", c.lastButton}}})}}});
+        for (const json& s : failedOnLan) script.push_back(s);
+        for (const json& s : c.then) script.push_back(s);
+        std::vector<json> t;
+        EXPECT_EQ(Denvik(script, "I9", t), c.status);
+        EXPECT_EQ(t.back()["unused_steps"], 0);
+        const json d = DumpJson();
+        json printers = json::object();
+        for (const json& p : d["printers"]) printers[p["name"].get<std::string>()] = p["port"];
+        EXPECT_EQ(printers, c.printers);
+        EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:"), nullptr);
+    }
+}
+
 TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
     // Key names keep the case they were made with (the status key's parent).
     const std::string makerKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA";
