@@ -310,13 +310,7 @@ TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
 // file, and the new printer prints.
 TEST_F(SequencesRunTest, ARestartAfterAnUninstallAndANewInstallKeepsThePrinterPrinting) {
     InstallLabelPrinter();
-    std::vector<json> t;
-    ASSERT_EQ(Denvik(json::parse(R"([
-        {"dialog": 102, "do": [{"click": 1}]},
-        {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
-        {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
-                     "U9", t),
-              0);
+    UninstallLabelPrinter();
     const std::string v3 = std::string(kDriverDir) + "3\\";
     EXPECT_EQ(DumpJson()["registry"][kPending]["PendingFileRenameOperations"]["data"],
               json({"\\??\\" + v3 + "QXDRV.DLL", "", "\\??\\" + v3 + "QXDRV1.DLL"}));
@@ -349,7 +343,9 @@ TEST_F(SequencesRunTest, ARestartAfterAnUninstallAndANewInstallKeepsThePrinterPr
                   (dir_ / "errors.txt").string()),
               0)
         << std::ifstream(dir_ / "errors.txt").rdbuf();
-    EXPECT_GT(std::filesystem::file_size(dir_ / "out.kvml"), 0u);
+    std::ifstream in(dir_ / "out.kvml", std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(out.find("\x1b" "A"), std::string::npos);  // the label's start
 }
 
 TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {
