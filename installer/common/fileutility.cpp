@@ -162,26 +162,25 @@ int FileUtility::KeepAtReboot(const CString& path) {
         }
         RegCloseKey(key);
     }
+    auto failed = [](LSTATUS error) {
+        SetLastError(static_cast<DWORD>(error));
+        return 0;
+    };
     // No list (or no list of names) holds no deletion to take back.
     if (rc == ERROR_FILE_NOT_FOUND || (rc == ERROR_SUCCESS && type != REG_MULTI_SZ)) return 1;
+    if (rc != ERROR_SUCCESS) return failed(rc);
     bool removed = false;
-    std::u16string kept;
-    if (rc == ERROR_SUCCESS) kept = WithoutDeletionsOf(list, placed, removed);
-    if (rc == ERROR_SUCCESS && !removed) return 1;
-    if (rc == ERROR_SUCCESS) rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_WRITE, &key);
-    if (rc == ERROR_SUCCESS) {
-        // A list left without a pair goes altogether.
-        rc = kept.find_first_not_of(u'\0') == std::u16string::npos
-                 ? RegDeleteValueW(key, kPendingRenames)
-                 : RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
-                                  static_cast<DWORD>(kept.size() * 2));
-        RegCloseKey(key);
-    }
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
-        return 0;
-    }
-    return 1;
+    const std::u16string kept = WithoutDeletionsOf(list, placed, removed);
+    if (!removed) return 1;
+    rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_WRITE, &key);
+    if (rc != ERROR_SUCCESS) return failed(rc);
+    // A list left without a pair goes altogether.
+    rc = kept.find_first_not_of(u'\0') == std::u16string::npos
+             ? RegDeleteValueW(key, kPendingRenames)
+             : RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
+                              static_cast<DWORD>(kept.size() * 2));
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? 1 : failed(rc);
 }
 
 int FileUtility::KeepDriverFileV3AtReboot(LPCSTR name) {

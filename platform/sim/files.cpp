@@ -798,10 +798,9 @@ constexpr char16_t kPendingValue[] = u"PendingFileRenameOperations";
 // Whether the file at `dst` may be written whole, as creating it always
 // would be allowed: 0, or the refusal's error (80 for an existing file under
 // `failIfExists`, 5 for a folder, device or read-only file, 32 for a file
-// open without read sharing, 3 for a missing folder). `existing` receives
-// the status of a file that is there (zeroed otherwise).
+// another handle holds open without write sharing, 3 for a missing folder).
+// `existing` receives the status of a file that is there (zeroed otherwise).
 DWORD StoreRefusal(const std::filesystem::path& dst, bool failIfExists, struct stat& existing) {
-    existing = {};
     if (::stat(dst.c_str(), &existing) != 0) {
         existing = {};
         std::error_code ec;

@@ -201,7 +201,7 @@ size_t CarryOutPendingDeletions();
 // saves a file it writes for a program (a shortcut, an INF's precompiled
 // companion, a font resource file): refused as creating the file always
 // would be (3 for a missing folder; 5 for a folder, device or read-only
-// file; 32 for a file open without read sharing; 80 for an existing file
+// file; 32 for a file held open without write sharing; 80 for an existing file
 // when `mustBeNew`), then replaced whole through a temporary file of the
 // machine, so a failed or killed save leaves the old file, or none, and
 // never a part. TRUE, or FALSE with the last error (112 for a full disk).
