@@ -152,11 +152,8 @@ int WendariDlg::SaveShortcutFile(LPCSTR folder, LPCSTR file, LPCSTR name) {
     } else if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
         const HRESULT saved = persist->Save(wide, TRUE);
         persist->Release();
-        if (FAILED(saved)) {
-            // A link the save could not finish goes again.
-            DeleteFileA(path);
-            NoteFailure(path, ErrorOf(saved));
-        }
+        // A save that fails leaves the link that was there, or none.
+        if (FAILED(saved)) NoteFailure(path, ErrorOf(saved));
     }
     link->Release();
     return 1;

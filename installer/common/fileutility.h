@@ -1,8 +1,10 @@
 // The installers' file toolbox: the program's folder, finding files, copies
 // from the installation media into the system and printer-driver
-// directories, and deletions at once or at the next restart. Operations
-// answer 1 or 0; after a failed copy or deletion the last error is that of
-// the Windows call that failed.
+// directories, and deletions at once or at the next restart. A file a copy
+// places (or keeps, as done) is also taken off the deletions registered for
+// the next restart, so a restart after an uninstall and a new install keeps
+// it. Operations answer 1 or 0; after a failed copy or deletion the last
+// error is that of the Windows call that failed.
 #pragma once
 
 #include "platform/mfc/afxwin.h"
@@ -34,6 +36,11 @@ public:
     int DeleteSystemFile(LPCSTR name);
     int DeleteDriverFileV3AtReboot(LPCSTR name);
     int DeleteSystemFileAtReboot(LPCSTR name);
+    // Takes the driver's file in the version folder, which the spooler's
+    // driver registration placed there, off the deletions registered for
+    // the next restart; inside a registry batch, in the batch's save. 1, or
+    // 0 with the registry's error.
+    int KeepDriverFileV3AtReboot(LPCSTR name);
     // Copies the source to the target (an existing target: see FileRules);
     // clears the copy's read-only attribute.
     int CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,
@@ -58,6 +65,10 @@ private:
     static CString SystemFolder();
     static CString DriverFolder();
     int DeleteAtReboot(const CString& path);
+    // Removes the deletions of `path` from the restart's list of renames
+    // (names compared as the system compares paths, without regard to
+    // case); renames stay. 1, or 0 with the registry's error.
+    int KeepAtReboot(const CString& path);
     // Clears the read-only attribute keeping the times; 0 when it failed.
     int ClearReadOnly(LPCSTR path);
 };

@@ -102,13 +102,9 @@ private:
     HRESULT Save(LPCOLESTR name, BOOL remember) {
         if (!name || !*name) return E_INVALIDARG;
         const std::string text = "Target=" + target_ + "\r\nShowCmd=" + std::to_string(showCmd_) + "\r\n";
-        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
-        DWORD written = 0;
-        BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        DWORD error = GetLastError();
-        CloseHandle(h);
-        if (!ok) return HRESULT_FROM_WIN32(error);
+        // The link is replaced whole: a save that fails or is cut short
+        // leaves the link that was there, or none.
+        if (!qx::sim::StoreWholeFile(name, text)) return HRESULT_FROM_WIN32(GetLastError());
         if (remember) dirty_ = false;
         return S_OK;
     }

@@ -207,13 +207,7 @@ BOOL CreateScalableFontResourceA(DWORD, LPCSTR fot, LPCSTR fontFile, LPCSTR path
         return FALSE;
     }
     if (auto* sys = qx::sim::SimSystem::Current()) full = ToAnsi(qx::sim::FullWindowsPath(*sys, qx::core::FromAnsi(full)));
-    HANDLE h = CreateFileA(fot, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return FALSE;
-    std::string text = full + "\r\n";
-    DWORD written = 0;
-    BOOL ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(h);
-    if (!ok) return FALSE;
+    if (!qx::sim::StoreWholeFile(qx::sim::AnsiToWide(fot), full + "\r\n", true)) return FALSE;
     SetLastError(NO_ERROR);
     return TRUE;
 }

@@ -115,8 +115,13 @@ BOOL SetupCopyOEMInfA(PCSTR source, PCSTR, DWORD mediaType, DWORD, PSTR destinat
     std::string base = std::string(kInfFolder) + "\\oem" + std::to_string(free);
     if (!CopyFileA(source, (base + ".inf").c_str(), TRUE)) return FALSE;
     SetFileAttributesA((base + ".inf").c_str(), 0);
-    HANDLE pnf = CreateFileA((base + ".PNF").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (pnf != INVALID_HANDLE_VALUE) CloseHandle(pnf);
+    // Its precompiled companion, stored whole; without it the copy is taken back.
+    if (!qx::sim::StoreWholeFile(qx::sim::AnsiToWide(base + ".PNF"), "")) {
+        const DWORD error = GetLastError();
+        DeleteFileA((base + ".inf").c_str());
+        SetLastError(error);
+        return FALSE;
+    }
     return AnswerDestination(base + ".inf", destination, destinationSize, requiredSize, component);
 }
 

@@ -795,6 +795,22 @@ namespace {
 constexpr char16_t kPendingKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr char16_t kPendingValue[] = u"PendingFileRenameOperations";
 
+// Whether the file at `dst` may be written whole, as creating it always
+// would be allowed: 0, or the refusal's error (80 for an existing file under
+// `failIfExists`, 5 for a folder, device or read-only file, 32 for a file
+// another handle holds open without write sharing, 3 for a missing folder).
+// `existing` receives the status of a file that is there (zeroed otherwise).
+DWORD StoreRefusal(const std::filesystem::path& dst, bool failIfExists, struct stat& existing) {
+    if (::stat(dst.c_str(), &existing) != 0) {
+        existing = {};
+        std::error_code ec;
+        return std::filesystem::is_directory(dst.parent_path(), ec) ? NO_ERROR : ERROR_PATH_NOT_FOUND;
+    }
+    if (failIfExists) return ERROR_FILE_EXISTS;
+    if (!S_ISREG(existing.st_mode) || IsReadOnly(existing)) return ERROR_ACCESS_DENIED;
+    return qx::sim::CheckSharing(dst, GENERIC_WRITE, FILE_SHARE_READ);
+}
+
 BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfExists) {
     SimSystem* sys = SystemOrFail();
     if (!sys) return FALSE;
@@ -813,26 +829,12 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
         SetLastError(e);
         return FALSE;
     }
-    const bool exists = ::stat(dst.c_str(), &dt) == 0;
-    if (exists) {
-        if (failIfExists) {
-            SetLastError(ERROR_FILE_EXISTS);
-            return FALSE;
-        }
-        if (!S_ISREG(dt.st_mode) || IsReadOnly(dt)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
-        if (DWORD e = qx::sim::CheckSharing(dst, GENERIC_WRITE, FILE_SHARE_READ)) {
-            SetLastError(e);
-            return FALSE;
-        }
-        if (st.st_dev == dt.st_dev && st.st_ino == dt.st_ino) {
-            SetLastError(ERROR_SHARING_VIOLATION);
-            return FALSE;
-        }
-    } else if (std::error_code ec; !std::filesystem::is_directory(dst.parent_path(), ec)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    if (DWORD e = StoreRefusal(dst, failIfExists, dt)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    if (dt.st_nlink && st.st_dev == dt.st_dev && st.st_ino == dt.st_ino) {
+        SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
     // The copy is written beside the target and renamed over it once whole,
@@ -1000,6 +1002,26 @@ std::vector<std::u16string> PendingDeletions() {
         at = targetEnd + 1;
     }
     return names;
+}
+
+BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustBeNew) {
+    SimSystem* sys = SystemOrFail();
+    if (!sys) return FALSE;
+    if (name.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    std::filesystem::path host = sys->HostPath(name);
+    struct stat existing {};
+    if (DWORD e = StoreRefusal(host, mustBeNew, existing)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    if (int err = ReplaceFile(host, bytes, MachineFileOptions(*sys))) {
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 size_t CarryOutPendingDeletions() {

@@ -196,4 +196,14 @@ namespace qx::sim {
 std::vector<std::u16string> PendingDeletions();
 // A restart: deletes them and clears the list; answers how many went.
 size_t CarryOutPendingDeletions();
+
+// Stores `bytes` as the whole of the machine's file `name`, as the system
+// saves a file it writes for a program (a shortcut, an INF's precompiled
+// companion, a font resource file): refused as creating the file always
+// would be (3 for a missing folder; 5 for a folder, device or read-only
+// file; 32 for a file held open without write sharing; 80 for an existing file
+// when `mustBeNew`), then replaced whole through a temporary file of the
+// machine, so a failed or killed save leaves the old file, or none, and
+// never a part. TRUE, or FALSE with the last error (112 for a full disk).
+BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustBeNew = false);
 }  // namespace qx::sim

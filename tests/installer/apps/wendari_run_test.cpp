@@ -200,6 +200,43 @@ TEST_F(WendariRunTest, AFullDiskAtAnyWriteOfTheInstallEndsInCompletionOnlyWithAl
                                              kAppEntry}));
 }
 
+// Killed at each of its writes in turn, on a new machine and over an
+// installed application, the install leaves its shortcut whole (61 bytes)
+// or, on a new machine, absent; never cut short. The next program on the
+// machine removes the copy a killed save left.
+TEST_F(WendariRunTest, AKilledInstallLeavesTheShortcutWholeOrAbsent) {
+    const std::string script = R"([
+        {"dialog": 132, "do": [{"click": 1}]},
+        {"dialog": 155, "do": [{"click": 1}]},
+        {"messagebox": "インストールが完了しました", "answer": "IDOK"}
+    ])";
+    const size_t whole = std::string("Target=C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe\r\nShowCmd=1\r\n").size();
+    ASSERT_EQ(whole, 61u);
+    for (const bool installed : {false, true}) {
+        bool completed = false;
+        for (int write = 0; !completed; ++write) {
+            SCOPED_TRACE(std::string(installed ? "over an installed one" : "on a new machine") + ", killed at write " +
+                         std::to_string(write));
+            ASSERT_LT(write, 50);
+            std::filesystem::remove_all(dir_ / "m");
+            Machine("windows7.json");
+            std::vector<json> t;
+            if (installed) {
+                ASSERT_EQ(Wendari(Example("wendari-install.json"), "", t), 0);
+            }
+            completed = Wendari(script, "", t, "QX_KILL_AT_WRITE=" + std::to_string(write)) == 0;
+            json after = Dump();
+            if (const json* link = FileEntry(after, kLink)) {
+                EXPECT_EQ((*link)["size"], whole);
+            } else {
+                EXPECT_FALSE(installed || completed);
+            }
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "m"))
+                EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+        }
+    }
+}
+
 // The uninstall with the disk full at the entry's deletion, and with a link
 // that cannot be deleted (read-only): no completion, one box naming what
 // stays with its error, status 4, and the entry kept. Run again once the

@@ -10,6 +10,7 @@
 #include "installer/common/fileutility.h"
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
+#include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 
 namespace {
@@ -110,4 +111,57 @@ TEST_F(FileUtilityTest, RestartDeletionsRegisterOnlyExistingFiles) {
     EXPECT_EQ(pending[0], u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL");
     EXPECT_EQ(qx::sim::CarryOutPendingDeletions(), 1u);
     EXPECT_FALSE(Exists("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL"));
+}
+
+// A copy takes back the deletions at the next restart of the file it places,
+// named in any case, and leaves renames and other files' deletions; a list
+// left empty goes. Registered by the version folder's name, a deletion is
+// taken back the same way; a refused write answers 0 with its error.
+TEST_F(FileUtilityTest, ACopyTakesBackOnlyTheRestartDeletionsOfWhatItPlaces) {
+    const char16_t* session = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    auto setList = [&](const std::u16string& list) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, session, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                                 reinterpret_cast<const BYTE*>(list.data()), static_cast<DWORD>(list.size() * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    auto list = [&]() {
+        HKEY key = nullptr;
+        std::u16string value;
+        DWORD size = 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, session, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+        if (RegQueryValueExW(key, u"PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+            value.resize(size / 2);
+            RegQueryValueExW(key, u"PendingFileRenameOperations", nullptr, nullptr,
+                             reinterpret_cast<LPBYTE>(value.data()), &size);
+        }
+        RegCloseKey(key);
+        return value;
+    };
+    using namespace std::string_literals;
+    const std::u16string rename = u"\\??\\C:\\Windows\\System32\\A.DLL\0\\??\\C:\\Windows\\System32\\B.DLL\0"s;
+    const std::u16string other = u"\\??\\C:\\Windows\\System32\\other.dll\0\0"s;
+    setList(rename + u"\\??\\c:\\WINDOWS\\system32\\a.dll\0\0"s + other + u"\0"s);
+    Write("D:\\Disk1\\Setup\\Drv\\A.DLL", "a");
+    EXPECT_EQ(files_.CopyToSystemFolder("A.DLL", "\\Disk1\\Setup\\Drv"), 1);
+    EXPECT_EQ(list(), rename + other + u"\0"s);
+
+    setList(u"\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\QXDRV.DLL\0\0\0"s);
+    Write("D:\\Disk1\\Setup\\Drv\\QXDRV.DLL", "fresh");
+    int unused = 0;
+    EXPECT_EQ(files_.CopyToDriverFolder("QXDRV.DLL", "\\Disk1\\Setup\\Drv", &unused), 1);
+    EXPECT_EQ(list(), u"");
+
+    const std::u16string v3 = u"\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL\0\0\0"s;
+    setList(v3);
+    qx::sim::DenyRegistryWrites(u"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    EXPECT_EQ(files_.KeepDriverFileV3AtReboot("QXDRV.DLL"), 0);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    qx::sim::ClearRegistryWriteDenials();
+    EXPECT_EQ(list(), v3);
+    EXPECT_EQ(files_.KeepDriverFileV3AtReboot("QXDRV.DLL"), 1);
+    EXPECT_EQ(list(), u"");
 }

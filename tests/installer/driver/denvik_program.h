@@ -83,6 +83,17 @@ protected:
         ASSERT_FALSE(transcript.empty());
         ASSERT_EQ(transcript.back()["unused_steps"], 0);
     }
+    // The driver installer's full uninstall, the restart it offers declined.
+    void UninstallLabelPrinter() {
+        std::vector<json> transcript;
+        ASSERT_EQ(Denvik(json::parse(R"([
+            {"dialog": 102, "do": [{"click": 1}]},
+            {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
+            {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
+                         "U9", transcript),
+                  0);
+        ASSERT_EQ(transcript.back()["unused_steps"], 0);
+    }
     static const json* Control(const json& dump, int id) {
         for (const json& c : dump["controls"])
             if (c["id"] == id) return &c;

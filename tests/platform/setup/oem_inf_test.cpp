@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/setup/device_store.h"
 #include "platform/sim/files.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace {
@@ -53,6 +54,18 @@ TEST_F(OemInfTest, CopiesTakeTheLowestFreeNumberOnce) {
 
     EXPECT_FALSE(SetupCopyOEMInfA("D:\\PLAXEN\\WDM\\none.inf", nullptr, SPOST_PATH, 0, nullptr, 0, nullptr, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// The copy's companion is stored whole; when it cannot be, nothing of the
+// copy stays and the disk's error is answered.
+TEST_F(OemInfTest, ACopyWhoseCompanionCannotBeStoredKeepsNothing) {
+    Write("D:\\PLAXEN\\WDM\\qxusb.inf", "[Version]\r\n");
+    qx::sim::FailWritesAfter(1);  // the INF's copy is one write, its companion the next
+    EXPECT_FALSE(SetupCopyOEMInfA("D:\\PLAXEN\\WDM\\qxusb.inf", nullptr, SPOST_PATH, 0, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    qx::sim::ResetWriteFailures();
+    EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.inf"), "<missing>");
+    EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.PNF"), "<missing>");
 }
 
 TEST_F(OemInfTest, DriverFilesAreCopiedWithAnErrorCode) {

@@ -9,6 +9,7 @@
 #include "platform/core/error.h"
 #include "platform/core/handles.h"
 #include "platform/sim/files.h"
+#include "platform/sim/rootfiles.h"
 #include "sim_test_util.h"
 
 using qx::sim::TempSimSystem;
@@ -135,6 +136,49 @@ TEST(SimFiles, ReadOnlyFilesRefuseWriting) {
     EXPECT_EQ(GetFileAttributesW(u"C:\\none\\x"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesW(u"c:\\WINDOWS"), FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file the system saves for a program is refused as creating it always
+// would be, or stored whole: a save that fails keeps the old file and leaves
+// no copy.
+TEST(SimFiles, StoredWholeOrRefused) {
+    TempSimSystem sys;
+    for (const char16_t* path : {u"C:\\data\\old.lnk", u"C:\\data\\ro.lnk", u"C:\\data\\held.lnk"})
+        WriteHostFile(*sys, path, "old");
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\data\\ro.lnk", FILE_ATTRIBUTE_READONLY));
+    HANDLE held = OpenRead(u"C:\\data\\held.lnk");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char16_t* path;
+        bool mustBeNew;
+        DWORD error;
+    } const cases[] = {
+        {u"C:\\none\\x.lnk", false, ERROR_PATH_NOT_FOUND},
+        {u"C:\\data", false, ERROR_ACCESS_DENIED},
+        {u"C:\\data\\ro.lnk", false, ERROR_ACCESS_DENIED},
+        {u"C:\\data\\held.lnk", false, ERROR_SHARING_VIOLATION},
+        {u"C:\\data\\old.lnk", true, ERROR_FILE_EXISTS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::u16string(c.path).size());
+        EXPECT_FALSE(qx::sim::StoreWholeFile(c.path, "new", c.mustBeNew));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\none\\x.lnk"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadHostFile(*sys, u"C:\\data\\ro.lnk"), "old");
+
+    qx::sim::FailWritesAfter(0);
+    EXPECT_FALSE(qx::sim::StoreWholeFile(u"C:\\data\\old.lnk", "new"));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    qx::sim::ResetWriteFailures();
+    EXPECT_EQ(ReadHostFile(*sys, u"C:\\data\\old.lnk"), "old");
+    EXPECT_TRUE(qx::sim::StoreWholeFile(u"c:\\DATA\\old.lnk", "new and whole"));
+    EXPECT_EQ(ReadHostFile(*sys, u"C:\\data\\old.lnk"), "new and whole");
+    EXPECT_TRUE(qx::sim::StoreWholeFile(u"C:\\data\\new.lnk", "", true));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\data\\new.lnk"), FILE_ATTRIBUTE_ARCHIVE);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sys->Root()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
 }
 
 TEST(SimFiles, FolderQueries) {

@@ -63,17 +63,6 @@ protected:
         r.out.assign(std::istreambuf_iterator<char>(in), {});
         return r;
     }
-
-    // The driver installer's uninstall, answered as a user does.
-    void Uninstall() {
-        std::vector<json> transcript;
-        ASSERT_EQ(Denvik(json::parse(R"([
-            {"dialog": 102, "do": [{"click": 1}]},
-            {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
-            {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
-                         "U9", transcript),
-                  0);
-    }
 };
 
 TEST_F(InstalledPrinter, PrintsAsInstalledAndKeepsThePrinter) {
@@ -128,7 +117,7 @@ TEST_F(InstalledPrinter, APrinterTheMachineLacksIsRefused) {
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "after the uninstall") Uninstall();
+        if (std::string(c.what) == "after the uninstall") UninstallLabelPrinter();
         const json before = DumpJson();
         const Run r = Print(c.printer);
         EXPECT_EQ(r.status, 1);
