@@ -17,6 +17,7 @@
 #include "installer/driver/port_utility.h"
 #include "installer/driver/resources.h"
 #include "installer/driver/system_utility.h"
+#include "platform/core/error.h"
 #include "platform/core/mbstring.h"
 
 using namespace qx::installer;
@@ -107,7 +108,14 @@ int CDenvikDlg::CreatePorts() {
         if (!Contains(monitors[m].pName, key)) continue;
         const CString monitor = monitors[m].pName;
         SystemUtility().FreeEnumBuffer(monitors);
-        if (!ports.CreatePort(GetSafeHwnd(), monitor)) return 0;
+        // A port the monitor could not store (a full disk, a name another
+        // program took) is said like any other failed step; the user's cancel
+        // of the monitor's dialog stops with nothing to say.
+        if (!ports.CreatePort(GetSafeHwnd(), monitor)) {
+            const DWORD err = GetLastError();
+            if (err != ERROR_CANCELLED) ShowMessage(110, static_cast<int>(err));
+            return 0;
+        }
         BuildPortList();
         std::vector<DWORD> added;
         for (DWORD i = 0; i < m_nPortCount; ++i) {

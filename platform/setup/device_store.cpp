@@ -89,7 +89,8 @@ bool WriteEnumKey(const DeviceRecord& d, const GUID& guid) {
     LSTATUS b = SetText(key, u"Class", REG_SZ, FromAnsi(d.setupClass));
     LSTATUS c = SetText(key, u"ClassGUID", REG_SZ, FromAnsi(GuidText(guid)));
     RegCloseKey(key);
-    return batch.Commit() == ERROR_SUCCESS && a == ERROR_SUCCESS && b == ERROR_SUCCESS && c == ERROR_SUCCESS;
+    // A value that cannot be stored keeps the key out too.
+    return batch.Finish(a != ERROR_SUCCESS ? a : b != ERROR_SUCCESS ? b : c) == ERROR_SUCCESS;
 }
 
 json ReadLocked() {

@@ -98,7 +98,7 @@ bool qx::setup::AddService(const char* name, const char* imagePath) {
     LSTATUS set = RegSetValueExW(key, u"ImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                  static_cast<DWORD>((path.size() + 1) * 2));
     RegCloseKey(key);
-    return batch.Commit() == ERROR_SUCCESS && set == ERROR_SUCCESS;
+    return batch.Finish(set) == ERROR_SUCCESS;
 }
 
 std::vector<std::pair<std::string, std::string>> qx::setup::ListServices() {

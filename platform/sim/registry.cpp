@@ -839,6 +839,12 @@ LSTATUS RegistryBatch::Commit() {
     return std::exchange(state_, nullptr)->CommitBatch();
 }
 
+LSTATUS RegistryBatch::Finish(LSTATUS steps) {
+    if (steps == ERROR_SUCCESS) return Commit();
+    Abandon(steps);
+    return steps;
+}
+
 void RegistryBatch::Abandon(LSTATUS why) {
     if (!state_) return;
     std::lock_guard lock(state_->mutex);

@@ -152,6 +152,10 @@ public:
     // its changes so far are dropped at once and its Commit answers `why`
     // and keeps nothing.
     void Abandon(LSTATUS why);
+    // Ends the batch by the result of the caller's own steps: committed when
+    // they succeeded (answering the commit's result), abandoned otherwise
+    // (answering `steps`).
+    LSTATUS Finish(LSTATUS steps);
 
 private:
     RegistryState* state_ = nullptr;

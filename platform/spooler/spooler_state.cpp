@@ -161,11 +161,7 @@ std::u16string FoldName(std::u16string_view text) {
 }
 
 DWORD FinishBatch(sim::RegistryBatch& batch, DWORD err) {
-    if (err != ERROR_SUCCESS) {
-        batch.Abandon(static_cast<LSTATUS>(err));
-        return err;
-    }
-    return static_cast<DWORD>(batch.Commit());
+    return static_cast<DWORD>(batch.Finish(static_cast<LSTATUS>(err)));
 }
 
 std::u16string PrinterDataKey(std::u16string_view printer) {

@@ -293,6 +293,50 @@ TEST_F(SequencesRunTest, APortStepWithoutANewPortStopsWithItsFailureUntilARetryC
     }
 }
 
+// A port the LAN monitor cannot store (the disk fills at the port's save) is
+// a failed step like any other: the install says so with message 110 and
+// the error, adds no printer, and closing the dialog then ends with 4.
+TEST_F(SequencesRunTest, APortThatCannotBeStoredStopsWithItsFailure) {
+    const json machine = ExampleMachine("windows8.json");
+    // The first of the main dialog's presses runs the install, the second
+    // closes the dialog after it.
+    auto run = [&](int writes, const json& answers, std::vector<json>& t) {
+        std::filesystem::remove_all(dir_ / "m");
+        Machine(machine);
+        json script = json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}, {"click": 2}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]}])");
+        for (const json& a : answers) script.push_back(a);
+        env_ = "QX_FAIL_WRITES_AFTER=" + std::to_string(writes);
+        const int status = Denvik(script, "I9", t);
+        env_.clear();
+        return status;
+    };
+    const json anyBoxes = json::parse(R"([{"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"},
+                                          {"messagebox": "", "answer": "IDOK"}])");
+    // The fewest writes with room for the port's save.
+    auto portStored = [&](int writes) {
+        std::vector<json> t;
+        run(writes, anyBoxes, t);
+        return Find(DumpJson()["ports"], "QXPMLAN_001:") != nullptr;
+    };
+    int low = 0, high = 1000;
+    ASSERT_TRUE(portStored(high));
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (portStored(mid) ? high : low) = mid;
+    }
+    std::vector<json> t;
+    const json failure =
+        json::parse(R"json([{"messagebox": "An error occurred during installation.(112)", "answer": "IDOK"}])json");
+    EXPECT_EQ(run(low, failure, t), 4);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    const json d = DumpJson();
+    EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:"), nullptr);
+    EXPECT_EQ(Find(d["printers"], "Label 1"), nullptr);
+}
+
 TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
     // Key names keep the case they were made with (the status key's parent).
     const std::string makerKey = "HKEY_USERS\\.DEFAULT\\Software\\ZEPA";
