@@ -85,7 +85,7 @@ def texts(n, face, height):
 for pages in (1, 100):
     write(f"page{pages}", [[image] for _ in range(pages)])
 with open(f"{work}/devmodes1.json", "w") as f:
-    json.dump({"printer": {"devmode": {"HeadDensity": 12}}, "job": {"devmode": printer["devmode"]},
+    json.dump({"printer": {"devmode": {"HeadDensity": 305}}, "job": {"devmode": printer["devmode"]},
                "pages": [[image]]}, f)
 for n in (1, 100, 1000):
     write(f"dev{n}", [[image] + texts(n, "ZEPA X21", 17)])
