@@ -13,6 +13,11 @@ scripts/deps.sh
 scripts/check_layers.sh
 build=${QX_BUILD_DIR:-build-asan}
 jobs=${QX_JOBS:-$(nproc)}
+# A folder configured with another compiler (build-asan was a g++ build
+# before) is configured anew; its objects are rebuilt.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]+=(.*/)?clang\+\+$' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQX_SANITIZE=ON -DQX_FUZZ=ON \
   -DQX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
