@@ -27,9 +27,10 @@ function(qx_driver_module module)
     SUFFIX ".so"
     LINK_DEPENDS ${exports})
   target_link_options(${module} PRIVATE "LINKER:--version-script=${exports}")
-  # Every symbol resolved at link time, except in the fuzz build: clang leaves
-  # its sanitizer runtime to the program that loads the module.
-  if(NOT QX_FUZZ)
+  # Every symbol resolved at link time, except under clang's sanitizers: clang
+  # leaves their runtime to the program that loads the module (which loads it
+  # with every symbol bound at once, so the tests still see one missing).
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (QX_SANITIZE OR QX_FUZZ)))
     target_link_options(${module} PRIVATE "LINKER:--no-undefined")
   endif()
 endfunction()

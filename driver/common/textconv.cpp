@@ -230,9 +230,13 @@ int FormatT(C* dest, size_t destSize, const C* fmt, va_list ap) {
 int FormatStringA(char* dest, size_t destSize, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    int n = FormatT<char, char>(dest, destSize, format, ap);
+    int n = FormatStringVA(dest, destSize, format, ap);
     va_end(ap);
     return n;
+}
+
+int FormatStringVA(char* dest, size_t destSize, const char* format, va_list args) {
+    return FormatT<char, char>(dest, destSize, format, args);
 }
 
 int FormatStringW(WCHAR* dest, size_t destSize, const WCHAR* format, ...) {

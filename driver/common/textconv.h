@@ -3,6 +3,7 @@
 // parser, the code-page-932 lead-byte test and bounded formatters.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 #include "platform/core/wintypes.h"
@@ -39,8 +40,12 @@ bool IsDbcsLeadByte(BYTE b);
 // %c %s %x %X %%, with the '0' and '-' flags and a width; %ld reads a 32-bit
 // value. FormatStringW's %s and %c take UTF-16. Both answer the length
 // written.
-// The compiler checks FormatStringA's arguments against its format.
+// The compiler checks FormatStringA's arguments against its format; a
+// formatting function of its own passes its arguments on to FormatStringVA
+// and carries the same attribute, so its callers are checked too.
 int FormatStringA(char* dest, size_t destSize, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int FormatStringVA(char* dest, size_t destSize, const char* format, va_list args)
+    __attribute__((format(printf, 3, 0)));
 int FormatStringW(WCHAR* dest, size_t destSize, const WCHAR* format, ...);
 
 // Length of a UTF-16 string, never looking past `max` characters.

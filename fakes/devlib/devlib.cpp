@@ -19,6 +19,8 @@ namespace {
 constexpr DWORD kModeBytes = 30, kVersionBytes = 50, kOverlayBytes = 1782;
 constexpr size_t kFirmwareBytes = 20, kFontBytes = 10;
 constexpr size_t kSlotBytes = 18, kKeyBytes = 2, kCommentBytes = 16, kSlots = 99;
+// A slot is its key and its comment; the overlay list holds every slot.
+static_assert(kSlotBytes == kKeyBytes + kCommentBytes && kOverlayBytes == kSlots * kSlotBytes);
 
 // One scripted answer: the result and the bytes copied into the buffer.
 struct Reply {

@@ -1,5 +1,6 @@
 // The barcode commands of every kind, composed into the command record.
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <iterator>
 
@@ -14,9 +15,11 @@ using namespace barparam;
 // The command bytes as they are composed; at most 64 reach the record.
 class Command {
 public:
-    template <class... A>
-    Command& Add(const char* format, A... args) {
-        length_ += FormatStringA(bytes_ + length_, sizeof bytes_ - length_, format, args...);
+    Command& Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        length_ += FormatStringVA(bytes_ + length_, sizeof bytes_ - length_, format, args);
+        va_end(args);
         return *this;
     }
     Command& Esc() { return Bytes("\x1B", 1); }

@@ -2,6 +2,7 @@
 #include "driver/render/stream/textcmd.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,24 +112,30 @@ void WriteItemPosition(PDEV* pdev, LONG x, LONG y, int angle, int, int cellHeigh
     WriteItemPositionHV(pdev, x, y);
 }
 
+// Formats after the `n` bytes that `dest` of `size` holds and counts them in.
+static void Append(char* dest, size_t size, int& n, const char* format, ...) __attribute__((format(printf, 4, 5)));
+static void Append(char* dest, size_t size, int& n, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    n += FormatStringVA(dest + n, size - static_cast<size_t>(n), format, args);
+    va_end(args);
+}
+
 int FormatFontSelectHead(char* dest, size_t size, const FONTSELECT& select, DWORD textLength) {
     char code[kFontCodeChars + 1] = {};
     std::strncpy(code, select.Code, kFontCodeChars);
     const bool large = select.ExpandX >= 3 && select.ExpandY >= 3;
     int n = FormatStringA(dest, size, "\x1B%s", code);
-    auto append = [&](const char* format, auto... args) {
-        n += FormatStringA(dest + n, size - static_cast<size_t>(n), format, args...);
-    };
-    if (code[0] == 'X') append(",");
+    if (code[0] == 'X') Append(dest, size, n, ",");
     if (StartsWith(code, "X23") || StartsWith(code, "X24") || StartsWith(code, "WB") || StartsWith(code, "WL"))
-        append("%d", large ? select.Digit : 0);
+        Append(dest, size, n, "%d", large ? select.Digit : 0);
     if (code[0] == 'K' || code[0] == 'k' || code[0] == 'Y' || code[0] == 'y') {
         const bool bold = select.Bold && select.ExpandX <= 5 && select.ExpandY <= 5;
         const bool smooth = select.Digit && large;
-        append("%c", bold ? (smooth ? 'E' : 'D') : (smooth ? 'C' : 'B'));
+        Append(dest, size, n, "%c", bold ? (smooth ? 'E' : 'D') : (smooth ? 'C' : 'B'));
     }
-    if (StartsWith(code, "RD")) append("0%d,%03d,%03d,", select.Simulation, select.Height, select.Height);
-    if (StartsWith(code, "RF")) append("%04d,", static_cast<int>(textLength));
+    if (StartsWith(code, "RD")) Append(dest, size, n, "0%d,%03d,%03d,", select.Simulation, select.Height, select.Height);
+    if (StartsWith(code, "RF")) Append(dest, size, n, "%04d,", static_cast<int>(textLength));
     return n;
 }
 

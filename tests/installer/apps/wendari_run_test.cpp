@@ -31,11 +31,11 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     int Run(const std::string& command) { return WEXITSTATUS(std::system(command.c_str())); }
-    void Setup(const std::string& description) {
+    void SetUpMachine(const std::string& description) {
         ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " setup " + description),
                   0);
     }
-    void Machine(const char* example) { Setup(std::string(QX_SOURCE_DIR) + "/examples/media/" + example); }
+    void Machine(const char* example) { SetUpMachine(std::string(QX_SOURCE_DIR) + "/examples/media/" + example); }
     json Dump() {
         std::string out = (dir_ / "dump.json").string();
         Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " dump > " + out);
@@ -107,7 +107,7 @@ TEST_F(WendariRunTest, InstallAndUninstallLeaveTheExpectedMachine) {
     // An older network client library is in place.
     std::ofstream(dir_ / "old.json") << R"({"files": [{"path": "C:\\Windows\\System32\\KPXAPI32.DLL",
                                                        "text": "older library", "readOnly": true}]})";
-    Setup((dir_ / "old.json").string());
+    SetUpMachine((dir_ / "old.json").string());
     const json before = Dump();
     std::vector<json> t;
 
@@ -264,7 +264,7 @@ TEST_F(WendariRunTest, AnUninstallThatLeavesTheEntryOrALinkSaysSoAndKeepsTheEntr
                                {"text", "Target=C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe\r\nShowCmd=1\r\n"},
                                {"readOnly", readOnly}};
             std::ofstream(dir_ / "link.json") << json({{"files", json::array({link})}}).dump();
-            Setup((dir_ / "link.json").string());
+            SetUpMachine((dir_ / "link.json").string());
         };
         if (!*c.env) setLink(true);
         const std::string failing = R"([
@@ -311,7 +311,7 @@ TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {
 
 TEST_F(WendariRunTest, OldSystemIsRefusedAfterTheStartDialog) {
     std::ofstream(dir_ / "nt4.json") << R"({"os": {"major": 4, "minor": 0, "platform": "nt"}})";
-    Setup((dir_ / "nt4.json").string());
+    SetUpMachine((dir_ / "nt4.json").string());
     std::vector<json> t;
     EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]},
                          {"messagebox": "対応していないOSです", "answer": "IDOK"}])",

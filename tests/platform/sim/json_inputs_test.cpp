@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "platform/core/error.h"
@@ -33,9 +33,13 @@ struct KeptRoot {
     fs::path path;
 };
 
+// In one block: a record above the cap is 64 MiB, read again in each death
+// test's child.
 std::string Slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 TEST(JsonInputsTest, AnUnreadableRecordEndsTheRunAndIsKept) {

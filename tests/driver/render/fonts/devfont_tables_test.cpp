@@ -260,14 +260,14 @@ TEST(WidthTables, NumeralFonts) {
         EXPECT_EQ(LookupWidthTable(6).Widths[codes[i]], id6[i]) << codes[i];
         EXPECT_EQ(LookupWidthTable(15).Widths[codes[i]], id15[i]) << codes[i];
     }
-    EXPECT_EQ(LookupWidthTable(10).Widths[','], 15);
-    EXPECT_EQ(LookupWidthTable(14).Widths['8'], 101);
+    EXPECT_EQ(LookupWidthTable(10).Widths[BYTE{','}], 15);
+    EXPECT_EQ(LookupWidthTable(14).Widths[BYTE{'8'}], 101);
     // Every other code is 0.
     int nonZero = 0;
     for (int code = 0; code < 256; ++code) nonZero += LookupWidthTable(9).Widths[code] != 0;
     EXPECT_EQ(nonZero, 16);
-    EXPECT_EQ(LookupWidthTable(9).Widths['D'], 0);
-    EXPECT_EQ(LookupWidthTable(9).Widths[' '], 0);
+    EXPECT_EQ(LookupWidthTable(9).Widths[BYTE{'D'}], 0);
+    EXPECT_EQ(LookupWidthTable(9).Widths[BYTE{' '}], 0);
 }
 
 TEST(WidthTables, IdsWithoutARowGetTheEndRow) {
