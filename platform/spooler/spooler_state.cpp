@@ -284,6 +284,15 @@ DWORD StorePrinter(const PrinterSetup& p, DWORD existsError) {
     return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+DWORD StorePrinterDefaultDevmode(std::u16string_view printer, const std::vector<BYTE>& devmode) {
+    if (!ReadPrinter(printer)) return ERROR_INVALID_PRINTER_NAME;
+    Key key;
+    if (LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Join(kPrintersKey, printer).c_str(), 0, KEY_ALL_ACCESS, &key.h))
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_INVALID_PRINTER_NAME : static_cast<DWORD>(rc);
+    return static_cast<DWORD>(
+        RegSetValueExW(key.h, kDevmode, 0, REG_BINARY, devmode.data(), static_cast<DWORD>(devmode.size())));
+}
+
 bool AddTestPrinter(const PrinterSetup& p) { return StorePrinter(p, ERROR_SUCCESS) == ERROR_SUCCESS; }
 
 bool AddTestDriver(const DriverSetup& d) {

@@ -110,12 +110,18 @@ DWORD FinishBatch(sim::RegistryBatch& batch, DWORD err);
 // with 0 an existing one is written over. Answers the registry's error.
 DWORD StorePrinter(const PrinterSetup& printer, DWORD existsError);
 DWORD StoreMonitor(const MonitorSetup& monitor, DWORD existsError);
+// Stores a printer's default devmode, as the printer's properties do: only
+// into a printer the machine holds (ERROR_INVALID_PRINTER_NAME otherwise),
+// never making its key; inside a registry batch, a printer another run
+// deletes before the save keeps it deleted.
+DWORD StorePrinterDefaultDevmode(std::u16string_view printer, const std::vector<BYTE>& devmode);
 DWORD StorePort(const PortSetup& port, DWORD existsError);
 
 // Test hook between a creation's look and its store: with
 // QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
 // a new WHAT ("printer", "port", "driver" or "monitor"), or the print tools'
-// look for a job's printer ("job-printer", before they make or open it),
+// look for a job's printer ("job-printer", before they make or open it) and
+// their save of its stored members ("printer-members"),
 // makes the file FOLDER/held and waits until FOLDER/go exists (two minutes
 // at most), so a test can let another run store or delete the same thing
 // first.

@@ -166,6 +166,9 @@ void SetUpPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std:
         throw SetupError(why);
     try {
         std::string why = qxprint::StorePrinterMembers(job, handle.h, made);
+        // A printer deleted meanwhile is refused with the line of any printer
+        // the machine lacks, as the open refuses it.
+        if (!why.empty() && !qxprint::FindPrinter(job.printerName)) throw SetupError(why);
         if (!why.empty()) Fail("printer", why);
     } catch (const qxprint::JobError& e) {
         throw SetupError(e.what());

@@ -16,17 +16,18 @@ constexpr const char* kFill = R"([[{"op": "fill", "rect": [8, 16, 24, 20]}]])";
 
 class PrinterWindowTest : public DenvikProgramTest {
 protected:
-    // Starts `command` held after its look; answers its exit status once let go.
-    std::future<int> StartHeld(const std::string& command) {
+    // Starts `command` held at `where` (after its look, by default); answers
+    // its exit status once let go.
+    std::future<int> StartHeld(const std::string& command, const std::string& where = "job-printer") {
         hold_ = dir_ / "hold";
         std::filesystem::remove_all(hold_);
         std::filesystem::create_directories(hold_);
-        const std::string held = "QX_HOLD_CREATION=job-printer:" + hold_.string() + " " + command;
+        const std::string held = "QX_HOLD_CREATION=" + where + ":" + hold_.string() + " " + command;
         std::future<int> run = std::async(std::launch::async, [this, held] { return Run(held); });
         while (!std::filesystem::exists(hold_ / "held") &&
                run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         }
-        EXPECT_TRUE(std::filesystem::exists(hold_ / "held")) << "the run ended before its look was held";
+        EXPECT_TRUE(std::filesystem::exists(hold_ / "held")) << "the run ended before it was held";
         return run;
     }
     int LetGo(std::future<int>& run) {
@@ -102,6 +103,39 @@ TEST_F(PrinterWindowTest, APrinterDeletedAfterTheLookIsRefused) {
         EXPECT_EQ(Read(c.errors), c.line);
         EXPECT_FALSE(std::filesystem::exists(dir_ / c.output));
         EXPECT_TRUE(DumpJson()["printers"].empty());
+    }
+}
+
+// A printer deleted while the run saves its stored members (the default
+// devmode that printer.devmode names) is not brought back by that save: the
+// run is refused as for any printer the machine lacks, and the machine keeps
+// no printer.
+TEST_F(PrinterWindowTest, APrinterDeletedWhileItsMembersAreSavedStaysDeleted) {
+    InstallLabelPrinter();
+    const json printer = {{"name", "Label printer"}, {"devmode", {{"PrintSpeed", 4}}}};
+    const struct {
+        const char* what;
+        std::string command;
+        std::string errors;
+        std::string line;
+        std::string output;
+    } cases[] = {
+        {"qxprint", Qxprint(json{{"printer", printer}, {"pages", json::parse(kFill)}}.dump(), "job"), "job.err",
+         "qxprint: " + (dir_ / "job.json").string() + ": " + NoPrinter("Label printer"), "job.kvml"},
+        {"qxui", Qxui({{"printer", printer}}), "ui.err", "qxui: " + NoPrinter("Label printer"), "report.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (DumpJson()["printers"].empty()) InstallLabelPrinterAgain();
+        std::future<int> run = StartHeld(c.command, "printer-members");
+        DeletePrinterOnTheMachine(u"Label printer");
+        EXPECT_EQ(LetGo(run), 1);
+        EXPECT_EQ(Read(c.errors), c.line);
+        EXPECT_FALSE(std::filesystem::exists(dir_ / c.output));
+        const json d = DumpJson();
+        EXPECT_TRUE(d["printers"].empty());
+        for (const auto& [key, value] : d["registry"].items())
+            EXPECT_EQ(key.find("Printers\\Label printer"), std::string::npos) << key;
     }
 }
 

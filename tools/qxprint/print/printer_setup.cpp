@@ -136,14 +136,17 @@ std::string MakePrinter(const std::u16string& name, const std::filesystem::path&
     driver.name = ModelTable[0].ModelName;
     driver.driverPath = kDriverFileName;
     driver.configFile = kConfigFileName;
-    if (!qx::spooler::AddTestDriver(driver)) return "cannot add the printer driver";
+    if (!qx::spooler::AddTestDriver(driver)) {
+        batch.Abandon(ERROR_ACCESS_DENIED);
+        return "cannot add the printer driver";
+    }
     qx::spooler::PrinterSetup printer;
     printer.name = name;
     printer.driverName = driver.name;
-    DWORD error = qx::spooler::StorePrinter(printer, ERROR_PRINTER_ALREADY_EXISTS);
-    if (error == ERROR_SUCCESS) error = DWORD(batch.Commit());
+    const DWORD error =
+        DWORD(batch.Finish(LSTATUS(qx::spooler::StorePrinter(printer, ERROR_PRINTER_ALREADY_EXISTS))));
     // Another program made a printer of the name since the look: it is used
-    // as it stands.
+    // as it stands, its driver's entry too.
     if (error == ERROR_PRINTER_ALREADY_EXISTS) return {};
     if (error != ERROR_SUCCESS)
         return "cannot add the printer " + QuotedPrinterName(name) + " (error " + std::to_string(error) + ")";
@@ -162,19 +165,26 @@ std::string OpenJobPrinter(const Job& job, ACCESS_MASK access, HANDLE* handle) {
     return "cannot open the printer " + QuotedPrinterName(name) + " (error " + std::to_string(error) + ")";
 }
 
-std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
+namespace {
+
+std::string StoreMembers(const Job& job, HANDLE handle, bool made) {
     const std::u16string& name = job.printerName;
     if (made || (job.printerDevmode && !job.printerDevmode->empty())) {
-        std::optional<qx::spooler::PrinterSetup> printer = FindPrinter(name);
-        if (!printer) return "the printer " + qx::core::ToUtf8(name) + " is gone";
+        if (!FindPrinter(name)) return MissingPrinter(job);
+        // Tests hold the run here, inside the save and after the look, while
+        // another program deletes the printer.
+        qx::spooler::HoldBeforeStore("printer-members");
         auto image = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle, name,
                                 made ? SettingsBase::Defaults : SettingsBase::Printer);
         if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode", job.printerDevmode.get());
             !fault.empty())
             return fault;
-        printer->defaultDevmode.resize(sizeof(DRVDEVMODE));
-        std::memcpy(printer->defaultDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
-        if (!qx::spooler::AddTestPrinter(*printer)) return "cannot store the printer's default devmode";
+        std::vector<BYTE> devmode(sizeof(DRVDEVMODE));
+        std::memcpy(devmode.data(), &image->dev, sizeof(DRVDEVMODE));
+        if (DWORD error = qx::spooler::StorePrinterDefaultDevmode(name, devmode)) {
+            if (error == ERROR_INVALID_PRINTER_NAME) return MissingPrinter(job);
+            return "cannot store the printer's default devmode (error " + std::to_string(error) + ")";
+        }
         std::u16string privateName = VALUE_PRIVATE_DEVMODE;
         if (SetPrinterDataW(handle, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&image->prn),
                             sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
@@ -186,6 +196,31 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
         if (SetPrinterDataW(handle, n.data(), REG_BINARY, data.data(), DWORD(data.size())) != ERROR_SUCCESS)
             return "cannot store printer data \"" + qx::core::ToUtf8(valueName) + "\"";
     }
+    return {};
+}
+
+}  // namespace
+
+// The members are one save: a step that fails keeps none of them, and a
+// printer another program deletes meanwhile is not brought back by it (the
+// save drops changes to a key that is gone).
+std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
+    qx::sim::RegistryBatch batch;
+    std::string why;
+    try {
+        why = StoreMembers(job, handle, made);
+    } catch (...) {
+        batch.Abandon(ERROR_INVALID_DATA);
+        throw;
+    }
+    if (!why.empty()) {
+        batch.Abandon(ERROR_INVALID_DATA);
+        return why;
+    }
+    if (LSTATUS rc = batch.Commit()) return "cannot save the registry (error " + std::to_string(rc) + ")";
+    // Deleted meanwhile: the save kept nothing of it, and the run goes no
+    // further than for any printer the machine lacks.
+    if (!FindPrinter(job.printerName)) return MissingPrinter(job);
     return {};
 }
 
