@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/temp_writer.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -259,17 +260,9 @@ void SweepStaleTemporaries(const std::filesystem::path& root) {
         std::string_view name = e->d_name;
         size_t at = name.rfind(kTempInfix);
         if (at == std::string_view::npos || at == 0) continue;
-        std::string_view rest = name.substr(at + std::strlen(kTempInfix));
-        size_t dot = rest.find('.');
-        if (dot == 0 || dot == std::string_view::npos) continue;
-        pid_t pid = 0;
-        bool digits = true;
-        for (char c : rest.substr(0, dot)) {
-            if (c < '0' || c > '9') digits = false;
-            else pid = pid * 10 + (c - '0');
-        }
-        if (!digits || pid <= 0) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // its writer still runs
+        DWORD writer = 0;
+        if (!core::TemporaryWriter(name.substr(at + std::strlen(kTempInfix)), true, &writer)) continue;
+        if (!core::WriterEnded(writer)) continue;  // its writer still runs
         ::unlinkat(::dirfd(dir), e->d_name, 0);
     }
     ::closedir(dir);

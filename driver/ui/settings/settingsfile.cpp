@@ -19,7 +19,7 @@
 #include "driver/common/printerdata.h"
 #include "driver/common/record_fields.h"
 #include "driver/common/setting_check.h"
-#include "driver/common/temp_writer.h"
+#include "platform/core/temp_writer.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/settings/syncprint.h"
 #include "driver/ui/sheet/fontdata.h"
@@ -669,7 +669,7 @@ bool CopyWriter(std::string_view name, std::string_view file, DWORD* writer) {
            _mbsnbicmp(reinterpret_cast<const unsigned char*>(name.data()),
                       reinterpret_cast<const unsigned char*>(file.data()), file.size()) == 0 &&
            name.substr(file.size(), kInfix.size()) == kInfix &&
-           TemporaryWriter(name.substr(file.size() + kInfix.size()), true, writer);
+           qx::core::TemporaryWriter(name.substr(file.size() + kInfix.size()), true, writer);
 }
 
 // Removes the copies of `path` that saves killed before their end left
@@ -685,7 +685,7 @@ void RemoveAbandonedCopies(const char* path) {
     do {
         DWORD writer = 0;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && CopyWriter(found.cFileName, file, &writer) &&
-            WriterEnded(writer))
+            qx::core::WriterEnded(writer))
             RemoveCopy(folder + found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

@@ -213,7 +213,8 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
 }
 
 // A run killed while it saves (here by the file-size signal of a child
-// process) leaves its temporary file; opening the machine again removes it,
+// process, not yet reaped) leaves its temporary file; opening the machine
+// again removes it,
 // wherever the file it was bound for lies, and keeps a live writer's.
 TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
     const fs::path root = fs::temp_directory_path() / ("qx-sweep-" + std::to_string(::getpid()));
@@ -251,9 +252,11 @@ TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
             c.act();
             std::_Exit(0);
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        // The killed writer stays unreaped until the machine is opened
+        // again: an ended process its parent has not waited for has ended.
+        siginfo_t ended{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT), 0);
+        EXPECT_EQ(ended.si_code, CLD_KILLED);
         auto temporaries = [&] {
             std::vector<std::string> found;
             for (const auto& e : fs::recursive_directory_iterator(root))
@@ -267,6 +270,8 @@ TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
         machine.emplace(root);
         EXPECT_EQ(temporaries(), std::vector<std::string>{live});
         EXPECT_EQ(Slurp(machine->HostPath(c.file)), "old");
+        int status = 0;
+        ::waitpid(pid, &status, 0);
     }
     fs::remove_all(root);
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/common/temp_writer.h"
+#include "platform/core/temp_writer.h"
 #include "platform/core/process.h"
 #include "platform/sim/rootfiles.h"
 
@@ -139,11 +139,11 @@ void Output::RemoveEndedWriters() const {
         const std::string_view name = entry->d_name;
         DWORD writer = 0;
         const bool spool =
-            (name.starts_with(kSpoolPrefix) && TemporaryWriter(name.substr(kSpoolPrefix.size()), true, &writer)) ||
-            (name.starts_with(old) && TemporaryWriter(name.substr(old.size()), false, &writer));
+            (name.starts_with(kSpoolPrefix) && qx::core::TemporaryWriter(name.substr(kSpoolPrefix.size()), true, &writer)) ||
+            (name.starts_with(old) && qx::core::TemporaryWriter(name.substr(old.size()), false, &writer));
         struct stat st {};
         if (spool && ::fstatat(folder_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            WriterEnded(writer))
+            qx::core::WriterEnded(writer))
             ::unlinkat(folder_, entry->d_name, 0);
     }
     ::closedir(dir);

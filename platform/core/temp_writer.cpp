@@ -1,10 +1,11 @@
-#include "driver/common/temp_writer.h"
+#include "platform/core/temp_writer.h"
 
 #include "platform/core/error.h"
 #include "platform/core/process.h"
 #include "platform/core/handles.h"
 #include "platform/core/wait.h"
 
+namespace qx::core {
 namespace {
 
 // A number as a name carries it ("%u").
@@ -38,3 +39,5 @@ bool WriterEnded(DWORD writer) {
     CloseHandle(process);
     return ended;
 }
+
+}  // namespace qx::core

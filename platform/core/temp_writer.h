@@ -7,6 +7,8 @@
 
 #include "platform/core/wintypes.h"
 
+namespace qx::core {
+
 // The writer's process id that a temporary file's name gives after its fixed
 // part: "PID", or "PID.N" when `numbered`. Each number is written as "%u"
 // writes it (digits without a leading zero, at most 0xFFFFFFFF); anything
@@ -17,3 +19,5 @@ bool TemporaryWriter(std::string_view numbers, bool numbered, DWORD* writer);
 // the one that has it has ended. This process has not; neither has one the
 // host will not let us look at.
 bool WriterEnded(DWORD writer);
+
+}  // namespace qx::core
