@@ -179,11 +179,14 @@ int CDenvikDlg::RegisterDriver(LPCSTR driverName, LPCSTR monitor, const std::vec
         if (done && *file) done = files.KeepDriverFileV3AtReboot(file);
     for (const CString& file : dependent)
         if (done) done = files.KeepDriverFileV3AtReboot(file);
-    if (const LSTATUS saved = batch.Commit(); done && saved != ERROR_SUCCESS) {
+    // A step that failed keeps nothing of the save: no driver record without
+    // its files kept, and none of the deletions taken back.
+    const DWORD stepError = done ? ERROR_SUCCESS : (GetLastError() ? GetLastError() : ERROR_INVALID_FUNCTION);
+    if (const LSTATUS saved = batch.Finish(static_cast<LSTATUS>(stepError)); saved != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(saved));
-        done = 0;
+        return 0;
     }
-    return done;
+    return 1;
 }
 
 short CDenvikDlg::GetNextPrinterNumber() {
