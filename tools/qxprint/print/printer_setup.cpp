@@ -170,7 +170,7 @@ namespace {
 std::string StoreMembers(const Job& job, HANDLE handle, bool made) {
     const std::u16string& name = job.printerName;
     if (made || (job.printerDevmode && !job.printerDevmode->empty())) {
-        if (!FindPrinter(name)) return MissingPrinter(job);
+        if (!qx::spooler::ReadPrinter(name)) return MissingPrinter(job);
         // Tests hold the run here, inside the save and after the look, while
         // another program deletes the printer.
         qx::spooler::HoldBeforeStore("printer-members");
@@ -220,7 +220,7 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
     if (LSTATUS rc = batch.Commit()) return "cannot save the registry (error " + std::to_string(rc) + ")";
     // Deleted meanwhile: the save kept nothing of it, and the run goes no
     // further than for any printer the machine lacks.
-    if (!FindPrinter(job.printerName)) return MissingPrinter(job);
+    if (!qx::spooler::ReadPrinter(job.printerName)) return MissingPrinter(job);
     return {};
 }
 
