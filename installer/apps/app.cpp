@@ -32,7 +32,7 @@ CDenvikApp* WendariApp() { return static_cast<CDenvikApp*>(AfxGetApp()); }
 
 int CDenvikApp::ExitInstance() {
     const int framework = CWinApp::ExitInstance();
-    return framework != 0 ? framework : m_nExitStatus;
+    return framework != 0 ? framework : m_status.Status();
 }
 
 BOOL CDenvikApp::InitInstance() {
@@ -59,7 +59,8 @@ BOOL CDenvikApp::InitInstance() {
     }
     if (m_nMode == kModeNone) return FALSE;
 
-    // Held while the main dialog is open; another instance ends silently.
+    // Held while the main dialog is open; another instance shows nothing,
+    // does nothing, and says so.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, m_pszExeName);
     DWORD wait = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
@@ -68,6 +69,8 @@ BOOL CDenvikApp::InitInstance() {
         dialog.DoModal();
         m_pMainWnd = nullptr;
         ReleaseMutex(mutex);
+    } else if (wait == WAIT_TIMEOUT) {
+        m_status.NothingDone("wendari", "has its main dialog open");
     }
     if (mutex) CloseHandle(mutex);
     return FALSE;

@@ -4,6 +4,7 @@
 // while it holds the program's mutex.
 #pragma once
 
+#include "installer/common/exit_status.h"
 #include "installer/common/models.h"
 #include "installer/common/os_code_installers.h"
 #include "platform/mfc/afxwin.h"
@@ -20,9 +21,8 @@ public:
     int m_nPrinterCount = 1;
     int m_nOsCode = qx::installer::kOsUnknown;
     int m_nMode = qx::installer::kModeNone;
-    // The program's exit status: kExitRunFailed after a run that ended with a
-    // failure message in place of its completion.
-    int m_nExitStatus = 0;
+    // The program's exit status over its tries.
+    qx::installer::RunStatus m_status;
 };
 
 // The application object (always the application installer's).

@@ -113,6 +113,7 @@ BOOL WendariDlg::OnInitDialog() {
     m_chkStartupMonitor.EnableWindow(FALSE);
     m_chkSettingTool.EnableWindow(FALSE);
     ShowHelpText(IDS_HELP_UNINSTALL);
+    app->m_status.BeginTry();
     if (ShowMessageBox(IDS_HELP_UNINSTALL, LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION),
                        MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDOK) {
         if (!qx::wendari::IsDeploymentOs(osCode)) {
@@ -141,6 +142,7 @@ BOOL WendariDlg::OnInitDialog() {
 }
 
 void WendariDlg::OnBnClickedOk() {
+    WendariApp()->m_status.BeginTry();
     const int osCode = WendariApp()->m_nOsCode;
     if (!qx::wendari::IsDeploymentOs(osCode)) {
         // Nothing is installed on such a system, so nothing is registered.
@@ -192,12 +194,11 @@ void WendariDlg::ShowCopyFailedMessage(LPCSTR file) {
 
 int WendariDlg::ShowMessageBox(UINT id, LPCSTR text, LPCSTR caption, UINT style) {
     const int answer = MessageBox(text, caption, style);
-    CDenvikApp* app = WendariApp();
-    app->m_nExitStatus = StatusAfterMessage(kFailureMessages, id, app->m_nExitStatus);
+    WendariApp()->m_status.MessageShown(kFailureMessages, id);
     return answer;
 }
 
-void WendariDlg::RunCompleted() { WendariApp()->m_nExitStatus = kExitDone; }
+void WendariDlg::RunCompleted() { WendariApp()->m_status.Completed(); }
 
 void WendariDlg::NoteFailure(LPCSTR name, DWORD error) {
     if (HasFailure()) return;

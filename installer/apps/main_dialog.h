@@ -28,10 +28,11 @@ public:
     void ShowCopyFailedMessage(LPCSTR file);
     // Every message box of the install and uninstall runs, owned by the
     // dialog; answers the button pressed. `id` names the message (the id of
-    // its first string): a failure box marks the run failed, so the program
-    // ends with kExitRunFailed unless the run completes after it.
+    // its first string): a failure box marks the try (the install, or the
+    // uninstall) failed, so the program ends with kExitRunFailed.
     int ShowMessageBox(UINT id, LPCSTR text, LPCSTR caption, UINT style = MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-    // The run completed: the program ends with kExitDone.
+    // The try completed: the program ends with kExitDone unless the try
+    // showed a failure box.
     void RunCompleted();
     // A run's first file or Uninstall entry that could not be stored or
     // removed, by its name and the Windows error; later ones are not kept.

@@ -1,9 +1,13 @@
-// The installers' own exit status. A run that shows a failure message in
-// place of its completion (something it stands for is not stored or not
-// removed) ends the program with kExitRunFailed, whatever the user does
-// after it, unless a later completion follows (the user tried again); 1 to
-// 3 are the program host's (usage or set-up fault, unreadable UI script,
-// something unexpected).
+// The installers' own exit status. A try is one press of 次へ in the driver
+// installer's main dialog, or the application installer's install or
+// uninstall. A failure message (something the try stands for is not stored
+// or not removed) sets the status to kExitRunFailed; the try's completion
+// sets kExitDone again only when that same try showed no failure message;
+// nothing else changes it. So the program ends with the worst its last
+// completed try showed, or with kExitRunFailed after a failed try that no
+// clean try followed. A run that found another run holding the program's
+// mutex ends with kExitNothingDone. 1 to 3 are the program host's (usage or
+// set-up fault, unreadable UI script, something unexpected).
 #pragma once
 
 #include <algorithm>
@@ -13,20 +17,45 @@ namespace qx::installer {
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitRunFailed = 4;
+inline constexpr int kExitNothingDone = 5;
 
 // The exit statuses as the installers' help lists them.
 inline constexpr const char* kExitStatusHelp =
     "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected,\n"
-    "  4 the run ended with a failure message (something it installs or removes is left)\n"
-    "  (a fault is also one line on standard error)\n";
+    "  4 a try showed a failure message and no later try completed without one (something it\n"
+    "    installs or removes is left),\n"
+    "  5 another run of the program held its mutex: nothing was done (try again)\n"
+    "  (a fault, and status 5, is also one line on standard error)\n";
 
-// The exit status once the message `id` has been shown, given the ids of
-// the program's failure messages (those shown in place of a completion):
-// a failure marks the run failed; every other message (a question, or a
-// prompt that sends the user back with nothing changed) leaves the status
-// as it was. A completion sets kExitDone again.
-constexpr int StatusAfterMessage(std::span<const unsigned> failures, unsigned id, int status) {
-    return std::ranges::find(failures, id) != failures.end() ? kExitRunFailed : status;
-}
+// The program's status over its tries.
+class RunStatus {
+public:
+    // Where a try starts: it has shown no failure message yet.
+    void BeginTry() { tryFailed_ = false; }
+    // The message `id` has been shown; `failures` are the ids of the
+    // program's failure messages. A question, or a prompt that sends the
+    // user back with nothing changed, leaves the status as it is.
+    void MessageShown(std::span<const unsigned> failures, unsigned id) {
+        if (std::ranges::find(failures, id) == failures.end()) return;
+        tryFailed_ = true;
+        status_ = kExitRunFailed;
+    }
+    // The try's completion: done, unless the try showed a failure message.
+    void Completed() {
+        if (!tryFailed_) status_ = kExitDone;
+    }
+    // Whether the current try has shown a failure message.
+    bool TryFailed() const { return tryFailed_; }
+    int Status() const { return status_; }
+
+    // Another run holds the program's mutex, so this one does nothing: one
+    // line on standard error, "PROGRAM: another PROGRAM DOING on the machine
+    // at DIR; nothing was done (try again)", and kExitNothingDone.
+    void NothingDone(const char* program, const char* doing);
+
+private:
+    int status_ = kExitDone;
+    bool tryFailed_ = false;
+};
 
 }  // namespace qx::installer

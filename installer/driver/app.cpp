@@ -13,6 +13,7 @@
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/sim/mutex.h"
+#include "platform/spooler/spooler_state.h"
 
 CDenvikApp::CDenvikApp() = default;
 
@@ -60,8 +61,12 @@ BOOL CDenvikApp::InitInstance() {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, m_pszExeName);
     DWORD wait = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
     const bool taken = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    const bool choosesMode =
+        m_chModeLetter == 0 || m_chModeLetter == 'N' || m_chModeLetter == 'I' || m_chModeLetter == 'U';
     if (taken) {
         if (m_chModeLetter == 0 || m_chModeLetter == 'N') {
+            // Test hook: the run holds here, with the start mutex taken.
+            qx::spooler::HoldBeforeStore("start-dialog");
             CMyInitDlg start(&m_nMode, nullptr, m_nModelIndex);
             if (start.DoModal() == IDCANCEL) {
                 CloseHandle(mutex);
@@ -77,6 +82,9 @@ BOOL CDenvikApp::InitInstance() {
         if (taken) ReleaseMutex(mutex);
         CloseHandle(mutex);
     }
+    // Another instance is choosing its mode: this one shows nothing and
+    // does nothing, and says so.
+    if (wait == WAIT_TIMEOUT && choosesMode) m_status.NothingDone("denvik", "is choosing its mode");
 
     if (m_nMode == kModeInstall) {
         CString version;
@@ -101,5 +109,5 @@ BOOL CDenvikApp::InitInstance() {
 
 int CDenvikApp::ExitInstance() {
     const int framework = CWinApp::ExitInstance();
-    return framework != 0 ? framework : m_nExitStatus;
+    return framework != 0 ? framework : m_status.Status();
 }

@@ -100,12 +100,10 @@ int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
                 ShowMessage(129, 0);
                 return 0;
             }
-            if (!system.InstallMonitor(m_strLanguageMonitor, m_strLanguageMonitorDll)) {
-                const DWORD error = GetLastError();
-                if (error != ERROR_ALREADY_EXISTS && error != ERROR_PRINT_MONITOR_ALREADY_INSTALLED) {
-                    ShowNamedMessage(1006, m_strLanguageMonitor, 1007);
-                    return 0;
-                }
+            if (!system.InstallMonitor(m_strLanguageMonitor, m_strLanguageMonitorDll) &&
+                !MonitorWasThere(GetLastError())) {
+                ShowNamedMessage(1006, m_strLanguageMonitor, 1007);
+                return 0;
             }
         }
     }

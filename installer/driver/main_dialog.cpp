@@ -196,12 +196,13 @@ void CDenvikDlg::ShowNamedMessage(UINT first, LPCSTR name, UINT second, UINT thi
 
 int CDenvikDlg::ShowMessageBox(UINT id, LPCSTR text, UINT captionId, UINT style) {
     const int answer = MessageBox(text, Load(captionId), style);
-    CDenvikApp* app = DenvikApp();
-    app->m_nExitStatus = StatusAfterMessage(kFailureMessages, id, app->m_nExitStatus);
+    DenvikApp()->m_status.MessageShown(kFailureMessages, id);
     return answer;
 }
 
-void CDenvikDlg::RunCompleted() { DenvikApp()->m_nExitStatus = kExitDone; }
+void CDenvikDlg::RunCompleted() { DenvikApp()->m_status.Completed(); }
+
+bool CDenvikDlg::TryFailed() const { return DenvikApp()->m_status.TryFailed(); }
 
 void CDenvikDlg::ShowHelpText(UINT id) { SetDlgItemText(IDC_HELP_LINE, Load(id)); }
 

@@ -49,9 +49,8 @@ public:
     // Every message box of the install and uninstall runs: `text` under the
     // caption string `captionId`, owned by the dialog; answers the button
     // pressed. `id` names the message (the id of its first string): a
-    // failure message marks the run failed until a later completion
-    // (RunCompleted), so the program ends with kExitRunFailed whatever the
-    // user does after it.
+    // failure message marks the try failed, so the program ends with
+    // kExitRunFailed unless a later try completes without one.
     int ShowMessageBox(UINT id, LPCSTR text, UINT captionId = 130,
                        UINT style = MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
     void ShowHelpText(UINT id);
@@ -98,9 +97,11 @@ public:
     // The uninstall from the port monitors on, and the restart question.
     void FinishUninstall(int osCode, bool full);
     void AskRestart();
-    // A run completed: the program ends with kExitDone unless a later run
-    // shows a failure message.
+    // The try completed: the program ends with kExitDone unless this try
+    // or a later one shows a failure message.
     void RunCompleted();
+    // Whether this try has shown a failure message.
+    bool TryFailed() const;
 
     // Driver, language monitor and printers of the chosen driver.
     int InstallDriverAndPrinters(int osCode, int* nameExists);

@@ -6,7 +6,8 @@
 // read again before the search, and the port the monitor added is the one
 // entry new after it; when other programs added ports meanwhile, so that the
 // new one cannot be told, the installation stops with message 110 (183), and
-// when no entry is new (the port is gone again), with message 110 (1796).
+// when no entry is new (the port is gone again), or when neither a port nor a
+// monitor holds the key, with message 110 (1796).
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "installer/driver/system_utility.h"
 #include "platform/core/error.h"
 #include "platform/core/mbstring.h"
+#include "platform/spooler/spooler_state.h"
 
 using namespace qx::installer;
 
@@ -103,6 +105,8 @@ int CDenvikDlg::CreatePorts() {
 
     PortUtility ports;
     DWORD monitorCount = 0;
+    // Test hook: another run may remove a monitor here.
+    qx::spooler::HoldBeforeStore("port-monitors");
     MONITOR_INFO_1A* monitors = ports.EnumMonitorList(&monitorCount);
     for (DWORD m = 0; m < monitorCount; ++m) {
         if (!Contains(monitors[m].pName, key)) continue;
@@ -140,8 +144,13 @@ int CDenvikDlg::CreatePorts() {
         return 1;
     }
     SystemUtility().FreeEnumBuffer(monitors);
-    // Neither an existing port nor a new one: there is no port to print to.
-    if (!found) return 0;
+    // Neither an existing port nor a monitor to add one (its monitor removed
+    // since the monitors' step, a machine without the normal port): there
+    // is no port to print to, and no printer goes on another port.
+    if (!found) {
+        ShowMessage(110, static_cast<int>(ERROR_UNKNOWN_PORT));
+        return 0;
+    }
     g_strPortName = m_strPortNames[g_nPortIndex];
     return 1;
 }

@@ -33,7 +33,8 @@ int CDenvikDlg::InstallPortMonitors(int osCode) {
     PortUtility ports;
     for (int i = 0; i < 10 && !m_strPortMonitor[i].IsEmpty(); ++i) {
         if (ports.MonitorExists(m_strPortMonitor[i])) continue;
-        if (!ports.InstallMonitor(osCode, m_strPortMonitor[i], m_strPortMonitorDll[i])) {
+        if (!ports.InstallMonitor(osCode, m_strPortMonitor[i], m_strPortMonitorDll[i]) &&
+            !MonitorWasThere(GetLastError())) {
             ShowNamedMessage(1006, m_strPortMonitor[i], 1007);
             return 0;
         }

@@ -6,6 +6,13 @@
 #include "platform/mfc/afxwin.h"
 #include "platform/spooler/winspool.h"
 
+// Whether a monitor's installation failed only because a monitor of its name
+// is there already (another run may have added it since the look): the
+// monitor counts as installed.
+inline bool MonitorWasThere(DWORD error) {
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+}
+
 class PortUtility {
 public:
     // The monitor adds a port through its own dialog; 0 also when cancelled.

@@ -87,6 +87,7 @@ LONG DeleteKeyUnlessParent(HKEY root, LPCSTR path) {
 
 void CDenvikDlg::OnOK() {
     CDenvikApp* app = DenvikApp();
+    app->m_status.BeginTry();
     const int osCode = app->m_nOsCode;
     if (app->m_nMode == kModeInstall && m_nDriverIndex == -1) {
         ShowMessage(IDS_NO_PRINTER_SELECTED, 0);
@@ -320,9 +321,11 @@ void CDenvikDlg::FinishUninstall(int osCode, bool full) {
             for (int id : kServiceKeys[static_cast<size_t>(model)])
                 if (id) removeKey(DeleteRegistryTree(HKEY_LOCAL_MACHINE, LoadText(static_cast<UINT>(id))));
         // The entry goes last, with everything else gone: a run that leaves
-        // anything keeps it, so the package can be removed again.
+        // anything (a port monitor or its DLL that could not be removed has
+        // said so) keeps it, so the package can be removed again.
         done = usbCleaned == 1;
-        if (done && kept == ERROR_SUCCESS && IsUninstallEntryPresent() == 1) removeKey(DeleteUninstallEntry());
+        if (done && kept == ERROR_SUCCESS && !TryFailed() && IsUninstallEntryPresent() == 1)
+            removeKey(DeleteUninstallEntry());
     }
     // A run that leaves anything says so, also after a USB cleanup that
     // failed, so that it never ends as a completion.

@@ -119,9 +119,11 @@ DWORD StorePort(const PortSetup& port, DWORD existsError);
 
 // Test hook between a creation's look and its store: with
 // QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
-// a new WHAT ("printer", "port", "driver" or "monitor"), or the print tools'
+// a new WHAT ("printer", "port", "driver" or "monitor"), the print tools'
 // look for a job's printer ("job-printer", before they make or open it) and
-// their save of its stored members ("printer-members"),
+// their save of its stored members ("printer-members"), or the driver
+// installer's start dialog ("start-dialog", with its start mutex taken) and
+// its port step's listing of the port monitors ("port-monitors"),
 // makes the file FOLDER/held and waits until FOLDER/go exists (two minutes
 // at most), so a test can let another run store or delete the same thing
 // first.

@@ -322,17 +322,26 @@ TEST_F(WendariRunTest, OldSystemIsRefusedAfterTheStartDialog) {
     EXPECT_EQ(t[2]["unused_steps"], 0);
 }
 
-TEST_F(WendariRunTest, SecondInstanceEndsSilentlyWhileTheFirstsMainDialogIsOpen) {
+// A second instance does nothing while the first's main dialog is open: it
+// shows no main dialog and ends with 5 and one line that says why.
+TEST_F(WendariRunTest, SecondInstanceDoesNothingWhileTheFirstsMainDialogIsOpen) {
     Machine("windows7.json");
+    const json before = Dump();
     // This process plays the first instance with its main dialog open.
     qx::sim::SimSystem machine(dir_ / "m");
     machine.MakeCurrent();
     HANDLE first = CreateMutexA(nullptr, FALSE, "Wendari");
     ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
     std::vector<json> t;
-    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}])", "", t), 0);
+    const std::string err = (dir_ / "err").string();
+    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}])", "2>" + err, t), 5);
     ASSERT_EQ(t.size(), 2u);  // its start dialog, then the end
     EXPECT_EQ(t[1]["event"], "end");
+    std::ifstream in(err);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}),
+              "wendari: another wendari has its main dialog open on the machine at " + (dir_ / "m").string() +
+                  "; nothing was done (try again)\n");
+    EXPECT_EQ(Dump(), before);
     ReleaseMutex(first);
     CloseHandle(first);
     // Released: the next instance opens its main dialog.

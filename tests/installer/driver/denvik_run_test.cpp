@@ -1,8 +1,8 @@
 // denvik run as a program on machines made by qxmachine: it settles its mode,
 // shows the main dialog's two modes with their lists, and changes nothing.
-#include "platform/core/wintypes.h"
-#include "platform/sim/mutex.h"
-#include "platform/sim/simsystem.h"
+#include <chrono>
+#include <future>
+
 #include "tests/installer/driver/denvik_program.h"
 
 using nlohmann::json;
@@ -82,19 +82,44 @@ TEST_F(DenvikRunTest, ModeLettersAndRefusals) {
     EXPECT_EQ(Run(std::string(QX_BIN_DIR) + "/denvik --root " + (dir_ / "m").string() + " 2>/dev/null"), 1);
 }
 
-TEST_F(DenvikRunTest, SecondInstanceEndsSilentlyWhileTheFirstChoosesItsMode) {
+// A second instance started while the first shows its start dialog (held
+// there with the start mutex taken) shows nothing, installs nothing, and
+// ends with 5 and one line that says why; once the first has chosen, the
+// next instance asks for its mode.
+TEST_F(DenvikRunTest, SecondInstanceDoesNothingWhileTheFirstChoosesItsMode) {
     Machine("windows7.json");
-    // This process plays the first instance: it holds the start mutex.
-    qx::sim::SimSystem machine(dir_ / "m");
-    machine.MakeCurrent();
-    HANDLE first = CreateMutexA(nullptr, FALSE, "Denvik");
-    ASSERT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    const std::string before = Dump();
+    const std::filesystem::path hold = dir_ / "hold";
+    std::filesystem::create_directories(hold);
+    std::ofstream(dir_ / "first.json") << R"([{"dialog": 132, "do": [{"click": 2}]}])";
+    const std::string first = "QX_HOLD_CREATION=start-dialog:" + hold.string() +
+                              " QX_UI_SCRIPT=" + (dir_ / "first.json").string() +
+                              " QX_UI_TRANSCRIPT=" + (dir_ / "first.jsonl").string() + " " + QX_BIN_DIR +
+                              "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- N9";
+    std::future<int> held = std::async(std::launch::async, [this, first] { return Run(first); });
+    while (!std::filesystem::exists(hold / "held") &&
+           held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    }
     std::vector<json> t;
-    EXPECT_EQ(Denvik(json::array(), "", t), 0);
-    ASSERT_EQ(t.size(), 1u);  // no start dialog, no main dialog
-    EXPECT_EQ(t[0]["event"], "end");
-    ReleaseMutex(first);
-    CloseHandle(first);
+    const json install = json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+        {"dialog": 9001, "do": [{"click": 1}]},
+        {"messagebox": "プリンタの設定が更新されました", "answer": "IDOK"}])");
+    for (const char* words : {"I9", ""}) {
+        SCOPED_TRACE(words);
+        t.clear();
+        EXPECT_EQ(Denvik(install, std::string(words) + " 2>" + (dir_ / "err").string(), t), 5);
+        ASSERT_EQ(t.size(), 1u);  // no start dialog, no main dialog
+        EXPECT_EQ(t[0]["event"], "end");
+        std::ifstream err(dir_ / "err");
+        const std::string line((std::istreambuf_iterator<char>(err)), {});
+        EXPECT_EQ(line, "denvik: another denvik is choosing its mode on the machine at " + (dir_ / "m").string() +
+                            "; nothing was done (try again)\n");
+    }
+    EXPECT_EQ(Dump(), before);
+    std::ofstream(hold / "go").close();
+    EXPECT_EQ(held.get(), 0);  // its start dialog cancelled: a quiet end
     // Released: the next instance asks for its mode.
     t.clear();
     EXPECT_EQ(Denvik(json::parse(R"([{"dialog": 132, "do": [{"click": 2}]}])"), "", t), 0);

@@ -159,14 +159,16 @@ TEST_F(InstallStepsTest, PortStepFindsTheNormalPortAndRefusesAMissingMakersPort)
         std::vector<qx::testkit::DialogAction> interfaceActions;
         int result;
         DWORD portIndex;
+        const char* message = nullptr;  // the failure said, if any
     };
     auto click = [](int id) { return [id](DialogDriver& d) { d.Click(id); }; };
     const Case cases[] = {
         {"parallel", {click(IDC_IF_PARALLEL), click(IDC_IF_NEXT)}, 1, 5},
         // Enter takes the checked interface as Next does.
         {"Enter", {click(IDC_IF_PARALLEL), [](DialogDriver& d) { d.Key(VK_RETURN); }}, 1, 5},
-        // No port holds the LAN key and no LAN monitor is installed.
-        {"LAN", {click(IDC_IF_LAN), click(IDC_IF_NEXT)}, 0, 0},
+        // No port holds the LAN key and no LAN monitor is installed: no
+        // port to print to, which is said.
+        {"LAN", {click(IDC_IF_LAN), click(IDC_IF_NEXT)}, 0, 0, "An error occurred during installation.(1796)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +182,7 @@ TEST_F(InstallStepsTest, PortStepFindsTheNormalPortAndRefusesAMissingMakersPort)
                                     [](DialogDriver& d) { d.Cancel(); }});
         session.Dialog(IDD_INTERFACE, c.interfaceActions);
         if (c.result) session.Dialog(IDD_PARALLEL_PORT, {click(IDC_LPT_NORMAL), click(IDOK)});
+        if (c.message) session.MessageBox(c.message, IDOK);
         dialog.DoModal();
         EXPECT_TRUE(session.Unexpected().empty());
         EXPECT_EQ(session.PendingSteps(), 0u);

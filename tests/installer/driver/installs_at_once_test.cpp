@@ -1,7 +1,8 @@
-// Two driver installs at once on one machine. One run is held between its
-// look at the machine and its store (QX_HOLD_CREATION) while the other runs
-// whole, so the race the two would run is certain: each thing of one name is
-// made by one run, and the other takes its error path.
+// Two driver installer runs at once on one machine. One run is held between
+// its look at the machine and its store (QX_HOLD_CREATION) while the other
+// runs whole, so the race the two would run is certain: each thing of one
+// name is made by one run, and the other takes its error path, or finds it
+// made and goes on.
 #include <chrono>
 #include <future>
 #include <thread>
@@ -95,6 +96,17 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
          {"Printer [Label] was failed in the registration."},
          4,
          {{"Label", "QXPMLAN_002:"}}},
+        // Both install the port monitors: the held run's first one is
+        // stored by the other run first, and counts as installed. No failure
+        // is shown; each run completes with its own port.
+        {"a port monitor",
+         "monitor",
+         "Label A",
+         "Label B",
+         json::array({portDialog, done}),
+         {saved},
+         0,
+         {{"Label A", "QXPMLAN_002:"}, {"Label B", "QXPMLAN_001:"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +133,42 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
         const json d = DumpJson();
         EXPECT_EQ(PrintersAndPorts(d), c.printers);
     }
+}
+
+// An uninstall removes the LAN monitor while an install stands between its
+// monitors' step and its port step: the port step finds neither the monitor
+// nor a port of it, says so (110 with 1796), stays open and adds no printer;
+// closed, the install ends with 4. The first printer stands on LPT1:, so
+// the machine has the maker's monitors and no LAN port.
+TEST_F(InstallsAtOnceTest, AnInstallWhoseLanMonitorIsRemovedAtItsPortStepStopsWithItsFailure) {
+    Machine("windows8.json");
+    std::vector<json> first;
+    ASSERT_EQ(Denvik(json::parse(R"([
+        {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label printer"]}, {"click": 1}]},
+        {"dialog": 136, "do": [{"click": 1039}, {"click": 1037}]},
+        {"dialog": 137, "do": [{"click": 1715}, {"click": 1}]},
+        {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
+                     "I9", first),
+              0);
+    const std::filesystem::path hold = dir_ / "hold";
+    std::filesystem::create_directories(hold);
+    const json failed = json::array(
+        {json{{"messagebox", "An error occurred during installation.(1796)"}, {"answer", "IDOK"}}});
+    std::future<int> held =
+        Start(Install("Label 2", failed), "held", "QX_HOLD_CREATION=port-monitors:" + hold.string());
+    while (!std::filesystem::exists(hold / "held") &&
+           held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    }
+    UninstallLabelPrinter();
+    std::ofstream(hold / "go").close();
+    EXPECT_EQ(held.get(), 4);
+    const std::vector<json> t = Transcript("held");
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    EXPECT_EQ(Boxes(t), std::vector<std::string>{"An error occurred during installation.(1796)"});
+    const json d = DumpJson();
+    EXPECT_EQ(d["printers"], json::array());
+    for (const json& m : d["monitors"]) EXPECT_NE(m["name"], "ZEPA QX LAN Port");
 }
 
 }  // namespace

@@ -702,9 +702,11 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
 
 // A full uninstall leaves what another installed driver still uses: the
 // language monitor it names (busy; its DLL stays loaded, so the DLL cannot be
-// deleted and the run ends with 1014/1015 and 134), and the maker's port
+// deleted and the run ends with 1014/1015 and 134), the maker's port
 // monitors while its printer prints to one of their ports (118, answered
-// OK for each description driver: nothing of them is removed).
+// OK for each description driver: nothing of them is removed), and a port
+// monitor it names (1022 for each description driver; the uninstall goes on
+// to its completion, yet keeps its Uninstall entry and ends with 4).
 TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
     const json install = json::parse(R"([
         {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, "Label 1"]}, {"click": 1}]},
@@ -718,17 +720,22 @@ TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
         const char* port;     // its printer's port
         json messages;        // after the question about the settings
         int status;
-        bool languageMonitorKept, portMonitorsKept;
+        bool languageMonitorKept, portMonitorsKept, portKept, entryKept;
     } const cases[] = {
         {"shared language monitor", "ZEPA QX Language Monitor", "LPT2:",
          json::parse(R"([{"messagebox": "File [QXLMNT.DLL] was failed to delete.", "answer": "IDOK"},
                          {"messagebox": "Failed to remove the printer.", "answer": "IDOK"}])"),
-         4, true, false},
+         4, true, false, false, true},
         {"port in use", "", "QXPMLAN_001:",
          json::parse(R"([{"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
                          {"messagebox": "Port [QXPMLAN] already in use and cannot be deleted.", "answer": "IDOK"},
                          {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
-         0, false, true},
+         0, false, true, true, false},
+        {"port monitor in use", "ZEPA QX LAN Port", "LPT2:",
+         json::parse(R"([{"messagebox": "PortMonitor [ZEPA QX LAN Port] was failed to delete.", "answer": "IDOK"},
+                         {"messagebox": "PortMonitor [ZEPA QX LAN Port] was failed to delete.", "answer": "IDOK"},
+                         {"messagebox": "Printer driver removed.", "answer": "IDNO"}])"),
+         4, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -762,7 +769,8 @@ TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
         for (const json& m : d["monitors"])
             EXPECT_TRUE(m["name"] == "Local Port" || HasFile(d, "C:\\Windows\\System32\\" + m["dll"].get<std::string>()))
                 << m;
-        EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:") != nullptr, c.portMonitorsKept);
+        EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:") != nullptr, c.portKept);
+        EXPECT_EQ(d["registry"].contains(kUninstallKey), c.entryKept);
     }
 }
 
