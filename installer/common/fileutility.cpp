@@ -10,39 +10,12 @@
 #include "platform/core/text.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sim/files.h"
-#include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/spooler/winspool.h"
 
 namespace {
 
 FileRules g_rules = FileRules::DriverInstaller;
-
-// The restart's list of renames: pairs of "\??\" + full path and the new
-// name (empty for a deletion), ended by an empty string.
-constexpr WCHAR kSessionManager[] = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr WCHAR kPendingRenames[] = u"PendingFileRenameOperations";
-constexpr std::u16string_view kNtPrefix = u"\\??\\";
-
-// `list` without the deletions of `placed`; `removed` tells whether there
-// were any. A cut pair at the end, and whatever follows the list's end, stay
-// as they are.
-std::u16string WithoutDeletionsOf(const std::u16string& list, const std::u16string& placed, bool& removed) {
-    std::u16string kept;
-    size_t at = 0;
-    while (at < list.size() && list[at] != u'\0') {
-        const size_t sourceEnd = list.find(u'\0', at);
-        const size_t targetEnd = sourceEnd == std::u16string::npos ? sourceEnd : list.find(u'\0', sourceEnd + 1);
-        if (targetEnd == std::u16string::npos) break;
-        std::u16string source = list.substr(at, sourceEnd - at);
-        if (source.starts_with(kNtPrefix)) source.erase(0, kNtPrefix.size());
-        const bool deletion = targetEnd == sourceEnd + 1;
-        if (deletion && lstrcmpiW(source.c_str(), placed.c_str()) == 0) removed = true;
-        else kept.append(list, at, targetEnd + 1 - at);
-        at = targetEnd + 1;
-    }
-    kept.append(list, at, std::u16string::npos);
-    return kept;
-}
 
 }  // namespace
 
@@ -149,38 +122,11 @@ int FileUtility::KeepAtReboot(const CString& path) {
     MultiByteToWideChar(CP_ACP, 0, path, -1, placed.data(), length);
     placed.pop_back();
 
-    HKEY key = nullptr;
-    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key);
-    std::u16string list;
-    DWORD type = 0, size = 0;
-    if (rc == ERROR_SUCCESS) {
-        rc = RegQueryValueExW(key, kPendingRenames, nullptr, &type, nullptr, &size);
-        if (rc == ERROR_SUCCESS) {
-            list.resize(size / 2);
-            rc = RegQueryValueExW(key, kPendingRenames, nullptr, nullptr, reinterpret_cast<LPBYTE>(list.data()), &size);
-            list.resize(size / 2);
-        }
-        RegCloseKey(key);
-    }
-    auto failed = [](LSTATUS error) {
-        SetLastError(static_cast<DWORD>(error));
+    if (const LONG rc = qx::sim::KeepAtRestart(placed); rc != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(rc));
         return 0;
-    };
-    // No list (or no list of names) holds no deletion to take back.
-    if (rc == ERROR_FILE_NOT_FOUND || (rc == ERROR_SUCCESS && type != REG_MULTI_SZ)) return 1;
-    if (rc != ERROR_SUCCESS) return failed(rc);
-    bool removed = false;
-    const std::u16string kept = WithoutDeletionsOf(list, placed, removed);
-    if (!removed) return 1;
-    rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_WRITE, &key);
-    if (rc != ERROR_SUCCESS) return failed(rc);
-    // A list left without a pair goes altogether.
-    rc = kept.find_first_not_of(u'\0') == std::u16string::npos
-             ? RegDeleteValueW(key, kPendingRenames)
-             : RegSetValueExW(key, kPendingRenames, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
-                              static_cast<DWORD>(kept.size() * 2));
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? 1 : failed(rc);
+    }
+    return 1;
 }
 
 int FileUtility::KeepDriverFileV3AtReboot(LPCSTR name) {

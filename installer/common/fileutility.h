@@ -65,9 +65,9 @@ private:
     static CString SystemFolder();
     static CString DriverFolder();
     int DeleteAtReboot(const CString& path);
-    // Removes the deletions of `path` from the restart's list of renames
-    // (names compared as the system compares paths, without regard to
-    // case); renames stay. 1, or 0 with the registry's error.
+    // Takes the deletions of `path` registered for the next restart back
+    // (however the path is written there); renames and other files'
+    // deletions stay. 1, or 0 with the registry's error.
     int KeepAtReboot(const CString& path);
     // Clears the read-only attribute keeping the times; 0 when it failed.
     int ClearReadOnly(LPCSTR path);

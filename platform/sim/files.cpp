@@ -19,6 +19,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/devices.h"
 #include "platform/sim/paths.h"
+#include "platform/sim/restart_list.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/usbpipe.h"
 
@@ -792,9 +793,6 @@ BOOL FindClose(HANDLE hFindFile) {
 
 namespace {
 
-constexpr char16_t kPendingKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr char16_t kPendingValue[] = u"PendingFileRenameOperations";
-
 // Whether the file at `dst` may be written whole, as creating it always
 // would be allowed: 0, or the refusal's error (80 for an existing file under
 // `failIfExists`, 5 for a folder, device or read-only file, 32 for a file
@@ -861,49 +859,13 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
     return TRUE;
 }
 
-// Registers `name` for deletion at the next restart, as the session manager
-// keeps it: pairs of "\??\" + full path and the new name (empty: delete).
-BOOL DeleteAtRestart(const std::u16string& name) {
-    SimSystem* sys = SystemOrFail();
-    if (!sys) return FALSE;
-    std::u16string full = qx::sim::FullWindowsPath(*sys, name);
-    HKEY key = nullptr;
-    LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
-                                 nullptr);
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
-        return FALSE;
-    }
-    std::u16string list;
-    DWORD size = 0, type = 0;
-    if (RegQueryValueExW(key, kPendingValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
-        list.resize(size / 2);
-        RegQueryValueExW(key, kPendingValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(list.data()), &size);
-        list.resize(size / 2);
-        // Drop the list's closing terminator; pairs are appended after the last.
-        if (!list.empty() && list.back() == u'\0') list.pop_back();
-    }
-    list += u"\\??\\" + full;
-    list += u'\0';
-    list += u'\0';  // empty new name: delete
-    list += u'\0';  // end of the list
-    rc = RegSetValueExW(key, kPendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
-                        static_cast<DWORD>(list.size() * 2));
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(rc));
-        return FALSE;
-    }
-    return TRUE;
-}
-
 BOOL MoveOne(const std::u16string& from, LPCWSTR to, DWORD flags) {
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
         if (to) {
             SetLastError(ERROR_NOT_SUPPORTED);
             return FALSE;
         }
-        return DeleteAtRestart(from);
+        return qx::sim::DeleteAtRestart(from);
     }
     if (!to) return RemoveFile(from);
     SimSystem* sys = SystemOrFail();
@@ -976,34 +938,6 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName) { return RemoveFolder(AnsiArg(lpPathNam
 
 namespace qx::sim {
 
-std::vector<std::u16string> PendingDeletions() {
-    std::vector<std::u16string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
-    DWORD size = 0;
-    std::u16string list;
-    if (RegQueryValueExW(key, kPendingValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-        list.resize(size / 2);
-        RegQueryValueExW(key, kPendingValue, nullptr, nullptr, reinterpret_cast<LPBYTE>(list.data()), &size);
-    }
-    RegCloseKey(key);
-    // Pairs of source and new name; an empty new name is a deletion.
-    size_t at = 0;
-    while (at < list.size() && list[at] != u'\0') {
-        size_t end = list.find(u'\0', at);
-        if (end == std::u16string::npos) break;
-        std::u16string source = list.substr(at, end - at);
-        size_t targetEnd = list.find(u'\0', end + 1);
-        if (targetEnd == std::u16string::npos) break;
-        if (targetEnd == end + 1) {
-            if (source.rfind(u"\\??\\", 0) == 0) source.erase(0, 4);
-            names.push_back(source);
-        }
-        at = targetEnd + 1;
-    }
-    return names;
-}
-
 BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustBeNew) {
     SimSystem* sys = SystemOrFail();
     if (!sys) return FALSE;
@@ -1022,20 +956,6 @@ BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustB
         return FALSE;
     }
     return TRUE;
-}
-
-size_t CarryOutPendingDeletions() {
-    size_t done = 0;
-    for (const auto& name : PendingDeletions()) {
-        SetAttributes(name, 0);
-        if (RemoveFile(name)) ++done;
-    }
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPendingKey, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, kPendingValue);
-        RegCloseKey(key);
-    }
-    return done;
 }
 
 }  // namespace qx::sim

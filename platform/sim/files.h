@@ -185,18 +185,13 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 // Renames a file in one step; an existing new name fails with 183 unless
 // MOVEFILE_REPLACE_EXISTING, and with 5 when it is open without delete
 // sharing. With MOVEFILE_DELAY_UNTIL_REBOOT and no new name, registers the
-// file's deletion for the next restart (PendingFileRenameOperations).
+// file's deletion for the next restart (restart_list.h).
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // Removes an empty folder (145 when it is not empty).
 BOOL RemoveDirectoryA(LPCSTR lpPathName);
 
 namespace qx::sim {
-// The files registered for deletion at the next restart (full Windows paths).
-std::vector<std::u16string> PendingDeletions();
-// A restart: deletes them and clears the list; answers how many went.
-size_t CarryOutPendingDeletions();
-
 // Stores `bytes` as the whole of the machine's file `name`, as the system
 // saves a file it writes for a program (a shortcut, an INF's precompiled
 // companion, a font resource file): refused as creating the file always

@@ -9,19 +9,20 @@
 // nothing a program was told failed turns up later. A save runs under the
 // machine's lock and, when another run saved since this one read the file,
 // reads it again and applies this run's changes (kept in a journal) to it,
-// so two runs on one machine lose none of each other's changes; a change to
-// a key that the other run deleted meanwhile is not applied, so a deleted
-// key does not come back, and a key that had to be new (CreateNewKey) and
-// that the other run made (or one of its kin) fails the save with its
-// error. A key's creation looks for it in the file as saved, under the
-// machine's lock. A batch abandoned drops its changes as a failed save
-// does (a copy of the tree stands for the file when the registry is kept
-// in memory). The file is
-// read again whenever another run changed it (unless this run holds unsaved
-// changes), so separate program runs on one machine see the same data. A
-// file that cannot be read as a registry is reported and left alone: the
-// registry refuses every call until the file is mended. Handles remember the
-// path they were opened on and their access, and are resolved on every call.
+// so two runs on one machine lose none of each other's changes (an edit of
+// a value, EditValue, is kept as the edit, so it is applied to the value as
+// the other run left it); a change to a key that the other run deleted
+// meanwhile is not applied, so a deleted key does not come back, and a key
+// that had to be new (CreateNewKey) and that the other run made (or one of
+// its kin) fails the save with its error. A key's creation looks for it in
+// the file as saved, under the machine's lock. A batch abandoned drops its
+// changes as a failed save does (a copy of the tree stands for the file
+// when the registry is kept in memory). The file is read again whenever
+// another run changed it (unless this run holds unsaved changes), so
+// separate program runs on one machine see the same data. A file that
+// cannot be read as a registry is reported and left alone: the registry
+// refuses every call until the file is mended. Handles remember the path
+// they were opened on and their access, and are resolved on every call.
 // A temporary machine that only its own run opens may keep the registry in
 // memory instead (KeepRegistryInMemory): its tree is then the registry and
 // the file is neither written nor read again.
@@ -144,11 +145,11 @@ struct OpenKey {
 
 // One change of the tree, kept until it is saved.
 struct Change {
-    enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey } kind = kCreateKey;
+    enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey, kEditValue } kind = kCreateKey;
     Root root = kMachine;
     std::vector<std::u16string> path;   // folded
     std::vector<std::u16string> names;  // the keys' names as kept, for making them
-    Value value;                        // the value set, or the name of the one deleted
+    Value value;                        // the value set, or the name of the one deleted or edited
     size_t existed = 0;                 // kCreateKey: how many keys of the path were there already
     // kCreateKey of a key that must be new: the error its save answers when
     // the file as saved holds the key (another run made it); 0 for a key
@@ -158,7 +159,30 @@ struct Change {
     LSTATUS existsError = ERROR_SUCCESS;
     std::u16string mark{};
     size_t anyAt = kNoKin;
+    ValueEdit edit{};  // kEditValue: applied again to the value as the file holds it
 };
+
+// Applies `edit` to the value `name` of `key`; whether it changed anything.
+bool ApplyEdit(Key& key, const std::u16string& name, const ValueEdit& edit) {
+    auto it = key.ValueAt(name);
+    ValueToEdit value;
+    if (it != key.values.end()) value = {true, it->type, it->data};
+    edit(value);
+    if (!value.present) {
+        if (it == key.values.end()) return false;
+        key.values.erase(it);
+        return true;
+    }
+    if (it == key.values.end()) {
+        key.values.push_back(Value{name, value.type, std::move(value.data), {}});
+        return true;
+    }
+    if (it->type == value.type && it->data == value.data) return false;
+    it->type = value.type;
+    it->data = std::move(value.data);
+    it->text.clear();
+    return true;
+}
 
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
     std::vector<std::u16string> parts;
@@ -657,6 +681,9 @@ private:
         case Change::kDeleteValue:
             if (auto it = key->ValueAt(change.value.name); it != key->values.end()) key->values.erase(it);
             break;
+        case Change::kEditValue:
+            ApplyEdit(*key, change.value.name, change.edit);
+            break;
         case Change::kDeleteKey:
             // Keys another run made below it meanwhile keep it.
             if (parent && key->children.empty()) parent->children.erase(change.path.back());
@@ -1020,6 +1047,29 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
     value->text.clear();
     return s.state->Changed(Change{Change::kSetValue, s.loc->root, s.loc->path, {}, *value});
 }
+
+namespace qx::sim {
+
+LSTATUS EditValue(HKEY hKey, LPCWSTR lpValueName, const ValueEdit& edit) {
+    if (!edit) return ERROR_INVALID_PARAMETER;
+    Session s;
+    Key* key = nullptr;
+    if (LSTATUS err = s.BeginOnKey(hKey, KEY_SET_VALUE, key)) return err;
+    if (!(s.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    // The edit sees the value as saved, with this run's unsaved changes.
+    MachineLock machineLock(s.state->System());
+    s.state->Refresh();
+    if (LSTATUS fault = s.state->Fault()) return fault;
+    key = s.ResolvedKey();
+    if (!key) return kKeyDeleted;
+    const std::u16string name = lpValueName ? lpValueName : u"";
+    if (!ApplyEdit(*key, name, edit)) return ERROR_SUCCESS;
+    Change change{Change::kEditValue, s.loc->root, s.loc->path, {}, Value{name, REG_NONE, {}, {}}};
+    change.edit = edit;
+    return s.state->Changed(std::move(change));
+}
+
+}  // namespace qx::sim
 
 LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                       LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {

@@ -6,8 +6,10 @@
 // with; a handle without write access cannot change anything.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/access.h"
 #include "platform/core/wintypes.h"
@@ -129,6 +131,28 @@ class RegistryState;
 // "...\Monitors\<monitor>\Ports\<port>" with n = 2).
 LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
                      LPCWSTR mark = nullptr, size_t across = 0);
+
+// A value as an edit finds it and leaves it; `present` is false where there
+// is none, and an edit that clears it deletes the value.
+struct ValueToEdit {
+    bool present = false;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+using ValueEdit = std::function<void(ValueToEdit& value)>;
+
+// Changes a value by an edit of what it holds rather than by writing it
+// whole, so what another run stores in it meanwhile is kept: under the
+// machine's lock, the registry caught up with the file as saved, the edit is
+// given the value as it stands, and what it leaves is stored (an edit that
+// leaves the value as it was changes and saves nothing). What this run keeps
+// to save is the edit, not the value: inside a RegistryBatch the commit
+// applies it again to the value as saved then, and an abandoned batch drops
+// it. The edit gives the same result for the same value each time. Needs a
+// handle with KEY_QUERY_VALUE and KEY_SET_VALUE and answers as
+// RegSetValueExW does (5 where writes are denied, the save's error; a change
+// whose save failed is not kept).
+LSTATUS EditValue(HKEY hKey, LPCWSTR lpValueName, const ValueEdit& edit);
 
 // Holds back the saves of the current machine's registry while it lives:
 // the changes made meanwhile, through any handle, are one batch, saved once

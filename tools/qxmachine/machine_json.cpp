@@ -25,6 +25,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/spooler/spooler_state.h"
 #include "tools/qxmachine/sha256.h"

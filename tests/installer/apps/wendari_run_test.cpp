@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/sim/files.h"
 #include "platform/sim/mutex.h"
 #include "platform/sim/simsystem.h"
 
@@ -291,6 +292,54 @@ TEST_F(WendariRunTest, AnUninstallThatLeavesTheEntryOrALinkSaysSoAndKeepsTheEntr
         EXPECT_FALSE(after["registry"].contains(kAppEntry));
         EXPECT_EQ(FileEntry(after, kLink), nullptr);
     }
+}
+
+// The application's install folder written with a final backslash
+// ("PLAXEN\"), so the copy names its tool "...\PLAXEN\\Morcle_QX_x64.exe".
+// Another program registers the tool's deletion at the next restart, as the
+// machine writes the path; the application installed again takes the
+// deletion back however the path is written, and the restart keeps the tool.
+TEST_F(WendariRunTest, AnInstallAgainKeepsItsToolThroughARestartHoweverItsFolderIsWritten) {
+    Machine("windows7.json");
+    json media = {{"files", json::array()}};
+    for (const char* name : {"64DRV.INI", "64DRV_1.INI"}) {
+        std::ifstream in(std::string(QX_SOURCE_DIR) + "/examples/media/Setup/PLAXEN/" + name, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string folder = "\r\nAppInsDir=PLAXEN\r\n";
+        const size_t at = text.find(folder);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, folder.size(), "\r\nAppInsDir=PLAXEN\\\r\n");
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+        media["files"].push_back({{"path", std::string("D:\\Setup\\PLAXEN\\") + name}, {"host", name}});
+    }
+    std::ofstream(dir_ / "media.json") << media.dump();
+    SetUpMachine((dir_ / "media.json").string());
+    const std::string install = R"([
+        {"dialog": 132, "do": [{"click": 1}]},
+        {"dialog": 155, "do": [{"click": 1}]},
+        {"messagebox": "インストールが完了しました", "answer": "IDOK"}
+    ])";
+    const std::string tool = "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe";
+    std::vector<json> t;
+    ASSERT_EQ(Wendari(install, "", t), 0);
+    json d = Dump();
+    ASSERT_NE(FileEntry(d, tool), nullptr);
+    {
+        qx::sim::SimSystem machine(dir_ / "m");
+        machine.MakeCurrent();
+        ASSERT_TRUE(MoveFileExA("C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    }
+    ASSERT_EQ(Wendari(install, "", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    d = Dump();
+    EXPECT_FALSE(d["registry"]["HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"].contains(
+        "PendingFileRenameOperations"));
+    const std::string reboot = (dir_ / "reboot.txt").string();
+    ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " reboot > " + reboot), 0);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(reboot).rdbuf()), {}),
+              "0 files deleted at restart\n");
+    d = Dump();
+    EXPECT_NE(FileEntry(d, tool), nullptr);
 }
 
 TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {

@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/sim/simsystem.h"
 
 namespace {

@@ -1,5 +1,8 @@
 // Whole install and uninstall runs of denvik on qxmachine machines, driven
 // by UI scripts and checked against the machine's dump.
+#include <chrono>
+#include <future>
+
 #include "platform/sim/files.h"
 #include "platform/sim/simsystem.h"
 #include "tests/installer/driver/denvik_program.h"
@@ -399,47 +402,69 @@ TEST_F(SequencesRunTest, UninstallStopsAndIncompleteRemovals) {
 
 // An uninstall registers the driver's DLLs in the version folder for
 // deletion at the next restart; the user declines the restart and installs
-// again. The install takes back the deletions of the files it placed, named
-// in any case, and no other: the restart deletes only another program's
-// file, and the new printer prints.
+// again. Another program registers its own deletion and one of the driver's
+// help file in other case, before the install or while the install is held
+// at the driver's store (the list then changes after the install read it).
+// The install takes back the deletions of the files it placed and no other:
+// the restart deletes only the other program's file, and the new printer
+// prints.
 TEST_F(SequencesRunTest, ARestartAfterAnUninstallAndANewInstallKeepsThePrinterPrinting) {
-    InstallLabelPrinter();
-    UninstallLabelPrinter();
-    const std::string v3 = std::string(kDriverDir) + "3\\";
-    EXPECT_EQ(DumpJson()["registry"][kPending]["PendingFileRenameOperations"]["data"],
-              json({"\\??\\" + v3 + "QXDRV.DLL", "", "\\??\\" + v3 + "QXDRV1.DLL"}));
-    Machine(json::parse(R"({"files": [{"path": "C:\\Windows\\stale.dll", "text": "old"}]})"));
-    {
-        // Another program registers its own deletion, and one of the
-        // driver's help file in other case.
-        qx::sim::SimSystem machine(dir_ / "m");
-        machine.MakeCurrent();
-        ASSERT_TRUE(MoveFileExA("C:\\Windows\\stale.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
-        ASSERT_TRUE(MoveFileExA("c:\\windows\\SYSTEM32\\spool\\drivers\\x64\\3\\qxdrv.hlp", nullptr,
-                                MOVEFILE_DELAY_UNTIL_REBOOT));
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "registered while the install is held at the driver's store"
+                          : "registered before the install");
+        std::filesystem::remove_all(dir_ / "m");
+        env_.clear();
+        InstallLabelPrinter();
+        UninstallLabelPrinter();
+        const std::string v3 = std::string(kDriverDir) + "3\\";
+        EXPECT_EQ(DumpJson()["registry"][kPending]["PendingFileRenameOperations"]["data"],
+                  json({"\\??\\" + v3 + "QXDRV.DLL", "", "\\??\\" + v3 + "QXDRV1.DLL"}));
+        Machine(json::parse(R"({"files": [{"path": "C:\\Windows\\stale.dll", "text": "old"}]})"));
+        auto registerDeletions = [&] {
+            qx::sim::SimSystem machine(dir_ / "m");
+            machine.MakeCurrent();
+            ASSERT_TRUE(MoveFileExA("C:\\Windows\\stale.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+            ASSERT_TRUE(MoveFileExA("c:\\windows\\SYSTEM32\\spool\\drivers\\x64\\3\\qxdrv.hlp", nullptr,
+                                    MOVEFILE_DELAY_UNTIL_REBOOT));
+        };
+        if (held) {
+            const std::filesystem::path hold = dir_ / "hold";
+            std::filesystem::remove_all(hold);
+            std::filesystem::create_directories(hold);
+            env_ = "QX_HOLD_CREATION=driver:" + hold.string();
+            std::future<void> install = std::async(std::launch::async, [this] { InstallLabelPrinterAgain(); });
+            while (!std::filesystem::exists(hold / "held") &&
+                   install.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            }
+            registerDeletions();
+            std::ofstream(hold / "go").close();
+            install.get();
+        } else {
+            registerDeletions();
+            InstallLabelPrinterAgain();
+        }
+        EXPECT_EQ(DumpJson()["registry"][kPending]["PendingFileRenameOperations"]["data"],
+                  json({"\\??\\C:\\Windows\\stale.dll"}));
+        const std::string reboot = (dir_ / "reboot.txt").string();
+        ASSERT_EQ(Run(Qxmachine() + " reboot > " + reboot), 0);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(reboot).rdbuf()), {}),
+                  "1 files deleted at restart\n");
+        const json d = DumpJson();
+        EXPECT_FALSE(HasFile(d, "C:\\Windows\\stale.dll"));
+        EXPECT_FALSE(d["registry"].value(kPending, json::object()).contains("PendingFileRenameOperations"));
+        for (const char* f : {"QXDRV.DLL", "QXDRV1.DLL", "QXDRV.HLP"}) EXPECT_TRUE(HasFile(d, v3 + f)) << f;
+
+        std::ofstream(dir_ / "job.json")
+            << R"({"printer": {"name": "Label printer"}, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
+        ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
+                      (dir_ / "m").string() + " -o " + (dir_ / "out.kvml").string() + " 2> " +
+                      (dir_ / "errors.txt").string()),
+                  0)
+            << std::ifstream(dir_ / "errors.txt").rdbuf();
+        std::ifstream in(dir_ / "out.kvml", std::ios::binary);
+        const std::string out((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(out.find("\x1b" "A"), std::string::npos);  // the label's start
     }
-
-    InstallLabelPrinterAgain();
-    EXPECT_EQ(DumpJson()["registry"][kPending]["PendingFileRenameOperations"]["data"],
-              json({"\\??\\C:\\Windows\\stale.dll"}));
-    const std::string reboot = (dir_ / "reboot.txt").string();
-    ASSERT_EQ(Run(Qxmachine() + " reboot > " + reboot), 0);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(reboot).rdbuf()), {}),
-              "1 files deleted at restart\n");
-    const json d = DumpJson();
-    EXPECT_FALSE(HasFile(d, "C:\\Windows\\stale.dll"));
-    for (const char* f : {"QXDRV.DLL", "QXDRV1.DLL", "QXDRV.HLP"}) EXPECT_TRUE(HasFile(d, v3 + f)) << f;
-
-    std::ofstream(dir_ / "job.json")
-        << R"({"printer": {"name": "Label printer"}, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
-    ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
-                  (dir_ / "m").string() + " -o " + (dir_ / "out.kvml").string() + " 2> " +
-                  (dir_ / "errors.txt").string()),
-              0)
-        << std::ifstream(dir_ / "errors.txt").rdbuf();
-    std::ifstream in(dir_ / "out.kvml", std::ios::binary);
-    const std::string out((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(out.find("\x1b" "A"), std::string::npos);  // the label's start
 }
 
 TEST_F(SequencesRunTest, AFailedDriverStepEndsTheRunWithoutCompletion) {

@@ -254,14 +254,26 @@ TEST(RegistryFile, BatchesSaveOnceAndUnchangedValuesNotAtAll) {
 // this run reads (the generation moves, so what readers kept is read anew).
 // An inner batch abandoned dooms the outermost: its changes are dropped at
 // once, and its commit answers the inner one's error and keeps nothing,
-// changes made after the inner one included. A call refused inside a batch
-// drops nothing by itself. A registry kept in memory goes back to the tree
-// its outermost batch began with.
+// changes made after the inner one included, edits of a value too. A call
+// refused inside a batch drops nothing by itself. A registry kept in memory
+// goes back to the tree its outermost batch began with.
 TEST(RegistryFile, ABatchAbandonedKeepsNothing) {
     auto write = [](const char16_t* path, DWORD value) {
         HKEY key = nullptr;
         LSTATUS rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
         if (rc == ERROR_SUCCESS) rc = SetDword(key, u"V", value);
+        if (key) RegCloseKey(key);
+        return rc;
+    };
+    // Edits the value "E" of SOFTWARE\Kept to `value`.
+    auto edit = [](DWORD value) {
+        HKEY key = nullptr;
+        LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Kept", 0, KEY_ALL_ACCESS, &key);
+        if (rc == ERROR_SUCCESS)
+            rc = qx::sim::EditValue(key, u"E", [value](qx::sim::ValueToEdit& v) {
+                const BYTE* bytes = reinterpret_cast<const BYTE*>(&value);
+                v = {true, REG_DWORD, std::vector<BYTE>(bytes, bytes + 4)};
+            });
         if (key) RegCloseKey(key);
         return rc;
     };
@@ -278,6 +290,8 @@ TEST(RegistryFile, ABatchAbandonedKeepsNothing) {
                 qx::sim::RegistryBatch batch;
                 ASSERT_EQ(write(u"SOFTWARE\\Kept", 2), ERROR_SUCCESS);
                 ASSERT_EQ(write(u"SOFTWARE\\Made", 1), ERROR_SUCCESS);
+                ASSERT_EQ(edit(1), ERROR_SUCCESS);
+                EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"E"), 1u);
                 const uint64_t generation = qx::sim::RegistryGeneration();
                 if (inner) {
                     {
@@ -296,18 +310,21 @@ TEST(RegistryFile, ABatchAbandonedKeepsNothing) {
             }
             EXPECT_EQ(ReadAll(root.File()), saved);
             EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"V"), 1u);
+            EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"E"), 0xFFFFFFFFu);
             for (const char16_t* gone : {u"SOFTWARE\\Made", u"SOFTWARE\\Inner", u"SOFTWARE\\After"})
                 EXPECT_EQ(ReadDword(gone, u"V"), 0xFFFFFFFFu);
             // The next batch is saved as usual, a refused call within it too.
             {
                 qx::sim::RegistryBatch batch;
                 ASSERT_EQ(write(u"SOFTWARE\\Made", 3), ERROR_SUCCESS);
+                ASSERT_EQ(edit(3), ERROR_SUCCESS);
                 qx::sim::DenyRegistryWrites(u"HKLM\\SOFTWARE\\Locked");
                 EXPECT_EQ(write(u"SOFTWARE\\Locked", 1), LSTATUS(ERROR_ACCESS_DENIED));
                 qx::sim::ClearRegistryWriteDenials();
                 EXPECT_EQ(batch.Commit(), ERROR_SUCCESS);
             }
             EXPECT_EQ(ReadDword(u"SOFTWARE\\Made", u"V"), 3u);
+            EXPECT_EQ(ReadDword(u"SOFTWARE\\Kept", u"E"), 3u);
             EXPECT_EQ(ReadAll(root.File()) == saved, inMemory);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <unistd.h>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/sim/registry.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 namespace {
@@ -491,6 +493,99 @@ TEST(RegistryPersistence, ANewKeyAnotherRunMadeFirstFailsTheBatch) {
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Printers\\Other", 0, KEY_READ, &key), ERROR_SUCCESS);
         RegCloseKey(key);
+        std::filesystem::remove_all(root);
+    }
+}
+
+// An edit of a value is kept as the edit: made on the value as it stands
+// under the machine's lock, and made again on the value as saved when its
+// batch commits, so what another run stored meanwhile stays. An abandoned
+// batch, a refused write and a failed save keep nothing of it; an edit that
+// clears the value deletes it.
+TEST(RegistryPersistence, AnEditOfAValueKeepsWhatAnotherRunStoredMeanwhile) {
+    auto text = [](const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); };
+    const qx::sim::ValueEdit append = [](qx::sim::ValueToEdit& v) {
+        v.present = true;
+        v.type = REG_BINARY;
+        v.data.push_back('a');
+    };
+    const qx::sim::ValueEdit clear = [](qx::sim::ValueToEdit& v) { v = {}; };
+    enum Way { kAlone, kCommitted, kAbandoned };
+    struct Case {
+        const char* what;
+        Way way;
+        const qx::sim::ValueEdit* edit;
+        bool deny, fullDisk;
+        LSTATUS result;
+        const char* saved;  // nullptr: no value
+    };
+    const Case cases[] = {
+        {"alone", kAlone, &append, false, false, ERROR_SUCCESS, "1ba"},
+        {"in a batch", kCommitted, &append, false, false, ERROR_SUCCESS, "1ba"},
+        {"in a batch abandoned", kAbandoned, &append, false, false, ERROR_SUCCESS, "1b"},
+        {"refused", kAlone, &append, true, false, ERROR_ACCESS_DENIED, "1b"},
+        {"on a full disk", kAlone, &append, false, true, ERROR_DISK_FULL, "1b"},
+        {"on a full disk in a batch", kCommitted, &append, false, true, ERROR_DISK_FULL, "1b"},
+        {"clearing", kCommitted, &clear, false, false, ERROR_SUCCESS, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = FreshRoot();
+        {
+            qx::sim::SimSystem a(root), b(root);
+            auto store = [&](qx::sim::SimSystem& run, const std::string& value) {
+                run.MakeCurrent();
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\List", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                          nullptr, &key, nullptr),
+                          ERROR_SUCCESS);
+                ASSERT_EQ(RegSetValueExW(key, u"L", 0, REG_BINARY, text(value).data(), DWORD(value.size())),
+                          ERROR_SUCCESS);
+                RegCloseKey(key);
+            };
+            store(a, "1");
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\List", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+            if (c.deny) qx::sim::DenyRegistryWrites(u"HKLM\\SOFTWARE\\List");
+            std::optional<qx::sim::RegistryBatch> batch;
+            if (c.way == kAlone) {
+                store(b, "1b");  // a's tree still holds "1"
+                a.MakeCurrent();
+            } else {
+                batch.emplace();
+                WriteDword(a, u"SOFTWARE\\Beside", 1);
+            }
+            if (c.fullDisk && c.way == kAlone) qx::sim::FailWritesAfter(0);
+            const LSTATUS edited = qx::sim::EditValue(key, u"L", *c.edit);
+            if (c.way != kAlone) {
+                EXPECT_EQ(edited, ERROR_SUCCESS);
+                store(b, "1b");
+                a.MakeCurrent();
+                if (c.fullDisk) qx::sim::FailWritesAfter(0);
+                if (c.way == kAbandoned) batch->Abandon(ERROR_CANCELLED);
+                else EXPECT_EQ(batch->Commit(), c.result);
+            } else {
+                EXPECT_EQ(edited, c.result);
+            }
+            qx::sim::ResetWriteFailures();
+            qx::sim::ClearRegistryWriteDenials();
+            RegCloseKey(key);
+        }
+        qx::sim::SimSystem reader(root);
+        reader.MakeCurrent();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\List", 0, KEY_READ, &key), ERROR_SUCCESS);
+        std::vector<BYTE> data(16);
+        DWORD size = DWORD(data.size());
+        const LSTATUS rc = RegQueryValueExW(key, u"L", nullptr, nullptr, data.data(), &size);
+        RegCloseKey(key);
+        if (c.saved) {
+            ASSERT_EQ(rc, ERROR_SUCCESS);
+            data.resize(size);
+            EXPECT_EQ(data, text(c.saved));
+        } else {
+            EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
+        }
         std::filesystem::remove_all(root);
     }
 }
