@@ -65,17 +65,37 @@ void ReplaceText(HWND edit, const std::u16string& text) {
     else TypeText(edit, text);
 }
 
-void ChooseComboItem(HWND combo, int index) { SendMessageW(combo, kMsgComboChoose, static_cast<WPARAM>(index), 0); }
+namespace {
+
+// A person can click only an item that is there: an index below 0 or past
+// the control's items (asked with its own count message; a control of
+// another kind has none) fails as a missing control does.
+bool HasItem(HWND control, UINT countMessage, int index) {
+    const int count = std::max(static_cast<int>(SendMessageW(control, countMessage, 0, 0)), 0);
+    if (index >= 0 && index < count) return true;
+    Fail("control " + std::to_string(GetDlgCtrlID(control)) + " of dialog " +
+         std::to_string(DialogTemplateId(GetParent(control))) + " has no item " + std::to_string(index) +
+         " (it has " + std::to_string(count) + ")");
+    return false;
+}
+
+}  // namespace
+
+void ChooseComboItem(HWND combo, int index) {
+    if (HasItem(combo, CB_GETCOUNT, index)) SendMessageW(combo, kMsgComboChoose, static_cast<WPARAM>(index), 0);
+}
 void ClickListItem(HWND list, int index, bool extend) {
-    SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
+    if (HasItem(list, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
 }
 void ShiftClickListItem(HWND list, int index) {
-    SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), 2);
+    if (HasItem(list, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), 2);
 }
 void ClickUpDown(HWND updown, int delta) {
     SendMessageW(updown, kMsgUpDownClick, static_cast<WPARAM>(static_cast<intptr_t>(delta)), 0);
 }
-void ClickTab(HWND tab, int index) { SendMessageW(tab, kMsgTabClick, static_cast<WPARAM>(index), 0); }
+void ClickTab(HWND tab, int index) {
+    if (HasItem(tab, TCM_GETITEMCOUNT, index)) SendMessageW(tab, kMsgTabClick, static_cast<WPARAM>(index), 0);
+}
 
 void PressKey(HWND anyWindowOfThread, UINT vk) {
     auto w = Get(anyWindowOfThread);

@@ -178,6 +178,9 @@ void ShiftClickListItem(HWND list, int index);
 void ClickUpDown(HWND updown, int delta);
 // Clicks a tab of a tab control.
 void ClickTab(HWND tab, int index);
+// An item that ChooseComboItem, ClickListItem, ShiftClickListItem or
+// ClickTab names and the control does not have (or a control of another
+// kind) is a failure, as a control missing for ClickItem is.
 // Moves the focus as a click into the control would.
 void FocusControl(HWND control);
 // Posts a key press (WM_KEYDOWN, and WM_CHAR when the key has one) to the

@@ -241,6 +241,74 @@ TEST_F(UiScriptTest, SomethingUnexpectedIsRecordedAndNeverHangs) {
     }
 }
 
+// A row a control lacks cannot be clicked: select, ctrlclick and shiftclick
+// of an index below 0 or past the last item of a combo box, list box or tab
+// control are unexpected, as a missing control is; the last row is chosen.
+TEST_F(UiScriptTest, ARowTheControlLacksIsUnexpected) {
+    constexpr int kRows = 604, kCombo = 1020, kList = 1021, kTab = 1022;
+    qx::ui::DialogTemplate t;
+    t.id = kRows;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.rect = RECT{0, 0, 200, 120};
+    t.controls = {Ctl(kCombo, u"ComboBox", WS_TABSTOP | CBS_DROPDOWNLIST), Ctl(kList, u"ListBox", WS_TABSTOP),
+                  Ctl(kTab, u"SysTabControl32", WS_TABSTOP), Ctl(IDOK, u"Button", WS_TABSTOP, u"OK")};
+    qx::ui::RegisterDialogTemplate(nullptr, t);
+    // Two rows in the combo box, four in the list, three tabs.
+    auto proc = [](HWND dlg, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            for (const char16_t* item : {u"a", u"b"})
+                SendDlgItemMessageW(dlg, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            for (const char16_t* item : {u"a", u"b", u"c", u"d"})
+                SendDlgItemMessageW(dlg, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+            for (int i = 0; i < 3; ++i) {
+                char16_t text[] = u"tab";
+                TCITEMW tab{};
+                tab.mask = TCIF_TEXT;
+                tab.pszText = text;
+                SendDlgItemMessageW(dlg, kTab, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+            }
+            return TRUE;
+        }
+        if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) return EndDialog(dlg, IDOK);
+        return FALSE;
+    };
+    // The selection the control shows after the step (-1: none): a step
+    // refused changes nothing.
+    struct Case {
+        const char* action;
+        int control, selection;
+        const char* reason;  // empty: the row is chosen
+    } const cases[] = {
+        {R"({"select": [1020, 1]})", kCombo, 1, ""},
+        {R"({"select": [1020, 2]})", kCombo, -1, "control 1020 of dialog 604 has no item 2 (it has 2)"},
+        {R"({"select": [1020, -1]})", kCombo, -1, "control 1020 of dialog 604 has no item -1 (it has 2)"},
+        {R"({"select": [1021, 3]})", kList, 3, ""},
+        {R"({"select": [1021, 4]})", kList, -1, "control 1021 of dialog 604 has no item 4 (it has 4)"},
+        {R"({"ctrlclick": [1021, -1]})", kList, -1, "control 1021 of dialog 604 has no item -1 (it has 4)"},
+        {R"({"shiftclick": [1021, 4]})", kList, -1, "control 1021 of dialog 604 has no item 4 (it has 4)"},
+        {R"({"select": [1022, 2]})", kTab, 2, ""},
+        {R"({"select": [1022, 3]})", kTab, 0, "control 1022 of dialog 604 has no item 3 (it has 3)"},
+        {R"({"select": [1022, -1]})", kTab, 0, "control 1022 of dialog 604 has no item -1 (it has 3)"},
+        // A control without rows has none to choose.
+        {R"({"select": [1, 0]})", IDOK, -1, "control 1 of dialog 604 has no item 0 (it has 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        qx::ui::Reset();
+        Session session;
+        qx::testkit::LoadUiScript(session, json::parse(std::string(R"([{"dialog": 604, "do": [)") + c.action +
+                                                       R"(, {"dump": true}, {"click": 1}]}])"));
+        EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kRows), nullptr, proc, 0), IDOK);
+        EXPECT_EQ(session.Unexpected(), *c.reason ? std::vector<std::string>{c.reason} : std::vector<std::string>{});
+        json shown;
+        for (const json& e : session.Transcript())
+            if (e["event"] == "dump")
+                for (const json& control : e["controls"])
+                    if (control["id"] == c.control) shown = control["selection"];
+        EXPECT_EQ(shown, c.selection);
+    }
+}
+
 // A dialog kept busy by its own timer (as a progress window is) still ends
 // once its script has run out.
 class TickingDlg : public CDialog {

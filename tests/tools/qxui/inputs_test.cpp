@@ -1,6 +1,6 @@
 // qxui's inputs and outputs: a setup file or UI script that cannot be read,
 // a report or transcript that cannot be written, and a script naming what
-// the sheet lacks each end the run with one line and the status DESIGN.md
+// the sheet lacks (a page, a control, a row of a list) each end the run with one line and the status DESIGN.md
 // gives (1 set-up, 2 unreadable script, 3 something unexpected).
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -131,6 +133,11 @@ TEST_F(QxuiInputsTest, AScriptNamingWhatTheSheetLacksIsUnexpected) {
     } const cases[] = {
         {R"([{"sheet": true, "do": [{"page": 999}, {"ok": true}]}])", "the script names page 999, which the sheet"},
         {R"([{"sheet": true, "do": [{"click": 4321}, {"ok": true}]}])", "the script names control 4321, which dialog"},
+        // The speed list of the operation page has ten rows, 0 to 9.
+        {R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 10]}, {"ok": true}]}])",
+         "control 1032 of dialog 110 has no item 10 (it has 10)"},
+        {R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, -1]}, {"ok": true}]}])",
+         "control 1032 of dialog 110 has no item -1 (it has 10)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -140,6 +147,18 @@ TEST_F(QxuiInputsTest, AScriptNamingWhatTheSheetLacksIsUnexpected) {
         EXPECT_EQ(run.errors.rfind(std::string("qxui: ") + c.reason, 0), 0u) << run.errors;
         EXPECT_EQ(Lines(run.errors), 1) << run.errors;
     }
+    // The last row is there to choose.
+    Write("script.json", R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 9]}, {"dump": true}, {"ok": true}]}])");
+    Outcome run = Qxui("", "--setup setup.json");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::ifstream transcript(dir / "t.jsonl");
+    nlohmann::json speed;
+    for (std::string line; std::getline(transcript, line);)
+        if (const auto entry = nlohmann::json::parse(line); entry["event"] == "dump")
+            for (const nlohmann::json& control : entry["controls"])
+                if (control["id"] == 1032) speed = control;
+    EXPECT_EQ(speed["selection"], 9) << speed.dump();
+    EXPECT_EQ(speed["items"].size(), 10u) << speed.dump();
 }
 
 }  // namespace
