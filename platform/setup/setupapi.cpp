@@ -85,6 +85,25 @@ BOOL AnswerDestination(const std::string& path, PSTR buffer, DWORD size, PDWORD 
     return TRUE;
 }
 
+// The precompiled companion of the copy `base`.inf, stored whole.
+bool StoreCompanion(const std::string& base) {
+    return qx::sim::StoreWholeFile(qx::sim::AnsiToWide(base + ".PNF"), "") != FALSE;
+}
+
+// What the copy `base`.inf is to an INF of `bytes`: another INF, or the
+// same one, which has its companion. A run killed between its copy and the
+// companion leaves a copy without one: it is stored whole now, and when it
+// cannot be, the answer is a failure with the disk's error.
+enum class Copy { kOther, kSame, kFailed };
+Copy CopyOf(const std::string& base, const std::string& bytes) {
+    std::string held;
+    if (!ReadBytes(base + ".inf", &held) || held != bytes) return Copy::kOther;
+    if (GetFileAttributesA((base + ".PNF").c_str()) != INVALID_FILE_ATTRIBUTES) return Copy::kSame;
+    return StoreCompanion(base) ? Copy::kSame : Copy::kFailed;
+}
+
+constexpr int kLastOemNumber = 9999;  // oemN.inf with at most four digits
+
 }  // namespace
 
 BOOL SetupCopyOEMInfA(PCSTR source, PCSTR, DWORD mediaType, DWORD, PSTR destination, DWORD destinationSize,
@@ -98,31 +117,44 @@ BOOL SetupCopyOEMInfA(PCSTR source, PCSTR, DWORD mediaType, DWORD, PSTR destinat
         SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
-    auto copies = OemCopies();
+    auto answer = [&](const std::string& base) {
+        return AnswerDestination(base + ".inf", destination, destinationSize, requiredSize, component);
+    };
+    // The copy of the same bytes that is there answers.
+    const auto copies = OemCopies();
     for (const auto& [number, name] : copies) {
-        std::string path = std::string(kInfFolder) + "\\" + name, other;
-        if (ReadBytes(path, &other) && other == bytes)
-            return AnswerDestination(path, destination, destinationSize, requiredSize, component);
+        const std::string base = std::string(kInfFolder) + "\\" + name.substr(0, name.size() - 4);
+        if (Copy c = CopyOf(base, bytes); c != Copy::kOther) return c == Copy::kSame ? answer(base) : FALSE;
     }
     auto taken = [&](int number) {
         for (const auto& copy : copies)
             if (copy.first == number) return true;
         return false;
     };
-    int free = 0;
-    while (taken(free)) ++free;
     CreateDirectoryA(kInfFolder, nullptr);
-    std::string base = std::string(kInfFolder) + "\\oem" + std::to_string(free);
-    if (!CopyFileA(source, (base + ".inf").c_str(), TRUE)) return FALSE;
-    SetFileAttributesA((base + ".inf").c_str(), 0);
-    // Its precompiled companion, stored whole; without it the copy is taken back.
-    if (!qx::sim::StoreWholeFile(qx::sim::AnsiToWide(base + ".PNF"), "")) {
-        const DWORD error = GetLastError();
-        DeleteFileA((base + ".inf").c_str());
-        SetLastError(error);
-        return FALSE;
+    // The lowest free number. The copy is made only as a new file: a number
+    // another run takes meanwhile answers 80, and the next one is tried, or
+    // that run's copy answers when it holds the same bytes.
+    for (int number = 0; number <= kLastOemNumber; ++number) {
+        if (taken(number)) continue;
+        const std::string base = std::string(kInfFolder) + "\\oem" + std::to_string(number);
+        if (!CopyFileA(source, (base + ".inf").c_str(), TRUE)) {
+            if (GetLastError() != ERROR_FILE_EXISTS) return FALSE;
+            if (Copy c = CopyOf(base, bytes); c != Copy::kOther) return c == Copy::kSame ? answer(base) : FALSE;
+            continue;
+        }
+        SetFileAttributesA((base + ".inf").c_str(), 0);
+        // Its precompiled companion, stored whole; without it the copy is taken back.
+        if (!StoreCompanion(base)) {
+            const DWORD error = GetLastError();
+            DeleteFileA((base + ".inf").c_str());
+            SetLastError(error);
+            return FALSE;
+        }
+        return answer(base);
     }
-    return AnswerDestination(base + ".inf", destination, destinationSize, requiredSize, component);
+    SetLastError(ERROR_FILE_EXISTS);
+    return FALSE;
 }
 
 DWORD SetupDecompressOrCopyFileA(PCSTR source, PCSTR target, PUINT compressionType) {

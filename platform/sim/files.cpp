@@ -837,12 +837,16 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
     }
     // The copy is written beside the target and renamed over it once whole,
     // so a failed copy (a full disk) leaves the old target and no part of a
-    // file. It keeps the source's last-write time and read-only attribute.
+    // file; under `failIfExists` it is published only as a new file, so a
+    // target another run made meanwhile stays and the answer is 80. It keeps
+    // the source's last-write time and read-only attribute.
     int source = qx::sim::OpenRegular(src, O_RDONLY);
     if (source < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    qx::sim::ReplaceOptions options = qx::sim::MachineFileOptions(*sys, static_cast<mode_t>(st.st_mode & 07777));
+    options.mustBeNew = failIfExists != FALSE;
     int err = qx::sim::ReplaceFile(
         dst,
         [&](int fd) {
@@ -850,7 +854,7 @@ BOOL CopyOne(const std::u16string& from, const std::u16string& to, BOOL failIfEx
             struct timespec times[2] = {st.st_atim, st.st_mtim};
             return ::futimens(fd, times) == 0 ? 0 : errno;
         },
-        qx::sim::MachineFileOptions(*sys, static_cast<mode_t>(st.st_mode & 07777)));
+        options);
     ::close(source);
     if (err) {
         SetLastError(ErrorFromErrno(err));
@@ -951,7 +955,9 @@ BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustB
         SetLastError(e);
         return FALSE;
     }
-    if (int err = ReplaceFile(host, bytes, MachineFileOptions(*sys))) {
+    ReplaceOptions options = MachineFileOptions(*sys);
+    options.mustBeNew = mustBeNew;
+    if (int err = ReplaceFile(host, bytes, options)) {
         SetLastError(ErrorFromErrno(err));
         return FALSE;
     }

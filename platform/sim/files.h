@@ -178,7 +178,8 @@ inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x00000002;
 inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x00000004;
 
 // Copies a file with its last-write time and read-only attribute. An
-// existing target fails with 80 under bFailIfExists and with 5 when it is
+// existing target fails with 80 under bFailIfExists (also one another run
+// makes during the copy: it stays as that run made it) and with 5 when it is
 // read-only; files open without the needed sharing fail with 32.
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
@@ -199,6 +200,8 @@ namespace qx::sim {
 // file; 32 for a file held open without write sharing; 80 for an existing file
 // when `mustBeNew`), then replaced whole through a temporary file of the
 // machine, so a failed or killed save leaves the old file, or none, and
-// never a part. TRUE, or FALSE with the last error (112 for a full disk).
+// never a part. A file that must be new is published only where none
+// stands, so of two runs making it one answers 80 and the other's file
+// stays. TRUE, or FALSE with the last error (112 for a full disk).
 BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustBeNew = false);
 }  // namespace qx::sim

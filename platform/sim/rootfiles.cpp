@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/core/temp_writer.h"
+#include "platform/sim/hold.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::sim {
@@ -47,6 +48,22 @@ int Fail(int err) {
 std::string TempName(const std::string& name) {
     static std::atomic<uint64_t> counter{std::random_device{}()};
     return name + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+}
+
+// Publishes the whole temporary file `temp` as `target` only where no name
+// stands there (EEXIST otherwise, for a link or a folder too): a hard link,
+// then the temporary name removed, or on a file system that refuses links a
+// rename that does not replace. No look comes before: the link or the
+// rename itself is the test, so of two runs publishing one name one wins.
+// A temporary name left by a failed removal goes with the machine's sweep.
+int PublishNew(const std::filesystem::path& temp, const std::filesystem::path& target) {
+    HoldBeforeStore("new-" + target.filename().string());
+    if (::link(temp.c_str(), target.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 int FsyncFolder(const std::filesystem::path& folder) {
@@ -225,7 +242,8 @@ int ReplaceFile(const std::filesystem::path& target, const std::function<int(int
     if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
     if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
     if (::close(fd.Release()) != 0 && !err) err = errno;
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (!err && options.mustBeNew) err = PublishNew(temp, target);
+    else if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
     if (err) {
         ::unlink(temp.c_str());
         return err;

@@ -71,6 +71,10 @@ struct ReplaceOptions {
     // The folder of the temporary file; empty, or on another file system
     // than the target: beside the target.
     std::filesystem::path temporaries{};
+    // The target must be new: the whole file is published only where no
+    // name stands yet (EEXIST otherwise, whatever stands there), never over
+    // what another run put there since any look.
+    bool mustBeNew = false;
 };
 
 // How the machine's own files are replaced: durable for a kept root, the
@@ -80,9 +84,11 @@ ReplaceOptions MachineFileOptions(const SimSystem& sys, std::optional<mode_t> mo
 
 // Replaces `target` whole: `fill` writes the new content into a fresh
 // temporary file (answering 0 or errno); the file is then flushed and
-// renamed over the target. On any failure the target is as it was and the
-// temporary file is gone. A link at the target is replaced, its destination
-// never written.
+// renamed over the target, or for a target that must be new linked to it
+// (where the file system refuses links, renamed to it without replacing)
+// and its temporary name removed. On any failure the target is as it was
+// and the temporary file is gone. A link at the target is replaced (or,
+// for a new one, refused), its destination never written.
 int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
                 const ReplaceOptions& options);
 int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/hold.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
@@ -117,17 +118,8 @@ DWORD StoreMonitor(const MonitorSetup& monitor, DWORD existsError);
 DWORD StorePrinterDefaultDevmode(std::u16string_view printer, const std::vector<BYTE>& devmode);
 DWORD StorePort(const PortSetup& port, DWORD existsError);
 
-// Test hook between a creation's look and its store: with
-// QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
-// a new WHAT ("printer", "port", "driver" or "monitor"), the print tools'
-// look for a job's printer ("job-printer", before they make or open it) and
-// their save of its stored members ("printer-members"), or the driver
-// installer's start dialog ("start-dialog", with its start mutex taken) and
-// its port step's listing of the port monitors ("port-monitors"),
-// makes the file FOLDER/held and waits until FOLDER/go exists (two minutes
-// at most), so a test can let another run store or delete the same thing
-// first.
-void HoldBeforeStore(std::string_view what);
+// The test hook that holds a run before its store of a new thing.
+using sim::HoldBeforeStore;
 
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);

@@ -68,6 +68,32 @@ TEST_F(OemInfTest, ACopyWhoseCompanionCannotBeStoredKeepsNothing) {
     EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.PNF"), "<missing>");
 }
 
+// A copy of the same bytes found without its companion (a run killed
+// between the two) gets the companion stored whole before it answers; when
+// that cannot be stored, the call fails with the disk's error.
+TEST_F(OemInfTest, ACopyFoundWithoutItsCompanionGetsItBeforeItAnswers) {
+    for (const bool diskFull : {false, true}) {
+        SCOPED_TRACE(diskFull ? "full disk" : "room");
+        Write("C:\\Windows\\INF\\oem0.inf", "other");
+        Write("C:\\Windows\\INF\\oem0.PNF", "");
+        Write("C:\\Windows\\INF\\oem1.inf", "[Version]\r\n");
+        std::filesystem::remove(machine_->HostPath(std::string_view("C:\\Windows\\INF\\oem1.PNF")));
+        Write("D:\\PLAXEN\\WDM\\qxusb.inf", "[Version]\r\n");
+        if (diskFull) qx::sim::FailWritesAfter(0);
+        char name[MAX_PATH] = {};
+        const BOOL answered =
+            SetupCopyOEMInfA("D:\\PLAXEN\\WDM\\qxusb.inf", nullptr, SPOST_PATH, 0, name, sizeof name, nullptr, nullptr);
+        const DWORD error = GetLastError();
+        qx::sim::ResetWriteFailures();
+        EXPECT_EQ(answered, !diskFull);
+        EXPECT_EQ(error, diskFull ? ERROR_DISK_FULL : NO_ERROR);
+        EXPECT_STREQ(name, diskFull ? "" : "C:\\Windows\\INF\\oem1.inf");
+        EXPECT_EQ(Read("C:\\Windows\\INF\\oem1.PNF"), diskFull ? "<missing>" : "");
+        EXPECT_EQ(Read("C:\\Windows\\INF\\oem1.inf"), "[Version]\r\n");
+        EXPECT_EQ(Read("C:\\Windows\\INF\\oem2.inf"), "<missing>");
+    }
+}
+
 TEST_F(OemInfTest, DriverFilesAreCopiedWithAnErrorCode) {
     Write("D:\\PLAXEN\\WDM\\qxusb.sys", "sys");
     Write("C:\\Windows\\System32\\DRIVERS\\keep.sys", "");

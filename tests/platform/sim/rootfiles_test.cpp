@@ -144,6 +144,49 @@ TEST(RootFilesTest, LinksAtFixedNamesLeadNowhere) {
     }
 }
 
+// A file that must be new is published only where no name stands: whatever
+// stands there (a file, a link, even one leading nowhere, a folder) stays as
+// it was, the answer is EEXIST, and no temporary file is left.
+TEST(RootFilesTest, ANewFileIsPublishedOnlyWhereNoNameStands) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& target, const fs::path& canary)> put;
+        int err;
+    };
+    const Case cases[] = {
+        {"nothing", [](const fs::path&, const fs::path&) {}, 0},
+        {"a file", [](const fs::path& t, const fs::path&) { Spit(t, "old"); }, EEXIST},
+        {"a link to a file outside", [](const fs::path& t, const fs::path& c) { fs::create_symlink(c / "file", t); },
+         EEXIST},
+        {"a link leading nowhere", [](const fs::path& t, const fs::path& c) { fs::create_symlink(c / "none", t); },
+         EEXIST},
+        {"a folder", [](const fs::path& t, const fs::path&) { fs::create_directories(t); }, EEXIST},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canary canary;
+        qx::sim::TempSimSystem machine;
+        const fs::path target = machine->HostPath("C:\\Windows\\System32\\QX.FOT");
+        fs::create_directories(target.parent_path());
+        c.put(target, canary.dir);
+        const fs::file_status before = fs::symlink_status(target);
+        const std::string link = fs::is_symlink(before) ? fs::read_symlink(target).string() : "";
+        qx::sim::ReplaceOptions options = qx::sim::MachineFileOptions(*machine);
+        options.mustBeNew = true;
+        EXPECT_EQ(qx::sim::ReplaceFile(target, "new", options), c.err);
+        if (c.err == 0) {
+            EXPECT_EQ(Slurp(target), "new");
+        } else {
+            EXPECT_EQ(fs::symlink_status(target).type(), before.type());
+            if (fs::is_regular_file(before)) EXPECT_EQ(Slurp(target), "old");
+            if (!link.empty()) EXPECT_EQ(fs::read_symlink(target).string(), link);
+        }
+        canary.ExpectUntouched();
+        for (const auto& e : fs::recursive_directory_iterator(machine->Root()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Writes that fail for want of room: a child process under a file-size
 // limit (the write fails with EFBIG, as on a full disk) acts and reports
