@@ -27,7 +27,6 @@ namespace qx::sim {
 namespace {
 
 constexpr char kLockName[] = "machine.lock";
-constexpr char kTempInfix[] = ".tmp.";
 
 // Closes a descriptor when it goes.
 struct Fd {
@@ -47,7 +46,7 @@ int Fail(int err) {
 // this process; the exclusive create makes it unique on the host.
 std::string TempName(const std::string& name) {
     static std::atomic<uint64_t> counter{std::random_device{}()};
-    return name + kTempInfix + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    return core::TemporaryFileName(name, counter.fetch_add(1));
 }
 
 // Publishes the whole temporary file `temp` as `target` only where no name
@@ -275,11 +274,8 @@ void SweepStaleTemporaries(const std::filesystem::path& root) {
     DIR* dir = ::opendir(root.c_str());
     if (!dir) return;
     while (dirent* e = ::readdir(dir)) {
-        std::string_view name = e->d_name;
-        size_t at = name.rfind(kTempInfix);
-        if (at == std::string_view::npos || at == 0) continue;
         DWORD writer = 0;
-        if (!core::TemporaryWriter(name.substr(at + std::strlen(kTempInfix)), true, &writer)) continue;
+        if (!core::TemporaryFileWriter(e->d_name, &writer)) continue;
         if (!core::WriterEnded(writer)) continue;  // its writer still runs
         ::unlinkat(::dirfd(dir), e->d_name, 0);
     }

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -125,6 +129,63 @@ void UnregisterTempRoot(int slot) {
     if (slot >= 0) g_slots[slot].state.store(kFree);
 }
 
+// ---------------------------------------------------------------------------
+// Temporary machines that killed runs left. Each run holds its machine's
+// folder locked (flock on the folder) from its making to its removal, so a
+// folder no run holds is one whose run has ended; a process id would prove
+// nothing where runs of other hosts share the temporary folder.
+
+constexpr std::string_view kTempMachinePrefix = "qxsim-";
+
+// Whether `name` is one a temporary machine's folder is made with.
+bool TempMachineName(std::string_view name) {
+    if (!name.starts_with(kTempMachinePrefix) || name.size() == kTempMachinePrefix.size()) return false;
+    for (char c : name.substr(kTempMachinePrefix.size()))
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Removes the temporary machines in `base` that are this user's and that no
+// run holds. Never follows a link.
+void RemoveAbandonedMachines(const std::filesystem::path& base) {
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!TempMachineName(e->d_name)) continue;
+        const int folder = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) continue;
+        struct stat st {};
+        if (::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            EmptyFolder(folder, 64);
+            ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR);
+        }
+        ::close(folder);
+    }
+    ::closedir(dir);
+}
+
+// Opens the new folder `root` and takes its lock for the run's life; -1 when
+// the folder at that name is no longer the one locked (a run removing
+// abandoned machines took it between its making and the lock), with errno 0.
+int HoldTempRoot(const std::filesystem::path& root) {
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 && errno == ENOENT) errno = 0;
+    if (folder < 0) return -1;
+    struct stat held {}, named {};
+    int err = 0;
+    while (::flock(folder, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            err = errno;
+            break;
+        }
+    if (!err && ::fstat(folder, &held) == 0 && ::lstat(root.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        return folder;
+    ::close(folder);
+    errno = err;
+    return -1;
+}
+
 }  // namespace
 
 void ExitNow(int status) {
@@ -185,13 +246,22 @@ TempSimSystem::TempSimSystem() {
         const char* env = std::getenv("TMPDIR");
         throw SetupError(Describe(env ? env : "TMPDIR", "no temporary folder: " + ec.message()));
     }
+    RemoveAbandonedMachines(base);
     std::random_device rd;
     constexpr int kTries = 100;
     for (int attempt = 0;; ++attempt) {
-        root_ = base / ("qxsim-" + std::to_string(rd()) + std::to_string(rd()));
-        if (std::filesystem::create_directory(root_, ec)) break;
-        if (ec && ec != std::errc::file_exists)
+        root_ = base / (std::string(kTempMachinePrefix) + std::to_string(rd()) + std::to_string(rd()));
+        if (std::filesystem::create_directory(root_, ec)) {
+            life_ = HoldTempRoot(root_);
+            if (life_ >= 0) break;
+            if (errno != 0) {
+                const std::string why = std::strerror(errno);
+                std::filesystem::remove_all(root_, ec);
+                throw SetupError(Describe(root_, "cannot lock the temporary machine: " + why));
+            }
+        } else if (ec && ec != std::errc::file_exists) {
             throw SetupError(Describe(base, "cannot make a temporary machine: " + ec.message()));
+        }
         if (attempt + 1 == kTries)
             throw SetupError(Describe(base, "cannot make a temporary machine: every name tried was taken"));
     }
@@ -202,6 +272,7 @@ TempSimSystem::TempSimSystem() {
     } catch (...) {
         UnregisterTempRoot(slot_);
         std::filesystem::remove_all(root_, ec);
+        ::close(life_);
         throw;
     }
     system_->MakeCurrent();
@@ -212,6 +283,7 @@ TempSimSystem::~TempSimSystem() {
     UnregisterTempRoot(slot_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+    ::close(life_);
 }
 
 }  // namespace qx::sim

@@ -82,10 +82,12 @@ private:
 // (machine.json) or its registry (registry.json).
 bool HoldsMachine(const std::filesystem::path& root);
 
-// A fresh machine in a new temporary folder (in TMPDIR), current while it
-// lives, removed with everything in it afterwards, and also when the process
-// is ended by SIGINT or SIGTERM. SetupError when no folder can be made there.
-// Tests use one each.
+// A fresh machine in a new temporary folder (in TMPDIR, "qxsim-" and
+// digits), current while it lives, removed with everything in it afterwards,
+// and also when the process is ended by SIGINT or SIGTERM. The folder stays
+// locked (flock) for the machine's whole life; making one first removes the
+// temporary machines of this user there that no run holds (those of killed
+// runs). SetupError when no folder can be made there. Tests use one each.
 class TempSimSystem {
 public:
     TempSimSystem();
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<SimSystem> system_;
     std::filesystem::path root_;
     int slot_ = -1;  // its place in the list removed on SIGINT/SIGTERM
+    int life_ = -1;  // the folder, locked while the machine lives
 };
 
 // Ends the process at once with `status` (as std::_Exit does, without

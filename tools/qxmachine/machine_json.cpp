@@ -748,7 +748,8 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         "                 QXDRV.so and QXDRV1.so of qxmachine's own folder\n"
         "  dump [AREA]    the machine as the same description, JSON on standard output\n"
         "  list [AREA]    the same as tables for a person\n"
-        "  reboot         carries out the deletions registered for the next restart\n"
+        "  reboot         carries out the deletions registered for the next restart and\n"
+        "                 starts the spooler, as a restart does\n"
         "  AREA: a top-level key of the description, registry:KEY or files:FOLDER\n"
         "exit status:\n"
         "  0 done, 1 a usage or set-up fault (one line on standard error)\n";
@@ -864,6 +865,12 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     if (command == "reboot") {
         if (!rest.empty()) return misuse("reboot takes no more words");
         out << qx::sim::CarryOutPendingDeletions() << " files deleted at restart\n";
+        // A run stopped (a kill, a full disk) between its spooler's stop and
+        // start leaves it stopped: the restart starts it again.
+        if (DWORD e = qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.spoolerRunning = true; })) {
+            err << "qxmachine: the spooler cannot be started: error " << e << "\n";
+            return 1;
+        }
         return 0;
     }
     return misuse("unknown command " + command + "; the commands are setup, dump, list and reboot");

@@ -648,11 +648,8 @@ bool WriteSettings(const SHEETCONTEXT* context, const char* path) {
 // A name beside `path` for the copy a save writes: "NAME.tmp.PID.N", so a
 // copy that a killed run left can be told from one still being written.
 std::string TemporaryName(const char* path) {
-    static std::atomic<unsigned> counter{0};
-    char suffix[40];
-    FormatStringA(suffix, sizeof suffix, ".tmp.%u.%u", static_cast<unsigned>(GetCurrentProcessId()),
-                  counter.fetch_add(1));
-    return std::string(path) + suffix;
+    static std::atomic<uint64_t> counter{0};
+    return qx::core::TemporaryFileName(path, counter.fetch_add(1));
 }
 
 // Removes a save's copy, also one that took the old file's read-only mark.
@@ -661,31 +658,20 @@ void RemoveCopy(const std::string& name) {
     DeleteFileA(name.c_str());
 }
 
-// The writer's process id of `name` when it is a save's copy of the file
-// named `file` ("FILE.tmp.PID.N", the file's name in any letter case).
-bool CopyWriter(std::string_view name, std::string_view file, DWORD* writer) {
-    constexpr std::string_view kInfix = ".tmp.";
-    return name.size() > file.size() + kInfix.size() &&
-           _mbsnbicmp(reinterpret_cast<const unsigned char*>(name.data()),
-                      reinterpret_cast<const unsigned char*>(file.data()), file.size()) == 0 &&
-           name.substr(file.size(), kInfix.size()) == kInfix &&
-           qx::core::TemporaryWriter(name.substr(file.size() + kInfix.size()), true, writer);
-}
-
-// Removes the copies of `path` that saves killed before their end left
-// beside it. A copy whose writer still runs (another save at this moment,
-// one of this process) stays, and so does every other name.
+// Removes the copies that saves killed before their end left in the folder
+// of `path` ("FILE.tmp.PID.N", of this file or any other). A copy whose
+// writer still runs (another save at this moment, one of this process)
+// stays, and so does every other name.
 void RemoveAbandonedCopies(const char* path) {
     const auto* slash = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
     const std::string folder(path, slash ? reinterpret_cast<const char*>(slash) + 1 - path : 0);
-    const std::string_view file = path + folder.size();
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(path) + ".tmp.*").c_str(), &found);
+    HANDLE search = FindFirstFileA((folder + "*.tmp.*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         DWORD writer = 0;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && CopyWriter(found.cFileName, file, &writer) &&
-            qx::core::WriterEnded(writer))
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            qx::core::TemporaryFileWriter(found.cFileName, &writer) && qx::core::WriterEnded(writer))
             RemoveCopy(folder + found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

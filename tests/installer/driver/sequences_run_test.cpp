@@ -542,6 +542,54 @@ TEST_F(SequencesRunTest, AFullDiskNeverEndsInTheCompletionMessageWithoutThePrint
     for (int writes = high - 2; writes > 0 && writes >= high - 4; --writes) EXPECT_FALSE(completes(writes));
 }
 
+// An install killed between its spooler's stop and start leaves the spooler
+// stopped. The restart starts it, and the next install completes. The kill
+// point is the first after the stop's launch is recorded: the smallest one
+// whose machine records that launch.
+TEST_F(SequencesRunTest, ARestartStartsTheSpoolerAnInstallKilledWhileItWasStoppedLeft) {
+    const json machine = ExampleMachine("windows8.json");
+    auto install = [](const char* printer) {
+        json script = json::parse(R"([
+            {"dialog": 102, "do": [{"select": [1007, 0]}, {"replace": [1008, ""]}, {"click": 1}, {"click": 2}]},
+            {"dialog": 136, "do": [{"click": 1040}, {"click": 1037}]},
+            {"dialog": 9001, "do": [{"click": 1}]},
+            {"messagebox": "", "answer": "IDOK"}, {"messagebox": "", "answer": "IDOK"}
+        ])");
+        script[0]["do"][1]["replace"][1] = printer;
+        return script;
+    };
+    // The machine once the install was killed at `write`.
+    auto killedAt = [&](int write) {
+        std::filesystem::remove_all(dir_ / "m");
+        Machine(machine);
+        env_ = "QX_KILL_AT_WRITE=" + std::to_string(write);
+        std::vector<json> t;
+        Denvik(install("Label 1"), "I9", t);
+        env_.clear();
+        return DumpJson();
+    };
+    auto stopRecorded = [](const json& d) { return Launches(d).dump().find("stop spooler") != std::string::npos; };
+    int low = 0, high = 1000;  // the stop not recorded when killed at `low`, recorded at `high`
+    ASSERT_FALSE(stopRecorded(killedAt(low)));
+    ASSERT_TRUE(stopRecorded(killedAt(high)));
+    while (high - low > 1) {
+        const int mid = (low + high) / 2;
+        (stopRecorded(killedAt(mid)) ? high : low) = mid;
+    }
+    SCOPED_TRACE("killed at write " + std::to_string(high));
+    json d = killedAt(high);
+    ASSERT_EQ(Launches(d).back(), "stop spooler");
+    ASSERT_FALSE(d["spoolerRunning"]);
+
+    ASSERT_EQ(Run(Qxmachine() + " reboot > " + (dir_ / "reboot.txt").string()), 0);
+    d = DumpJson();
+    EXPECT_TRUE(d["spoolerRunning"]);
+    std::vector<json> t;
+    EXPECT_EQ(Denvik(install("Label 2"), "I9", t), 0);
+    EXPECT_NE(Entry(t, "messagebox", "New printer settings saved."), nullptr);
+    EXPECT_NE(Find(DumpJson()["printers"], "Label 2"), nullptr);
+}
+
 // With the disk filling at each write of an uninstall in turn, the run shows
 // its completion and ends with 0 only with everything it removes gone;
 // otherwise it ends with message 134 and status 4 and keeps its Uninstall

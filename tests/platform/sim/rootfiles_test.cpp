@@ -257,8 +257,8 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
 
 // A run killed while it saves (here by the file-size signal of a child
 // process, not yet reaped) leaves its temporary file; opening the machine
-// again removes it,
-// wherever the file it was bound for lies, and keeps a live writer's.
+// again removes it (whatever its number, up to 64 bits), wherever the file
+// it was bound for lies, and keeps a live writer's.
 TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
     const fs::path root = fs::temp_directory_path() / ("qx-sweep-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -308,7 +308,9 @@ TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
             std::sort(found.begin(), found.end());
             return found;
         };
-        EXPECT_EQ(temporaries().size(), 2u);
+        // A temporary of the killed writer numbered past 32 bits goes as well.
+        Spit(root / ("registry.json.tmp." + std::to_string(pid) + ".4294967296"), "x");
+        EXPECT_EQ(temporaries().size(), 3u);
         machine.reset();
         machine.emplace(root);
         EXPECT_EQ(temporaries(), std::vector<std::string>{live});

@@ -1,7 +1,7 @@
 // qxui's settings-file save killed mid-way, as kill -9 ends a run, on a kept
-// machine: the next save leaves no copy of the killed saves behind and stores
-// the file whole, while the copy of a writer that still runs and the names
-// that only begin like a copy stay.
+// machine: the next save leaves no copy of the killed saves in the folder
+// behind (of this file or another) and stores the file whole, while the copy
+// of a writer that still runs and the names that only begin like a copy stay.
 #include <signal.h>
 #include <unistd.h>
 
@@ -80,6 +80,7 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
     // writes, each run leaves its own copy beside the file (the copy of the
     // run before it went at its start) and the file as the first run stored it.
     std::vector<std::string> others{live};
+    std::string killedCopy;
     for (const int write : {1, 75, 150}) {
         SCOPED_TRACE(write);
         const auto killed = Save("QX_KILL_AT_WRITE=" + std::to_string(write));
@@ -89,17 +90,21 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left[0].rfind("label.ini.tmp.", 0), 0u) << left[0];
         EXPECT_EQ(File(), saved);
+        killedCopy = left[0];
         if (others.size() == 1) {
-            // Names like this copy's that are no copy of the file, with the
-            // killed writer's id: the copy's own copy, a backup of it, a copy
-            // of another file.
-            const std::string copy = left[0], ofCopy = copy + copy.substr(std::string("label.ini").size());
-            for (const std::string& name : {ofCopy, copy + ".bak", "x" + copy}) {
-                Touch(name);
-                others.push_back(name);
-            }
+            // A backup of the copy, named like one with the killed writer's id.
+            Touch(killedCopy + ".bak");
+            others.push_back(killedCopy + ".bak");
         }
     }
+    // Copies of other files in the folder that the last killed writer left:
+    // the copy's own copy, another file's, one numbered past 32 bits. The
+    // next save removes them as well.
+    const std::string numbers = killedCopy.substr(std::string("label.ini.tmp.").size());
+    const std::string writer = numbers.substr(0, numbers.find('.'));
+    for (const std::string& name :
+         {killedCopy + ".tmp." + numbers, "other.ini.tmp." + numbers, "other.ini.tmp." + writer + ".4294967296"})
+        Touch(name);
 
     const auto next = Save();
     ASSERT_EQ(next.status, 0) << next.Explain();

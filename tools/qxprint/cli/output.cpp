@@ -28,8 +28,8 @@ constexpr std::string_view kOldInfix = ".partial.";
 // Names tried before a folder full of taken ones is given up.
 constexpr unsigned kNameTries = 1000;
 
-std::string SpoolName(unsigned number) {
-    return std::string(kSpoolPrefix) + std::to_string(GetCurrentProcessId()) + "." + std::to_string(number);
+std::string SpoolName(uint64_t number) {
+    return std::string(kSpoolPrefix) + qx::core::TemporaryNumbers(number);
 }
 
 // Whether the target's folder may hold nameless files. Test hook:
@@ -125,8 +125,9 @@ void Output::OpenBeside() {
 
 // Removes the spools that runs to this folder left when they ended before
 // their end (a kill), and this target's "OUT.partial.PID" files of earlier
-// versions: regular files whose writer has ended. A spool still being
-// written stays, and so does every other name.
+// versions: regular files of this user whose writer has ended. A spool still
+// being written stays, and so does every other name (another user's file,
+// one whose number no process of this machine could have had).
 void Output::RemoveEndedWriters() const {
     const int copy = ::fcntl(folder_, F_DUPFD_CLOEXEC, 0);
     DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
@@ -143,7 +144,7 @@ void Output::RemoveEndedWriters() const {
             (name.starts_with(old) && qx::core::TemporaryWriter(name.substr(old.size()), false, &writer));
         struct stat st {};
         if (spool && ::fstatat(folder_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            qx::core::WriterEnded(writer))
+            st.st_uid == ::geteuid() && qx::core::WriterEnded(writer))
             ::unlinkat(folder_, entry->d_name, 0);
     }
     ::closedir(dir);

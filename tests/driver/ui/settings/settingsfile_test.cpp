@@ -257,13 +257,13 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
-// Before it writes, a save removes the copies of the file that saves which
-// ended before their move left (named "FILE.tmp.PID.N", the file's name in
-// any letter case, also a read-only one): those whose writer is gone, or has
-// ended and is not yet reaped. A copy whose writer runs (another process,
-// this one) stays until its writer has ended; so does every name that is no
-// copy of this file.
-TEST_F(SettingsFileTest, ASaveRemovesTheCopiesThatEndedSavesLeftAndNothingElse) {
+// Before it writes, a save removes the copies that saves which ended before
+// their move left in its folder (named "FILE.tmp.PID.N", of this file in any
+// letter case or of another, N any number of 64 bits, also a read-only one):
+// those whose writer is gone, or has ended and is not yet reaped. A copy
+// whose writer runs (another process, this one) stays until its writer has
+// ended; so does every name that is no such copy.
+TEST_F(SettingsFileTest, ASaveRemovesTheCopiesThatEndedSavesLeftInItsFolderAndNothingElse) {
     // Children of the test: one runs, one has ended and is not reaped, one is gone.
     qxtest::HostChild running, ended, gone(true);
     ASSERT_GT(std::min({running.Pid(), ended.Pid(), gone.Pid()}), 0);
@@ -284,13 +284,16 @@ TEST_F(SettingsFileTest, ASaveRemovesTheCopiesThatEndedSavesLeftAndNothingElse) 
         {ofThisProcess, true},
         {"label.ini.tmp." + gone.Id(), true},
         {"label.ini.tmp." + gone.Id() + ".0.bak", true},
-        {"label.ini.tmp." + gone.Id() + ".0.tmp." + gone.Id() + ".0", true},  // a copy of another file
+        {"label.ini.tmp." + gone.Id() + ".0.tmp." + gone.Id() + ".0", false},  // copies of other files
+        {"xlabel.ini.tmp." + gone.Id() + ".0", false},
+        {"label.ini2.tmp." + gone.Id() + ".3", false},
+        {"label.ini.tmp." + gone.Id() + ".18446744073709551615", false},
+        {"label.ini.tmp." + gone.Id() + ".18446744073709551616", true},
         {"label.ini.tmp.0" + gone.Id() + ".0", true},
         {"label.ini.tmp." + gone.Id() + ".00", true},
         {"label.ini.tmp." + gone.Id() + ".x", true},
         {"label.ini.tmp.4294967296.0", true},
-        {"xlabel.ini.tmp." + gone.Id() + ".0", true},
-        {"label.ini2.tmp." + gone.Id() + ".0", true},
+        {".tmp." + gone.Id() + ".0", true},
     };
     const auto folder = qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)).parent_path();
     for (const auto& c : cases) std::ofstream(folder / c.Name) << "[x]\r\n";

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,9 +127,10 @@ TEST_F(OutputTest, PlantedLinksAreNeverFollowed) {
 
 // Runs killed at the first, a middle and the last write of the stream leave
 // OUT as it was; on a file system without nameless files each leaves its
-// spool. The next run removes those and the old "OUT.partial.PID" of ended
-// writers, and writes OUT whole; the files of a writer that still runs, and
-// names that only begin like a spool's, stay.
+// spool. The next run removes those and the user's old "OUT.partial.PID" of
+// ended writers, and writes OUT whole; the files of a writer that still runs,
+// another user's, one whose PID no process could have had, and names that
+// only begin like a spool's, stay.
 TEST_F(OutputTest, KilledRunsLeaveNothingOnceTheNextRunEnds) {
     // The writes of a whole run: the machine's files, then the stream's, one
     // a call of the spooler, or all at once after a listing.
@@ -144,15 +146,24 @@ TEST_F(OutputTest, KilledRunsLeaveNothingOnceTheNextRunEnds) {
     const size_t firstOfStream = writesOf(args) - 1;
     ASSERT_GT(writes, firstOfStream + 3);
 
-    qxtest::HostChild running, ended(true);
+    qxtest::HostChild running, ended(true), another(true);
     ended.Kill();
     ended.Reap();
+    another.Reap();
+    // A user's "OUT.partial.N" whose N no process of this machine could have
+    // had (ids stay below pid_max), and an ended writer's file of another user.
+    std::ifstream pidMax("/proc/sys/kernel/pid_max");
+    std::string largest;
+    ASSERT_TRUE(pidMax >> largest);
+    const std::string ofAnotherUser = "out.kvml.partial." + another.Id();
     const std::vector<std::string> kept = {".qxprint.partial." + running.Id() + ".0", "out.kvml.partial." + running.Id(),
                                            ".qxprint.partial." + ended.Id(), "other.kvml.partial." + ended.Id(),
-                                           ".qxprint.partial." + ended.Id() + ".01"};
+                                           ".qxprint.partial." + ended.Id() + ".01", "out.kvml.partial." + largest,
+                                           ofAnotherUser};
     for (const bool nameless : {true, false}) {
         SCOPED_TRACE(nameless ? "nameless file" : "named file");
         for (const std::string& name : kept) Write(name, "x");
+        ASSERT_EQ(::lchown((dir / ofAnotherUser).c_str(), ::geteuid() + 1, ::getegid()), 0);
         Write("out.kvml.partial." + ended.Id(), "an old version's spool");
         Write(".qxprint.partial." + ended.Id() + ".5", "a spool");
         Write("out.kvml", "previous stream");
