@@ -77,6 +77,7 @@ std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sou
         if (f.name == "dmFields") continue;
         const std::string asked = FieldValueText(f, job), prints = FieldValueText(f, printed);
         if (asked == prints) continue;
+        // Copies below 1 print one copy, as the driver takes them.
         if (f.name == "dmCopies" && job.dev.dm.dmCopies < 1 && printed.dev.ext.Copies == 1) continue;
         return "job.devmode." + f.name + ": " + asked + " is not taken from a job's devmode (the print keeps " +
                prints + "); set it in " + SettingsHome(sources);
