@@ -32,6 +32,7 @@
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/printjob.h"
+#include "tools/qxprint/print/settings_check.h"
 
 namespace qxui {
 namespace {
@@ -263,6 +264,14 @@ json RunUi(const UiRequest& request) {
         auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", handle.h, name);
         input.resize(sizeof(DRVDEVMODE));
         std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
+        // The sheets show the job devmode merged into the printer's
+        // settings: a field it names that the merge would not take is
+        // refused as qxprint refuses it.
+        auto merged = std::make_unique<DEVMODEIMAGE>();
+        LoadDevmode(merged.get(), reinterpret_cast<DEVMODEW*>(input.data()), handle.h, name.c_str());
+        qxprint::PrintedSources sources{qxprint::QuotedPrinterName(name), qxprint::HasPrintingPreferences(handle.h),
+                                        job.jobDevmode.get(), image.get()};
+        if (std::string fault = qxprint::CheckJobTaken(*merged, sources); !fault.empty()) throw SetupError(fault);
     }
     auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
     DRVDEVMODE out;

@@ -20,6 +20,7 @@
 #include "platform/spooler/winspool.h"
 #include "platform/testkit/testkit.h"
 #include "tests/platform/spooler/printer_devmode.h"
+#include "tests/tools/qxui/qxui_run.h"
 #include "platform/ui/uitest.h"
 #include "tools/qxui/qxui.h"
 
@@ -171,6 +172,37 @@ TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
         EXPECT_EQ(application, user);
     }
     qx::ui::Reset();
+}
+
+// The sheets show the job devmode as the driver merges it: a field it names
+// that the merge would not take is refused with one line and no report, as
+// qxprint refuses it; the printer's own value restated is shown.
+TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
+    struct Case {
+        json setup;
+        std::string error;  // empty: the sheet is shown
+    };
+    const Case cases[] = {
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
+         "qxui: job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in "
+         "printer.devmode\n"},
+        {{{"printer", {{"name", "Label"}, {"devmode", {{"LineByCommand", 1}}}}},
+          {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup.dump());
+        const qxuitest::ProgramRun run =
+            qxuitest::RunQxui("qxui_job_fields", c.setup, R"([{"sheet": true, "do": [{"ok": true}]}])");
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errors, c.error);
+            EXPECT_TRUE(run.report.is_null());
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.Explain();
+        EXPECT_EQ(run.report["result"], 1);
+    }
 }
 
 // The user's hive refusing the save fails the run with one message.

@@ -4,7 +4,9 @@
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jsonread.h"
 #include "driver/common/record_fields.h"
+#include "platform/core/text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -347,6 +349,47 @@ std::vector<std::string> DevmodeFieldsThatDiffer(const nlohmann::json& object, c
             names.push_back(name);
     }
     return names;
+}
+
+namespace {
+
+void AddNamedFields(const nlohmann::json& object, const RecordDesc& record, uint32_t base, const std::string& prefix,
+                    std::vector<NamedField>* out) {
+    if (!object.is_object()) return;
+    for (const auto& [name, value] : object.items()) {
+        const FieldDesc* f = FindField(record, name);
+        if (!f || base + f->offset >= kDevmodeEnd) continue;
+        if (f->kind == K::Record && f->count == 0)
+            AddNamedFields(value, *f->record, base + f->offset, prefix + name + ".", out);
+        else if (f->kind != K::Record)
+            out->push_back(NamedField{prefix + name, base + f->offset, f->kind, f->count});
+    }
+}
+
+}  // namespace
+
+std::vector<NamedField> NamedDevmodeFields(const nlohmann::json& object) {
+    std::vector<NamedField> fields;
+    AddNamedFields(object, kImage, 0, "", &fields);
+    return fields;
+}
+
+std::string FieldValueText(const NamedField& field, const DEVMODEIMAGE& image) {
+    const BYTE* at = reinterpret_cast<const BYTE*>(&image) + field.offset;
+    switch (field.kind) {
+    case K::I16: { int16_t v; std::memcpy(&v, at, 2); return std::to_string(v); }
+    case K::U16: { uint16_t v; std::memcpy(&v, at, 2); return std::to_string(v); }
+    case K::I32: { int32_t v; std::memcpy(&v, at, 4); return std::to_string(v); }
+    case K::U32: { uint32_t v; std::memcpy(&v, at, 4); return std::to_string(v); }
+    case K::Text: {
+        std::u16string text(field.count, u'\0');
+        std::memcpy(text.data(), at, 2 * size_t(field.count));
+        text.resize(std::min(text.find(u'\0'), text.size()));
+        return nlohmann::json(qx::core::ToUtf8(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    case K::Record: break;
+    }
+    return {};
 }
 
 }  // namespace qxprint

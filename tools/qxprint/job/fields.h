@@ -69,4 +69,21 @@ void ApplyFields(const nlohmann::json& object, DEVMODEIMAGE* image, FieldScope s
 std::vector<std::string> DevmodeFieldsThatDiffer(const nlohmann::json& object, const DEVMODEIMAGE& a,
                                                  const DEVMODEIMAGE& b);
 
+// A field of the devmode that an object names, down to the fields of its
+// nested records: "LineByCommand", "FreePaper.PaperKind".
+struct NamedField {
+    std::string name;
+    uint32_t offset = 0;  // within DEVMODEIMAGE
+    FieldKind kind = FieldKind::I16;
+    uint32_t count = 0;   // Text: characters
+};
+
+// The fields of the devmode (offsets below 508) that `object` names, as
+// ApplyFields takes it, in the object's order; unknown names left out.
+std::vector<NamedField> NamedDevmodeFields(const nlohmann::json& object);
+
+// The field's value in `image` as a job file writes it: a number, or a text
+// (up to its terminator) in double quotes.
+std::string FieldValueText(const NamedField& field, const DEVMODEIMAGE& image);
+
 }  // namespace qxprint

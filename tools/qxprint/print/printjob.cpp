@@ -386,16 +386,17 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // The job's devmode, in a buffer as long as its sizes say: what the
     // printer's driver gives an application, with the job's fields.
     std::vector<BYTE> jobDevmode;
+    std::unique_ptr<DEVMODEIMAGE> jobImage;
     if (job.jobDevmode) {
         std::string why;
-        auto image = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
-        if (!image) return SetupFailure(why);
-        if (std::string fault = CheckSettings(*image, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
+        jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
+        if (!jobImage) return SetupFailure(why);
+        if (std::string fault = CheckSettings(*jobImage, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
             !fault.empty())
             return SetupFailure(fault);
-        size_t size = size_t(image->dev.dm.dmSize) + image->dev.dm.dmDriverExtra;
+        size_t size = size_t(jobImage->dev.dm.dmSize) + jobImage->dev.dm.dmDriverExtra;
         jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
-        std::memcpy(jobDevmode.data(), &image->dev, sizeof(DRVDEVMODE));
+        std::memcpy(jobDevmode.data(), &jobImage->dev, sizeof(DRVDEVMODE));
     }
     // What the driver will print with, whatever its source: the printer's
     // stored settings with the job's devmode merged in, as the driver
@@ -404,7 +405,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         auto printed = std::make_unique<DEVMODEIMAGE>();
         LoadDevmode(printed.get(), jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()),
                     handle.h, name.c_str());
-        PrintedSources sources{QuotedPrinterName(name), HasPrintingPreferences(handle.h), job.jobDevmode.get()};
+        PrintedSources sources{QuotedPrinterName(name), HasPrintingPreferences(handle.h), job.jobDevmode.get(),
+                               jobImage.get()};
         if (std::string fault = CheckPrinted(*printed, sources); !fault.empty()) return SetupFailure(fault);
     }
 

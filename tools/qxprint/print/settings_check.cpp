@@ -2,6 +2,7 @@
 #include "tools/qxprint/print/settings_check.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -41,7 +42,48 @@ bool Names(const nlohmann::json* members, const SettingFault& f) {
     return std::any_of(f.fields.begin(), f.fields.end(), [&](const std::string& field) { return record->contains(field); });
 }
 
+// Where a setting of the printer a job cannot change is set: the job file's
+// printer.devmode, or the user's printing preferences that print in its
+// place.
+std::string SettingsHome(const PrintedSources& sources) {
+    return sources.preferences ? "the printing preferences of " + sources.printer : "printer.devmode";
+}
+
+// The paper number the job asks for, named by the field that sets it: its
+// public dmPaperSize, which the driver takes over PaperID, else PaperID. It
+// is judged as asked, so a number the driver would drop and print another
+// paper for is refused as well as one it would take.
+std::string JobPaperRefusal(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+    if (sources.job == nullptr || sources.jobDevmode == nullptr || !sources.job->is_object()) return {};
+    const bool publicField = sources.job->contains("dmPaperSize");
+    if (!publicField && !sources.job->contains("PaperID")) return {};
+    auto asked = std::make_unique<DEVMODEIMAGE>(printed);
+    asked->dev.ext.PaperID = publicField ? sources.jobDevmode->dev.dm.dmPaperSize : sources.jobDevmode->dev.ext.PaperID;
+    for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
+        if (f.member == "PaperID")
+            return SettingFaultText(std::string("job.devmode.") + (publicField ? "dmPaperSize" : "PaperID"), f.value,
+                                    f.valid);
+    return {};
+}
+
 }  // namespace
+
+std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+    if (sources.job == nullptr || sources.jobDevmode == nullptr) return {};
+    const DEVMODEIMAGE& job = *sources.jobDevmode;
+    for (const NamedField& f : NamedDevmodeFields(*sources.job)) {
+        // The driver reads dmFields only to choose the public fields it
+        // takes; one it then leaves shows in that field.
+        if (f.name == "dmFields") continue;
+        const std::string asked = FieldValueText(f, job), prints = FieldValueText(f, printed);
+        if (asked == prints) continue;
+        // Copies below 1 print one copy, as the driver takes them.
+        if (f.name == "dmCopies" && job.dev.dm.dmCopies < 1 && printed.dev.ext.Copies == 1) continue;
+        return "job.devmode." + f.name + ": " + asked + " is not taken from a job's devmode (the print keeps " +
+               prints + "); set it in " + SettingsHome(sources);
+    }
+    return {};
+}
 
 std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std::string& path,
                           const nlohmann::json* named) {
@@ -54,6 +96,8 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+    if (std::string refusal = JobPaperRefusal(printed, sources); !refusal.empty()) return refusal;
+    if (std::string refusal = CheckJobTaken(printed, sources); !refusal.empty()) return refusal;
     const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;
     // The job devmode's private fields reach the print unless the printer's

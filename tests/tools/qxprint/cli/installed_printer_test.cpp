@@ -174,6 +174,10 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
         i.prn.Papers[0].PrintableWidth = 230;
     };
     auto speed = [](DEVMODEIMAGE& i) { i.dev.ext.PrintSpeed = 6; };
+    auto asStored = [](DEVMODEIMAGE&) {};
+    auto paper260 = [](DEVMODEIMAGE& i) { i.dev.ext.PaperID = i.dev.dm.dmPaperSize = 260; };
+    const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the "
+                               "registered papers of PaperNum 2)";
     const Case cases[] = {
         {"preferences, Copies -5", Store::Preferences, copies, 220, "{}", refusedCopies, ""},
         // With a job devmode the driver takes copies below 1 as 1.
@@ -188,6 +192,20 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
         {"registered paper narrower than the limit", Store::PrivateDevmode, narrow, 220, "{}", refusedPaper, ""},
         // Speed row 6 in preferences of another size: the driver's defaults.
         {"unrecognised preferences", Store::Preferences, speed, 100, "{}", "", Esc("CS4") + Esc("#E3A")},
+        // The paper number is named by the field that set it.
+        {"preferences, a job's paper 260", Store::Preferences, asStored, 220, R"({"devmode": {"dmPaperSize": 260}})",
+         "job.devmode.dmPaperSize: 260" + papers, ""},
+        {"preferences, PaperID 260, a job's speed", Store::Preferences, paper260, 220,
+         R"({"devmode": {"PrintSpeed": 4}})",
+         "the printing preferences of \"Label printer\": PaperID: 260" + papers +
+             "; choose it again in the printing preferences, or name it in the job file's job.devmode",
+         ""},
+        // A setting the job's devmode cannot change is set in the preferences.
+        {"preferences, a job's LineByCommand", Store::Preferences, asStored, 220,
+         R"({"devmode": {"LineByCommand": 1}})",
+         "job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in the printing "
+         "preferences of \"Label printer\"",
+         ""},
         {"unrecognised preferences, a job's copies", Store::Preferences, speed, 100,
          R"({"devmode": {"Copies": 2}})", "", Esc("CS4") + Esc("#E3A")},
     };

@@ -12,7 +12,29 @@ namespace {
 using qxtest::Esc;
 using qxtest::kJobHeader;
 
-class RefusedSettings : public qxtest::QxprintFixture {};
+class RefusedSettings : public qxtest::QxprintFixture {
+protected:
+    // Prints a job whose printer.devmode and job.devmode hold these members,
+    // with one page of the operation `op`. With a `refusal` the job must be
+    // refused with that line after the job file's name and leave no output;
+    // without, it must print. Answers the stream (empty when refused).
+    std::string PrintDevmodes(const std::string& printer, const std::string& job, const std::string& op,
+                              const std::string& refusal) {
+        const auto out = dir / "out.kvml";
+        const auto file = Write("job.json", R"({"printer": {"devmode": {)" + printer + R"(}}, "job": {"devmode": {)" +
+                                                job + R"(}}, "pages": [[)" + op + "]]}");
+        std::filesystem::remove(out);
+        Run run = Qxprint({file.string(), "--driver", QX_DRIVER_FILE, "-o", out.string()});
+        if (!refusal.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "qxprint: " + file.string() + ": " + refusal + "\n");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            return {};
+        }
+        EXPECT_EQ(run.status, 0) << run.err;
+        return Read(out);
+    }
+};
 
 TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
     struct Case {
@@ -37,6 +59,11 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
         {"printer", R"("PaperID": 256)", R"("PaperID": 257)", "PaperID: 256", papers},
         {"printer", R"("PaperID": 260)", R"("PaperID": 259)", "PaperID: 260", papers},
         {"job", R"("PaperID": 260)", R"("PaperID": 258)", "PaperID: 260", papers},
+        // The job's public paper number is named as the job's, one the
+        // driver would take for the free paper (260) as one it would drop
+        // for the stored paper (262).
+        {"job", R"("dmPaperSize": 260)", R"("dmPaperSize": 257)", "dmPaperSize: 260", papers},
+        {"job", R"("dmPaperSize": 262)", R"("dmPaperSize": 259)", "dmPaperSize: 262", papers},
         // A third registered paper makes 260 one.
         {"printer", R"("PaperID": 261, )" + third, R"("PaperID": 260, )" + third, "PaperID: 261",
          "257 (the free paper) or 258 to 260 (the registered papers of PaperNum 3)"},
@@ -140,6 +167,14 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
     }
 }
 
+// A job of the tables below: its devmodes' members and what it prints.
+struct DevmodesCase {
+    std::string printer;  // members of printer.devmode
+    std::string job;      // members of job.devmode
+    std::string refusal;  // the message after the job file's name; empty: it prints
+    std::string printed;  // bytes the stream holds when it prints
+};
+
 }  // namespace
 
 // The overlay fields print as the printer's slots or not at all: a key is
@@ -147,16 +182,10 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
 // that prints it (SaveKey registering, CallKey calling), and the mode itself
 // is one of the three the extended page offers.
 TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
-    struct Case {
-        std::string printer;  // members of printer.devmode
-        std::string job;      // members of job.devmode
-        std::string refusal;  // the message after the job file's name; empty: it prints
-        std::string printed;  // bytes the stream holds when it prints
-    };
     // The model's printer keeps one overlay.
     const std::string one = " (the overlay slots of OverlayMax 1)", five = " (the overlay slots of OverlayMax 5)";
     const std::string offered = " is not one the driver offers; valid: ";
-    const Case cases[] = {
+    const DevmodesCase cases[] = {
         {"", R"("Overlay": 2, "SaveKey": 500)", "job.devmode.SaveKey: 500" + offered + "1" + one, ""},
         {"", R"("Overlay": 2, "SaveKey": -7)", "job.devmode.SaveKey: -7" + offered + "1" + one, ""},
         {"", R"("Overlay": 2, "SaveKey": 0)", "job.devmode.SaveKey: 0" + offered + "1" + one, ""},
@@ -184,23 +213,52 @@ TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
         {"", R"("Overlay": 0, "SaveKey": 0, "CallKey": 0)", "", kJobHeader},
         {"", R"("Overlay": 1, "CallKey": 1, "SaveKey": 500)", "", Esc("/01") + Esc("Q1")},
     };
-    auto out = dir / "out.kvml";
-    for (const Case& c : cases) {
+    for (const DevmodesCase& c : cases) {
         SCOPED_TRACE(c.printer + " / " + c.job);
-        auto job = Write("job.json", R"({"printer": {"devmode": {)" + c.printer + R"(}}, "job": {"devmode": {)" + c.job +
-                                         R"(}}, "pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})");
-        std::filesystem::remove(out);
-        Run run = Qxprint({job.string(), "--driver", QX_DRIVER_FILE, "-o", out.string()});
-        if (!c.refusal.empty()) {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "qxprint: " + job.string() + ": " + c.refusal + "\n");
-            EXPECT_FALSE(std::filesystem::exists(out));
-            continue;
-        }
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string stream = Read(out);
+        const std::string stream =
+            PrintDevmodes(c.printer, c.job, R"({"op": "fill", "rect": [0, 0, 8, 8]})", c.refusal);
+        if (!c.refusal.empty()) continue;
         EXPECT_NE(stream.find(c.printed), std::string::npos);
         // Registering writes no job header.
         EXPECT_EQ(stream.find(Esc("CS")) == std::string::npos, c.printed.find(Esc("&")) == 0);
+    }
+}
+
+// A job devmode sets only what the driver takes from it: a field it keeps
+// from the printer, one it never reads, a value it drops, and every private
+// field while the printer's CompulsorySet is set are refused when they differ
+// from what prints, naming where the field is set; the same value restated
+// prints.
+TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
+    auto keeps = [](const std::string& field, const std::string& asked, const std::string& kept) {
+        return "job.devmode." + field + ": " + asked + " is not taken from a job's devmode (the print keeps " + kept +
+               "); set it in printer.devmode";
+    };
+    const DevmodesCase cases[] = {
+        {"", R"("LineByCommand": 1)", keeps("LineByCommand", "1", "0"), ""},
+        {R"("LineByCommand": 1)", R"("LineByCommand": 1)", "", Esc("FW01H0680")},
+        {"", R"("Dither": 4)", keeps("Dither", "4", "2"), ""},
+        {"", R"("ColorAdjust": {"caContrast": 10})", keeps("ColorAdjust.caContrast", "10", "0"), ""},
+        {"", R"("CompulsorySet": 1)", keeps("CompulsorySet", "1", "0"), ""},
+        {"", R"("PaperID": 257, "FreePaper": {"PaperKind": 3})", keeps("FreePaper.PaperKind", "3", "0"), ""},
+        {R"("FreePaper": {"PaperKind": 3})", R"("PaperID": 257, "FreePaper": {"PaperKind": 3})", "", Esc("#E3D")},
+        {"", R"("FreePaper": {"PaperName": "Mine"})", keeps("FreePaper.PaperName", R"("Mine")", R"("フリーサイズ")"),
+         ""},
+        // The printer's compulsory settings keep every private field; the
+        // public orientation, paper and copies still print.
+        {R"("CompulsorySet": 1)", R"("PrintSpeed": 5)", keeps("PrintSpeed", "5", "2"), ""},
+        {R"("CompulsorySet": 1)", R"("PrintSpeed": 2, "dmCopies": 3)", "", Esc("Q3")},
+        // Values the driver drops, and public fields it never reads.
+        {"", R"("dmOrientation": 3)", keeps("dmOrientation", "3", "1"), ""},
+        {"", R"("dmFields": 1, "dmPaperSize": 257)", keeps("dmPaperSize", "257", "258"), ""},
+        {"", R"("dmScale": 50)", keeps("dmScale", "50", "100"), ""},
+        // Copies below 1 print one copy, as documented.
+        {"", R"("dmCopies": 0)", "", Esc("Q1")},
+    };
+    for (const DevmodesCase& c : cases) {
+        SCOPED_TRACE(c.printer + " / " + c.job);
+        const std::string stream =
+            PrintDevmodes(c.printer, c.job, R"({"op": "line", "from": [20, 180], "to": [700, 180]})", c.refusal);
+        if (c.refusal.empty()) EXPECT_NE(stream.find(c.printed), std::string::npos);
     }
 }
