@@ -17,6 +17,7 @@
 #include "platform/host/newmachine.h"
 #include "platform/sim/files.h"
 #include "platform/sim/paths.h"
+#include "platform/sim/run_files.h"
 #include "platform/testkit/testkit.h"
 
 namespace qx::host {
@@ -143,6 +144,25 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
             return Fault(program, "set QX_UI_SCRIPT to the UI script that answers its dialogs");
     }
 
+    // No output may write over what the run reads or over the machine.
+    qx::sim::RunFiles files{{}, root};
+    for (const ProgramInfo::InputOption& input : program.inputOptions) {
+        auto it = values.find(input.option);
+        if (it == values.end()) continue;
+        files.inputs.push_back({"the file of " + input.option, it->second});
+        for (const std::string& name : input.beside)
+            files.inputs.push_back({"the " + name + " beside " + input.option,
+                                    std::filesystem::path(it->second).parent_path() / name});
+    }
+    if (const char* script = std::getenv("QX_UI_SCRIPT"); program.uiScript && script)
+        files.inputs.push_back({"the UI script", script});
+    for (const std::string& output : program.outputOptions)
+        if (auto it = values.find(output); it != values.end())
+            if (std::string why = files.OutputRefusal(output, it->second); !why.empty()) return Fault(program, why);
+    if (const char* transcript = std::getenv("QX_UI_TRANSCRIPT"); program.uiScript && transcript && *transcript)
+        if (std::string why = files.OutputRefusal("QX_UI_TRANSCRIPT", transcript); !why.empty())
+            return Fault(program, why);
+
     // What --root holds is looked at once, before anything is made there.
     const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;
     if (MakesNewMachine(holds) && program.refuseNewMachine)
@@ -177,7 +197,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::optional<qx::core::ScopedClock> clock;
     if (virtualClock) clock.emplace(std::make_shared<qx::core::ManualClock>());
 
-    if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment(program.name);
+    if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment(program.name, files);
 
     ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock};
     return body(context);

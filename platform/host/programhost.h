@@ -45,6 +45,18 @@ struct ProgramInfo {
     std::string exitStatus;
     // Whether QX_UI_SCRIPT is honoured and needed (programs with windows).
     bool uiScript = true;
+    // The program's options with a value that name a file it reads (with
+    // the names of the files it reads beside that one), and those that name
+    // a file it writes. Before anything is made, an output, the transcript
+    // and the picture of a png step are refused (status 1, one line, nothing
+    // written) when one is the same file as an input or the UI script, or
+    // lies inside the --root folder.
+    struct InputOption {
+        std::string option;
+        std::vector<std::string> beside;
+    };
+    std::vector<InputOption> inputOptions;
+    std::vector<std::string> outputOptions;
     // Asked before the machine at a --root folder that holds none (what
     // `holds` says) is opened, and so made: the one line that refuses the
     // run instead (status 1, nothing made, the folder left as it was), or

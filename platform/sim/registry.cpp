@@ -631,6 +631,17 @@ private:
                               ", column " + std::to_string(e.Column()) + ": " + why};
             }
             if (!j.is_object()) throw Damaged{"not a registry file (damaged or truncated)"};
+            // The file holds hives and nothing else: any other object (a
+            // report written over it) is no registry, and read as an empty
+            // one it would be saved over as such.
+            for (const auto& member : j.items())
+                if (std::none_of(std::begin(kRootNames), std::end(kRootNames),
+                                 [&member](const char16_t* root) { return ToUtf8(root) == member.key(); })) {
+                    std::string quoted;
+                    AppendJsonString(quoted, member.key());
+                    throw Damaged{"not a registry file (damaged): " + quoted + " is no hive"};
+                }
+            if (j.empty()) throw Damaged{"not a registry file (damaged): it holds no hive"};
         }
         try {
             for (int r = 0; r < kRootCount; ++r) {

@@ -497,6 +497,10 @@ void Session::Png(DialogDriver& driver, int control, const std::string& hostPath
         state_->Unexpected("the picture of control " + std::to_string(control) + " could not be written to " + hostPath);
 }
 
+std::string Session::OutputRefusal(const std::string& step, const std::string& hostPath) const {
+    return state_->options.runFiles.OutputRefusal(step, hostPath);
+}
+
 std::vector<nlohmann::json> Session::Transcript() const {
     std::lock_guard lock(state_->mu);
     return state_->transcript;

@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/sim/run_files.h"
 #include "platform/ui/winuser.h"
 
 namespace qx::testkit {
@@ -108,6 +110,16 @@ struct SessionOptions {
     // Real milliseconds a modal dialog may stay open with nothing left to do
     // before that counts as unexpected.
     DWORD stallMs = 3000;
+    // What the program reads and its machine's folder: a png step whose
+    // picture would be written over one of them is refused as the script
+    // loads (OutputRefused).
+    qx::sim::RunFiles runFiles;
+};
+
+// A script step that would write over what the program reads or over its
+// machine; the text is the one line that says so.
+struct OutputRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class Session {
@@ -151,6 +163,9 @@ public:
     // Writes the picture of a control (0: the whole dialog or sheet) to a
     // host path as PNG; a picture that cannot be written is unexpected.
     void Png(DialogDriver& driver, int control, const std::string& hostPath);
+    // The line that refuses a step's output `step` at a host path
+    // (SessionOptions::runFiles), or empty when it may be written.
+    std::string OutputRefusal(const std::string& step, const std::string& hostPath) const;
 
     std::vector<nlohmann::json> Transcript() const;
     std::vector<std::string> Unexpected() const;
@@ -171,7 +186,8 @@ private:
 nlohmann::json ParseUiScript(std::string_view text);
 // Parses a JSON script into steps of the session; throws
 // std::invalid_argument with the reason for a malformed script (including a
-// number outside the range of what it gives).
+// number outside the range of what it gives), OutputRefused for a png step
+// the session refuses.
 void LoadUiScript(Session& session, const nlohmann::json& script);
 
 // When the environment variable QX_UI_SCRIPT names a script file, installs a
@@ -182,8 +198,9 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // read ends the program with exit code 2, a transcript that cannot be
 // written with exit code 1. Whenever the transcript goes to a file, the
 // reason for such an end is also one line on standard error, starting with
-// `program` and naming the machine's folder and the transcript. Does nothing
-// (answers false) when QX_UI_SCRIPT is unset.
-bool InstallUiScriptFromEnvironment(const std::string& program = "program");
+// `program` and naming the machine's folder and the transcript. A png step
+// that `runFiles` refuses ends the program with exit code 1 and that line.
+// Does nothing (answers false) when QX_UI_SCRIPT is unset.
+bool InstallUiScriptFromEnvironment(const std::string& program = "program", const qx::sim::RunFiles& runFiles = {});
 
 }  // namespace qx::testkit

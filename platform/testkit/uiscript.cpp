@@ -184,6 +184,7 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
         int id = IntOf(v[0], a);
         if (!v[1].is_string()) Bad("png takes a file name", a);
         std::string path = v[1].get<std::string>();
+        if (std::string why = session.OutputRefusal("png " + path, path); !why.empty()) throw OutputRefused(why);
         return [&session, id, path](DialogDriver& d) { session.Png(d, id, path); };
     }
     Bad("an unknown action \"" + key + "\"", a);
@@ -292,7 +293,7 @@ void TellEnd(const std::string& reason) {
 
 }  // namespace
 
-bool InstallUiScriptFromEnvironment(const std::string& program) {
+bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::RunFiles& runFiles) {
     const char* scriptPath = std::getenv("QX_UI_SCRIPT");
     if (!scriptPath || !*scriptPath) return false;
     Installed& p = Program();
@@ -307,6 +308,7 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
         p.transcript = t;
     }
     SessionOptions options;
+    options.runFiles = runFiles;
     options.sink = &WriteLine;
     options.onUnexpected = [](const std::string& reason) {
         std::fflush(Program().out);
@@ -324,6 +326,11 @@ bool InstallUiScriptFromEnvironment(const std::string& program) {
             throw std::invalid_argument(std::string("UI script: ") + e.what());
         }
         LoadUiScript(*p.session, script);
+    } catch (const OutputRefused& e) {
+        // A set-up fault: nothing of the script has run.
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+        std::fflush(stderr);
+        qx::sim::ExitNow(1);
     } catch (const std::exception& e) {
         WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
         TellEnd(e.what());

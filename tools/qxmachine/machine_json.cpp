@@ -782,7 +782,7 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         const bool exists = std::filesystem::exists(root, ec);
         err << "qxmachine: " << qx::host::ShownFolder(root)
             << (exists ? " holds no machine" : " does not exist")
-            << "; qxmachine setup or a program run with --root makes one\n";
+            << "; qxmachine setup makes one, or a qxprint or qxui run whose printer says \"add\": true\n";
         return 1;
     }
     // Making machines is qxmachine's job: a folder that does not exist yet is

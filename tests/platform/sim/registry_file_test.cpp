@@ -482,6 +482,10 @@ TEST(RegistryFile, UnreadableFilesAreReportedAndLeftAlone) {
         {"type not a number", [&](const fs::path& f) { std::ofstream(f) << std::string(good).replace(good.find("4,"), 1, "\"4\""); },
          "no valid type"},
         {"keys not a list", [](const fs::path& f) { std::ofstream(f) << "{\"HKEY_USERS\":{\"keys\":7}}"; }, "wrong type"},
+        {"another object", [](const fs::path& f) { std::ofstream(f) << R"({"hello": 1})"; }, "\"hello\" is no hive"},
+        {"a hive and more", [&](const fs::path& f) { std::ofstream(f) << good.substr(0, good.size() - 1) + R"(,"kind":"x"})"; },
+         "\"kind\" is no hive"},
+        {"no hive", [](const fs::path& f) { std::ofstream(f) << "{}"; }, "it holds no hive"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

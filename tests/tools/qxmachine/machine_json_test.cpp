@@ -285,7 +285,7 @@ TEST(QxmachineTest, ListAndDumpNeedAMachine) {
             std::ostringstream out, err;
             EXPECT_EQ(qxmachine::QxmachineMain({"--root", c.root, command, "printers"}, out, err), 1);
             EXPECT_EQ(out.str(), "");
-            EXPECT_EQ(err.str(), "qxmachine: " + c.line + "; qxmachine setup or a program run with --root makes one\n");
+            EXPECT_EQ(err.str(), "qxmachine: " + c.line + R"(; qxmachine setup makes one, or a qxprint or qxui run whose printer says "add": true)" "\n");
         }
     }
     EXPECT_FALSE(std::filesystem::exists(absent));
@@ -301,16 +301,30 @@ TEST(QxmachineTest, ListAndDumpNeedAMachine) {
     std::filesystem::remove_all(dir);
 }
 
-// A registry the machine refuses is not dumped or listed as an empty one.
+// A registry the machine refuses (cut short, or an object without hives: a
+// report written over it) is not dumped or listed as an empty one, and a
+// setup saves no fresh one over it.
 TEST(QxmachineTest, ARefusedRegistryIsNoEmptyDump) {
     qx::sim::TempSimSystem machine;
-    std::ofstream(machine->Root() / "registry.json") << R"({"HKEY_LOCAL_MACHINE": )";
-    for (const char* command : {"dump", "list"}) {
-        SCOPED_TRACE(command);
-        std::ostringstream out, err;
-        EXPECT_EQ(qxmachine::QxmachineMain({"--root", machine->Root().string(), command}, out, err), 1);
-        EXPECT_EQ(out.str(), "");
-        EXPECT_EQ(err.str(), "qxmachine: the machine's registry cannot be read\n");
+    const std::filesystem::path file = machine->Root() / "registry.json";
+    std::ofstream(machine->Root() / "d.json") << R"({"registry": {"HKEY_LOCAL_MACHINE\\SOFTWARE\\X": {}}})";
+    for (const char* text : {R"({"HKEY_LOCAL_MACHINE": )", R"({"hello": 1})"}) {
+        std::ofstream(file) << text;
+        for (const char* command : {"dump", "list", "setup"}) {
+            SCOPED_TRACE(std::string(text) + " " + command);
+            std::vector<std::string> args{"--root", machine->Root().string(), command};
+            if (std::string(command) == "setup") args.push_back((machine->Root() / "d.json").string());
+            std::ostringstream out, err;
+            EXPECT_EQ(qxmachine::QxmachineMain(args, out, err), 1);
+            EXPECT_EQ(out.str(), "");
+            if (args.size() == 3) {
+                EXPECT_EQ(err.str(), "qxmachine: the machine's registry cannot be read\n");
+            } else {
+                EXPECT_EQ(err.str().rfind("qxmachine: " + args[3] + ": ", 0), 0u) << err.str();
+            }
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        }
     }
 }
 

@@ -38,6 +38,10 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     // Runs qxui in the folder, its transcript in t.jsonl; `environment` and
     // `redirect` are shell words.
@@ -124,6 +128,57 @@ TEST_F(QxuiInputsTest, AReportOrTranscriptThatCannotBeWrittenIsASetUpFault) {
     Outcome transcript = Qxui("QX_UI_TRANSCRIPT=no/t.jsonl", "--setup setup.json");
     EXPECT_EQ(transcript.status, 1);
     EXPECT_EQ(transcript.errors, "qxui: cannot write the transcript no/t.jsonl: No such file or directory\n");
+}
+
+// No output is written over a file the run reads or into the machine's
+// folder: the report, the transcript and a png step's picture are refused
+// before anything runs, with one line and status 1, and what they name
+// keeps its bytes.
+TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
+    Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
+    Outcome made = Qxui("", "--root m --setup add.json");
+    ASSERT_EQ(made.status, 0) << made.errors;
+    ASSERT_TRUE(fs::is_regular_file(dir / "m" / "registry.json"));
+    Write("QXDRV1.so", "interface module");
+    Write("QXDRV.so", "rendering module");
+    Write("png.json", R"([{"sheet": true, "do": [{"png": [0, "m/registry.json"]}, {"ok": true}]}])");
+    ASSERT_EQ(::link((dir / "setup.json").c_str(), (dir / "also-setup.json").c_str()), 0);
+    const std::string machine = fs::canonical(dir / "m").string();
+    struct Case {
+        std::string environment, options;
+        std::string line;
+        const char* kept;
+    } const cases[] = {
+        {"", "--root m --setup add.json --report m/registry.json",
+         "--report lies inside the machine folder " + machine + ", whose own files it could overwrite", "m/registry.json"},
+        {"", "--root m --setup add.json --report m/new.json",
+         "--report lies inside the machine folder " + machine + ", whose own files it could overwrite", nullptr},
+        {"", "--setup setup.json --report also-setup.json", "--report names the file of --setup, which would be overwritten",
+         "setup.json"},
+        {"", "--setup setup.json --driver QXDRV1.so --report QXDRV.so",
+         "--report names the QXDRV.so beside --driver, which would be overwritten", "QXDRV.so"},
+        {"QX_UI_TRANSCRIPT=script.json", "--setup setup.json", "QX_UI_TRANSCRIPT names the UI script, which would be overwritten",
+         "script.json"},
+        {"QX_UI_TRANSCRIPT=m/t.jsonl", "--root m --setup add.json",
+         "QX_UI_TRANSCRIPT lies inside the machine folder " + machine + ", whose own files it could overwrite", nullptr},
+        {"QX_UI_SCRIPT=png.json", "--root m --setup add.json",
+         "png m/registry.json lies inside the machine folder " + machine + ", whose own files it could overwrite",
+         "m/registry.json"},
+    };
+    const std::string registry = Read("m/registry.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options + " " + c.environment);
+        const std::string kept = c.kept ? Read(c.kept) : "";
+        Outcome run = Qxui(c.environment, c.options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qxui: " + c.line + "\n");
+        if (c.kept) {
+            EXPECT_EQ(Read(c.kept), kept);
+        }
+        EXPECT_EQ(Read("m/registry.json"), registry);
+        EXPECT_FALSE(fs::exists(dir / "m" / "new.json"));
+        EXPECT_FALSE(fs::exists(dir / "m" / "t.jsonl"));
+    }
 }
 
 TEST_F(QxuiInputsTest, AScriptNamingWhatTheSheetLacksIsUnexpected) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <utility>
 
+#include "platform/sim/run_files.h"
 #include "tools/qxprint/cli/output.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/list/lister.h"
+#include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/printjob.h"
 
 namespace qxprint {
@@ -97,9 +99,6 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (!outFile && outIsTerminal && !list)
         return Usage(err, "the command stream is binary and standard output is a terminal: give -o OUT, "
                           "redirect standard output, or --list");
-    std::error_code same;
-    if (outFile && std::filesystem::equivalent(*jobFile, *outFile, same))
-        return Usage(err, "-o names the job file, which would be overwritten");
     if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     Job job;
@@ -110,6 +109,20 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         const std::string what = e.what(), name = *jobFile;
         err << "qxprint: " << (what.rfind(name + ":", 0) == 0 ? what : name + ": " + what) << "\n";
         return 1;
+    }
+    // Nothing the run reads, and nothing of the machine, is written over.
+    if (outFile) {
+        const std::filesystem::path interfaceFile = options.driverFile.parent_path() / "QXDRV1.so";
+        qx::sim::RunFiles files{{{"the job file", *jobFile},
+                                 {"the driver module " + options.driverFile.string(), options.driverFile},
+                                 {"the driver module " + interfaceFile.string(), interfaceFile}},
+                                options.root};
+        for (const ImageFile& image : job.images)
+            files.inputs.push_back({"the job's image " + image.path.string(), image.path});
+        if (std::string why = files.OutputRefusal("-o", *outFile); !why.empty()) {
+            err << "qxprint: " << why << "\n";
+            return 1;
+        }
     }
 
     // The stream is spooled as the spooler receives it and reaches its
@@ -127,6 +140,11 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "qxprint: " << *jobFile << ": " << result.error << "\n";
         return 1;
     }
+    // A job for an installed printer run without its machine printed on
+    // the driver's defaults, not on that printer's settings.
+    if (job.printerNamed && !job.addPrinter && !options.root)
+        options.note("note: printed on a temporary machine, where " + QuotedPrinterName(job.printerName) +
+                     " has the driver's defaults; --root DIR names a machine where it is installed");
     if (list) err << ListStream(result.bytes, result.callSizes);
     if (output && output->Failed()) {
         // The spool took the stream only in part (a full disk).

@@ -93,6 +93,7 @@ void ParsePrinter(const json& v, Job* job) {
         if (job->printerName.empty() || job->printerName.size() > 220 ||
             job->printerName.find_first_of(u"\\,") != std::u16string::npos)
             Fail(path + ".name", "must be 1 to 220 characters without a backslash or comma");
+        job->printerNamed = true;
     }
     if (v.contains("add")) job->addPrinter = Boolean(v["add"], path + ".add");
     if (v.contains("os")) job->os = ParseOs(v["os"], path + ".os");

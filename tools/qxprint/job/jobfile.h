@@ -79,6 +79,9 @@ struct ImageFile {
 
 struct Job {
     std::u16string printerName = kDefaultPrinterName;
+    // The job names its printer (printer.name), as a job for an installed
+    // printer does.
+    bool printerNamed = false;
     // The job means to add the printer ("add": true) to a machine that
     // exists: without it, a printer that machine lacks is refused.
     bool addPrinter = false;

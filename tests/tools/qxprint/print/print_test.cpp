@@ -439,6 +439,90 @@ TEST_F(PrintTest, ARootWithoutAMachineGetsOneOnlyForAJobThatAddsItsPrinter) {
     }
 }
 
+// No run writes over what it reads or over its machine: -o naming the job
+// file, the job's image (by another name too), a driver module or a file in
+// the --root folder (through a link too) is refused before anything is made,
+// with one line and status 1, and what it names keeps its bytes.
+TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
+    const std::filesystem::path root = dir / "m";
+    Write("mark.pbm", "P4\n8 1\n\xAA");
+    const auto job = Write("job.json", R"({"printer": {"name": "Shelf", "add": true},
+        "pages": [[{"op": "image", "file": "mark.pbm", "rect": [0, 0, 8, 1]}]]})");
+    Run made = Qxprint({job.string(), "--root", root.string(), "--driver", driver.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(std::filesystem::is_regular_file(root / "registry.json"));
+    ASSERT_EQ(::link((dir / "mark.pbm").c_str(), (dir / "also.pbm").c_str()), 0);
+    std::filesystem::create_directory_symlink(root, dir / "alias");
+    Write("QXDRV.so", "rendering module");
+    Write("QXDRV1.so", "interface module");
+    const std::string copy = (dir / "QXDRV.so").string(), machine = std::filesystem::canonical(root).string();
+    const std::string inside = "-o lies inside the machine folder " + machine + ", whose own files it could overwrite";
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+        const char* kept;  // the file named, which keeps its bytes; null: none, and none is made
+    } cases[] = {
+        {{"-o", job.string()}, "-o names the job file, which would be overwritten", "job.json"},
+        {{"-o", (dir / "mark.pbm").string()}, "-o names the job's image " + (dir / "mark.pbm").string() + ", which would be overwritten", "mark.pbm"},
+        {{"-o", (dir / "also.pbm").string()}, "-o names the job's image " + (dir / "mark.pbm").string() + ", which would be overwritten", "also.pbm"},
+        {{"--driver", copy, "-o", copy}, "-o names the driver module " + copy + ", which would be overwritten", "QXDRV.so"},
+        {{"--driver", copy, "-o", (dir / "QXDRV1.so").string()},
+         "-o names the driver module " + (dir / "QXDRV1.so").string() + ", which would be overwritten", "QXDRV1.so"},
+        {{"--root", root.string(), "-o", (root / "registry.json").string()}, inside, "m/registry.json"},
+        {{"--root", root.string(), "-o", (dir / "alias" / "new.kvml").string()}, inside, nullptr},
+        {{"--root", (dir / "alias").string(), "-o", (root / "new.kvml").string()}, inside, nullptr},
+    };
+    const std::string registry = Read(root / "registry.json");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string kept = c.kept ? Read(dir / c.kept) : "";
+        std::vector<std::string> args{job.string(), "--driver", driver.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Run r = Qxprint(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qxprint: " + c.line + "\n");
+        EXPECT_TRUE(r.out.empty());
+        if (c.kept) {
+            EXPECT_EQ(Read(dir / c.kept), kept);
+        }
+        EXPECT_EQ(Read(root / "registry.json"), registry);
+        EXPECT_FALSE(std::filesystem::exists(root / "new.kvml"));
+    }
+}
+
+// A job that names its printer without "add": true means an installed one:
+// run without --root it prints as ever, on a temporary machine with the
+// driver's defaults, and one note says so. A job that adds its printer, or
+// names none, or runs on its machine, prints the same without a word.
+TEST_F(PrintTest, ANamedPrinterOnATemporaryMachineIsNoted) {
+    const std::string pages = R"("pages": [[)" + kFill + "]]}";
+    const auto adds = Write("adds.json", R"({"printer": {"name": "Label printer", "add": true}, )" + pages);
+    const auto named = Write("named.json", R"({"printer": {"name": "Label printer"}, )" + pages);
+    const auto unnamed = Write("unnamed.json", "{" + pages);
+    const std::string root = (dir / "m").string();
+    Run made = Qxprint({adds.string(), "--driver", driver.string(), "--root", root});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const struct {
+        std::vector<std::string> args;
+        std::string note;
+    } cases[] = {
+        {{named.string()}, R"(qxprint: note: printed on a temporary machine, where "Label printer" has the driver's )"
+                           "defaults; --root DIR names a machine where it is installed\n"},
+        {{adds.string()}, ""},
+        {{unnamed.string()}, ""},
+        {{named.string(), "--root", root}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--driver", driver.string()});
+        Run r = Qxprint(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.note);
+        EXPECT_EQ(r.out, made.out);
+    }
+}
+
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
     auto root = dir / "machine";
     auto jobFile = Write("job.json", R"({
