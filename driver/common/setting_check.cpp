@@ -284,6 +284,16 @@ void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* 
     }
 }
 
+// The limits a stored paper is held to: the paper registration dialog's,
+// but for the least printable height. With the compatibility box (1178)
+// off the dialog stores the label length less the gap as the printable
+// height, whatever its own edit holds: down to the least length less the
+// widest gap.
+void CheckedPaperLimits(WORD* limits, const DEVMODEIMAGE& image) {
+    ComputePaperLimits(limits, &image);
+    limits[PHEIGHT_MIN] = static_cast<WORD>(limits[LENGTH_MIN] - limits[GAP_MAX]);
+}
+
 }  // namespace
 
 std::vector<SettingFault> FindSettingFaults(const DEVMODEIMAGE& image, PaperCheck papers) {
@@ -306,7 +316,7 @@ std::vector<SettingFault> FindSettingFaults(const DEVMODEIMAGE& image, PaperChec
         }
     }
     WORD limits[PAPER_LIMIT_COUNT];
-    ComputePaperLimits(limits, &image);
+    CheckedPaperLimits(limits, image);
     CheckPaper(ext.FreePaper, image, limits, SettingRecord::FreePaper, -1, &faults);
     const int registered = RegisteredCount(prn);
     for (int i = 0; i < registered; ++i) {

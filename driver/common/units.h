@@ -41,3 +41,9 @@ constexpr int64_t ThousandthInchToDots(int64_t v, int64_t dpi) {
 constexpr int64_t DotsToThousandthInch(int64_t v, int64_t dpi) {
     return (v * THOUSANDTHS_PER_INCH + dpi / 2) / dpi;
 }
+
+// Dots of one density to dots of another, rounded to the nearest (`fromDpi`
+// above 0): the count itself when the densities are the same.
+constexpr int64_t DotsToDots(int64_t v, int64_t fromDpi, int64_t toDpi) {
+    return (v * toDpi + fromDpi / 2) / fromDpi;
+}

@@ -20,11 +20,40 @@ constexpr LONG kShortMax = 32767;
 // never a wrapped one.
 LONG ClampLength(LONG v) { return std::clamp<LONG>(v, 0, kShortMax); }
 
-// A page length in 0.1 mm to dots at `resolution` dots per inch,
-// truncated and kept within the field.
-LONG PageDots(LONG value, LONG resolution) {
-    const int64_t dots = TenthMmToDots(ClampLength(value), resolution);
+// The lengths of the selected paper: in 0.1 mm, or in dots of the head
+// (`density` dots per inch) for a paper kept in dots, which is never brought
+// to 0.1 mm first (a round trip that can lose a dot).
+struct PageLengths {
+    PAPERINFO paper;
+    LONG density;  // 0 when the paper is in 0.1 mm
+};
+
+PageLengths GetPageLengths(const DEVMODEIMAGE* image) {
+    PageLengths lengths{};
+    GetCurrentPaper(&lengths.paper, image);
+    if (lengths.paper.Unit == UNIT_DOT) {
+        // A head without a density counts as one of the page's resolution.
+        lengths.density = image->prn.HeadDensity > 0 ? image->prn.HeadDensity : GetResolutionX();
+    } else {
+        ConvertPaperUnit(&lengths.paper, image, UNIT_MM);
+    }
+    return lengths;
+}
+
+// A page length to dots at `resolution` dots per inch, kept within the
+// field: from 0.1 mm truncated, from dots of the head rounded (the count
+// itself when the head has the page's resolution).
+LONG PageDots(const PageLengths& lengths, LONG value, LONG resolution) {
+    const LONG v = ClampLength(value);
+    const int64_t dots =
+        lengths.density == 0 ? TenthMmToDots(v, resolution) : DotsToDots(v, lengths.density, resolution);
     return ClampLength(static_cast<LONG>(std::min<int64_t>(dots, kShortMax)));
+}
+
+// A page length in 0.1 mm, kept within the field.
+LONG PageTenthMm(const PageLengths& lengths, LONG value) {
+    const LONG v = ClampLength(value);
+    return lengths.density == 0 ? v : ClampLength(static_cast<LONG>(DotsToTenthMm(v, lengths.density)));
 }
 
 // The record is built whole and then copied: the engine's buffer is zeroed
@@ -44,39 +73,42 @@ void SetFace(LOGFONTW* font, const char16_t* face) {
 }  // namespace
 
 PAGEGEOMETRY GetPageGeometry(const DEVMODEIMAGE* image, LONG orientation) {
-    PAPERINFO paper;
-    GetCurrentPaper(&paper, image);
-    ConvertPaperUnit(&paper, image, UNIT_MM);
+    const PageLengths lengths = GetPageLengths(image);
+    const PAPERINFO& paper = lengths.paper;
     const LONG resX = GetResolutionX();
     const LONG resY = GetResolutionY();
 
-    PAGEGEOMETRY g{};
-    LONG offsetX, offsetY, dpiX, dpiY;
+    LONG width, height, areaWidth, areaHeight, offsetX, offsetY, dpiX, dpiY;
     if (orientation == DMORIENT_PORTRAIT) {
-        g.PageWidth = ClampLength(paper.LabelWidth);
-        g.PageHeight = ClampLength(paper.LabelHeight);
-        g.PrintAreaWidth = ClampLength(paper.PrintableWidth);
-        g.PrintAreaHeight = ClampLength(paper.PrintableHeight);
+        width = paper.LabelWidth;
+        height = paper.LabelHeight;
+        areaWidth = paper.PrintableWidth;
+        areaHeight = paper.PrintableHeight;
         offsetX = paper.PrintableLeft;
         offsetY = paper.PrintableTop;
         dpiX = resX;
         dpiY = resY;
     } else {
-        g.PageWidth = ClampLength(paper.LabelHeight);
-        g.PageHeight = ClampLength(paper.LabelWidth);
-        g.PrintAreaWidth = ClampLength(paper.PrintableHeight);
-        g.PrintAreaHeight = ClampLength(paper.PrintableWidth);
+        width = paper.LabelHeight;
+        height = paper.LabelWidth;
+        areaWidth = paper.PrintableHeight;
+        areaHeight = paper.PrintableWidth;
         offsetX = LONG(paper.LabelHeight) - paper.PrintableTop - paper.PrintableHeight;
         offsetY = paper.PrintableLeft;
         dpiX = resY;
         dpiY = resX;
     }
-    g.PageWidthDots = PageDots(g.PageWidth, dpiX);
-    g.PageHeightDots = PageDots(g.PageHeight, dpiY);
-    g.PrintAreaWidthDots = PageDots(g.PrintAreaWidth, dpiX);
-    g.PrintAreaHeightDots = PageDots(g.PrintAreaHeight, dpiY);
-    g.OffsetXDots = PageDots(offsetX, dpiX);
-    g.OffsetYDots = PageDots(offsetY, dpiY);
+    PAGEGEOMETRY g{};
+    g.PageWidth = PageTenthMm(lengths, width);
+    g.PageHeight = PageTenthMm(lengths, height);
+    g.PrintAreaWidth = PageTenthMm(lengths, areaWidth);
+    g.PrintAreaHeight = PageTenthMm(lengths, areaHeight);
+    g.PageWidthDots = PageDots(lengths, width, dpiX);
+    g.PageHeightDots = PageDots(lengths, height, dpiY);
+    g.PrintAreaWidthDots = PageDots(lengths, areaWidth, dpiX);
+    g.PrintAreaHeightDots = PageDots(lengths, areaHeight, dpiY);
+    g.OffsetXDots = PageDots(lengths, offsetX, dpiX);
+    g.OffsetYDots = PageDots(lengths, offsetY, dpiY);
     return g;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/common/devmode.h"
 #include "driver/render/device/hooks.h"
@@ -184,6 +185,39 @@ TEST_F(PdevTest, PageGeometryNeverWrapsNegativeValues) {
     const PAGEGEOMETRY portrait = GetPageGeometry(&d.image, 1);
     EXPECT_EQ(portrait.OffsetXDots, 0);
     EXPECT_EQ(portrait.OffsetYDots, 360);  // 300 * 305 / 254
+}
+
+// A paper in dots is counted in dots of the head: at 305 dpi the page has
+// its counts, at another density count * 305 / density rounded; its sizes in
+// 0.1 mm are count * 254 / density rounded.
+TEST_F(PdevTest, APaperInDotsHasThePageOfItsDots) {
+    struct Case {
+        SHORT density;
+        LONG orientation;
+        PAPERINFO paper;  // LabelWidth, LabelHeight, GapSize, Unit, left, top, printable width, height
+        LONG expected[10];  // the ten fields of the geometry in their order
+    } const cases[] = {
+        {305, DMORIENT_PORTRAIT, {u"", 0, 3, 756, 696, 36, UNIT_DOT, 18, 12, 720, 660, 0, {0, 0, 0}, 0},
+         {630, 580, 600, 550, 756, 696, 720, 660, 18, 12}},
+        // Landscape on a 203 dpi head: the page 300 x 406 dots of the head,
+        // 451 x 610 (91601 / 203, 123931 / 203); the area 250 x 380, 376 x
+        // 571; offset x 300 - 20 - 250 = 30 (45), y 10 (15); in 0.1 mm 375 x
+        // 508 and 313 x 475 ((v * 254 + 101) / 203).
+        {203, DMORIENT_LANDSCAPE, {u"", 0, 3, 406, 300, 0, UNIT_DOT, 10, 20, 380, 250, 0, {0, 0, 0}, 0},
+         {375, 508, 313, 475, 451, 610, 376, 571, 45, 15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.density);
+        JobDevmode d = Defaults();
+        d.image.prn.HeadDensity = c.density;
+        d.ext().PaperID = PAPERID_FREE;
+        d.ext().FreePaper = c.paper;
+        const PAGEGEOMETRY g = GetPageGeometry(&d.image, c.orientation);
+        const LONG got[10] = {g.PageWidth,     g.PageHeight,     g.PrintAreaWidth,      g.PrintAreaHeight,
+                              g.PageWidthDots, g.PageHeightDots, g.PrintAreaWidthDots, g.PrintAreaHeightDots,
+                              g.OffsetXDots,   g.OffsetYDots};
+        EXPECT_EQ(std::vector<LONG>(got, got + 10), std::vector<LONG>(c.expected, c.expected + 10));
+    }
 }
 
 TEST_F(PdevTest, RotationAndOverlayFollowTheDevmode) {

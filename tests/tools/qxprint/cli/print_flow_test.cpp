@@ -3,6 +3,7 @@
 // up, qxui's printing preferences choose its settings, qxprint prints.
 // Nothing here writes what one of them stores.
 #include <fstream>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@ protected:
         if (status != 0) return {};
         std::ifstream in(out, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Whether the last printing preferences used every step of their script.
+    bool ScriptUsed() {
+        std::ifstream transcript(dir_ / "prefs.jsonl");
+        bool used = false;
+        for (std::string line; std::getline(transcript, line);) {
+            const json event = json::parse(line);
+            if (event.value("event", "") == "end") used = event.value("unused_steps", 1) == 0;
+        }
+        return used;
     }
 
     // The printer's default devmode as the machine stores it.
@@ -166,6 +178,81 @@ TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
         EXPECT_NE(s.find(Esc("Q1")), std::string::npos);
         EXPECT_EQ(s.find(Esc("&")), std::string::npos);
     }
+}
+
+// A paper the paper registration dialog stores with the compatibility box
+// (1178) off, whose printable height is then the label's length less its
+// gap: 30.0 x 19.0 mm with gaps of 8.0 mm, 11.0 mm printable, registered in
+// millimetres and again in inches. Each prints, and a settings file saved
+// with both loads again and prints the paper it chose.
+TEST_F(PrintFlow, APaperTheRegistrationDialogDerivesPrintsAndLoadsAgain) {
+    InstallLabelPrinter();
+    const std::string labelPrinter = R"("printer": {"name": "Label printer"})";
+    // 300 x 190 (0.1 mm) at 305 dpi: 360 x 228 dots (91500 / 254, 57950 /
+    // 254); the gap of 80, 96 dots. The inch paper comes to the same tenths
+    // of a millimetre ((1181 * 254 + 500) / 1000 = 300, 748 gives 190) and
+    // the same gap ((315 * 305 + 500) / 1000 = 96).
+    const std::string label = Esc("A102280360"), gap = Esc("TG96");
+    struct Case {
+        const char* unit;  // "mm" or "inch"
+        std::vector<const char*> sizes;  // width, length, gap and printable width as typed
+        std::string stored;  // the paper's lines of the settings file
+    };
+    const Case cases[] = {
+        // Centred: left (300 - 280) / 2; top 0; height 190 - 80.
+        {"mm", {"30.0", "19.0", "8.0", "28.0"},
+         "LabelWidth=300\r\nLabelHeight=190\r\nGapSize=80\r\nUnit=0\r\nPrintableLeft=10\r\nPrintableTop=0\r\n"
+         "PrintableWidth=280\r\nPrintableHeight=110\r\n"},
+        // Height 748 - 315: 433, 110 in 0.1 mm ((433 * 254 + 500) / 1000).
+        {"inch", {"1.181", "0.748", "0.315", "1.102"},
+         "LabelWidth=1181\r\nLabelHeight=748\r\nGapSize=315\r\nUnit=1\r\nPrintableLeft=39\r\nPrintableTop=0\r\n"
+         "PrintableWidth=1102\r\nPrintableHeight=433\r\n"},
+    };
+    // The box off, stored: the dialog takes it from the stored settings.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"check": [1178, false]}, {"ok": true}]}])"), 0);
+    int row = 2;  // the paper's row in list 1005: after the two the driver has
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        json dialog = {{{"replace", {1115, std::string("30x19 ") + c.unit}}}};
+        if (std::string(c.unit) == "inch") dialog.push_back({{"click", 1058}});
+        const int edits[] = {1053, 1080, 1054, 1070};
+        for (size_t i = 0; i < c.sizes.size(); ++i) dialog.push_back({{"replace", {edits[i], c.sizes[i]}}});
+        dialog.push_back({{"ok", true}});
+        const json script = {{{"sheet", true},
+                              {"do", {{{"page", 111}}, {{"click", 1046}}, {{"select", {1005, row++}}}, {{"ok", true}}}}},
+                             {{"dialog", 114}, {"do", dialog}}};
+        ASSERT_EQ(Preferences(script.dump()), 0);
+        EXPECT_TRUE(ScriptUsed());
+        const std::string s = Print(labelPrinter);
+        EXPECT_NE(s.find(label), std::string::npos) << said;
+        EXPECT_NE(s.find(gap), std::string::npos);
+    }
+
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+                              {"dialog": 153, "do": [{"replace": [1176, "label.ini"]}, {"click": 1060}, {"click": 1209}]},
+                              {"messagebox": "データを保存しました。", "answer": "IDOK"}])"),
+              0);
+    EXPECT_TRUE(ScriptUsed());
+    std::string saved;
+    {
+        std::ifstream in(dir_ / "m" / "C" / "Windows" / "System32" / "label.ini", std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const size_t section = saved.find("[PAPER0" + std::to_string(2 + i) + "]\r\n");
+        ASSERT_NE(section, std::string::npos);
+        EXPECT_EQ(saved.find(cases[i].stored, section), saved.find("\r\nLabelWidth=", section) + 2) << cases[i].unit;
+    }
+
+    // Another paper chosen, then the file loaded: its paper prints again.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"select": [1005, 0]}, {"ok": true}]}])"), 0);
+    EXPECT_NE(Print(labelPrinter).find(Esc("A106960756")), std::string::npos);
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+                              {"dialog": 153, "do": [{"replace": [1178, "label.ini"]}, {"click": 1061}, {"click": 1209}]},
+                              {"messagebox": "データを読込みました。", "answer": "IDOK"}])"),
+              0);
+    EXPECT_TRUE(ScriptUsed());
+    EXPECT_NE(Print(labelPrinter).find(label), std::string::npos) << said;
 }
 
 // printer.devmode on a printer whose user keeps printing preferences is

@@ -366,6 +366,49 @@ TEST_F(PrintTest, AJobsDevmodeChangesOnlyTheFieldsItNames) {
     }
 }
 
+// A paper prints at its size in its own unit. The default label, 63 x 58
+// mm printable 60 x 55 mm from 1.5 mm in with gaps of 3 mm, gives one
+// stream in 0.1 mm, in 0.001 inch (each size (v * 1000 + 127) / 254) and in
+// dots (v * 305 / 254): a label of 756 x 696 dots. The least label, 25.0 x
+// 15.0 mm, is 300 x 180 dots; the largest, 104.0 x 200.0 mm, 1248 x 2401
+// dots, which the label command cuts to the printer's 2400.
+TEST_F(PrintTest, APaperPrintsAtItsSizeInEveryUnit) {
+    auto paper = [](int unit, std::vector<int> sizes) {
+        const char* names[] = {"LabelWidth", "LabelHeight", "GapSize", "PrintableLeft", "PrintableTop",
+                               "PrintableWidth", "PrintableHeight"};
+        std::string record = R"({"Unit": )" + std::to_string(unit);
+        for (size_t i = 0; i < sizes.size(); ++i) record += ", \"" + std::string(names[i]) + "\": " + std::to_string(sizes[i]);
+        return record + "}";
+    };
+    struct Case {
+        std::string command;
+        std::vector<std::string> papers;
+        bool sameStream;
+    } const cases[] = {
+        {Esc("A106960756"),
+         {paper(0, {630, 580, 30, 15, 15, 600, 550}), paper(1, {2480, 2283, 118, 59, 59, 2362, 2165}),
+          paper(2, {756, 696, 36, 18, 18, 720, 660})},
+         true},
+        {Esc("A101800300"), {paper(0, {250, 150, 30, 0, 0, 250, 150}), paper(2, {300, 180, 36, 0, 0, 300, 180})}, true},
+        {Esc("A124001248"),
+         {paper(0, {1040, 2000, 30, 0, 0, 1040, 2000}), paper(2, {1248, 2400, 36, 0, 0, 1248, 2400})},
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string first;
+        for (const std::string& free : c.papers) {
+            SCOPED_TRACE(free);
+            auto jobFile = Write("job.json", R"({"printer": {"devmode": {"PaperID": 257, "FreePaper": )" + free +
+                                                 R"(}}, "pages": [[)" + kFill + "]]}");
+            Run r = Qxprint({jobFile.string(), "--driver", driver.string()});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(c.command), std::string::npos);
+            if (first.empty()) first = r.out;
+            if (c.sameStream) EXPECT_EQ(r.out, first);
+        }
+    }
+}
+
 // A machine folder that cannot be one, or whose lock cannot be taken:
 // status 1 with the path named, and nothing printed.
 TEST_F(PrintTest, RootThatCannotHoldAMachineIsNamed) {

@@ -94,6 +94,17 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
          "FreePaper.LabelWidth: -5", "250 to 1180 (0.1 mm)"},
         {"printer", R"("Papers": [{}, {"LabelHeight": 2061}])", R"("Papers": [{}, {"LabelHeight": 2060}])",
          "Papers[1].LabelHeight: 2061", "150 to 2060 (0.1 mm)"},
+        // The least printable height: the least length less the widest gap,
+        // which the paper registration dialog stores with its compatibility
+        // box off.
+        {"printer", R"("Papers": [{}, {"LabelHeight": 150, "GapSize": 80, "PrintableHeight": 69}])",
+         R"("Papers": [{}, {"LabelHeight": 150, "GapSize": 80, "PrintableHeight": 70}])", "Papers[1].PrintableHeight: 69",
+         "70 to 2000 (0.1 mm)"},
+        // A paper in dots prints that many dots: 299 is narrower than the
+        // least label (25.0 mm, 300 dots).
+        {"job", R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 299, "PrintableWidth": 299})",
+         R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 300, "PrintableWidth": 299})",
+         "FreePaper.LabelWidth: 299 (dots, 249 in 0.1 mm)", "250 to 1180 (0.1 mm)"},
         // 2.5 inches is 635 (0.1 mm): a printable width of 640 leaves the label.
         {"job", R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2520, "PrintableHeight": 2100})",
          R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2500, "PrintableHeight": 2100})",
