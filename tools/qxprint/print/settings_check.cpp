@@ -79,8 +79,13 @@ std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sou
         if (asked == prints) continue;
         // Copies below 1 print one copy, as the driver takes them.
         if (f.name == "dmCopies" && job.dev.dm.dmCopies < 1 && printed.dev.ext.Copies == 1) continue;
-        return "job.devmode." + f.name + ": " + asked + " is not taken from a job's devmode (the print keeps " +
-               prints + "); set it in " + SettingsHome(sources);
+        const std::string refused = "job.devmode." + f.name + ": " + asked + " is not taken from a job's devmode";
+        // The job's own public paper number, taken over PaperID, chose the
+        // paper: the job names two papers, and the printer's settings are
+        // not where either is mended.
+        if (f.name == "PaperID" && sources.job->contains("dmPaperSize"))
+            return refused + " (its dmPaperSize " + prints + " chooses the paper); name one of the two";
+        return refused + " (the print keeps " + prints + "); set it in " + SettingsHome(sources);
     }
     return {};
 }

@@ -263,6 +263,13 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
         {"", R"("dmOrientation": 3)", keeps("dmOrientation", "3", "1"), ""},
         {"", R"("dmFields": 1, "dmPaperSize": 257)", keeps("dmPaperSize", "257", "258"), ""},
         {"", R"("dmScale": 50)", keeps("dmScale", "50", "100"), ""},
+        // A job naming two papers: its dmPaperSize chooses, and PaperID is
+        // refused as the job's own.
+        {"", R"("PaperID": 258, "dmPaperSize": 259)",
+         "job.devmode.PaperID: 258 is not taken from a job's devmode (its dmPaperSize 259 chooses the paper); name "
+         "one of the two",
+         ""},
+        {"", R"("PaperID": 259, "dmPaperSize": 259)", "", Esc("A124001248")},
         // Copies below 1 print one copy, as documented.
         {"", R"("dmCopies": 0)", "", Esc("Q1")},
     };
