@@ -1,6 +1,7 @@
 // simprinter's configuration file: one that cannot be read ends the program
 // with status 1 and one line naming the file (and the place of a fault in
-// its text) before any port is opened; nothing hangs or crashes.
+// its text) before any port is opened; nothing hangs or crashes. No output
+// of the run writes over it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -45,6 +46,20 @@ TEST(SimprinterConfigFile, AConfigurationThatCannotBeReadIsASetUpFault) {
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
         std::ifstream in(dir / "errors.txt");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.line);
+    }
+    // A log or byte record naming the configuration is refused before either
+    // is opened: the configuration keeps its bytes.
+    for (const char* output : {"--log", "--in-bytes"}) {
+        SCOPED_TRACE(output);
+        const std::string command = "cd " + dir.string() + " && " + SIMPRINTER_FILE + " --log log.jsonl " + output +
+                                    " member.json --config member.json > /dev/null 2> errors.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+        std::ifstream in(dir / "errors.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  std::string("simprinter: ") + output + " names the file of --config, which would be overwritten\n");
+        std::ifstream config(dir / "member.json");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(config), {}), R"({"refuse": ["com"]})");
     }
     fs::remove_all(dir);
 }
