@@ -54,10 +54,13 @@ DWORD RunTool(const std::string& tool, const std::string& parameters) {
         bool stop = p == "stop spooler", start = p == "start spooler";
         if (!stop && !start) return 1;
         DWORD code = 0;
-        qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
-            if (m.spoolerRunning == start) code = 2;  // already in that state
-            m.spoolerRunning = start;
-        });
+        // Already in that state, or the spooler's state not stored: net's
+        // failure.
+        if (qx::sim::UpdateMachineInfo([&](qx::sim::MachineInfo& m) {
+                if (m.spoolerRunning == start) code = 2;
+                m.spoolerRunning = start;
+            }) != 0)
+            code = 2;
         return code;
     }
     // pnputil -f -d oemN.inf: removes the package's INF and its PNF.

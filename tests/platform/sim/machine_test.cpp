@@ -10,6 +10,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/mutex.h"
 #include "platform/sim/osversion.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 
 TEST(MachineTest, VersionAndLanguageSurviveAnotherRun) {
@@ -90,4 +91,17 @@ TEST(MachineTest, SystemToolsActOnTheMachineAndAreLogged) {
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     EXPECT_EQ(GetFileAttributesA("C:\\Windows\\INF\\oem4.inf"), INVALID_FILE_ATTRIBUTES);
+
+    // net that cannot store the spooler's state fails and leaves it as it was.
+    char stop[] = "net stop spooler";
+    qx::sim::FailWritesAfter(0);
+    ASSERT_TRUE(CreateProcessA("C:\\Windows\\System32\\net.exe", stop, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               nullptr, &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 1000), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeProcess(process.hProcess, &code));
+    qx::sim::ResetWriteFailures();
+    EXPECT_EQ(code, 2u);
+    EXPECT_TRUE(qx::sim::CurrentMachineInfo().spoolerRunning);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
 }
