@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/common/options.h"
 #include "driver/common/units.h"
 
 const WCHAR FreePaperName[] = u"フリーサイズ";
@@ -68,6 +69,10 @@ void GetPaperSize(const DEVMODEIMAGE* image, int index, int* width, int* length)
 void GetCurrentPaper(PAPERINFO* dest, const DEVMODEIMAGE* image) {
     const PAPERINFO* p = PaperAt(image, GetPaperIndex(image, image->dev.ext.PaperID));
     std::memcpy(dest, p, sizeof(PAPERINFO));
+}
+
+int PaperDotDensity(const DEVMODEIMAGE* image) {
+    return image->prn.HeadDensity > 0 ? image->prn.HeadDensity : GetResolutionX();
 }
 
 namespace {

@@ -37,6 +37,10 @@ void GetPaperSize(const DEVMODEIMAGE* image, int index, int* width, int* length)
 // Copies the paper PaperID selects.
 void GetCurrentPaper(PAPERINFO* dest, const DEVMODEIMAGE* image);
 
+// The dots per inch a paper in dots counts in: the head's density, or the
+// page's resolution for a head without one.
+int PaperDotDensity(const DEVMODEIMAGE* image);
+
 // Converts the seven size fields in place between 0.1 mm and 0.001 inch, or
 // to dots of the image's HeadDensity; a paper in dots is left as it is.
 void ConvertPaperUnit(PAPERINFO* paper, const DEVMODEIMAGE* image, int target);

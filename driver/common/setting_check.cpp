@@ -11,6 +11,7 @@
 #include "driver/common/paper_limits.h"
 #include "driver/common/papers.h"
 #include "driver/common/setting_ranges.h"
+#include "driver/common/units.h"
 
 namespace {
 
@@ -233,8 +234,12 @@ std::string Refusal(const SettingRule& r, const PRINTEREXTRA& prn, int value) {
 }
 
 // The faults of one paper record: its media kind and density level, its
-// unit, each size (converted to 0.1 mm) within its limits, and the printable
-// area inside the label.
+// unit, each size within its limits, and the printable area inside the
+// label. A paper in 0.1 mm or 0.001 inch is judged in 0.1 mm, as the page
+// takes it. A paper in dots is judged in its own dots, as the page takes
+// them: each limit becomes the dots a paper of that length in 0.1 mm is
+// read as (truncated), so a dots paper prints no wider or narrower than one
+// in 0.1 mm may (at most 1248 dots across the 104.0 mm head at 305 dpi).
 void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* limits, SettingRecord record,
                 int paper, std::vector<SettingFault>* faults) {
     auto add = [&](std::string member, std::vector<std::string> fields, std::string value, std::string valid) {
@@ -264,11 +269,18 @@ void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* 
             text += " (" + std::string(kUnitNames[stored.Unit]) + ", " + std::to_string(mm.*field) + " in 0.1 mm)";
         return text;
     };
+    const bool dots = stored.Unit == UNIT_DOT;
+    const int density = PaperDotDensity(&image);
+    auto limit = [&](int index) {
+        return dots ? static_cast<int>(TenthMmToDots(limits[index], density)) : int{limits[index]};
+    };
     for (const PaperSize& s : kPaperSizes) {
-        const int v = mm.*s.field, low = limits[s.minimumIndex], high = limits[s.minimumIndex + 1];
+        const int v = dots ? stored.*s.field : mm.*s.field;
+        const int low = limit(s.minimumIndex), high = limit(s.minimumIndex + 1);
         if (v < low || v > high)
-            add(std::string(s.member), {std::string(s.member), "Unit"}, length(s.field),
-                std::to_string(low) + " to " + std::to_string(high) + " (0.1 mm)");
+            add(std::string(s.member), {std::string(s.member), "Unit"}, dots ? std::to_string(v) : length(s.field),
+                std::to_string(low) + " to " + std::to_string(high) + " (" +
+                    kUnitNames[dots ? UNIT_DOT : UNIT_MM] + ")");
     }
     // The printable area against the label in the record's own unit, as the
     // paper registration dialog takes it.

@@ -26,7 +26,7 @@ struct SettingFault {
     // The fields whose values make the fault (the member's own, and the
     // paper's Unit or the sizes a sum adds).
     std::vector<std::string> fields;
-    std::string value;    // as stored; a length in another unit also in 0.1 mm
+    std::string value;    // as stored; a length judged in 0.1 mm from another unit also in 0.1 mm
     std::string valid;    // what the driver takes: "1 to 32767"
     // The driver prints such a stored value as it stands and the operation
     // page mends it (a MoveMode the mechanism's table lacks).

@@ -32,8 +32,7 @@ PageLengths GetPageLengths(const DEVMODEIMAGE* image) {
     PageLengths lengths{};
     GetCurrentPaper(&lengths.paper, image);
     if (lengths.paper.Unit == UNIT_DOT) {
-        // A head without a density counts as one of the page's resolution.
-        lengths.density = image->prn.HeadDensity > 0 ? image->prn.HeadDensity : GetResolutionX();
+        lengths.density = PaperDotDensity(image);
     } else {
         ConvertPaperUnit(&lengths.paper, image, UNIT_MM);
     }

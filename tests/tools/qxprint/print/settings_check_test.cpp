@@ -100,11 +100,21 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
         {"printer", R"("Papers": [{}, {"LabelHeight": 150, "GapSize": 80, "PrintableHeight": 69}])",
          R"("Papers": [{}, {"LabelHeight": 150, "GapSize": 80, "PrintableHeight": 70}])", "Papers[1].PrintableHeight: 69",
          "70 to 2000 (0.1 mm)"},
-        // A paper in dots prints that many dots: 299 is narrower than the
-        // least label (25.0 mm, 300 dots).
+        // A paper in dots prints that many dots and is judged in them, each
+        // limit as many dots as a paper in 0.1 mm at that limit prints: 299
+        // is narrower than the least label (25.0 mm, 300 dots), 1249 wider
+        // than the head (104.0 mm, 1248 dots), 2474 longer than the longest
+        // label (206.0 mm, 2473 dots), though each rounds to a length in
+        // 0.1 mm within the limits.
         {"job", R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 299, "PrintableWidth": 299})",
          R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 300, "PrintableWidth": 299})",
-         "FreePaper.LabelWidth: 299 (dots, 249 in 0.1 mm)", "250 to 1180 (0.1 mm)"},
+         "FreePaper.LabelWidth: 299", "300 to 1416 (dots)"},
+        {"job", R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 1416, "PrintableWidth": 1249})",
+         R"("PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 1416, "PrintableWidth": 1248})",
+         "FreePaper.PrintableWidth: 1249", "264 to 1248 (dots)"},
+        {"printer", R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 1248, "LabelHeight": 2474, "PrintableWidth": 1248, "PrintableHeight": 2401}])",
+         R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 1248, "LabelHeight": 2473, "PrintableWidth": 1248, "PrintableHeight": 2401}])",
+         "Papers[1].LabelHeight: 2474", "180 to 2473 (dots)"},
         // 2.5 inches is 635 (0.1 mm): a printable width of 640 leaves the label.
         {"job", R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2520, "PrintableHeight": 2100})",
          R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2500, "PrintableHeight": 2100})",
