@@ -175,14 +175,24 @@ TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
 }
 
 // The sheets show the job devmode as the driver merges it: a field it names
-// that the merge would not take is refused with one line and no report, as
-// qxprint refuses it; the printer's own value restated is shown.
+// that the merge would not take, or a paper number the printer does not
+// offer (260, which the merge would take for the free paper, and 262, which
+// it would drop), is refused with qxprint's line and no report; the
+// printer's own value restated is shown.
 TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
     struct Case {
         json setup;
         std::string error;  // empty: the sheet is shown
     };
+    const std::string papers =
+        " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the registered papers of "
+        "PaperNum 2)\n";
     const Case cases[] = {
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 260}}}}}},
+         "qxui: job.devmode.dmPaperSize: 260" + papers},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 262}}}}}},
+         "qxui: job.devmode.dmPaperSize: 262" + papers},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 259}}}}}}, ""},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
          "qxui: job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in "
          "printer.devmode\n"},
