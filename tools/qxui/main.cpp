@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     program.synopsis = "qxui preferences|document|advanced|printer [options]";
     program.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
     program.valueOptions = {"--setup", "--report", "--driver"};
-    program.inputOptions = {{"--setup", {}}, {"--driver", {"QXDRV.so"}}};
+    program.inputOptions = {{"--setup", {}, {}}, {"--driver", {"QXDRV.so"}, qxui::DefaultUiDriverFile()}};
     program.outputOptions = {"--report"};
     program.flagOptions = {"--no-permission"};
     program.usage = "  KIND             preferences (printing preferences), document (document properties),\n"
