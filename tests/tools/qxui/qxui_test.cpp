@@ -215,6 +215,36 @@ TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
     }
 }
 
+// The extended page shows a cut count of four digits as the page itself
+// stores it: a stored 9999, and 999 spun up to 1000, are shown without a
+// thousands separator and kept.
+TEST(Qxui, FourDigitCutCountsAreShownAndKept) {
+    struct Case {
+        int stored;
+        const char* step;  // on the extended page before the dump
+        const char* shown;
+    };
+    const Case cases[] = {
+        {9999, R"({"page": 117})", "9999"},
+        {999, R"({"spin": [1098, 1]})", "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const json setup = {{"printer", {{"name", "Label"}, {"devmode", {{"Cutting", 1}, {"CutNum", c.stored}}}}}};
+        const std::string script =
+            std::string(R"([{"sheet": true, "do": [{"page": 117}, )") + c.step + R"(, {"dump": true}, {"ok": true}]}])";
+        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_cut_count", setup, script);
+        ASSERT_EQ(run.status, 0) << run.Explain();
+        const std::vector<json> dumps = run.Events("dump");
+        ASSERT_EQ(dumps.size(), 1u);
+        for (const json& control : dumps[0]["controls"])
+            if (control["id"] == 1082) EXPECT_EQ(control["text"], c.shown);
+        const std::string out = run.report["devmode"];
+        constexpr size_t kCutNum = offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, CutNum);
+        EXPECT_EQ(ByteAt(out, kCutNum) | ByteAt(out, kCutNum + 1) << 8, std::stoi(c.shown));
+    }
+}
+
 // The user's hive refusing the save fails the run with one message.
 TEST(Qxui, RefusedPreferencesSaveFails) {
     qx::ui::Reset();
