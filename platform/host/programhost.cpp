@@ -148,11 +148,13 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     qx::sim::RunFiles files{{}, root};
     for (const ProgramInfo::InputOption& input : program.inputOptions) {
         auto it = values.find(input.option);
-        if (it == values.end()) continue;
-        files.inputs.push_back({"the file of " + input.option, it->second});
+        if (it == values.end() && input.byDefault.empty()) continue;
+        const bool given = it != values.end();
+        const std::string option = given ? input.option : "the default " + input.option;
+        const std::filesystem::path file = given ? std::filesystem::path(it->second) : input.byDefault;
+        files.inputs.push_back({given ? "the file of " + option : option + " file", file});
         for (const std::string& name : input.beside)
-            files.inputs.push_back({"the " + name + " beside " + input.option,
-                                    std::filesystem::path(it->second).parent_path() / name});
+            files.inputs.push_back({"the " + name + " beside " + option, file.parent_path() / name});
     }
     if (const char* script = std::getenv("QX_UI_SCRIPT"); program.uiScript && script)
         files.inputs.push_back({"the UI script", script});

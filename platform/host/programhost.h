@@ -46,14 +46,16 @@ struct ProgramInfo {
     // Whether QX_UI_SCRIPT is honoured and needed (programs with windows).
     bool uiScript = true;
     // The program's options with a value that name a file it reads (with
-    // the names of the files it reads beside that one), and those that name
-    // a file it writes. Before anything is made, an output, the transcript
-    // and the picture of a png step are refused (status 1, one line, nothing
+    // the names of the files it reads beside that one, and the file it reads
+    // when the option is not given, if any), and those that name a file it
+    // writes. Before anything is made, an output, the transcript and the
+    // picture of a png step are refused (status 1, one line, nothing
     // written) when one is the same file as an input or the UI script, or
     // lies inside the --root folder.
     struct InputOption {
         std::string option;
         std::vector<std::string> beside;
+        std::filesystem::path byDefault;
     };
     std::vector<InputOption> inputOptions;
     std::vector<std::string> outputOptions;

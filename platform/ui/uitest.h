@@ -166,6 +166,11 @@ void ClickItem(HWND dialog, int id);
 void TypeText(HWND edit, const std::u16string& text);
 // Selects all of an edit's text and types a replacement.
 void ReplaceText(HWND edit, const std::u16string& text);
+
+// An item that ChooseComboItem, ClickListItem, ShiftClickListItem or
+// ClickTab names and the control does not have (or a control of another
+// kind) is a failure, as a control missing for ClickItem is.
+
 // Chooses an item of a combo box as the mouse would from its list.
 void ChooseComboItem(HWND combo, int index);
 // Clicks an item of a list box; extend adds it with Ctrl in a multiple or
@@ -178,9 +183,6 @@ void ShiftClickListItem(HWND list, int index);
 void ClickUpDown(HWND updown, int delta);
 // Clicks a tab of a tab control.
 void ClickTab(HWND tab, int index);
-// An item that ChooseComboItem, ClickListItem, ShiftClickListItem or
-// ClickTab names and the control does not have (or a control of another
-// kind) is a failure, as a control missing for ClickItem is.
 // Moves the focus as a click into the control would.
 void FocusControl(HWND control);
 // Posts a key press (WM_KEYDOWN, and WM_CHAR when the key has one) to the

@@ -265,8 +265,9 @@ json RunUi(const UiRequest& request) {
         input.resize(sizeof(DRVDEVMODE));
         std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
         // The sheets show the job devmode merged into the printer's
-        // settings: a field it names that the merge would not take is
-        // refused as qxprint refuses it.
+        // settings: a paper number the printer does not offer, or a field
+        // it names that the merge would not take, is refused as qxprint
+        // refuses it.
         auto merged = std::make_unique<DEVMODEIMAGE>();
         LoadDevmode(merged.get(), reinterpret_cast<DEVMODEW*>(input.data()), handle.h, name.c_str());
         qxprint::PrintedSources sources{qxprint::QuotedPrinterName(name), qxprint::HasPrintingPreferences(handle.h),

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     program.name = "simprinter";
     program.defaultExe = u"C:\\Tools\\simprinter.exe";
     program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt", "--fw-quiet"};
-    program.inputOptions = {{"--config", {}}};
+    program.inputOptions = {{"--config", {}, {}}};
     program.outputOptions = {"--log", "--in-bytes"};
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"

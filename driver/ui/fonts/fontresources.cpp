@@ -22,13 +22,6 @@ ControlTemplate GroupDropList(int id, RECT r) {
     c.style |= WS_GROUP;
     return c;
 }
-// Up-downs of integers written without thousands separators, which the
-// integer check of their edits would refuse.
-ControlTemplate NumberSpin(int id, RECT r) {
-    ControlTemplate c = Spin(id, r);
-    c.style |= UDS_NOTHOUSANDS;
-    return c;
-}
 ControlTemplate OkButton(int x, int y) {
     return Ctl(IDOK, u"Button", u"OK", kVisible | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{x, y, 50, 14});
 }

@@ -106,7 +106,7 @@ std::vector<DialogTemplate> Templates() {
                            Radio(1083, u"あり", true, RECT{14, 24, 40, 10}),
                            Radio(1084, u"なし", false, RECT{60, 24, 40, 10}),
                            Edit(1082, RECT{150, 22, 40, 12}),
-                           Spin(1098, RECT{190, 22, 10, 12}),
+                           NumberSpin(1098, RECT{190, 22, 10, 12}),
                            Check(1117, u"印刷の終了時に用紙をカットする", RECT{14, 40, 200, 10}),
                            Radio(1089, u"通常印刷", true, RECT{14, 60, 80, 10}),
                            Radio(1085, u"オーバーレイ印刷", false, RECT{14, 72, 80, 10}),

@@ -42,6 +42,13 @@ inline ControlTemplate Edit(int id, RECT r) {
 inline ControlTemplate Spin(int id, RECT r) {
     return Ctl(id, UPDOWN_CLASSW, u"", kVisible | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_SETBUDDYINT, r);
 }
+// An up-down of integers written without thousands separators, which the
+// integer check of its edit (CheckIntegerEdit) would refuse.
+inline ControlTemplate NumberSpin(int id, RECT r) {
+    ControlTemplate c = Spin(id, r);
+    c.style |= UDS_NOTHOUSANDS;
+    return c;
+}
 // An up-down whose dialog writes the buddy's text itself (lengths with decimals).
 inline ControlTemplate SizeSpin(int id, RECT r) {
     return Ctl(id, UPDOWN_CLASSW, u"", kVisible | UDS_ALIGNRIGHT | UDS_ARROWKEYS, r);

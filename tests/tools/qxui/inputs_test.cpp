@@ -44,12 +44,14 @@ protected:
     }
 
     // Runs qxui in the folder, its transcript in t.jsonl; `environment` and
-    // `redirect` are shell words.
+    // `redirect` are shell words. `program`, a copy of qxui, takes its
+    // driver modules from beside itself.
     Outcome Qxui(const std::string& environment, const std::string& options,
-             const std::string& redirect = "> report.out") const {
+             const std::string& redirect = "> report.out", const std::string& program = "") const {
+        const std::string qxui = program.empty() ? std::string(QXUI_FILE) + " preferences --driver " + QXDRV1_FILE
+                                                 : program + " preferences";
         const std::string command = "cd " + dir.string() + " && QX_UI_SCRIPT=script.json QX_UI_TRANSCRIPT=t.jsonl " +
-                                    environment + " " + QXUI_FILE + " preferences --driver " + QXDRV1_FILE + " " + options + " " +
-                                    redirect + " 2> errors.txt";
+                                    environment + " " + qxui + " " + options + " " + redirect + " 2> errors.txt";
         Outcome run;
         const int status = std::system(command.c_str());
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -178,6 +180,34 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
         EXPECT_EQ(Read("m/registry.json"), registry);
         EXPECT_FALSE(fs::exists(dir / "m" / "new.json"));
         EXPECT_FALSE(fs::exists(dir / "m" / "t.jsonl"));
+    }
+}
+
+// Without --driver, qxui makes a printer with the modules beside itself:
+// they are inputs as those --driver names are.
+TEST_F(QxuiInputsTest, AnOutputOverTheDefaultDriverModulesIsRefused) {
+    fs::create_directories(dir / "bin");
+    fs::copy_file(QXUI_FILE, dir / "bin" / "qxui");
+    Write("bin/QXDRV1.so", "interface module");
+    Write("bin/QXDRV.so", "rendering module");
+    Write("png.json", R"([{"sheet": true, "do": [{"png": [0, "bin/QXDRV.so"]}, {"ok": true}]}])");
+    struct Case {
+        std::string environment, options;
+        std::string line;
+    } const cases[] = {
+        {"", "--report bin/QXDRV1.so", "--report names the default --driver file, which would be overwritten"},
+        {"QX_UI_TRANSCRIPT=bin/QXDRV1.so", "",
+         "QX_UI_TRANSCRIPT names the default --driver file, which would be overwritten"},
+        {"QX_UI_SCRIPT=png.json", "",
+         "png bin/QXDRV.so names the QXDRV.so beside the default --driver, which would be overwritten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options + " " + c.environment);
+        Outcome run = Qxui(c.environment, "--setup setup.json " + c.options, "> report.out", "bin/qxui");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qxui: " + c.line + "\n");
+        EXPECT_EQ(Read("bin/QXDRV1.so"), "interface module");
+        EXPECT_EQ(Read("bin/QXDRV.so"), "rendering module");
     }
 }
 

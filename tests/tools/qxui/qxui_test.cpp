@@ -175,14 +175,24 @@ TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
 }
 
 // The sheets show the job devmode as the driver merges it: a field it names
-// that the merge would not take is refused with one line and no report, as
-// qxprint refuses it; the printer's own value restated is shown.
+// that the merge would not take, or a paper number the printer does not
+// offer (260, which the merge would take for the free paper, and 262, which
+// it would drop), is refused with qxprint's line and no report; the
+// printer's own value restated is shown.
 TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
     struct Case {
         json setup;
         std::string error;  // empty: the sheet is shown
     };
+    const std::string papers =
+        " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the registered papers of "
+        "PaperNum 2)\n";
     const Case cases[] = {
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 260}}}}}},
+         "qxui: job.devmode.dmPaperSize: 260" + papers},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 262}}}}}},
+         "qxui: job.devmode.dmPaperSize: 262" + papers},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 259}}}}}}, ""},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
          "qxui: job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in "
          "printer.devmode\n"},
@@ -202,6 +212,36 @@ TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
         }
         ASSERT_EQ(run.status, 0) << run.Explain();
         EXPECT_EQ(run.report["result"], 1);
+    }
+}
+
+// The extended page shows a cut count of four digits as the page itself
+// stores it: a stored 9999, and 999 spun up to 1000, are shown without a
+// thousands separator and kept.
+TEST(Qxui, FourDigitCutCountsAreShownAndKept) {
+    struct Case {
+        int stored;
+        const char* step;  // on the extended page before the dump
+        const char* shown;
+    };
+    const Case cases[] = {
+        {9999, R"({"page": 117})", "9999"},
+        {999, R"({"spin": [1098, 1]})", "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const json setup = {{"printer", {{"name", "Label"}, {"devmode", {{"Cutting", 1}, {"CutNum", c.stored}}}}}};
+        const std::string script =
+            std::string(R"([{"sheet": true, "do": [{"page": 117}, )") + c.step + R"(, {"dump": true}, {"ok": true}]}])";
+        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_cut_count", setup, script);
+        ASSERT_EQ(run.status, 0) << run.Explain();
+        const std::vector<json> dumps = run.Events("dump");
+        ASSERT_EQ(dumps.size(), 1u);
+        for (const json& control : dumps[0]["controls"])
+            if (control["id"] == 1082) EXPECT_EQ(control["text"], c.shown);
+        const std::string out = run.report["devmode"];
+        constexpr size_t kCutNum = offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, CutNum);
+        EXPECT_EQ(ByteAt(out, kCutNum) | ByteAt(out, kCutNum + 1) << 8, std::stoi(c.shown));
     }
 }
 

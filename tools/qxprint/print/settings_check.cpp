@@ -70,6 +70,7 @@ std::string JobPaperRefusal(const DEVMODEIMAGE& printed, const PrintedSources& s
 
 std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
     if (sources.job == nullptr || sources.jobDevmode == nullptr) return {};
+    if (std::string refusal = JobPaperRefusal(printed, sources); !refusal.empty()) return refusal;
     const DEVMODEIMAGE& job = *sources.jobDevmode;
     for (const NamedField& f : NamedDevmodeFields(*sources.job)) {
         // The driver reads dmFields only to choose the public fields it
@@ -101,7 +102,6 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    if (std::string refusal = JobPaperRefusal(printed, sources); !refusal.empty()) return refusal;
     if (std::string refusal = CheckJobTaken(printed, sources); !refusal.empty()) return refusal;
     const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;

@@ -36,20 +36,21 @@ struct PrintedSources {
     const DEVMODEIMAGE* jobDevmode = nullptr;
 };
 
-// The first field the job devmode's members name whose value is not the one
-// `printed` (the job devmode merged into the printer's settings, as the
-// driver merges it) holds: a field the driver keeps from the printer, one it
-// never reads, or a value it drops. One line naming the field, both values
-// and where the field is set; empty when every named field prints as named.
-// Copies below 1 print one copy and are not refused.
+// The job's paper number when the driver does not offer it, judged as the
+// job asks it and named by the field that sets it (dmPaperSize, else
+// PaperID), also when the driver would drop it; else the first field the job
+// devmode's members name whose value is not the one `printed` (the job
+// devmode merged into the printer's settings, as the driver merges it)
+// holds: a field the driver keeps from the printer, one it never reads, or a
+// value it drops. One line naming the field, both values and where the field
+// is set; empty when every named field prints as named. Copies below 1 print
+// one copy and are not refused.
 std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sources);
 
 // The first setting of `printed` (the image the driver prints with) the
 // driver does not offer, or that the job devmode names and the print would
 // not take (CheckJobTaken), as one line naming where it came from and how to
-// mend it; empty when there is none. The job's paper number is judged as the
-// job asks it, by the field that sets it (dmPaperSize, else PaperID), also
-// when the driver would drop it. A stored MoveMode its mechanism's table
+// mend it; empty when there is none. A stored MoveMode its mechanism's table
 // lacks prints as the driver takes it and is not refused.
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources);
 
