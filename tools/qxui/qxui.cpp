@@ -154,7 +154,9 @@ void SetUpFakes(const json& setup) {
 // machine has stays as it stands, with only what the setup's printer members
 // name changed; one to make is made with the interface module `uiFile` and
 // the rendering driver beside it, so it prints too.
-void SetUpPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std::filesystem::path& uiFile) {
+// Makes the printer the setup adds (with the built modules); answers
+// whether this run made it.
+bool MakeSetupPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std::filesystem::path& uiFile) {
     bool made = false;
     if (plan == qxprint::PrinterPlan::Make) {
         std::error_code ec;
@@ -162,6 +164,11 @@ void SetUpPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std:
         std::string why = qxprint::MakePrinter(job.printerName, uiFile.parent_path() / "QXDRV.so", uiFile, &made);
         if (!why.empty()) throw SetupError(why);
     }
+    return made;
+}
+
+// Stores the members the setup's printer names.
+void StoreSetupMembers(const qxprint::Job& job, bool made) {
     PrinterHandle handle;
     if (std::string why = qxprint::OpenJobPrinter(job, PRINTER_ALL_ACCESS, &handle.h); !why.empty())
         throw SetupError(why);
@@ -174,6 +181,26 @@ void SetUpPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std:
     } catch (const qxprint::JobError& e) {
         throw SetupError(e.what());
     }
+}
+
+// The setup's job devmode as the input devmode of the sheets, in `input`
+// (left empty without one): held to what the driver takes from a job, as
+// qxprint holds it.
+void CheckSetupJobDevmode(const qxprint::Job& job, HANDLE printer, std::vector<BYTE>& input) {
+    const std::u16string& name = job.printerName;
+    if (!job.jobDevmode) return;
+    auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", printer, name);
+    input.resize(sizeof(DRVDEVMODE));
+    std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
+    // The sheets show the job devmode merged into the printer's
+    // settings: a paper number the printer does not offer, or a field
+    // it names that the merge would not take, is refused as qxprint
+    // refuses it.
+    auto merged = std::make_unique<DEVMODEIMAGE>();
+    LoadDevmode(merged.get(), reinterpret_cast<DEVMODEW*>(input.data()), printer, name.c_str());
+    qxprint::PrintedSources sources{qxprint::QuotedPrinterName(name), qxprint::HasPrintingPreferences(printer),
+                                    job.jobDevmode.get(), image.get()};
+    if (std::string fault = qxprint::CheckJobTaken(*merged, sources); !fault.empty()) throw SetupError(fault);
 }
 
 // Every value of the printer's data key.
@@ -250,30 +277,27 @@ json RunUi(const UiRequest& request) {
     if (std::string why = qxprint::PlanPrinter(job, &plan); !why.empty()) throw SetupError(why);
     SetUpMachine(*sys, request.setup);
     SetUpFakes(request.setup);
-    SetUpPrinter(job, plan, request.driverFile);
-    qx::setup::ClearShellExecuteLog();
+    const bool made = MakeSetupPrinter(job, plan, request.driverFile);
 
     std::u16string name = job.printerName;
     PrinterHandle handle;
-    if (std::string why = qxprint::OpenJobPrinter(job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS,
-                                                  &handle.h);
-        !why.empty())
-        throw SetupError(why);
     std::vector<BYTE> input;
-    if (job.jobDevmode) {
-        auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", handle.h, name);
-        input.resize(sizeof(DRVDEVMODE));
-        std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
-        // The sheets show the job devmode merged into the printer's
-        // settings: a paper number the printer does not offer, or a field
-        // it names that the merge would not take, is refused as qxprint
-        // refuses it.
-        auto merged = std::make_unique<DEVMODEIMAGE>();
-        LoadDevmode(merged.get(), reinterpret_cast<DEVMODEW*>(input.data()), handle.h, name.c_str());
-        qxprint::PrintedSources sources{qxprint::QuotedPrinterName(name), qxprint::HasPrintingPreferences(handle.h),
-                                        job.jobDevmode.get(), image.get()};
-        if (std::string fault = qxprint::CheckJobTaken(*merged, sources); !fault.empty()) throw SetupError(fault);
+    // The members the setup's printer names are saved only with a setup
+    // whose job devmode is taken: a refused setup keeps none of them.
+    qx::sim::RegistryBatch members;
+    try {
+        StoreSetupMembers(job, made);
+        if (std::string why = qxprint::OpenJobPrinter(
+                job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS, &handle.h);
+            !why.empty())
+            throw SetupError(why);
+        CheckSetupJobDevmode(job, handle.h, input);
+    } catch (...) {
+        members.Abandon(ERROR_INVALID_DATA);
+        throw;
     }
+    if (LSTATUS rc = members.Commit()) Fail("machine", "cannot save the registry (error " + std::to_string(rc) + ")");
+    qx::setup::ClearShellExecuteLog();
     auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
     DRVDEVMODE out;
     std::memset(&out, 0, sizeof out);

@@ -215,6 +215,30 @@ TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
     }
 }
 
+// A setup refused for its job devmode keeps nothing its printer member
+// names: the machine's registry is as it was.
+TEST(Qxui, ARefusedSetupKeepsNothingOfItsPrinterMembers) {
+    const auto root = std::filesystem::path(::testing::TempDir()) / ("qxui_refused_root." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string options = "--root " + (root / "m").string();
+    const std::string ok = R"([{"sheet": true, "do": [{"ok": true}]}])";
+    ASSERT_EQ(qxuitest::RunQxui("qxui_refused", {{"printer", {{"name", "Label"}, {"add", true}}}}, ok, "document",
+                                options)
+                  .status,
+              0);
+    std::ifstream before(root / "m" / "registry.json");
+    const std::string registry{std::istreambuf_iterator<char>(before), {}};
+    const json refused = {
+        {"printer", {{"name", "Label"}, {"devmode", {{"PrintSpeed", 4}}}, {"data", {{"Extra Value", "01"}}}}},
+        {"job", {{"devmode", {{"LineByCommand", 1}}}}}};
+    const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_refused", refused, ok, "document", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("job.devmode.LineByCommand: 1 is not taken"), std::string::npos) << run.errors;
+    std::ifstream after(root / "m" / "registry.json");
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == registry) << "the registry changed";
+    std::filesystem::remove_all(root);
+}
+
 // The extended page shows a cut count of four digits as the page itself
 // stores it: a stored 9999, and 999 spun up to 1000, are shown without a
 // thousands separator and kept.

@@ -376,39 +376,52 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
 
     // The printer's default devmode, "Private DevMode" and data: a new
     // printer's from the driver's defaults, an installed one's as stored,
-    // each with the job's fields.
-    if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return SetupFailure(why);
-    if (!made && options.note)
-        if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
-    if (LSTATUS rc = setup.Commit())
-        return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
-
-    // The job's devmode, in a buffer as long as its sizes say: what the
-    // printer's driver gives an application, with the job's fields.
+    // each with the job's fields. They are saved only once what the job will
+    // print with is held to what the driver offers: a refused job keeps
+    // none of them.
     std::vector<BYTE> jobDevmode;
     std::unique_ptr<DEVMODEIMAGE> jobImage;
-    if (job.jobDevmode) {
-        std::string why;
-        jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
-        if (!jobImage) return SetupFailure(why);
-        if (std::string fault = CheckSettings(*jobImage, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
-            !fault.empty())
-            return SetupFailure(fault);
-        size_t size = size_t(jobImage->dev.dm.dmSize) + jobImage->dev.dm.dmDriverExtra;
-        jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
-        std::memcpy(jobDevmode.data(), &jobImage->dev, sizeof(DRVDEVMODE));
-    }
-    // What the driver will print with, whatever its source: the printer's
-    // stored settings with the job's devmode merged in, as the driver
-    // builds them.
-    {
+    auto storeAndCheck = [&]() -> std::string {
+        if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
+        if (!made && options.note)
+            if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
+        // The job's devmode, in a buffer as long as its sizes say: what the
+        // printer's driver gives an application, with the job's fields.
+        if (job.jobDevmode) {
+            std::string why;
+            jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
+            if (!jobImage) return why;
+            if (std::string fault =
+                    CheckSettings(*jobImage, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
+                !fault.empty())
+                return fault;
+            size_t size = size_t(jobImage->dev.dm.dmSize) + jobImage->dev.dm.dmDriverExtra;
+            jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
+            std::memcpy(jobDevmode.data(), &jobImage->dev, sizeof(DRVDEVMODE));
+        }
+        // What the driver will print with, whatever its source: the
+        // printer's stored settings with the job's devmode merged in, as the
+        // driver builds them.
         auto printed = std::make_unique<DEVMODEIMAGE>();
         LoadDevmode(printed.get(), jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()),
                     handle.h, name.c_str());
         PrintedSources sources{QuotedPrinterName(name), HasPrintingPreferences(handle.h), job.jobDevmode.get(),
                                jobImage.get()};
-        if (std::string fault = CheckPrinted(*printed, sources); !fault.empty()) return SetupFailure(fault);
+        return CheckPrinted(*printed, sources);
+    };
+    std::string refusal;
+    try {
+        refusal = storeAndCheck();
+    } catch (...) {
+        setup.Abandon(ERROR_INVALID_DATA);
+        throw;
     }
+    if (!refusal.empty()) {
+        setup.Abandon(ERROR_INVALID_DATA);
+        return SetupFailure(refusal);
+    }
+    if (LSTATUS rc = setup.Commit())
+        return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
 
     // The spooler's job, numbered up to the id the job file asks for.
     std::u16string document = job.document;

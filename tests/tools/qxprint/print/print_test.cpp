@@ -528,7 +528,7 @@ TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
         if (c.kept) {
             EXPECT_EQ(Read(dir / c.kept), kept);
         }
-        EXPECT_EQ(Read(root / "registry.json"), registry);
+        EXPECT_TRUE(Read(root / "registry.json") == registry) << "the registry changed";
         EXPECT_FALSE(std::filesystem::exists(root / "new.kvml"));
     }
 }
@@ -564,6 +564,28 @@ TEST_F(PrintTest, ANamedPrinterOnATemporaryMachineIsNoted) {
         EXPECT_EQ(r.err, c.note);
         EXPECT_EQ(r.out, made.out);
     }
+}
+
+// A job refused for what it would print with changes nothing stored: the
+// printer's default devmode and data its printer member names are saved only
+// with a job that prints.
+TEST_F(PrintTest, ARefusedJobKeepsNothingOfItsPrinterMembers) {
+    auto root = dir / "machine";
+    auto made = Write("made.json", R"({"printer": {"name": "Shelf", "add": true}, "pages": []})");
+    ASSERT_EQ(Qxprint({made.string(), "--root", root.string(), "--driver", driver.string(), "-o",
+                       (dir / "made.kvml").string()})
+                  .status,
+              0);
+    const std::string registry = Read(root / "registry.json");
+    auto refused = Write("refused.json", R"({
+        "printer": {"name": "Shelf", "devmode": {"PrintSpeed": 4}, "data": {"Extra Value": "01"}},
+        "job": {"devmode": {"LineByCommand": 1}},
+        "pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})");
+    Run r = Qxprint({refused.string(), "--root", root.string(), "-o", (dir / "out.kvml").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("job.devmode.LineByCommand: 1 is not taken"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.kvml"));
+    EXPECT_TRUE(Read(root / "registry.json") == registry) << "the registry changed";
 }
 
 TEST_F(PrintTest, TheMachineAtRootKeepsThePrinterAndItsSettings) {
