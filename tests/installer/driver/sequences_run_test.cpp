@@ -1,5 +1,6 @@
 // Whole install and uninstall runs of denvik on qxmachine machines, driven
 // by UI scripts and checked against the machine's dump.
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -844,6 +845,42 @@ TEST_F(SequencesRunTest, AFullUninstallKeepsTheMonitorsAnotherDriverUses) {
                 << m;
         EXPECT_EQ(Find(d["ports"], "QXPMLAN_001:") != nullptr, c.portKept);
         EXPECT_EQ(d["registry"].contains(kUninstallKey), c.entryKept);
+    }
+}
+
+// A full uninstall passes over a driver or monitor file whose deletion is
+// refused with access denied (a folder at its name): the folder stays, and
+// the run completes without its entry. A read-only driver, monitor or
+// language-monitor file is no such refusal: it is made writable and goes.
+TEST_F(SequencesRunTest, AFullUninstallPassesOverWhatAccessIsDeniedToAndRemovesReadOnlyFiles) {
+    const std::vector<std::string> files = {std::string(kDriverDir) + "3\\QXDRV.HLP",
+                                            "C:\\Windows\\System32\\QXPMCOM.DLL",
+                                            "C:\\Windows\\System32\\QXLMNT.DLL"};
+    for (const bool folders : {true, false}) {
+        SCOPED_TRACE(folders ? "folders at the files' names" : "read-only files");
+        std::filesystem::remove_all(dir_ / "m");
+        InstallLabelPrinter();
+        json machine = {{"files", json::array()}};
+        for (const std::string& f : files) machine["files"].push_back({{"path", f}, {"text", "x"}, {"readOnly", true}});
+        Machine(machine);
+        auto host = [&](std::string path) {
+            std::replace(path.begin(), path.end(), '\\', '/');
+            return dir_ / "m" / path.substr(0, 1) / path.substr(3);
+        };
+        // The language monitor's DLL is not passed over: only the others get a folder.
+        if (folders)
+            for (size_t i = 0; i < 2; ++i) {
+                std::filesystem::remove(host(files[i]));
+                std::filesystem::create_directory(host(files[i]));
+            }
+        UninstallLabelPrinter();
+        const json d = DumpJson();
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_FALSE(HasFile(d, files[i])) << files[i];
+            EXPECT_EQ(std::filesystem::is_directory(host(files[i])), folders && i < 2) << files[i];
+        }
+        EXPECT_FALSE(d["registry"].contains(kUninstallKey));
+        EXPECT_EQ(Names(d["monitors"]), json({"Local Port"}));
     }
 }
 
