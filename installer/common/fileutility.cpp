@@ -2,12 +2,11 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 
 #include "installer/common/description.h"
+#include "platform/core/codepage.h"
 #include "platform/core/error.h"
 #include "platform/core/mbstring.h"
-#include "platform/core/text.h"
 #include "platform/mfc/afxfile.h"
 #include "platform/sim/files.h"
 #include "platform/sim/restart_list.h"

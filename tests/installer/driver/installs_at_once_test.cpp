@@ -41,12 +41,14 @@ protected:
                                     "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- I9";
         return std::async(std::launch::async, [this, command] { return Run(command); });
     }
-    // On a new example Windows 8 machine, starts an install of `name` held at
-    // `where` (QX_HOLD_CREATION) and waits until it is held (or has ended,
-    // which HeldRunEnds shows).
-    std::future<int> StartHeld(const std::string& where, const std::string& name, const json& tail) {
+    // A new example Windows 8 machine.
+    void NewMachine() {
         std::filesystem::remove_all(dir_ / "m");
         Machine("windows8.json");
+    }
+    // Starts an install of `name` held at `where` (QX_HOLD_CREATION) and
+    // waits until it is held (or has ended, which HeldRunEnds shows).
+    std::future<int> StartHeld(const std::string& where, const std::string& name, const json& tail) {
         const std::filesystem::path hold = dir_ / "hold";
         std::filesystem::remove_all(hold);
         std::filesystem::create_directories(hold);
@@ -140,6 +142,7 @@ TEST_F(InstallsAtOnceTest, EachNameIsMadeByOneRunAndTheOtherTakesItsErrorPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        NewMachine();
         std::future<int> held = StartHeld(c.held, c.heldName, c.heldTail);
         std::vector<json> other;
         EXPECT_EQ(Denvik(Install(c.otherName, json::array({portDialog, done})), "I9", other), 0);
@@ -165,22 +168,11 @@ TEST_F(InstallsAtOnceTest, AnInstallWhoseLanMonitorIsRemovedAtItsPortStepStopsWi
         {"messagebox": "New printer settings saved.", "answer": "IDOK"}])"),
                      "I9", first),
               0);
-    const std::filesystem::path hold = dir_ / "hold";
-    std::filesystem::create_directories(hold);
-    const json failed = json::array(
-        {json{{"messagebox", "An error occurred during installation.(1796)"}, {"answer", "IDOK"}}});
+    const std::string failure = "An error occurred during installation.(1796)";
     std::future<int> held =
-        Start(Install("Label 2", failed), "held", "QX_HOLD_CREATION=port-monitors:" + hold.string());
-    while (!std::filesystem::exists(hold / "held") &&
-           held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-    }
+        StartHeld("port-monitors", "Label 2", json::array({json{{"messagebox", failure}, {"answer", "IDOK"}}}));
     UninstallLabelPrinter();
-    std::ofstream(hold / "go").close();
-    EXPECT_EQ(held.get(), 4);
-    const std::vector<json> t = Transcript("held");
-    ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t.back()["unused_steps"], 0);
-    EXPECT_EQ(Boxes(t), std::vector<std::string>{"An error occurred during installation.(1796)"});
+    HeldRunEnds(held, 4, {failure});
     const json d = DumpJson();
     EXPECT_EQ(d["printers"], json::array());
     for (const json& m : d["monitors"]) EXPECT_NE(m["name"], "ZEPA QX LAN Port");
@@ -219,6 +211,7 @@ TEST_F(InstallsAtOnceTest, AFileThatMustBeNewIsMadeByOneRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::filesystem::path held = dir_ / "m" / c.held;
+        NewMachine();
         std::future<int> heldRun = StartHeld("new-" + held.filename().string(), "Label A", c.heldTail);
         ASSERT_TRUE(std::filesystem::exists(dir_ / "hold" / "held"));
         std::string medium;
