@@ -9,6 +9,7 @@
 #include "installer/common/fileutility.h"
 #include "installer/common/gprofile.h"
 #include "installer/common/initdlg.h"
+#include "platform/core/error.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/sim/mutex.h"
@@ -71,6 +72,8 @@ BOOL CDenvikApp::InitInstance() {
         ReleaseMutex(mutex);
     } else if (wait == WAIT_TIMEOUT) {
         m_status.NothingDone("wendari", "has its main dialog open");
+    } else {
+        m_status.MutexFailed("wendari", GetLastError());
     }
     if (mutex) CloseHandle(mutex);
     return FALSE;

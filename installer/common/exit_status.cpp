@@ -7,12 +7,25 @@
 
 namespace qx::installer {
 
-void RunStatus::NothingDone(const char* program, const char* doing) {
+namespace {
+
+std::string MachineRoot() {
     const sim::SimSystem* machine = sim::SimSystem::Current();
-    const std::string root = machine ? machine->Root().string() : std::string();
+    return machine ? machine->Root().string() : std::string();
+}
+
+}  // namespace
+
+void RunStatus::NothingDone(const char* program, const char* doing) {
     std::fprintf(stderr, "%s: another %s %s on the machine at %s; nothing was done (try again)\n", program, program,
-                 doing, root.c_str());
+                 doing, MachineRoot().c_str());
     status_ = kExitNothingDone;
+}
+
+void RunStatus::MutexFailed(const char* program, DWORD error) {
+    std::fprintf(stderr, "%s: cannot take its mutex on the machine at %s (error %u); nothing was done\n", program,
+                 MachineRoot().c_str(), static_cast<unsigned>(error));
+    status_ = kExitSetupFault;
 }
 
 }  // namespace qx::installer

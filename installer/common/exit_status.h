@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <span>
 
+#include "platform/core/wintypes.h"
+
 namespace qx::installer {
 
 inline constexpr int kExitDone = 0;
+inline constexpr int kExitSetupFault = 1;
 inline constexpr int kExitRunFailed = 4;
 inline constexpr int kExitNothingDone = 5;
 
@@ -52,6 +55,11 @@ public:
     // line on standard error, "PROGRAM: another PROGRAM DOING on the machine
     // at DIR; nothing was done (try again)", and kExitNothingDone.
     void NothingDone(const char* program, const char* doing);
+    // The program's mutex could not be made or taken (the machine's `error`),
+    // so this run does nothing: one line on standard error, "PROGRAM: cannot
+    // take its mutex on the machine at DIR (error N); nothing was done", and
+    // kExitSetupFault.
+    void MutexFailed(const char* program, DWORD error);
 
 private:
     int status_ = kExitDone;

@@ -10,6 +10,7 @@
 #include "installer/driver/main_dialog.h"
 #include "installer/driver/resource.h"
 #include "installer/driver/system_utility.h"
+#include "platform/core/error.h"
 #include "platform/core/process.h"
 #include "platform/core/text.h"
 #include "platform/sim/mutex.h"
@@ -60,6 +61,7 @@ BOOL CDenvikApp::InitInstance() {
     // The start mutex, held only while the install mode is chosen.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, m_pszExeName);
     DWORD wait = mutex ? WaitForSingleObject(mutex, 0) : WAIT_FAILED;
+    const DWORD mutexError = wait == WAIT_FAILED ? GetLastError() : 0;
     const bool taken = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     const bool choosesMode =
         m_chModeLetter == 0 || m_chModeLetter == 'N' || m_chModeLetter == 'I' || m_chModeLetter == 'U';
@@ -85,6 +87,7 @@ BOOL CDenvikApp::InitInstance() {
     // Another instance is choosing its mode: this one shows nothing and
     // does nothing, and says so.
     if (wait == WAIT_TIMEOUT && choosesMode) m_status.NothingDone("denvik", "is choosing its mode");
+    if (wait == WAIT_FAILED && choosesMode) m_status.MutexFailed("denvik", mutexError);
 
     if (m_nMode == kModeInstall) {
         CString version;

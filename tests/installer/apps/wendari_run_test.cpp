@@ -397,4 +397,15 @@ TEST_F(WendariRunTest, SecondInstanceDoesNothingWhileTheFirstsMainDialogIsOpen) 
     EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}, {"dialog": 155, "do": [{"click": 2}]}])", "", t), 0);
     EXPECT_EQ(t[1]["id"], 155);
     EXPECT_EQ(t.back()["unused_steps"], 0);
+
+    // A mutex the machine cannot make (its folder is a file): nothing done,
+    // a set-up fault.
+    std::filesystem::remove_all(dir_ / "m" / "mutexes");
+    std::ofstream(dir_ / "m" / "mutexes") << "x";
+    EXPECT_EQ(Wendari(R"([{"dialog": 132, "do": [{"click": 1}]}])", "2>" + err, t), 1);
+    EXPECT_EQ(t.back()["event"], "end");
+    std::ifstream failed(err);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(failed)), {}),
+              "wendari: cannot take its mutex on the machine at " + (dir_ / "m").string() +
+                  " (error 5); nothing was done\n");
 }

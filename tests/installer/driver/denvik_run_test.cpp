@@ -124,4 +124,18 @@ TEST_F(DenvikRunTest, SecondInstanceDoesNothingWhileTheFirstChoosesItsMode) {
     t.clear();
     EXPECT_EQ(Denvik(json::parse(R"([{"dialog": 132, "do": [{"click": 2}]}])"), "", t), 0);
     EXPECT_EQ(t[0]["id"], 132);
+
+    // A start mutex the machine cannot make (its folder is a file): nothing
+    // done, a set-up fault.
+    std::filesystem::remove_all(dir_ / "m" / "mutexes");
+    std::ofstream(dir_ / "m" / "mutexes") << "x";
+    const std::string afterRelease = Dump();
+    t.clear();
+    EXPECT_EQ(Denvik(install, "I9 2>" + (dir_ / "err").string(), t), 1);
+    ASSERT_EQ(t.size(), 1u);
+    std::ifstream err(dir_ / "err");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(err)), {}),
+              "denvik: cannot take its mutex on the machine at " + (dir_ / "m").string() +
+                  " (error 5); nothing was done\n");
+    EXPECT_EQ(Dump(), afterRelease);
 }
