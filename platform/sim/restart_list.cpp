@@ -177,7 +177,8 @@ std::vector<std::u16string> PendingDeletions() {
     return names;
 }
 
-size_t CarryOutPendingDeletions() {
+size_t CarryOutPendingDeletions(LONG* listError) {
+    if (listError) *listError = ERROR_SUCCESS;
     size_t done = 0;
     const List list(ReadList());
     std::vector<std::u16string> carried;  // the pairs carried out, as written
@@ -190,7 +191,7 @@ size_t CarryOutPendingDeletions() {
     }
     if (carried.empty()) return done;
     // Entries registered meanwhile stay for the next restart.
-    EditList(false, [carried](ValueToEdit& value) {
+    const LSTATUS rc = EditList(false, [carried](ValueToEdit& value) {
         const List now(value);
         // Each pair carried out takes one pair written the same off the list.
         std::vector<bool> taken(now.pairs.size());
@@ -204,6 +205,7 @@ size_t CarryOutPendingDeletions() {
         if (left.size() == carried.size()) return;
         now.StoreInto(value, [&](const List::Pair& p) { return !taken[static_cast<size_t>(&p - now.pairs.data())]; });
     });
+    if (listError) *listError = rc;
     return done;
 }
 

@@ -32,7 +32,9 @@ LONG KeepAtRestart(std::u16string_view name);
 // (without "\??\" or "\\?\").
 std::vector<std::u16string> PendingDeletions();
 // A restart: deletes the files registered for deletion and takes exactly
-// those entries off the list; answers how many files went.
-size_t CarryOutPendingDeletions();
+// those entries off the list; answers how many files went. `listError`, when
+// given, receives ERROR_SUCCESS or the registry's error where the entries
+// could not be taken off (they then stay listed).
+size_t CarryOutPendingDeletions(LONG* listError = nullptr);
 
 }  // namespace qx::sim

@@ -864,7 +864,14 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (command == "reboot") {
         if (!rest.empty()) return misuse("reboot takes no more words");
-        out << qx::sim::CarryOutPendingDeletions() << " files deleted at restart\n";
+        LONG listError = ERROR_SUCCESS;
+        out << qx::sim::CarryOutPendingDeletions(&listError) << " files deleted at restart\n";
+        // Entries left on the list would delete at the next restart what is
+        // placed at their names meanwhile.
+        if (listError != ERROR_SUCCESS) {
+            err << "qxmachine: the list of deletions at restart cannot be updated: error " << listError << "\n";
+            return 1;
+        }
         // A run stopped (a kill, a full disk) between its spooler's stop and
         // start leaves it stopped: the restart starts it again.
         if (DWORD e = qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.spoolerRunning = true; })) {

@@ -13,6 +13,8 @@
 
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
+#include "platform/sim/restart_list.h"
+#include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 #include "tools/qxmachine/machine_json.h"
 #include "tools/qxmachine/sha256.h"
@@ -93,6 +95,23 @@ TEST(QxmachineTest, BadDescriptionsAndRestart) {
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     machine->MakeCurrent();
     EXPECT_EQ(qxmachine::QxmachineMain({"dump"}, out, err), 1);
+}
+
+// A restart that cannot take what it carried out off the list (a full disk)
+// says so and fails: the entries stay listed.
+TEST(QxmachineTest, ARestartThatCannotUpdateItsListFails) {
+    qx::sim::TempSimSystem machine;
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\Windows\\old.dll", "text": "x"}]})"), "."), "");
+    ASSERT_TRUE(MoveFileExA("C:\\Windows\\old.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    std::ostringstream out, err;
+    qx::sim::FailWritesAfter(0);
+    const int status = qxmachine::QxmachineMain({"--root", machine->Root().string(), "reboot"}, out, err);
+    qx::sim::ResetWriteFailures();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.str(), "1 files deleted at restart\n");
+    EXPECT_EQ(err.str(), "qxmachine: the list of deletions at restart cannot be updated: error 112\n");
+    machine->MakeCurrent();
+    EXPECT_EQ(qx::sim::PendingDeletions(), std::vector<std::u16string>{u"C:\\Windows\\old.dll"});
 }
 
 TEST(QxmachineTest, DevicesServicesFontsAndMissingTools) {
