@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/core/error.h"
 #include "platform/setup/device_store.h"
 #include "platform/sim/files.h"
+#include "platform/sim/rootfiles.h"
+#include "platform/sim/simsystem.h"
 
 bool qx::setup::IsOemInfName(const char* name) {
     if (!name) return false;
@@ -90,12 +93,21 @@ bool StoreCompanion(const std::string& base) {
     return qx::sim::StoreWholeFile(qx::sim::AnsiToWide(base + ".PNF"), "") != FALSE;
 }
 
-// What the copy `base`.inf is to an INF of `bytes`: another INF, or the
-// same one, which has its companion. A run killed between its copy and the
-// companion leaves a copy without one: it is stored whole now, and when it
-// cannot be, the answer is a failure with the disk's error.
+// A copy found without its companion is completed, and a run whose own
+// companion cannot be stored takes its copy back, under the machine's lock:
+// so a copy another run answered is never taken back under it.
+std::unique_ptr<qx::sim::MachineLock> LockCopies() {
+    const qx::sim::SimSystem* machine = qx::sim::SimSystem::Current();
+    return machine ? std::make_unique<qx::sim::MachineLock>(*machine) : nullptr;
+}
+
+// What the copy `base`.inf is to an INF of `bytes`: another INF (or none
+// any more), or the same one, which has its companion. A run killed between
+// its copy and the companion leaves a copy without one: it is stored whole
+// now, and when it cannot be, the answer is a failure with the disk's error.
 enum class Copy { kOther, kSame, kFailed };
 Copy CopyOf(const std::string& base, const std::string& bytes) {
+    const auto lock = LockCopies();
     std::string held;
     if (!ReadBytes(base + ".inf", &held) || held != bytes) return Copy::kOther;
     if (GetFileAttributesA((base + ".PNF").c_str()) != INVALID_FILE_ATTRIBUTES) return Copy::kSame;
@@ -144,9 +156,12 @@ BOOL SetupCopyOEMInfA(PCSTR source, PCSTR, DWORD mediaType, DWORD, PSTR destinat
             continue;
         }
         SetFileAttributesA((base + ".inf").c_str(), 0);
-        // Its precompiled companion, stored whole; without it the copy is taken back.
+        // Its precompiled companion, stored whole; without it the copy is
+        // taken back, unless another run found it meanwhile and completed it.
         if (!StoreCompanion(base)) {
             const DWORD error = GetLastError();
+            const auto lock = LockCopies();
+            if (GetFileAttributesA((base + ".PNF").c_str()) != INVALID_FILE_ATTRIBUTES) return answer(base);
             DeleteFileA((base + ".inf").c_str());
             SetLastError(error);
             return FALSE;

@@ -66,6 +66,17 @@ TEST_F(OemInfTest, ACopyWhoseCompanionCannotBeStoredKeepsNothing) {
     qx::sim::ResetWriteFailures();
     EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.inf"), "<missing>");
     EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.PNF"), "<missing>");
+
+    // A companion that stands by the time its own store fails (another run
+    // found the copy and completed it, and may have answered it): the copy
+    // stays and answers.
+    Write("C:\\Windows\\INF\\oem0.PNF", "");
+    qx::sim::FailWritesAfter(1);
+    char name[MAX_PATH] = {};
+    EXPECT_TRUE(SetupCopyOEMInfA("D:\\PLAXEN\\WDM\\qxusb.inf", nullptr, SPOST_PATH, 0, name, sizeof name, nullptr, nullptr));
+    qx::sim::ResetWriteFailures();
+    EXPECT_STREQ(name, "C:\\Windows\\INF\\oem0.inf");
+    EXPECT_EQ(Read("C:\\Windows\\INF\\oem0.inf"), "[Version]\r\n");
 }
 
 // A copy of the same bytes found without its companion (a run killed
