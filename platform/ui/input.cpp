@@ -67,34 +67,40 @@ void ReplaceText(HWND edit, const std::u16string& text) {
 
 namespace {
 
-// A person can click only an item that is there: an index below 0 or past
-// the control's items (asked with its own count message; a control of
-// another kind has none) fails as a missing control does.
-bool HasItem(HWND control, UINT countMessage, int index) {
+// A person can click only an item that is there, of a control of the kind
+// the click is for: a control of another kind, or an index below 0 or past
+// the control's items (asked with its own count message), fails as a
+// missing control does.
+bool HasItem(HWND control, Kind kind, UINT countMessage, int index) {
+    const std::string name = "control " + std::to_string(GetDlgCtrlID(control)) + " of dialog " +
+                             std::to_string(DialogTemplateId(GetParent(control)));
+    const auto w = Get(control);
+    if (!w || w->kind != kind) {
+        Fail(name + " is no " + (kind == Kind::ComboBox ? "combo box" : kind == Kind::ListBox ? "list box" : "tab"));
+        return false;
+    }
     const int count = std::max(static_cast<int>(SendMessageW(control, countMessage, 0, 0)), 0);
     if (index >= 0 && index < count) return true;
-    Fail("control " + std::to_string(GetDlgCtrlID(control)) + " of dialog " +
-         std::to_string(DialogTemplateId(GetParent(control))) + " has no item " + std::to_string(index) +
-         " (it has " + std::to_string(count) + ")");
+    Fail(name + " has no item " + std::to_string(index) + " (it has " + std::to_string(count) + ")");
     return false;
 }
 
 }  // namespace
 
 void ChooseComboItem(HWND combo, int index) {
-    if (HasItem(combo, CB_GETCOUNT, index)) SendMessageW(combo, kMsgComboChoose, static_cast<WPARAM>(index), 0);
+    if (HasItem(combo, Kind::ComboBox, CB_GETCOUNT, index)) SendMessageW(combo, kMsgComboChoose, static_cast<WPARAM>(index), 0);
 }
 void ClickListItem(HWND list, int index, bool extend) {
-    if (HasItem(list, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
+    if (HasItem(list, Kind::ListBox, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), extend ? 1 : 0);
 }
 void ShiftClickListItem(HWND list, int index) {
-    if (HasItem(list, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), 2);
+    if (HasItem(list, Kind::ListBox, LB_GETCOUNT, index)) SendMessageW(list, kMsgListClick, static_cast<WPARAM>(index), 2);
 }
 void ClickUpDown(HWND updown, int delta) {
     SendMessageW(updown, kMsgUpDownClick, static_cast<WPARAM>(static_cast<intptr_t>(delta)), 0);
 }
 void ClickTab(HWND tab, int index) {
-    if (HasItem(tab, TCM_GETITEMCOUNT, index)) SendMessageW(tab, kMsgTabClick, static_cast<WPARAM>(index), 0);
+    if (HasItem(tab, Kind::Tab, TCM_GETITEMCOUNT, index)) SendMessageW(tab, kMsgTabClick, static_cast<WPARAM>(index), 0);
 }
 
 void PressKey(HWND anyWindowOfThread, UINT vk) {

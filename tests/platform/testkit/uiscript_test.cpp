@@ -289,8 +289,10 @@ TEST_F(UiScriptTest, ARowTheControlLacksIsUnexpected) {
         {R"({"select": [1022, 2]})", kTab, 2, ""},
         {R"({"select": [1022, 3]})", kTab, 0, "control 1022 of dialog 604 has no item 3 (it has 3)"},
         {R"({"select": [1022, -1]})", kTab, 0, "control 1022 of dialog 604 has no item -1 (it has 3)"},
-        // A control without rows has none to choose.
-        {R"({"select": [1, 0]})", IDOK, -1, "control 1 of dialog 604 has no item 0 (it has 0)"},
+        // A control of another kind has no rows to choose, or not by that
+        // click.
+        {R"({"select": [1, 0]})", IDOK, -1, "control 1 of dialog 604 is no list box"},
+        {R"({"ctrlclick": [1020, 0]})", kCombo, -1, "control 1020 of dialog 604 is no list box"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
