@@ -325,6 +325,10 @@ std::filesystem::path DefaultDriverFile() {
     return (ec ? std::filesystem::current_path() : self.parent_path()) / "QXDRV.so";
 }
 
+std::filesystem::path InterfaceFileBeside(const std::filesystem::path& driverFile) {
+    return driverFile.parent_path() / kConfigFileName;
+}
+
 RunResult RunJob(const Job& job, const RunOptions& options) {
     // A folder that holds no machine gets one only when the job adds its
     // printer: looked at before anything is made there.
@@ -358,7 +362,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     bool made = false;
     if (plan == PrinterPlan::Make) {
         std::string why =
-            MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so", &made);
+            MakePrinter(job.printerName, options.driverFile, InterfaceFileBeside(options.driverFile), &made);
         if (!why.empty()) return SetupFailure(why);
     }
     // The rest of the machine's set-up is one batch of registry changes,
