@@ -285,18 +285,16 @@ json RunUi(const UiRequest& request) {
     // The members the setup's printer names are saved only with a setup
     // whose job devmode is taken: a refused setup keeps none of them.
     qx::sim::RegistryBatch members;
-    try {
+    const std::string unsaved = qxprint::SaveTogether(members, [&] {
         StoreSetupMembers(job, made);
         if (std::string why = qxprint::OpenJobPrinter(
                 job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS, &handle.h);
             !why.empty())
             throw SetupError(why);
         CheckSetupJobDevmode(job, handle.h, input);
-    } catch (...) {
-        members.Abandon(ERROR_INVALID_DATA);
-        throw;
-    }
-    if (LSTATUS rc = members.Commit()) Fail("machine", "cannot save the registry (error " + std::to_string(rc) + ")");
+        return std::string();
+    });
+    if (!unsaved.empty()) Fail("machine", unsaved);
     qx::setup::ClearShellExecuteLog();
     auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
     DRVDEVMODE out;

@@ -413,19 +413,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
                                jobImage.get()};
         return CheckPrinted(*printed, sources);
     };
-    std::string refusal;
-    try {
-        refusal = storeAndCheck();
-    } catch (...) {
-        setup.Abandon(ERROR_INVALID_DATA);
-        throw;
-    }
-    if (!refusal.empty()) {
-        setup.Abandon(ERROR_INVALID_DATA);
-        return SetupFailure(refusal);
-    }
-    if (LSTATUS rc = setup.Commit())
-        return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
+    if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);
 
     // The spooler's job, numbered up to the id the job file asks for.
     std::u16string document = job.document;
