@@ -384,13 +384,13 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // print with is held to what the driver offers: a refused job keeps
     // none of them.
     std::vector<BYTE> jobDevmode;
-    std::unique_ptr<DEVMODEIMAGE> jobImage;
     auto storeAndCheck = [&]() -> std::string {
         if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
         if (!made && options.note)
             if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
         // The job's devmode, in a buffer as long as its sizes say: what the
         // printer's driver gives an application, with the job's fields.
+        std::unique_ptr<DEVMODEIMAGE> jobImage;
         if (job.jobDevmode) {
             std::string why;
             jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
