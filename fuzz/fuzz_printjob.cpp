@@ -8,6 +8,7 @@
 // whose installed driver is held open, and only its registry is fresh for
 // each job.
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::error_code ec;
     std::filesystem::remove(setup.registry, ec);
-    RunJob(job, setup.options);
+    // A job that did not print says why.
+    const RunResult result = RunJob(job, setup.options);
+    if (!result.printed && result.error.empty()) std::abort();
     return 0;
 }

@@ -3,14 +3,11 @@
 #include <cstring>
 
 #include "driver/common/devmode_values.h"
+#include "driver/common/papers.h"
 #include "driver/common/units.h"
 
-namespace {
-constexpr int kDefaultDensity = 305;
-}  // namespace
-
 void ComputePaperLimits(WORD* limits, const DEVMODEIMAGE* image) {
-    const int d = image->prn.HeadDensity > 0 ? image->prn.HeadDensity : kDefaultDensity;
+    const int d = PaperDotDensity(image);
     const WORD values[PAPER_LIMIT_COUNT] = {
         250, 1180, 150, 2060, 0, 80, 0, static_cast<WORD>(DotsToTenthMm(99, d)), 0, 1180, 0, 2060,
         220, HEAD_WIDTH_TENTH_MM, 120, PRINT_LENGTH_MAX_TENTH_MM,

@@ -151,17 +151,16 @@ void SetUpFakes(const json& setup) {
 }
 
 // The printer the setup names, as PlanPrinter decided at its look: one the
-// machine has stays as it stands, with only what the setup's printer members
-// name changed; one to make is made with the interface module `uiFile` and
-// the rendering driver beside it, so it prints too.
-// Makes the printer the setup adds (with the built modules); answers
-// whether this run made it.
+// machine has stays as it stands; one to make is made with the interface
+// module `uiFile` and the rendering driver beside it, so it prints too.
+// Answers whether this run made it.
 bool MakeSetupPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const std::filesystem::path& uiFile) {
     bool made = false;
     if (plan == qxprint::PrinterPlan::Make) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(uiFile, ec)) Fail("driver", uiFile.string() + ": no such file");
-        std::string why = qxprint::MakePrinter(job.printerName, uiFile.parent_path() / "QXDRV.so", uiFile, &made);
+        std::string why =
+            qxprint::MakePrinter(job.printerName, uiFile.parent_path() / qxprint::kDriverFileName, uiFile, &made);
         if (!why.empty()) throw SetupError(why);
     }
     return made;
@@ -285,18 +284,16 @@ json RunUi(const UiRequest& request) {
     // The members the setup's printer names are saved only with a setup
     // whose job devmode is taken: a refused setup keeps none of them.
     qx::sim::RegistryBatch members;
-    try {
+    const std::string unsaved = qxprint::SaveTogether(members, [&] {
         StoreSetupMembers(job, made);
         if (std::string why = qxprint::OpenJobPrinter(
                 job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS, &handle.h);
             !why.empty())
             throw SetupError(why);
         CheckSetupJobDevmode(job, handle.h, input);
-    } catch (...) {
-        members.Abandon(ERROR_INVALID_DATA);
-        throw;
-    }
-    if (LSTATUS rc = members.Commit()) Fail("machine", "cannot save the registry (error " + std::to_string(rc) + ")");
+        return std::string();
+    });
+    if (!unsaved.empty()) Fail("machine", unsaved);
     qx::setup::ClearShellExecuteLog();
     auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
     DRVDEVMODE out;

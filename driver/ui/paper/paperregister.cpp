@@ -28,7 +28,6 @@ constexpr int kReferenceList = 1113;
 constexpr int kFlipBitmap = 159;
 constexpr int kNameChars = 63;
 constexpr int kNameBytes = 64;   // a name's code-page-932 form must stay below this
-constexpr int kDefaultDensity = 305;
 
 struct SizeEdit {
     int EditId;
@@ -51,8 +50,6 @@ const SizeEdit* FindSizeEdit(int control) {
         if (e.EditId == control) return &e;
     return nullptr;
 }
-
-int Density(const DEVMODEIMAGE* image) { return image->prn.HeadDensity > 0 ? image->prn.HeadDensity : kDefaultDensity; }
 
 int SelectedRow(HWND dialog, int control) {
     LRESULT row = SendDlgItemMessageW(dialog, control, CB_GETCURSEL, 0, 0);
@@ -89,7 +86,7 @@ void GetPaperLimit(int control, const WORD* limits, SHORT* maximum, SHORT* minim
 // taken as dots and brought to 0.1 mm.
 void OpenInKnownUnit(PAPERINFO* paper, const DEVMODEIMAGE* image) {
     if (paper->Unit == UNIT_MM || paper->Unit == UNIT_INCH) return;
-    int dpi = Density(image);
+    int dpi = PaperDotDensity(image);
     for (const SizeEdit& e : kSizeEdits) paper->*(e.Field) = static_cast<SHORT>(LengthToMM(paper->*(e.Field), UNIT_DOT, dpi));
     paper->Unit = UNIT_MM;
 }
@@ -329,7 +326,7 @@ void OnUnit(HWND dialog, SHEETCONTEXT* context) {
     ConvertPaperLimits(context->Paper.PaperLimits, unit == UNIT_MM ? 1 : 0);
     context->Paper.PendingSpinClick = FALSE;
     context->Paper.LastSizeEdit = 0;
-    ChangePaperUnit(dialog, old, unit, Density(context->Image));
+    ChangePaperUnit(dialog, old, unit, PaperDotDensity(context->Image));
     paper.Unit = unit;
 }
 
@@ -352,7 +349,7 @@ void OnReference(HWND dialog, SHEETCONTEXT* context) {
 
 void Describe(HWND dialog, SHEETCONTEXT* context, int control, bool size) {
     ShowControlDescription(dialog, context->Dialogs.CurrentDescription, control, IDC_DESCRIPTION_LINE,
-                           size ? context->Paper.EditPaper.Unit : UNIT_PLAIN, Density(context->Image));
+                           size ? context->Paper.EditPaper.Unit : UNIT_PLAIN, PaperDotDensity(context->Image));
 }
 
 void OnSizeEdit(HWND dialog, SHEETCONTEXT* context, int control, WORD code) {

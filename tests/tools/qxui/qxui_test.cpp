@@ -261,8 +261,10 @@ TEST(Qxui, FourDigitCutCountsAreShownAndKept) {
         ASSERT_EQ(run.status, 0) << run.Explain();
         const std::vector<json> dumps = run.Events("dump");
         ASSERT_EQ(dumps.size(), 1u);
+        json shown;
         for (const json& control : dumps[0]["controls"])
-            if (control["id"] == 1082) EXPECT_EQ(control["text"], c.shown);
+            if (control["id"] == 1082) shown = control["text"];
+        EXPECT_EQ(shown, c.shown);
         const std::string out = run.report["devmode"];
         constexpr size_t kCutNum = offsetof(DRVDEVMODE, ext) + offsetof(DRVEXTRA, CutNum);
         EXPECT_EQ(ByteAt(out, kCutNum) | ByteAt(out, kCutNum + 1) << 8, std::stoi(c.shown));

@@ -112,7 +112,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
     // Nothing the run reads, and nothing of the machine, is written over.
     if (outFile) {
-        const std::filesystem::path interfaceFile = options.driverFile.parent_path() / "QXDRV1.so";
+        const std::filesystem::path interfaceFile = InterfaceFileBeside(options.driverFile);
         qx::sim::RunFiles files{{{"the job file", *jobFile},
                                  {"the driver module " + options.driverFile.string(), options.driverFile},
                                  {"the driver module " + interfaceFile.string(), interfaceFile}},

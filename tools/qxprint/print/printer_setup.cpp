@@ -201,14 +201,10 @@ std::string StoreMembers(const Job& job, HANDLE handle, bool made) {
 
 }  // namespace
 
-// The members are one save: a step that fails keeps none of them, and a
-// printer another program deletes meanwhile is not brought back by it (the
-// save drops changes to a key that is gone).
-std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
-    qx::sim::RegistryBatch batch;
+std::string SaveTogether(qx::sim::RegistryBatch& batch, const std::function<std::string()>& steps) {
     std::string why;
     try {
-        why = StoreMembers(job, handle, made);
+        why = steps();
     } catch (...) {
         batch.Abandon(ERROR_INVALID_DATA);
         throw;
@@ -218,6 +214,16 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
         return why;
     }
     if (LSTATUS rc = batch.Commit()) return "cannot save the registry (error " + std::to_string(rc) + ")";
+    return {};
+}
+
+// The members are one save: a step that fails keeps none of them, and a
+// printer another program deletes meanwhile is not brought back by it (the
+// save drops changes to a key that is gone).
+std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
+    qx::sim::RegistryBatch batch;
+    if (std::string why = SaveTogether(batch, [&] { return StoreMembers(job, handle, made); }); !why.empty())
+        return why;
     // Deleted meanwhile: the save kept nothing of it, and the run goes no
     // further than for any printer the machine lacks.
     if (!qx::spooler::ReadPrinter(job.printerName)) return MissingPrinter(job);

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/host/newmachine.h"
+#include "platform/sim/registry.h"
 #include "platform/spooler/spooler.h"
 #include "tools/qxprint/job/jobfile.h"
 
@@ -65,6 +67,12 @@ std::string MakePrinter(const std::u16string& name, const std::filesystem::path&
 // program deleted it) is refused with the line of MissingPrinter. Answers
 // why it could not, empty when `handle` is open.
 std::string OpenJobPrinter(const Job& job, ACCESS_MASK access, HANDLE* handle);
+
+// Runs `steps`, whose registry changes are kept only together: saved with
+// `batch` when they answer no refusal, dropped whole when they refuse or
+// throw. Answers the refusal, or the line of a save that failed; empty when
+// saved.
+std::string SaveTogether(qx::sim::RegistryBatch& batch, const std::function<std::string()>& steps);
 
 // The job's printer members on the printer it names, opened with all access
 // as `handle`: a printer just made (`made`) stores the driver's defaults with

@@ -325,6 +325,10 @@ std::filesystem::path DefaultDriverFile() {
     return (ec ? std::filesystem::current_path() : self.parent_path()) / "QXDRV.so";
 }
 
+std::filesystem::path InterfaceFileBeside(const std::filesystem::path& driverFile) {
+    return driverFile.parent_path() / kConfigFileName;
+}
+
 RunResult RunJob(const Job& job, const RunOptions& options) {
     // A folder that holds no machine gets one only when the job adds its
     // printer: looked at before anything is made there.
@@ -358,7 +362,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     bool made = false;
     if (plan == PrinterPlan::Make) {
         std::string why =
-            MakePrinter(job.printerName, options.driverFile, options.driverFile.parent_path() / "QXDRV1.so", &made);
+            MakePrinter(job.printerName, options.driverFile, InterfaceFileBeside(options.driverFile), &made);
         if (!why.empty()) return SetupFailure(why);
     }
     // The rest of the machine's set-up is one batch of registry changes,
@@ -380,13 +384,13 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // print with is held to what the driver offers: a refused job keeps
     // none of them.
     std::vector<BYTE> jobDevmode;
-    std::unique_ptr<DEVMODEIMAGE> jobImage;
     auto storeAndCheck = [&]() -> std::string {
         if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
         if (!made && options.note)
             if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
         // The job's devmode, in a buffer as long as its sizes say: what the
         // printer's driver gives an application, with the job's fields.
+        std::unique_ptr<DEVMODEIMAGE> jobImage;
         if (job.jobDevmode) {
             std::string why;
             jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
@@ -409,19 +413,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
                                jobImage.get()};
         return CheckPrinted(*printed, sources);
     };
-    std::string refusal;
-    try {
-        refusal = storeAndCheck();
-    } catch (...) {
-        setup.Abandon(ERROR_INVALID_DATA);
-        throw;
-    }
-    if (!refusal.empty()) {
-        setup.Abandon(ERROR_INVALID_DATA);
-        return SetupFailure(refusal);
-    }
-    if (LSTATUS rc = setup.Commit())
-        return SetupFailure("cannot save the registry (error " + std::to_string(rc) + ")");
+    if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);
 
     // The spooler's job, numbered up to the id the job file asks for.
     std::u16string document = job.document;

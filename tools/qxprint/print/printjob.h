@@ -81,4 +81,8 @@ std::unique_ptr<DEVMODEIMAGE> JobImage(const nlohmann::json& fields, HANDLE prin
 // The driver next to the running program.
 std::filesystem::path DefaultDriverFile();
 
+// The interface module built beside the rendering driver `driverFile`, which
+// a printer the run makes installs with it.
+std::filesystem::path InterfaceFileBeside(const std::filesystem::path& driverFile);
+
 }  // namespace qxprint
