@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "driver/common/devmode_values.h"
 #include "driver/common/options.h"
@@ -233,13 +234,28 @@ std::string Refusal(const SettingRule& r, const PRINTEREXTRA& prn, int value) {
     return {};
 }
 
+// The range of a paper's length in dots of the head (`density` dots per
+// inch) whose page dots at `resolution`, as the page reads them (rounded),
+// lie within the page dots a paper of `low` to `high` (0.1 mm) is read as
+// (truncated): at a head of the page's resolution, those page dots
+// themselves.
+std::pair<int64_t, int64_t> HeadDotRange(int64_t low, int64_t high, int64_t density, int64_t resolution) {
+    const int64_t pageLow = TenthMmToDots(low, resolution), pageHigh = TenthMmToDots(high, resolution);
+    auto page = [&](int64_t dots) { return DotsToDots(dots, density, resolution); };
+    int64_t least = std::max<int64_t>(pageLow * density / resolution - 2, 0);
+    while (page(least) < pageLow) ++least;
+    int64_t most = pageHigh * density / resolution + 2;
+    while (most > 0 && page(most) > pageHigh) --most;
+    return {least, most};
+}
+
 // The faults of one paper record: its media kind and density level, its
 // unit, each size within its limits, and the printable area inside the
 // label. A paper in 0.1 mm or 0.001 inch is judged in 0.1 mm, as the page
 // takes it. A paper in dots is judged in its own dots, as the page takes
-// them: each limit becomes the dots a paper of that length in 0.1 mm is
-// read as (truncated), so a dots paper prints no wider or narrower than one
-// in 0.1 mm may (at most 1248 dots across the 104.0 mm head at 305 dpi).
+// them: each range holds the dots whose page dots a paper in 0.1 mm within
+// the limits may have, so a dots paper prints no wider or narrower than one
+// in 0.1 mm may (at most 1248 page dots across the 104.0 mm head).
 void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* limits, SettingRecord record,
                 int paper, std::vector<SettingFault>* faults) {
     auto add = [&](std::string member, std::vector<std::string> fields, std::string value, std::string valid) {
@@ -270,13 +286,14 @@ void CheckPaper(const PAPERINFO& stored, const DEVMODEIMAGE& image, const WORD* 
         return text;
     };
     const bool dots = stored.Unit == UNIT_DOT;
-    const int density = PaperDotDensity(&image);
-    auto limit = [&](int index) {
-        return dots ? static_cast<int>(TenthMmToDots(limits[index], density)) : int{limits[index]};
-    };
     for (const PaperSize& s : kPaperSizes) {
         const int v = dots ? stored.*s.field : mm.*s.field;
-        const int low = limit(s.minimumIndex), high = limit(s.minimumIndex + 1);
+        int low = limits[s.minimumIndex], high = limits[s.minimumIndex + 1];
+        if (dots) {
+            const auto [least, most] = HeadDotRange(low, high, PaperDotDensity(&image), GetResolutionX());
+            low = static_cast<int>(least);
+            high = static_cast<int>(most);
+        }
         if (v < low || v > high)
             add(std::string(s.member), {std::string(s.member), "Unit"}, dots ? std::to_string(v) : length(s.field),
                 std::to_string(low) + " to " + std::to_string(high) + " (" +

@@ -39,12 +39,12 @@ int main(int argc, char** argv) {
                     "On a --root machine, a printer it lacks is refused unless the setup's printer says\n"
                     "\"add\": true, and so is a --root folder that holds no machine. OK in printing\n"
                     "preferences stores the output devmode as the user's printing preferences of the\n"
-                    "printer. The setup's job devmode sets only what the driver takes from a job: a paper\n"
-                    "number the printer does not offer is refused, and so is a field the driver keeps from\n"
-                    "the printer (LineByCommand, Dither, Position, FreePaper.PaperKind, every private one\n"
-                    "while the printer's CompulsorySet is set), one it never reads or a value it drops,\n"
-                    "unless it restates what prints; set it in printer.devmode, or in the printing\n"
-                    "preferences the user keeps.\n";
+                    "printer. The setup's job devmode sets only what the driver offers and takes from a job:\n"
+                    "a value it does not offer or a paper number the printer does not offer is refused,\n"
+                    "and so is a field the driver keeps from the printer (LineByCommand, Dither, Position,\n"
+                    "FreePaper.PaperKind, every private one while the printer's CompulsorySet is set), one\n"
+                    "it never reads or a value it drops, unless it restates what prints; set it in\n"
+                    "printer.devmode, or in the printing preferences the user keeps.\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "

@@ -189,6 +189,10 @@ void CheckSetupJobDevmode(const qxprint::Job& job, HANDLE printer, std::vector<B
     const std::u16string& name = job.printerName;
     if (!job.jobDevmode) return;
     auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", printer, name);
+    if (std::string fault =
+            qxprint::CheckSettings(*image, qxprint::FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
+        !fault.empty())
+        throw SetupError(fault);
     input.resize(sizeof(DRVDEVMODE));
     std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
     // The sheets show the job devmode merged into the printer's

@@ -174,11 +174,11 @@ TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
     qx::ui::Reset();
 }
 
-// The sheets show the job devmode as the driver merges it: a field it names
-// that the merge would not take, or a paper number the printer does not
-// offer (260, which the merge would take for the free paper, and 262, which
-// it would drop), is refused with qxprint's line and no report; the
-// printer's own value restated is shown.
+// The sheets show the job devmode as the driver merges it: a value the
+// driver does not offer, a field it names that the merge would not take, or
+// a paper number the printer does not offer (260, which the merge would
+// take for the free paper, and 262, which it would drop), is refused with
+// qxprint's line and no report; the printer's own value restated is shown.
 TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
     struct Case {
         json setup;
@@ -193,6 +193,9 @@ TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 262}}}}}},
          "qxui: job.devmode.dmPaperSize: 262" + papers},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 259}}}}}}, ""},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"PrintSpeed", 99}}}}}},
+         "qxui: job.devmode.PrintSpeed: 99 is not one the driver offers; valid: 0 to 8 or 255 (the speeds of "
+         "HeadDensity 305)\n"},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
          "qxui: job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in "
          "printer.devmode\n"},

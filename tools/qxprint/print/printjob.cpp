@@ -384,10 +384,10 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // print with is held to what the driver offers: a refused job keeps
     // none of them.
     std::vector<BYTE> jobDevmode;
+    std::string preferencesNote;  // said once the members are saved
     auto storeAndCheck = [&]() -> std::string {
         if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
-        if (!made && options.note)
-            if (std::string line = PreferencesSetInstead(job, handle.h); !line.empty()) options.note(line);
+        if (!made && options.note) preferencesNote = PreferencesSetInstead(job, handle.h);
         // The job's devmode, in a buffer as long as its sizes say: what the
         // printer's driver gives an application, with the job's fields.
         std::unique_ptr<DEVMODEIMAGE> jobImage;
@@ -414,6 +414,7 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         return CheckPrinted(*printed, sources);
     };
     if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);
+    if (!preferencesNote.empty()) options.note(preferencesNote);
 
     // The spooler's job, numbered up to the id the job file asks for.
     std::u16string document = job.document;

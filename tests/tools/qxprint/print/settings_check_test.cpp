@@ -115,6 +115,11 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
         {"printer", R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 1248, "LabelHeight": 2474, "PrintableWidth": 1248, "PrintableHeight": 2401}])",
          R"("PaperID": 259, "Papers": [{}, {"Unit": 2, "LabelWidth": 1248, "LabelHeight": 2473, "PrintableWidth": 1248, "PrintableHeight": 2401}])",
          "Papers[1].LabelHeight: 2474", "180 to 2473 (dots)"},
+        // A 203 dpi head's dots are read as 305 dpi page dots, rounded: 831
+        // are 1249 page dots, one past the head; 830 are 1247.
+        {"printer", R"("HeadDensity": 203, "PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 900, "PrintableWidth": 831})",
+         R"("HeadDensity": 203, "PaperID": 257, "FreePaper": {"Unit": 2, "LabelWidth": 900, "PrintableWidth": 830})",
+         "FreePaper.PrintableWidth: 831", "176 to 830 (dots)"},
         // 2.5 inches is 635 (0.1 mm): a printable width of 640 leaves the label.
         {"job", R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2520, "PrintableHeight": 2100})",
          R"("FreePaper": {"Unit": 1, "LabelWidth": 2500, "LabelHeight": 2300, "PrintableWidth": 2500, "PrintableHeight": 2100})",
