@@ -242,6 +242,10 @@ std::u16string FullWindowsPath(const SimSystem& sys, std::u16string_view winPath
     return out;
 }
 
+bool IsFullDrivePath(std::u16string_view winPath) {
+    return winPath.size() >= 3 && IsDriveLetter(winPath[0]) && winPath[1] == u':' && IsSeparator(winPath[2]);
+}
+
 void EnsureStandardFolders(const SimSystem& sys) {
     static constexpr const char* kFolders[] = {
         "C/Windows/System32/spool/drivers/x64/3",

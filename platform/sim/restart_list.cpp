@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
@@ -21,6 +22,15 @@ std::u16string_view WithoutPrefix(std::u16string_view path) {
     for (std::u16string_view prefix : kPrefixes)
         if (path.starts_with(prefix)) return path.substr(prefix.size());
     return path;
+}
+
+// The file an entry names: its path without the prefix where that is a full
+// path on a drive. Any other entry names no file the same for every process
+// and so names none, whatever a process's current directory.
+std::optional<std::u16string_view> NamedFile(std::u16string_view source) {
+    const std::u16string_view name = WithoutPrefix(source);
+    if (!IsFullDrivePath(name)) return std::nullopt;
+    return name;
 }
 
 // The one form in which two names of a file are compared.
@@ -87,6 +97,13 @@ struct List {
     }
 };
 
+// Whether `pair` registers the deletion of the file of form `canonical`.
+bool DeletionOf(const SimSystem& sys, const List::Pair& pair, const std::u16string& canonical) {
+    if (!pair.deletion) return false;
+    const auto file = NamedFile(pair.source);
+    return file && Canonical(sys, *file) == canonical;
+}
+
 // Applies `edit` to the list under the machine's lock, making the key when
 // `create` (otherwise a machine without the key has no list to edit). A
 // batch may apply the edit again at its commit: it holds its own copies.
@@ -103,13 +120,16 @@ LSTATUS EditList(bool create, const ValueEdit& edit) {
     return rc;
 }
 
-// The list as this run sees it, without a change.
-ValueToEdit ReadList() {
-    ValueToEdit value;
+// The list as this run sees it, without a change: ERROR_SUCCESS (a machine
+// without the key or the value has an empty one) or the registry's error.
+LSTATUS ReadList(ValueToEdit& value) {
+    value = {};
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return value;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_QUERY_VALUE, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
     DWORD size = 0;
-    LSTATUS rc = RegQueryValueExW(key, kPendingValue, nullptr, &value.type, nullptr, &size);
+    rc = RegQueryValueExW(key, kPendingValue, nullptr, &value.type, nullptr, &size);
     while (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
         value.data.resize(size);
         rc = RegQueryValueExW(key, kPendingValue, nullptr, &value.type, value.data.data(), &size);
@@ -120,7 +140,9 @@ ValueToEdit ReadList() {
         }
     }
     RegCloseKey(key);
-    return value;
+    if (rc == ERROR_SUCCESS) return rc;
+    value = {};
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
 
 }  // namespace
@@ -132,14 +154,20 @@ BOOL DeleteAtRestart(std::u16string_view name) {
         return FALSE;
     }
     const std::u16string full = FullWindowsPath(*sys, WithoutPrefix(name));
-    const std::u16string canonical = Fold(full);
+    // Only a file on a drive can be listed: any other entry matches nothing
+    // and would be dropped at the restart without its deletion.
+    if (!IsFullDrivePath(full)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::u16string canonical = Canonical(*sys, full);
     std::u16string pair = std::u16string(kNtPrefix) + full;
     pair += u'\0';
     pair += u'\0';  // an empty new name: a deletion
     const LSTATUS rc = EditList(true, [sys, canonical, pair](ValueToEdit& value) {
         const List list(value);
         for (const auto& p : list.pairs)
-            if (p.deletion && Canonical(*sys, p.source) == canonical) return;
+            if (DeletionOf(*sys, p, canonical)) return;
         list.StoreInto(value, [](const List::Pair&) { return true; }, pair);
     });
     if (rc != ERROR_SUCCESS) {
@@ -153,9 +181,7 @@ LONG KeepAtRestart(std::u16string_view name) {
     SimSystem* sys = SimSystem::Current();
     if (!sys) return ERROR_PATH_NOT_FOUND;
     const std::u16string canonical = Canonical(*sys, name);
-    auto listed = [sys, canonical](const List::Pair& p) {
-        return p.deletion && Canonical(*sys, p.source) == canonical;
-    };
+    auto listed = [sys, canonical](const List::Pair& p) { return DeletionOf(*sys, p, canonical); };
     const LSTATUS rc = EditList(false, [listed](ValueToEdit& value) {
         const List list(value);
         if (std::any_of(list.pairs.begin(), list.pairs.end(), listed))
@@ -163,7 +189,9 @@ LONG KeepAtRestart(std::u16string_view name) {
     });
     // Where the list may not be written, nothing to take back is no failure.
     if (rc == ERROR_ACCESS_DENIED) {
-        const List list(ReadList());
+        ValueToEdit value;
+        if (ReadList(value) != ERROR_SUCCESS) return rc;
+        const List list(value);
         if (std::none_of(list.pairs.begin(), list.pairs.end(), listed)) return ERROR_SUCCESS;
     }
     return rc;
@@ -171,27 +199,34 @@ LONG KeepAtRestart(std::u16string_view name) {
 
 std::vector<std::u16string> PendingDeletions() {
     std::vector<std::u16string> names;
-    const List list(ReadList());
+    ValueToEdit value;
+    if (ReadList(value) != ERROR_SUCCESS) return names;
+    const List list(value);
     for (const auto& p : list.pairs)
         if (p.deletion) names.emplace_back(WithoutPrefix(p.source));
     return names;
 }
 
-size_t CarryOutPendingDeletions(LONG* listError) {
-    if (listError) *listError = ERROR_SUCCESS;
-    size_t done = 0;
-    const List list(ReadList());
+RestartOutcome CarryOutPendingDeletions() {
+    RestartOutcome outcome;
+    ValueToEdit value;
+    // A list that cannot be read is no empty list: nothing is deleted.
+    if ((outcome.readError = ReadList(value)) != ERROR_SUCCESS) return outcome;
+    const List list(value);
     std::vector<std::u16string> carried;  // the pairs carried out, as written
     for (const auto& p : list.pairs) {
         if (!p.deletion) continue;
-        const std::u16string name(WithoutPrefix(p.source));
-        SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileW(name.c_str())) ++done;
+        // An entry that names no file goes without a deletion.
+        if (const auto file = NamedFile(p.source)) {
+            const std::u16string name(*file);
+            SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (DeleteFileW(name.c_str())) ++outcome.deleted;
+        }
         carried.emplace_back(list.Units(p));
     }
-    if (carried.empty()) return done;
+    if (carried.empty()) return outcome;
     // Entries registered meanwhile stay for the next restart.
-    const LSTATUS rc = EditList(false, [carried](ValueToEdit& value) {
+    outcome.updateError = EditList(false, [carried](ValueToEdit& value) {
         const List now(value);
         // Each pair carried out takes one pair written the same off the list.
         std::vector<bool> taken(now.pairs.size());
@@ -205,8 +240,7 @@ size_t CarryOutPendingDeletions(LONG* listError) {
         if (left.size() == carried.size()) return;
         now.StoreInto(value, [&](const List::Pair& p) { return !taken[static_cast<size_t>(&p - now.pairs.data())]; });
     });
-    if (listError) *listError = rc;
-    return done;
+    return outcome;
 }
 
 }  // namespace qx::sim

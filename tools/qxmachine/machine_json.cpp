@@ -864,12 +864,19 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     }
     if (command == "reboot") {
         if (!rest.empty()) return misuse("reboot takes no more words");
-        LONG listError = ERROR_SUCCESS;
-        out << qx::sim::CarryOutPendingDeletions(&listError) << " files deleted at restart\n";
+        const qx::sim::RestartOutcome restart = qx::sim::CarryOutPendingDeletions();
+        // A list that cannot be read (a damaged registry) is no empty list:
+        // nothing was deleted, and the machine is not restarted.
+        if (restart.readError != ERROR_SUCCESS) {
+            err << "qxmachine: the list of deletions at restart cannot be read: error " << restart.readError << "\n";
+            return 1;
+        }
+        out << restart.deleted << " files deleted at restart\n";
         // Entries left on the list would delete at the next restart what is
         // placed at their names meanwhile.
-        if (listError != ERROR_SUCCESS) {
-            err << "qxmachine: the list of deletions at restart cannot be updated: error " << listError << "\n";
+        if (restart.updateError != ERROR_SUCCESS) {
+            err << "qxmachine: the list of deletions at restart cannot be updated: error " << restart.updateError
+                << "\n";
             return 1;
         }
         // A run stopped (a kill, a full disk) between its spooler's stop and

@@ -43,6 +43,13 @@ protected:
         std::ifstream in(out);
         return json::parse(in);
     }
+    // Restarts the machine; answers qxmachine's status and standard output.
+    int Reboot(std::string& said) {
+        const std::string out = (dir_ / "reboot.txt").string();
+        const int status = Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " reboot > " + out);
+        said.assign(std::istreambuf_iterator<char>(std::ifstream(out).rdbuf()), {});
+        return status;
+    }
     // The example media's UI script.
     static std::string Example(const char* name) {
         std::ifstream in(std::string(QX_SOURCE_DIR) + "/examples/media/" + name);
@@ -99,6 +106,12 @@ protected:
 const std::string kMedia = "D:\\Setup\\PLAXEN\\DRIVER\\";
 const std::string kLink =
     "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\ZEPA\\PLAXEN\\プリンタ設定ツール.lnk";
+// An install through its two dialogs, confirmed at its end.
+const char* const kInstallAndConfirm = R"([
+    {"dialog": 132, "do": [{"click": 1}]},
+    {"dialog": 155, "do": [{"click": 1}]},
+    {"messagebox": "インストールが完了しました", "answer": "IDOK"}
+])";
 const char* const kAppEntry = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN_APP";
 
 }  // namespace
@@ -314,14 +327,9 @@ TEST_F(WendariRunTest, AnInstallAgainKeepsItsToolThroughARestartHoweverItsFolder
     }
     std::ofstream(dir_ / "media.json") << media.dump();
     SetUpMachine((dir_ / "media.json").string());
-    const std::string install = R"([
-        {"dialog": 132, "do": [{"click": 1}]},
-        {"dialog": 155, "do": [{"click": 1}]},
-        {"messagebox": "インストールが完了しました", "answer": "IDOK"}
-    ])";
     const std::string tool = "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe";
     std::vector<json> t;
-    ASSERT_EQ(Wendari(install, "", t), 0);
+    ASSERT_EQ(Wendari(kInstallAndConfirm, "", t), 0);
     json d = Dump();
     ASSERT_NE(FileEntry(d, tool), nullptr);
     {
@@ -329,17 +337,44 @@ TEST_F(WendariRunTest, AnInstallAgainKeepsItsToolThroughARestartHoweverItsFolder
         machine.MakeCurrent();
         ASSERT_TRUE(MoveFileExA("C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
     }
-    ASSERT_EQ(Wendari(install, "", t), 0);
+    ASSERT_EQ(Wendari(kInstallAndConfirm, "", t), 0);
     EXPECT_EQ(t.back()["unused_steps"], 0);
     d = Dump();
     EXPECT_FALSE(d["registry"]["HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager"].contains(
         "PendingFileRenameOperations"));
-    const std::string reboot = (dir_ / "reboot.txt").string();
-    ASSERT_EQ(Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (dir_ / "m").string() + " reboot > " + reboot), 0);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(std::ifstream(reboot).rdbuf()), {}),
-              "0 files deleted at restart\n");
+    std::string rebooted;
+    ASSERT_EQ(Reboot(rebooted), 0);
+    EXPECT_EQ(rebooted, "0 files deleted at restart\n");
     d = Dump();
     EXPECT_NE(FileEntry(d, tool), nullptr);
+}
+
+// A deletion at the next restart written without a drive names no file: the
+// install (its current folder D:\Setup) does not take it back, and the
+// restart (from C:\) takes it off the list without deleting the tool it
+// would lead to from there.
+TEST_F(WendariRunTest, ARestartEntryWithoutADriveDeletesNothing) {
+    Machine("windows7.json");
+    const std::string tool = "C:\\Program Files\\PLAXEN\\Morcle_QX_x64.exe";
+    const std::string session = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    std::vector<json> t;
+    ASSERT_EQ(Wendari(kInstallAndConfirm, "", t), 0);
+    const json pending = {{"type", "REG_MULTI_SZ"},
+                          {"data", {"\\??\\Program Files\\PLAXEN\\Morcle_QX_x64.exe", ""}}};
+    std::ofstream(dir_ / "pending.json") << json{{"registry", {{session, {{"PendingFileRenameOperations", pending}}}}}}.dump();
+    SetUpMachine((dir_ / "pending.json").string());
+    const json listed = Dump()["registry"][session]["PendingFileRenameOperations"];
+    ASSERT_EQ(listed["data"][0], pending["data"][0]);
+    ASSERT_EQ(Wendari(kInstallAndConfirm, "", t), 0);
+    EXPECT_EQ(t.back()["unused_steps"], 0);
+    json d = Dump();
+    EXPECT_EQ(d["registry"][session]["PendingFileRenameOperations"], listed);
+    std::string rebooted;
+    ASSERT_EQ(Reboot(rebooted), 0);
+    EXPECT_EQ(rebooted, "0 files deleted at restart\n");
+    d = Dump();
+    EXPECT_NE(FileEntry(d, tool), nullptr);
+    EXPECT_FALSE(d["registry"][session].contains("PendingFileRenameOperations"));
 }
 
 TEST_F(WendariRunTest, CommandLineIsIgnoredAndCancelEndsQuietly) {

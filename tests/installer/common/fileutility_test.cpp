@@ -110,7 +110,7 @@ TEST_F(FileUtilityTest, RestartDeletionsRegisterOnlyExistingFiles) {
     auto pending = qx::sim::PendingDeletions();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0], u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL");
-    EXPECT_EQ(qx::sim::CarryOutPendingDeletions(), 1u);
+    EXPECT_EQ(qx::sim::CarryOutPendingDeletions().deleted, 1u);
     EXPECT_FALSE(Exists("C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL"));
 }
 

@@ -1,9 +1,14 @@
 // The list of deletions at the next restart: registered once per file,
 // taken back by file however its path is written, carried out entry by
 // entry; every other entry and whatever follows the list stay as written.
+// An entry that is no full path names no file, and a list that cannot be
+// read is no empty list.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +58,10 @@ const std::u16string kTool = u"C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe";
 const std::u16string kDeleteTool = u"\\??\\" + kTool + u"\0\0"s;
 const std::u16string kDeleteOther = u"\\??\\C:\\Windows\\other.dll\0\0"s;
 const std::u16string kRenameTool = u"\\??\\" + kTool + u"\0\\??\\C:\\Windows\\new.exe\0"s;
+// The tool named without a full path: no drive, and a drive without a
+// folder separator. From C:\ both would lead to the tool.
+const std::u16string kDeleteNoFullPath =
+    u"\\??\\Program files\\PLAXEN\\Morcle_QX_x64.exe\0\0\\\\?\\C:Program files\\PLAXEN\\Morcle_QX_x64.exe\0\0"s;
 
 }  // namespace
 
@@ -92,6 +101,12 @@ TEST(RestartList, EntriesAreComparedByFileAndKeptAsWritten) {
          Bytes(kRenameTool + u"\0junk\0"s), 1},
         {"a restart that carries out every entry removes the list", kRestart, u"", Bytes(kDeleteTool + u"\0"s),
          std::nullopt, 1},
+        {"entries without a full path are not taken back", kKeep, kTool,
+         Bytes(kDeleteNoFullPath + kDeleteTool + u"\0"s), Bytes(kDeleteNoFullPath + u"\0"s)},
+        {"entries without a full path do not list the file", kDelete, kTool, Bytes(kDeleteNoFullPath + u"\0"s),
+         Bytes(kDeleteNoFullPath + kDeleteTool + u"\0"s)},
+        {"a restart takes entries without a full path off, deleting nothing", kRestart, u"",
+         Bytes(kDeleteNoFullPath + kRenameTool + u"\0"s), Bytes(kRenameTool + u"\0"s), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,10 +116,16 @@ TEST(RestartList, EntriesAreComparedByFileAndKeptAsWritten) {
         switch (c.op) {
         case kKeep: EXPECT_EQ(qx::sim::KeepAtRestart(c.name), ERROR_SUCCESS); break;
         case kDelete: EXPECT_TRUE(qx::sim::DeleteAtRestart(c.name)); break;
-        case kRestart: EXPECT_EQ(qx::sim::CarryOutPendingDeletions(), c.deleted); break;
+        case kRestart: {
+            const qx::sim::RestartOutcome restart = qx::sim::CarryOutPendingDeletions();
+            EXPECT_EQ(restart.readError, ERROR_SUCCESS);
+            EXPECT_EQ(restart.deleted, c.deleted);
+            EXPECT_EQ(restart.updateError, ERROR_SUCCESS);
+            break;
+        }
         }
         EXPECT_EQ(List(), c.after);
-        EXPECT_EQ(GetFileAttributesW(kTool.c_str()) == INVALID_FILE_ATTRIBUTES, c.op == kRestart);
+        EXPECT_EQ(GetFileAttributesW(kTool.c_str()) == INVALID_FILE_ATTRIBUTES, c.op == kRestart && c.deleted > 0);
     }
 }
 
@@ -127,4 +148,46 @@ TEST(RestartList, ARefusedWriteKeepsTheListAndAnotherTypeHoldsNone) {
     EXPECT_EQ(qx::sim::KeepAtRestart(kTool), ERROR_SUCCESS);
     EXPECT_TRUE(qx::sim::PendingDeletions().empty());
     EXPECT_EQ(List(), list);
+}
+
+// A machine without the list's key has an empty list. A registry that cannot
+// be read (damaged) is no empty one: every call answers its error, a restart
+// deletes nothing, and the file stays as it is.
+TEST(RestartList, AListThatCannotBeReadIsNoEmptyList) {
+    qx::sim::TempSimSystem machine;
+    qx::sim::testing::WriteHostFile(*machine, kTool, "tool");
+    const qx::sim::RestartOutcome empty = qx::sim::CarryOutPendingDeletions();
+    EXPECT_EQ(empty.readError, ERROR_SUCCESS);
+    EXPECT_EQ(empty.deleted, 0u);
+
+    SetList(Bytes(kDeleteTool + u"\0"s));
+    const std::filesystem::path file = machine->Root() / "registry.json";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    ::testing::internal::CaptureStderr();
+    const qx::sim::RestartOutcome restart = qx::sim::CarryOutPendingDeletions();
+    EXPECT_EQ(qx::sim::KeepAtRestart(kTool), LSTATUS(ERROR_BADDB));
+    EXPECT_FALSE(qx::sim::DeleteAtRestart(u"C:\\Windows\\other.dll"));
+    EXPECT_EQ(GetLastError(), ERROR_BADDB);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(restart.readError, LONG(ERROR_BADDB));
+    EXPECT_EQ(restart.deleted, 0u);
+    EXPECT_NE(GetFileAttributesW(kTool.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// Only a file on a drive can be listed: a network path would make an entry
+// that names no file, dropped at the restart without its deletion.
+TEST(RestartList, AFileOffADriveIsNotListed) {
+    qx::sim::TempSimSystem machine;
+    EXPECT_FALSE(qx::sim::DeleteAtRestart(u"\\\\server\\share\\a.dll"));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(List(), std::nullopt);
 }

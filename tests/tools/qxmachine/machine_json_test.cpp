@@ -13,6 +13,7 @@
 
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
+#include "platform/sim/machine.h"
 #include "platform/sim/restart_list.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
@@ -112,6 +113,38 @@ TEST(QxmachineTest, ARestartThatCannotUpdateItsListFails) {
     EXPECT_EQ(err.str(), "qxmachine: the list of deletions at restart cannot be updated: error 112\n");
     machine->MakeCurrent();
     EXPECT_EQ(qx::sim::PendingDeletions(), std::vector<std::u16string>{u"C:\\Windows\\old.dll"});
+}
+
+// A restart whose list cannot be read (a damaged registry) is no restart
+// with an empty list: it fails with the registry's error, deletes nothing,
+// leaves the spooler stopped and the registry file as it is.
+TEST(QxmachineTest, ARestartThatCannotReadItsListDeletesAndStartsNothing) {
+    qx::sim::TempSimSystem machine;
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"files": [{"path": "C:\\Windows\\old.dll", "text": "x"}]})"), "."), "");
+    ASSERT_TRUE(MoveFileExA("C:\\Windows\\old.dll", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+    ASSERT_EQ(qx::sim::UpdateMachineInfo([](qx::sim::MachineInfo& m) { m.spoolerRunning = false; }), 0u);
+    const std::filesystem::path registry = machine->Root() / "registry.json";
+    auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string damaged = read(registry);
+    damaged.resize(damaged.size() - 2);
+    std::ofstream(registry, std::ios::binary | std::ios::trunc) << damaged;
+
+    std::ostringstream out, err;
+    ::testing::internal::CaptureStderr();
+    const int status = qxmachine::QxmachineMain({"--root", machine->Root().string(), "reboot"}, out, err);
+    const std::string registryLine = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "qxmachine: the list of deletions at restart cannot be read: error " +
+                             std::to_string(ERROR_BADDB) + "\n");
+    EXPECT_NE(registryLine.find(registry.string() + ": not a registry file (damaged"), std::string::npos)
+        << registryLine;
+    EXPECT_EQ(read(registry), damaged);
+    EXPECT_TRUE(std::filesystem::exists(machine->Root() / "C" / "Windows" / "old.dll"));
+    EXPECT_FALSE(qx::sim::ReadMachineInfo(*machine).spoolerRunning);
 }
 
 TEST(QxmachineTest, DevicesServicesFontsAndMissingTools) {
