@@ -33,7 +33,8 @@ std::optional<std::u16string_view> NamedFile(std::u16string_view source) {
     return name;
 }
 
-// The one form in which two names of a file are compared.
+// The one form in which two names of a file are compared: of an entry, the
+// file it names (NamedFile); of a caller, its own name of a file.
 std::u16string Canonical(const SimSystem& sys, std::u16string_view path) {
     return Fold(FullWindowsPath(sys, WithoutPrefix(path)));
 }
