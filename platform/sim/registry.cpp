@@ -321,11 +321,41 @@ std::string StringMember(const nlohmann::json& j, const char* name) {
     return m.is_null() ? std::string() : m.get<std::string>();
 }
 
-std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, size_t depth) {
+// A key's place while the file is read: the keys above it, for the message
+// that names where the file is damaged.
+struct Where {
+    const Where* above;
+    std::u16string_view name;
+    size_t depth;
+};
+
+std::string PathText(const Where& where) {
+    std::string text = where.above ? PathText(*where.above) + "\\" : std::string();
+    return text + ToUtf8(where.name);
+}
+
+// Reads the key `j` below the key `above`, or the hive `hive` (named by its
+// member: the name it holds itself is not kept). A key that no call could
+// reach or that would hide another is damage, not something to drop or
+// merge quietly: a key without a name or with a backslash in it, two keys
+// of one name in a key, two values of one name in a key (names compared as
+// every call compares them).
+std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, const Where* above, std::u16string_view hive = {}) {
     if (!j.is_object()) throw Damaged{"a key is not an object"};
+    const size_t depth = above ? above->depth + 1 : 0;
     if (depth > kMaxKeyDepth) throw Damaged{"keys nest deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
     auto key = std::make_unique<Key>();
     key->name = FromUtf8(StringMember(j, "name"));
+    if (!above) key->name = hive;
+    const Where here{above, key->name, depth};
+    const auto damaged = [](const Where& in, const char* what, std::u16string_view name) {
+        std::string quoted;
+        AppendJsonString(quoted, ToUtf8(name));
+        return Damaged{"not a registry file (damaged): " + PathText(in) + " holds " + what + " " + quoted};
+    };
+    if (above && (key->name.empty() || key->name.find(u'\\') != std::u16string::npos))
+        throw damaged(*above, "a key named", key->name);
+    std::vector<std::u16string> valueNames;
     for (const auto& v : Member(j, "values", nlohmann::json::value_t::array)) {
         if (!v.is_object()) throw Damaged{"a value is not an object"};
         auto type = v.find("type");
@@ -333,11 +363,16 @@ std::unique_ptr<Key> KeyFromJson(const nlohmann::json& j, size_t depth) {
             throw Damaged{"a value has no valid type"};
         key->values.push_back(
             Value{FromUtf8(StringMember(v, "name")), type->get<DWORD>(), Unhex(StringMember(v, "data")), {}});
+        valueNames.push_back(Fold(key->values.back().name));
     }
+    std::sort(valueNames.begin(), valueNames.end());
+    if (auto twice = std::adjacent_find(valueNames.begin(), valueNames.end()); twice != valueNames.end())
+        throw damaged(here, "two values named", key->FindValue(*twice)->name);
     for (const auto& c : Member(j, "keys", nlohmann::json::value_t::array)) {
-        auto child = KeyFromJson(c, depth + 1);
+        auto child = KeyFromJson(c, &here);
         std::u16string folded = Fold(child->name);
-        key->children[folded] = std::move(child);
+        if (key->children.contains(folded)) throw damaged(here, "two keys named", child->name);
+        key->children.emplace(std::move(folded), std::move(child));
     }
     return key;
 }
@@ -646,7 +681,8 @@ private:
         try {
             for (int r = 0; r < kRootCount; ++r) {
                 auto it = present ? j.find(ToUtf8(kRootNames[r])) : j.end();
-                roots[r] = present && it != j.end() ? KeyFromJson(*it, 0) : std::make_unique<Key>();
+                roots[r] = present && it != j.end() ? KeyFromJson(*it, nullptr, kRootNames[r])
+                                                    : std::make_unique<Key>();
                 roots[r]->name = kRootNames[r];
             }
         } catch (const std::bad_alloc&) {

@@ -464,6 +464,13 @@ std::string NestedKeys(int levels) {
 TEST(RegistryFile, UnreadableFilesAreReportedAndLeftAlone) {
     const std::string good = "{\"HKEY_LOCAL_MACHINE\":{\"name\":\"HKEY_LOCAL_MACHINE\",\"values\":[{\"name\":\"V\","
                              "\"type\":4,\"data\":\"07000000\"}]}}";
+    // A machine hive holding `keys` (the JSON of its list of keys).
+    const auto hive = [](const std::string& keys) {
+        return [text = R"({"HKEY_LOCAL_MACHINE":{"name":"HKEY_LOCAL_MACHINE","keys":[)" + keys + "]}}"](
+                   const fs::path& f) { std::ofstream(f) << text; };
+    };
+    const std::string v7 = R"({"name":"V","type":4,"data":"07000000"})";
+    const std::string v8 = R"({"name":"v","type":4,"data":"08000000"})";
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -486,6 +493,19 @@ TEST(RegistryFile, UnreadableFilesAreReportedAndLeftAlone) {
         {"a hive and more", [&](const fs::path& f) { std::ofstream(f) << good.substr(0, good.size() - 1) + R"(,"kind":"x"})"; },
          "\"kind\" is no hive"},
         {"no hive", [](const fs::path& f) { std::ofstream(f) << "{}"; }, "it holds no hive"},
+        // Keys and values that no call could tell apart or name: read as
+        // one, the next save would write one of them alone.
+        {"a key twice", hive(R"({"name":"SOFTWARE","keys":[{"name":"A"}]},{"name":"software","values":[)" + v7 + "]}"),
+         "damaged): HKEY_LOCAL_MACHINE holds two keys named \"software\""},
+        {"a key twice deeper",
+         hive(R"({"name":"SOFTWARE","keys":[{"name":"Zepa","keys":[{"name":"Q"},{"name":"R"},{"name":"q"}]}]})"),
+         "damaged): HKEY_LOCAL_MACHINE\\SOFTWARE\\Zepa holds two keys named \"q\""},
+        {"a value twice", hive(R"({"name":"SOFTWARE","values":[)" + v7 + "," + v8 + "]}"),
+         "damaged): HKEY_LOCAL_MACHINE\\SOFTWARE holds two values named \"V\""},
+        {"a key without a name", hive(R"({"name":"SOFTWARE","keys":[{"values":[)" + v7 + "]}]}"),
+         "damaged): HKEY_LOCAL_MACHINE\\SOFTWARE holds a key named \"\""},
+        {"a backslash in a key's name", hive(R"({"name":"SOFTWARE\\Zepa"})"),
+         "damaged): HKEY_LOCAL_MACHINE holds a key named \"SOFTWARE\\\\Zepa\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -519,6 +539,42 @@ TEST(RegistryFile, UnreadableFilesAreReportedAndLeftAlone) {
             EXPECT_EQ(ReadAll(root.File()), bytes);
         }
     }
+}
+
+// What the calls tell apart loads, and a save keeps all of it: one name at
+// two levels or in two hives, one value name in two keys, names that differ
+// in the case of letters beyond ASCII, and hives whose own name is not their
+// member's.
+TEST(RegistryFile, KeysAndValuesTheCallsTellApartAreAllKept) {
+    RootDir root;
+    std::ofstream(root.File()) << R"({"HKEY_LOCAL_MACHINE":{"name":"elsewhere","keys":[
+      {"name":"SOFTWARE","values":[{"name":"V","type":4,"data":"07000000"}],"keys":[
+        {"name":"software","values":[{"name":"V","type":4,"data":"08000000"}]},
+        {"name":"\u00c9","values":[{"name":"V","type":4,"data":"09000000"}]},
+        {"name":"\u00e9","values":[{"name":"V","type":4,"data":"0a000000"}]}]}]},
+      "HKEY_USERS":{"keys":[{"name":"SOFTWARE"}]}})";
+    const auto expectAll = [] {
+        EXPECT_EQ(ReadDword(u"SOFTWARE", u"V"), 7u);
+        EXPECT_EQ(ReadDword(u"SOFTWARE\\SOFTWARE", u"v"), 8u);
+        EXPECT_EQ(ReadDword(u"SOFTWARE\\\u00c9", u"V"), 9u);
+        EXPECT_EQ(ReadDword(u"SOFTWARE\\\u00e9", u"V"), 10u);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"software", 0, KEY_READ, &key), ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    {
+        qx::sim::SimSystem sys(root.path);
+        sys.MakeCurrent();
+        expectAll();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(SetDword(key, u"W", 1), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    qx::sim::SimSystem again(root.path);
+    again.MakeCurrent();
+    expectAll();
+    EXPECT_EQ(ReadDword(u"SOFTWARE", u"W"), 1u);
 }
 
 // Mending the file brings the registry back without restarting the machine.

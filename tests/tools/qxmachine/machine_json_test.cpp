@@ -353,14 +353,20 @@ TEST(QxmachineTest, ListAndDumpNeedAMachine) {
     std::filesystem::remove_all(dir);
 }
 
-// A registry the machine refuses (cut short, or an object without hives: a
-// report written over it) is not dumped or listed as an empty one, and a
-// setup saves no fresh one over it.
+// A registry the machine refuses (cut short, an object without hives: a
+// report written over it, a key or a value twice) is not dumped or listed as
+// an empty one, and a setup saves no fresh one (nor one of the two keys
+// alone) over it.
 TEST(QxmachineTest, ARefusedRegistryIsNoEmptyDump) {
     qx::sim::TempSimSystem machine;
     const std::filesystem::path file = machine->Root() / "registry.json";
     std::ofstream(machine->Root() / "d.json") << R"({"registry": {"HKEY_LOCAL_MACHINE\\SOFTWARE\\X": {}}})";
-    for (const char* text : {R"({"HKEY_LOCAL_MACHINE": )", R"({"hello": 1})"}) {
+    const char* keyTwice = R"({"HKEY_LOCAL_MACHINE": {"keys": [
+        {"name": "SOFTWARE", "keys": [{"name": "Uninstall", "keys": [{"name": "PLAXEN"}]}]},
+        {"name": "SOFTWARE", "keys": [{"name": "ZEPA"}]}]}})";
+    const char* valueTwice = R"({"HKEY_LOCAL_MACHINE": {"keys": [{"name": "SOFTWARE", "values": [
+        {"name": "Path", "type": 1, "data": "43000000"}, {"name": "PATH", "type": 1, "data": "44000000"}]}]}})";
+    for (const char* text : {R"({"HKEY_LOCAL_MACHINE": )", R"({"hello": 1})", keyTwice, valueTwice}) {
         std::ofstream(file) << text;
         for (const char* command : {"dump", "list", "setup"}) {
             SCOPED_TRACE(std::string(text) + " " + command);
