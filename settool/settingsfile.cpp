@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/mfc/afxdlgs.h"
 #include "platform/sim/files.h"
@@ -94,14 +95,14 @@ void Store(const SettingsKey& k, long long v, P& s) {
 
 constexpr DWORD kValueBuffer = 256;
 
-// Writes VERSION and MODEL, then every field but Reserved, one key each.
-// Answers 1 when every key was written, 0 at the first write that failed.
+// Writes VERSION and MODEL, then every field but Reserved, one key each, into
+// the file's text as it stands, and stores it by one replace: the file holds
+// every key or, when the store fails or the run is killed, stays as it was.
+// Answers 1 when the file was stored, else 0.
 int WriteSettingsFileKeys(const char* path, const PrinterSettings& s) {
-    if (!WritePrivateProfileStringA("SYSTEM", "VERSION", "1", path)) return 0;
-    if (!WritePrivateProfileStringA("SYSTEM", "MODEL", kSettingsModel, path)) return 0;
-    for (const SettingsKey& k : kKeys)
-        if (!WritePrivateProfileStringA("PRINTER", k.name, TextOf(k, s).c_str(), path)) return 0;
-    return 1;
+    std::vector<qx::sim::ProfileWrite> writes = {{"SYSTEM", "VERSION", "1"}, {"SYSTEM", "MODEL", kSettingsModel}};
+    for (const SettingsKey& k : kKeys) writes.push_back({"PRINTER", k.name, TextOf(k, s)});
+    return qx::sim::WritePrivateProfileStrings(path, writes) ? 1 : 0;
 }
 
 }  // namespace

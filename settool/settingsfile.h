@@ -1,6 +1,7 @@
 // The settings file: the printer settings record kept in an INI file
 // (sections SYSTEM and PRINTER, one key a field) through the profile
-// functions, so writing into an existing file keeps its other keys.
+// functions, so writing into an existing file keeps its other keys; a save
+// stores the file whole, with every key or none of them.
 #pragma once
 
 #include <cstdint>

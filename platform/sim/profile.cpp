@@ -341,47 +341,26 @@ std::string OneLine(std::string_view s) {
     return std::string(s.substr(0, end));
 }
 
-BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& section,
-                const std::optional<std::string>& key, const std::optional<std::string>& value) {
-    if (!section) {
-        // Every write is saved at once, so "flush" (everything null) has
-        // nothing to do.
-        if (!key && !value) return TRUE;
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(g_profileMutex);
-    auto host = ProfileHostPath(file);
-    if (!host) {
-        SetLastError(file.empty() ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    // Read, changed and written under the machine's lock, so a program
-    // writing the same file at once loses nothing.
-    qx::sim::MachineLock machineLock(*SimSystem::Current());
-    auto loaded = Load(*host);
-    const bool deleting = !key || !value;
-    if (!loaded && deleting) return TRUE;  // nothing to delete
-    Profile profile = loaded ? *loaded : Profile{};
-    const std::string sectionName = OneLine(*section);
+// Makes one write on the file's lines.
+void Edit(Profile& profile, const qx::sim::ProfileWrite& write) {
+    const std::string sectionName = OneLine(write.section);
     auto& lines = profile.lines;
-
-    if (!key) {
+    if (!write.key) {
         // Every copy of the section goes, header and lines.
         for (size_t header; (header = profile.FindSection(sectionName)) != std::string::npos;)
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
                         lines.begin() + static_cast<std::ptrdiff_t>(profile.SectionEnd(header)));
-        return Save(*host, profile) ? TRUE : FALSE;
+        return;
     }
-    const std::string keyName = OneLine(*key);
+    const std::string keyName = OneLine(*write.key);
     size_t header = profile.FindSection(sectionName);
-    if (!value) {
-        if (header == std::string::npos) return TRUE;
+    if (!write.value) {
+        if (header == std::string::npos) return;
         for (size_t at; (at = profile.FindKey(header, keyName)) != std::string::npos;)
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
-        return Save(*host, profile) ? TRUE : FALSE;
+        return;
     }
-    const std::string text = OneLine(*value);
+    const std::string text = OneLine(*write.value);
     if (header == std::string::npos) {
         lines.push_back(ParseLine("[" + sectionName + "]"));
         lines.push_back(ParseLine(keyName + "=" + text));
@@ -395,7 +374,35 @@ BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& se
             if (!Trim(lines[i].text).empty()) insert = i + 1;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), ParseLine(keyName + "=" + text));
     }
+}
+
+BOOL WriteEntries(const std::u16string& file, const std::vector<qx::sim::ProfileWrite>& writes) {
+    std::lock_guard<std::mutex> lock(g_profileMutex);
+    auto host = ProfileHostPath(file);
+    if (!host) {
+        SetLastError(file.empty() ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    // Read, changed and written under the machine's lock, so a program
+    // writing the same file at once loses nothing.
+    qx::sim::MachineLock machineLock(*SimSystem::Current());
+    auto loaded = Load(*host);
+    Profile profile = loaded ? *loaded : Profile{};
+    for (const qx::sim::ProfileWrite& write : writes) Edit(profile, write);
+    if (!loaded && profile.lines.empty()) return TRUE;  // only deletions: no file is made
     return Save(*host, profile) ? TRUE : FALSE;
+}
+
+BOOL WriteEntry(const std::u16string& file, const std::optional<std::string>& section,
+                const std::optional<std::string>& key, const std::optional<std::string>& value) {
+    if (!section) {
+        // Every write is saved at once, so "flush" (everything null) has
+        // nothing to do.
+        if (!key && !value) return TRUE;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return WriteEntries(file, {{*section, key, value}});
 }
 
 // ---- Answers into the caller's buffer ------------------------------------
@@ -521,6 +528,10 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
 
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
     return WriteEntry(FileArg(lpFileName), Opt(lpAppName), Opt(lpKeyName), Opt(lpString));
+}
+
+BOOL qx::sim::WritePrivateProfileStrings(LPCSTR lpFileName, const std::vector<ProfileWrite>& writes) {
+    return WriteEntries(FileArg(lpFileName), writes);
 }
 
 DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize) {

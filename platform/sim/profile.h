@@ -15,6 +15,10 @@
 // machine's lock, so a failed write (ERROR_DISK_FULL) keeps the old file.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/core/wintypes.h"
 
 // The value of a key (or the default, trailing blanks removed), cut to
@@ -37,6 +41,22 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, L
 // deletes the key, a null key deletes the whole section.
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
+
+namespace qx::sim {
+// One write as WritePrivateProfileStringA takes it, in code page 932 bytes:
+// no key deletes the section, no value deletes the key.
+struct ProfileWrite {
+    std::string section;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+};
+// Makes the writes, in their order, on the file's text as it stands, each as
+// WritePrivateProfileStringA edits it, and stores the result by one replace,
+// all under the machine's lock: the file holds every write or none (a failed
+// or killed store keeps the old file). TRUE, or FALSE with the error
+// WritePrivateProfileStringA gives.
+BOOL WritePrivateProfileStrings(LPCSTR lpFileName, const std::vector<ProfileWrite>& writes);
+}  // namespace qx::sim
 
 // The same on WIN.INI in the Windows folder.
 DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize);

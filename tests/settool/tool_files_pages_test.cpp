@@ -39,6 +39,53 @@ TEST_F(Tool, SettingsFilesGoWhereTheFileDialogSays) {
     EXPECT_TRUE(titled) << Dump();
 }
 
+// Save As over an existing settings file, the run killed as kill -9 ends it
+// at each of its writes in turn: the file is the old one or the new one, whole.
+TEST_F(Tool, SaveAsKilledAtAnyWriteLeavesTheOldFileOrTheNewOne) {
+    const fs::path file = dir / "machine" / "C" / "data" / "PRN12.ini";
+    fs::create_directories(file.parent_path());
+    // Every key the tool writes holds a value it never writes, beside a
+    // section of the file's own, so any mix of old and new values shows.
+    std::string old = "[NOTE]\r\nBY=hand\r\n[SYSTEM]\r\nVERSION=0\r\nMODEL=OTHER\r\n[PRINTER]\r\n";
+    for (const char* key : {"PRINT", "TYPE", "SPEED", "HAKURIMAI", "TUDOHAKKO", "CALENDAR", "CUTTER", "CONCENTRATION",
+                            "LEVEL", "SENSOR", "ZEROSLASH", "KANJI", "ONLINEFEED", "FEED", "PROPORTIONAL", "LABELV",
+                            "LABELH", "BASEV", "BASEH", "GAIBU", "GAIBUSAI", "SAIHAKKO", "XSHOKU", "BUZZER", "PITCHECK"})
+        old += std::string(key) + "=99\r\n";
+    const json script = json::array({
+        {{"dialog", 102}, {"do", {{{"select", {1012, 3}}}, {{"menu", 32773}}, {{"click", 2}}}}},
+        {{"file", "C:\\data\\PRN12.ini"}},
+    });
+    auto saveAs = [&](const std::string& environment) {
+        std::ofstream(file, std::ios::binary) << old;
+        toolEnv.clear();
+        if (!environment.empty()) toolEnv.push_back(environment);
+        return RunTool(script);
+    };
+
+    ASSERT_EQ(saveAs(""), 0) << Dump();
+    const std::string saved = ReadFile(file);
+    const std::string head = "[NOTE]\r\nBY=hand\r\n[SYSTEM]\r\nVERSION=1\r\nMODEL=PLAXEN\r\n[PRINTER]\r\n";
+    EXPECT_EQ(saved.substr(0, head.size()), head);
+    EXPECT_NE(saved.find("\r\nCONCENTRATION=D\r\n"), std::string::npos);
+    EXPECT_EQ(saved.find("=99"), std::string::npos) << saved;
+
+    // Killed at write 0, 1, ... until a run gets through every write it makes.
+    bool completed = false;
+    for (int write = 0; write < 100 && !completed; ++write) {
+        SCOPED_TRACE(write);
+        const int status = saveAs("QX_KILL_AT_WRITE=" + std::to_string(write));
+        const std::string left = ReadFile(file);
+        completed = status == 0;
+        if (completed) {
+            EXPECT_EQ(left, saved);
+        } else {
+            ASSERT_EQ(status, 128 + SIGKILL) << Dump();
+            EXPECT_TRUE(left == old || left == saved) << left;
+        }
+    }
+    EXPECT_TRUE(completed);
+}
+
 TEST_F(Tool, InterfacePagesSetAndQueryThePrinter) {
     Printer printer(dir, {"--lan", Loopback(41)},
                     {{"serial", "0201020104"},

@@ -100,13 +100,15 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the tool with the script; answers its exit status and keeps the
+    // Runs the tool with the script; answers its exit status (128 and the
+    // signal's number when a signal ended it, as a shell says) and keeps the
     // transcript.
     int RunTool(const json& script) {
         std::ofstream(dir / "script.json") << script.dump();
         std::vector<std::string> env = {"QX_UI_SCRIPT=" + (dir / "script.json").string(),
                                         "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string(),
                                         "QX_LOOPBACK_ONLY=1"};
+        env.insert(env.end(), toolEnv.begin(), toolEnv.end());
         std::vector<std::string> args = {(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock", "--root",
                                          (dir / "machine").string()};
         args.insert(args.end(), toolArgs.begin(), toolArgs.end());
@@ -114,7 +116,7 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         transcript = ReadLines(dir / "transcript.jsonl");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::vector<std::string> Boxes() const {
         std::vector<std::string> out;
@@ -141,6 +143,7 @@ protected:
     fs::path dir;
     std::vector<json> transcript;
     std::vector<std::string> toolArgs;  // the tool's own options
+    std::vector<std::string> toolEnv;   // more of its environment
 };
 
 inline const std::string kDone604 = "プリンタからの情報取得が完了しました。";

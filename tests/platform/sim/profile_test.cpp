@@ -5,6 +5,7 @@
 #include "platform/core/error.h"
 #include "platform/sim/files.h"
 #include "platform/sim/profile.h"
+#include "platform/sim/rootfiles.h"
 #include "sim_test_util.h"
 
 using qx::sim::TempSimSystem;
@@ -200,6 +201,37 @@ TEST(SimProfileWrite, Failures) {
     // Deleting from a file that is not there changes nothing and creates nothing.
     EXPECT_TRUE(WritePrivateProfileStringA("S", nullptr, nullptr, "C:\\x.ini"));
     EXPECT_FALSE(std::filesystem::exists(sys->HostPath(std::u16string_view(u"C:\\x.ini"))));
+}
+
+TEST(SimProfileWrite, WritesMadeTogetherAreTheSingleWritesStoredOnce) {
+    TempSimSystem sys;
+    const std::string old = "; head\n[A]\nx=1\n\n[B]\ny=2\n";
+    const std::vector<qx::sim::ProfileWrite> writes = {
+        {"a", "z", "3"},  {"C", "w", "4"}, {"B", "Y", "5"}, {"A", "X", std::nullopt}, {"b", std::nullopt, std::nullopt},
+        {"C", "W", "6"}};
+    auto text = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
+    WriteHostFile(*sys, u"C:\\one.ini", old);
+    for (const qx::sim::ProfileWrite& w : writes)
+        ASSERT_TRUE(WritePrivateProfileStringA(w.section.c_str(), text(w.key), text(w.value), "C:\\one.ini"));
+    const std::string edited = ReadHostFile(*sys, u"C:\\one.ini");
+    EXPECT_EQ(edited, "; head\r\n[A]\r\nz=3\r\n\r\n[C]\r\nw=6\r\n");
+
+    // The same edit, stored by one write of the file.
+    WriteHostFile(*sys, u"C:\\all.ini", old);
+    const size_t before = qx::sim::WriteCount();
+    EXPECT_TRUE(qx::sim::WritePrivateProfileStrings("C:\\all.ini", writes));
+    EXPECT_EQ(qx::sim::WriteCount() - before, 1u);
+    EXPECT_EQ(ReadHostFile(*sys, u"C:\\all.ini"), edited);
+
+    // A store that fails keeps the old file whole; deletions alone make no file.
+    WriteHostFile(*sys, u"C:\\all.ini", old);
+    qx::sim::FailWritesAfter(0);
+    EXPECT_FALSE(qx::sim::WritePrivateProfileStrings("C:\\all.ini", writes));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    qx::sim::ResetWriteFailures();
+    EXPECT_EQ(ReadHostFile(*sys, u"C:\\all.ini"), old);
+    EXPECT_TRUE(qx::sim::WritePrivateProfileStrings("C:\\none.ini", {{"A", "x", std::nullopt}, {"B", std::nullopt, std::nullopt}}));
+    EXPECT_FALSE(std::filesystem::exists(sys->HostPath(std::u16string_view(u"C:\\none.ini"))));
 }
 
 TEST(SimProfileWide, ConvertsThroughCodePage932) {
