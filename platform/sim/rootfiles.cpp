@@ -26,8 +26,6 @@ namespace qx::sim {
 
 namespace {
 
-constexpr char kLockName[] = "machine.lock";
-
 // Closes a descriptor when it goes.
 struct Fd {
     int fd = -1;
@@ -288,7 +286,7 @@ void SweepStaleTemporaries(const std::filesystem::path& root) {
 // ---- The machine's lock ---------------------------------------------------
 
 struct MachineLock::State {
-    explicit State(SimSystem& sys) : file(sys.Root() / kLockName) {}
+    explicit State(SimSystem& sys) : file(sys.Root() / kMachineLockFile) {}
     ~State() {
         if (fd >= 0) ::close(fd);
     }

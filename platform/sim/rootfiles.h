@@ -110,6 +110,9 @@ bool Durable(const SimSystem& sys);
 // Every other name stays, the "NAME.tmp.PID.N" of earlier versions too.
 void SweepStaleTemporaries(const std::filesystem::path& root);
 
+// The file of the machine's lock in its root.
+inline constexpr char kMachineLockFile[] = "machine.lock";
+
 // The machine's lock: one per root, shared by every process working on it
 // (an flock on "machine.lock" in the root, opened without following a
 // link). Held around each load-change-save of the registry, the profile

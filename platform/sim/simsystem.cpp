@@ -247,6 +247,10 @@ bool HoldsMachine(const std::filesystem::path& root) {
     return false;
 }
 
+bool MachineKeepingFile(const std::filesystem::path& name) {
+    return name == kMachineLockFile || name == kMarkName;
+}
+
 SimSystem::SimSystem(std::filesystem::path root, bool temporary)
     : root_(std::move(root)), temporary_(temporary) {
     std::error_code ec;

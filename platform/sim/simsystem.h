@@ -85,6 +85,10 @@ private:
 // (machine.json) or its registry (registry.json).
 bool HoldsMachine(const std::filesystem::path& root);
 
+// Whether a file of the name `name` in a machine's folder is the machine's
+// own keeping (its lock, a temporary machine's mark), no file of anyone's.
+bool MachineKeepingFile(const std::filesystem::path& name);
+
 // A fresh machine in a new temporary folder (in TMPDIR, "qxsim-" and
 // digits), current while it lives, removed with everything in it afterwards,
 // and also when the process is ended by SIGINT or SIGTERM. The folder stays
