@@ -1,5 +1,9 @@
 #include "platform/core/temp_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/core/error.h"
@@ -46,6 +50,16 @@ bool ParseWriter(std::string_view digits, DWORD* writer) {
     return true;
 }
 
+// Whether `name` begins with `prefix`, its ASCII letters in either case when
+// `foldCase`.
+bool StartsWith(std::string_view name, std::string_view prefix, bool foldCase) {
+    if (name.size() < prefix.size()) return false;
+    auto fold = [foldCase](char c) { return foldCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (fold(name[i]) != fold(prefix[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string TemporaryNumbers(uint64_t number) {
@@ -60,15 +74,7 @@ bool TemporaryWriter(std::string_view numbers, bool numbered, DWORD* writer) {
            ParseNameNumber(numbers.substr(dot + 1), UINT64_MAX, &counter);
 }
 
-std::string TemporaryFileName(std::string_view name, uint64_t number) {
-    return std::string(name) + std::string(kTempInfix) + TemporaryNumbers(number);
-}
-
-bool TemporaryFileWriter(std::string_view name, DWORD* writer) {
-    const size_t at = name.rfind(kTempInfix);
-    return at != std::string_view::npos && at != 0 &&
-           TemporaryWriter(name.substr(at + kTempInfix.size()), true, writer);
-}
+std::string SaveCopyPrefix(std::string_view name) { return std::string(name) + std::string(kTempInfix); }
 
 bool WriterEnded(DWORD writer) {
     if (writer == GetCurrentProcessId()) return false;
@@ -77,6 +83,29 @@ bool WriterEnded(DWORD writer) {
     const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+bool LeftByEndedWriter(const LeftoverForm& form, std::string_view name, const std::function<LeftoverLook()>& look) {
+    if (!StartsWith(name, form.prefix, form.foldCase)) return false;
+    const std::string_view rest = name.substr(form.prefix.size());
+    DWORD writer = 0;
+    const bool named = form.writer == LeftoverForm::kLockHolder
+                           ? !rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos
+                           : TemporaryWriter(rest, form.writer == LeftoverForm::kProcessAndNumber, &writer);
+    if (!named) return false;
+    const LeftoverLook seen = look();
+    if (!seen.writersKind || !seen.usersOwn) return false;
+    if (form.writer == LeftoverForm::kLockHolder) return seen.unheld && seen.marked;
+    return WriterEnded(writer);
+}
+
+LeftoverLook LookAtFile(int dir, const char* name) {
+    struct stat st {};
+    LeftoverLook seen;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return seen;
+    seen.writersKind = S_ISREG(st.st_mode);
+    seen.usersOwn = st.st_uid == ::geteuid();
+    return seen;
 }
 
 }  // namespace qx::core

@@ -14,10 +14,11 @@ RootHolds LookAtRoot(const std::filesystem::path& root) {
     // Every program's first run makes the standard folders of drive C:, and
     // the registry and machine records live beside them.
     if (qx::sim::HoldsMachine(root) || std::filesystem::exists(root / "C" / "Windows", ec)) return RootHolds::Machine;
-    // The machine's lock, taken as a program opens the folder, is no file of
-    // anyone's: a folder holding only it is as good as empty.
+    // The machine's lock, taken as a program opens the folder, and a
+    // temporary machine's mark are no files of anyone's: a folder holding
+    // only them is as good as empty.
     for (const auto& entry : std::filesystem::directory_iterator(root, ec))
-        if (entry.path().filename() != "machine.lock") return RootHolds::OtherFiles;
+        if (!qx::sim::MachineKeepingFile(entry.path().filename())) return RootHolds::OtherFiles;
     return RootHolds::Empty;
 }
 

@@ -26,8 +26,6 @@ namespace qx::sim {
 
 namespace {
 
-constexpr char kLockName[] = "machine.lock";
-
 // Closes a descriptor when it goes.
 struct Fd {
     int fd = -1;
@@ -42,11 +40,16 @@ int Fail(int err) {
     return -1;
 }
 
-// A name for a temporary file beside `name`: "NAME.tmp.PID.N", unique in
+// The fixed start of the machine's temporary files, a prefix only the
+// machine writes: its top folder holds them beside its drive folders and
+// records, none of which is named so.
+constexpr std::string_view kTempPrefix = ".qxsim.tmp.";
+
+// A name for a temporary file: the machine's prefix, then "PID.N", unique in
 // this process; the exclusive create makes it unique on the host.
-std::string TempName(const std::string& name) {
+std::string TempName() {
     static std::atomic<uint64_t> counter{std::random_device{}()};
-    return core::TemporaryFileName(name, counter.fetch_add(1));
+    return std::string(kTempPrefix) + core::TemporaryNumbers(counter.fetch_add(1));
 }
 
 // Publishes the whole temporary file `temp` as `target` only where no name
@@ -233,7 +236,7 @@ int ReplaceFile(const std::filesystem::path& target, const std::function<int(int
     std::filesystem::path temp;
     Fd fd;
     for (int attempt = 0; fd.fd < 0; ++attempt) {
-        temp = temporaries / TempName(target.filename().string());
+        temp = temporaries / TempName();
         fd.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
     }
@@ -273,19 +276,17 @@ bool Durable(const SimSystem& sys) { return !sys.Temporary(); }
 void SweepStaleTemporaries(const std::filesystem::path& root) {
     DIR* dir = ::opendir(root.c_str());
     if (!dir) return;
-    while (dirent* e = ::readdir(dir)) {
-        DWORD writer = 0;
-        if (!core::TemporaryFileWriter(e->d_name, &writer)) continue;
-        if (!core::WriterEnded(writer)) continue;  // its writer still runs
-        ::unlinkat(::dirfd(dir), e->d_name, 0);
-    }
+    const core::LeftoverForm form{kTempPrefix};
+    while (dirent* e = ::readdir(dir))
+        if (core::LeftByEndedWriter(form, e->d_name, [&] { return core::LookAtFile(::dirfd(dir), e->d_name); }))
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
     ::closedir(dir);
 }
 
 // ---- The machine's lock ---------------------------------------------------
 
 struct MachineLock::State {
-    explicit State(SimSystem& sys) : file(sys.Root() / kLockName) {}
+    explicit State(SimSystem& sys) : file(sys.Root() / kMachineLockFile) {}
     ~State() {
         if (fd >= 0) ::close(fd);
     }

@@ -103,10 +103,15 @@ int WriteOutputTarget(const std::filesystem::path& target, std::string_view byte
 // temporary machine (removed when the program ends) no.
 bool Durable(const SimSystem& sys);
 
-// Removes temporary files that runs killed while saving left in the
-// machine's root ("NAME.tmp.PID.N" whose process is gone); every file of
-// the machine keeps its temporary there (MachineFileOptions).
+// Removes the temporary files that runs killed while saving left in the
+// machine's root: ".qxsim.tmp.PID.N", the machine's own prefix, regular
+// files of this user whose writer has ended (core::LeftByEndedWriter);
+// every file of the machine keeps its temporary there (MachineFileOptions).
+// Every other name stays, the "NAME.tmp.PID.N" of earlier versions too.
 void SweepStaleTemporaries(const std::filesystem::path& root);
+
+// The file of the machine's lock in its root.
+inline constexpr char kMachineLockFile[] = "machine.lock";
 
 // The machine's lock: one per root, shared by every process working on it
 // (an flock on "machine.lock" in the root, opened without following a

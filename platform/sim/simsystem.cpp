@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/core/temp_writer.h"
 #include "platform/sim/rootfiles.h"
 
 namespace qx::sim {
@@ -130,56 +132,101 @@ void UnregisterTempRoot(int slot) {
 }
 
 // ---------------------------------------------------------------------------
-// Temporary machines that killed runs left. Each run holds its machine's
-// folder locked (flock on the folder) from its making to its removal, so a
-// folder no run holds is one whose run has ended; a process id would prove
-// nothing where runs of other hosts share the temporary folder.
+// Temporary machines that killed runs left. Every run on a machine holds its
+// folder locked shared (flock on the folder) for its whole life, and a
+// temporary machine holds a mark naming its folder (its device and inode),
+// written once its run holds that lock. A folder no run holds whose mark
+// names it is one whose run has ended; a process id would prove nothing
+// where runs of other hosts share the temporary folder, and a name proves
+// nothing at all: a kept machine may be named like a temporary one.
 
 constexpr std::string_view kTempMachinePrefix = "qxsim-";
+constexpr char kMarkName[] = "temporary-machine.mark";
 
-// Whether `name` is one a temporary machine's folder is made with.
-bool TempMachineName(std::string_view name) {
-    if (!name.starts_with(kTempMachinePrefix) || name.size() == kTempMachinePrefix.size()) return false;
-    for (char c : name.substr(kTempMachinePrefix.size()))
-        if (c < '0' || c > '9') return false;
-    return true;
+// The mark's text for the folder `st` describes: "DEVICE INODE", decimal.
+std::string MarkText(const struct stat& st) {
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + "\n";
 }
 
-// Removes the temporary machines in `base` that are this user's and that no
-// run holds. Never follows a link.
+// Writes the mark into the open folder `folder` of a new temporary machine;
+// 0 or errno.
+int WriteMark(int folder) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return errno;
+    const int fd = ::openat(folder, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    const std::string text = MarkText(st);
+    int err = 0;
+    for (size_t done = 0; done < text.size() && !err;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR) err = n == 0 ? EIO : errno;
+    }
+    if (::close(fd) != 0 && !err) err = errno;
+    return err;
+}
+
+// Whether the open folder `folder` (described by `st`) holds a mark that
+// names it: a regular file, not a link, of exactly its text.
+bool MarkedAsItself(int folder, const struct stat& st) {
+    const int fd = OpenRegularAt(folder, kMarkName, O_RDONLY);
+    if (fd < 0) return false;
+    std::string text;
+    const int err = ReadRest(fd, text);
+    ::close(fd);
+    return err == 0 && text == MarkText(st);
+}
+
+// The sweep's look at `name` in the open folder `base`: opened without
+// following a link into `*folder` (which the caller closes), and for one of
+// this user's the lock taken at once, which holds while it is removed.
+core::LeftoverLook LookAtMachine(int base, const char* name, int* folder) {
+    core::LeftoverLook seen;
+    *folder = ::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (*folder < 0 || ::fstat(*folder, &st) != 0) return seen;
+    seen.writersKind = S_ISDIR(st.st_mode);
+    seen.usersOwn = st.st_uid == ::geteuid();
+    if (!seen.usersOwn) return seen;
+    seen.unheld = ::flock(*folder, LOCK_EX | LOCK_NB) == 0;
+    seen.marked = seen.unheld && MarkedAsItself(*folder, st);
+    return seen;
+}
+
+// Removes the temporary machines in `base` that killed runs left
+// (core::LeftByEndedWriter). Never follows a link.
 void RemoveAbandonedMachines(const std::filesystem::path& base) {
     DIR* dir = ::opendir(base.c_str());
     if (!dir) return;
+    const core::LeftoverForm form{kTempMachinePrefix, core::LeftoverForm::kLockHolder};
     while (const dirent* e = ::readdir(dir)) {
-        if (!TempMachineName(e->d_name)) continue;
-        const int folder = ::openat(::dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0) continue;
-        struct stat st {};
-        if (::fstat(folder, &st) == 0 && st.st_uid == ::geteuid() && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        int folder = -1;
+        if (core::LeftByEndedWriter(form, e->d_name, [&] { return LookAtMachine(::dirfd(dir), e->d_name, &folder); })) {
             EmptyFolder(folder, 64);
             ::unlinkat(::dirfd(dir), e->d_name, AT_REMOVEDIR);
         }
-        ::close(folder);
+        if (folder >= 0) ::close(folder);
     }
     ::closedir(dir);
 }
 
-// Opens the new folder `root` and takes its lock for the run's life; -1 when
-// the folder at that name is no longer the one locked (a run removing
-// abandoned machines took it between its making and the lock), with errno 0.
-int HoldTempRoot(const std::filesystem::path& root) {
-    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Opens the machine's folder `root` (a link to it followed when `follow`)
+// and takes its lock shared for the run's life; -1 with errno when that
+// fails, or with errno 0 when the folder at that name is no longer the one
+// locked (a sweep took it between its making and the lock).
+int HoldFolder(const std::filesystem::path& root, bool follow) {
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (folder < 0 && errno == ENOENT) errno = 0;
     if (folder < 0) return -1;
     struct stat held {}, named {};
     int err = 0;
-    while (::flock(folder, LOCK_EX) != 0)
+    while (::flock(folder, LOCK_SH) != 0)
         if (errno != EINTR) {
             err = errno;
             break;
         }
-    if (!err && ::fstat(folder, &held) == 0 && ::lstat(root.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
+    if (!err && ::fstat(folder, &held) == 0 && (follow ? ::stat : ::lstat)(root.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         return folder;
     ::close(folder);
     errno = err;
@@ -200,6 +247,10 @@ bool HoldsMachine(const std::filesystem::path& root) {
     return false;
 }
 
+bool MachineKeepingFile(const std::filesystem::path& name) {
+    return name == kMachineLockFile || name == kMarkName;
+}
+
 SimSystem::SimSystem(std::filesystem::path root, bool temporary)
     : root_(std::move(root)), temporary_(temporary) {
     std::error_code ec;
@@ -208,7 +259,15 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary)
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
-    if (std::string fault = MachineLock::Open(*this); !fault.empty()) throw SetupError(fault);
+    held_ = HoldFolder(root_, true);
+    if (held_ < 0) {
+        const std::string why = errno ? std::strerror(errno) : "it was removed meanwhile";
+        throw SetupError(Describe(root_, "cannot lock the machine's folder: " + why));
+    }
+    if (std::string fault = MachineLock::Open(*this); !fault.empty()) {
+        ::close(held_);
+        throw SetupError(fault);
+    }
     if (!temporary_) SweepStaleTemporaries(root_);
 }
 
@@ -233,6 +292,7 @@ SimSystem::~SimSystem() {
         }
         last.reset();
     }
+    ::close(held_);
 }
 
 SimSystem* SimSystem::Current() { return g_current.load(); }
@@ -252,12 +312,14 @@ TempSimSystem::TempSimSystem() {
     for (int attempt = 0;; ++attempt) {
         root_ = base / (std::string(kTempMachinePrefix) + std::to_string(rd()) + std::to_string(rd()));
         if (std::filesystem::create_directory(root_, ec)) {
-            life_ = HoldTempRoot(root_);
-            if (life_ >= 0) break;
-            if (errno != 0) {
-                const std::string why = std::strerror(errno);
+            life_ = HoldFolder(root_, false);
+            const int err = life_ < 0 ? errno : WriteMark(life_);
+            if (life_ >= 0 && err == 0) break;
+            if (life_ >= 0) ::close(std::exchange(life_, -1));
+            if (err != 0) {
+                const std::string why = std::strerror(err);
                 std::filesystem::remove_all(root_, ec);
-                throw SetupError(Describe(root_, "cannot lock the temporary machine: " + why));
+                throw SetupError(Describe(root_, "cannot hold the temporary machine: " + why));
             }
         } else if (ec && ec != std::errc::file_exists) {
             throw SetupError(Describe(base, "cannot make a temporary machine: " + ec.message()));

@@ -28,8 +28,10 @@ class SimSystem {
 public:
     // Opens (creating when needed) the machine rooted at `root`; SetupError
     // when it is not a folder this process can write or its lock cannot be
-    // taken (MachineLock, rootfiles.h). Temporary files that
-    // killed runs left in the root are removed. A `temporary` machine is
+    // taken (MachineLock, rootfiles.h). The folder stays locked shared
+    // (flock on the folder) while the system lives, so no sweep of abandoned
+    // temporary machines takes a machine in use. The machine's own temporary
+    // files that killed runs left in the root are removed. A `temporary` machine is
     // removed when the program ends, so its writes are not flushed to the
     // disk.
     explicit SimSystem(std::filesystem::path root, bool temporary = false);
@@ -73,6 +75,7 @@ public:
 private:
     std::filesystem::path root_;
     bool temporary_ = false;
+    int held_ = -1;  // the folder, locked shared while the system lives
     mutable std::mutex stateMutex_;
     mutable std::map<std::type_index, std::shared_ptr<void>> states_;
     mutable std::vector<std::shared_ptr<void>> made_;  // the states in the order they were made
@@ -82,12 +85,19 @@ private:
 // (machine.json) or its registry (registry.json).
 bool HoldsMachine(const std::filesystem::path& root);
 
+// Whether a file of the name `name` in a machine's folder is the machine's
+// own keeping (its lock, a temporary machine's mark), no file of anyone's.
+bool MachineKeepingFile(const std::filesystem::path& name);
+
 // A fresh machine in a new temporary folder (in TMPDIR, "qxsim-" and
 // digits), current while it lives, removed with everything in it afterwards,
 // and also when the process is ended by SIGINT or SIGTERM. The folder stays
-// locked (flock) for the machine's whole life; making one first removes the
-// temporary machines of this user there that no run holds (those of killed
-// runs). SetupError when no folder can be made there. Tests use one each.
+// locked (flock) for the machine's whole life and, once locked, gets a mark
+// naming it (its device and inode). Making one first removes the temporary
+// machines there that killed runs left: folders of this user that no run
+// holds and whose mark names them; a folder only named like one (a kept
+// machine, one of an earlier version, a copy) stays. SetupError when no
+// folder can be made there. Tests use one each.
 class TempSimSystem {
 public:
     TempSimSystem();

@@ -28,6 +28,7 @@
 #include "platform/core/mbstring.h"
 #include "platform/core/process.h"
 #include "platform/core/temp_writer.h"
+#include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
@@ -649,7 +650,7 @@ bool WriteSettings(const SHEETCONTEXT* context, const char* path) {
 // copy that a killed run left can be told from one still being written.
 std::string TemporaryName(const char* path) {
     static std::atomic<uint64_t> counter{0};
-    return qx::core::TemporaryFileName(path, counter.fetch_add(1));
+    return qx::core::SaveCopyPrefix(path) + qx::core::TemporaryNumbers(counter.fetch_add(1));
 }
 
 // Removes a save's copy, also one that took the old file's read-only mark.
@@ -658,20 +659,31 @@ void RemoveCopy(const std::string& name) {
     DeleteFileA(name.c_str());
 }
 
-// Removes the copies that saves killed before their end left in the folder
-// of `path` ("FILE.tmp.PID.N", of this file or any other). A copy whose
-// writer still runs (another save at this moment, one of this process)
-// stays, and so does every other name.
+// Removes the copies of the file `path` that saves killed before their end
+// left beside it: exactly "NAME.tmp.PID.N" (NAME the file's own name in any
+// letter case, as the machine matches names), files whose writer has ended,
+// also a read-only one (the copy of a read-only file keeps its mark). A copy
+// whose writer still runs (another save at this moment, one of this
+// process) stays, and so does every other name: another file's copy stays
+// until that file is saved. The machine's calls show no owner: every file of
+// its folders is its user's.
 void RemoveAbandonedCopies(const char* path) {
     const auto* slash = _mbsrchr(reinterpret_cast<const unsigned char*>(path), '\\');
     const std::string folder(path, slash ? reinterpret_cast<const char*>(slash) + 1 - path : 0);
+    const std::string prefix = qx::core::SaveCopyPrefix(path + folder.size());
+    const std::string ownPrefix = qx::core::ToUtf8(qx::core::FromAnsi(prefix));
+    const qx::core::LeftoverForm form{ownPrefix, qx::core::LeftoverForm::kProcessAndNumber, true};
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*.tmp.*").c_str(), &found);
+    HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        DWORD writer = 0;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            qx::core::TemporaryFileWriter(found.cFileName, &writer) && qx::core::WriterEnded(writer))
+        const auto look = [&] {
+            qx::core::LeftoverLook seen;
+            seen.writersKind = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+            seen.usersOwn = true;
+            return seen;
+        };
+        if (qx::core::LeftByEndedWriter(form, qx::core::ToUtf8(qx::core::FromAnsi(found.cFileName)), look))
             RemoveCopy(folder + found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);

@@ -258,7 +258,10 @@ TEST(RootFilesTest, FullDiskKeepsTheOldFileAndSaysSo) {
 // A run killed while it saves (here by the file-size signal of a child
 // process, not yet reaped) leaves its temporary file; opening the machine
 // again removes it (whatever its number, up to 64 bits), wherever the file
-// it was bound for lies, and keeps a live writer's.
+// it was bound for lies, and keeps a live writer's. Only the machine's own
+// temporaries go: the user's files named like the temporaries of earlier
+// versions (read-only or not), and under the machine's prefix a folder,
+// another user's file and a link, all stay.
 TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
     const fs::path root = fs::temp_directory_path() / ("qx-sweep-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -278,7 +281,7 @@ TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
                  u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV1.so");
          }},
     };
-    const std::string live = "label.ini.tmp." + std::to_string(::getpid()) + ".1";
+    const std::string live = ".qxsim.tmp." + std::to_string(::getpid()) + ".1";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<qx::sim::SimSystem> machine(std::in_place, root);
@@ -309,11 +312,24 @@ TEST(RootFilesTest, TemporariesOfKilledRunsAreSwept) {
             return found;
         };
         // A temporary of the killed writer numbered past 32 bits goes as well.
-        Spit(root / ("registry.json.tmp." + std::to_string(pid) + ".4294967296"), "x");
-        EXPECT_EQ(temporaries().size(), 3u);
+        const std::string killed = ".qxsim.tmp." + std::to_string(pid) + ".";
+        Spit(root / (killed + "4294967296"), "x");
+        std::vector<std::string> stay{live, "notes.tmp." + std::to_string(pid) + ".3",
+                                      "registry.json.tmp." + std::to_string(pid) + ".4", killed + "5", killed + "6",
+                                      killed + "7"};
+        Spit(root / stay[1], "the user's");
+        fs::permissions(root / stay[1], fs::perms::owner_read);
+        Spit(root / stay[2], "x");
+        fs::create_directory(root / stay[3]);
+        Spit(root / stay[4], "another user's");
+        ASSERT_EQ(::chown((root / stay[4]).c_str(), ::geteuid() + 1, ::getegid()), 0);
+        fs::create_symlink(root / stay[1], root / stay[5]);
+        EXPECT_EQ(temporaries().size(), 3u + stay.size() - 1);
         machine.reset();
         machine.emplace(root);
-        EXPECT_EQ(temporaries(), std::vector<std::string>{live});
+        std::sort(stay.begin(), stay.end());
+        EXPECT_EQ(temporaries(), stay);
+        for (const std::string& name : stay) fs::remove(root / name);
         EXPECT_EQ(Slurp(machine->HostPath(c.file)), "old");
         int status = 0;
         ::waitpid(pid, &status, 0);

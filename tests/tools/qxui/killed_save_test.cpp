@@ -1,7 +1,8 @@
 // qxui's settings-file save killed mid-way, as kill -9 ends a run, on a kept
-// machine: the next save leaves no copy of the killed saves in the folder
-// behind (of this file or another) and stores the file whole, while the copy
-// of a writer that still runs and the names that only begin like a copy stay.
+// machine: the next save leaves no copy of the killed saves of its file
+// behind and stores the file whole, while the copy of a writer that still
+// runs, another file's copies and the user's files that only look like
+// copies (read-only or not) stay through every save.
 #include <signal.h>
 #include <unistd.h>
 
@@ -97,14 +98,19 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
             others.push_back(killedCopy + ".bak");
         }
     }
-    // Copies of other files in the folder that the last killed writer left:
-    // the copy's own copy, another file's, one numbered past 32 bits. The
-    // next save removes them as well.
+    // Beside them, what the last killed writer left of its file numbered past
+    // 32 bits goes as well; its copies of other files (the copy's own copy,
+    // another file's) and the user's look-alikes, one read-only, stay.
     const std::string numbers = killedCopy.substr(std::string("label.ini.tmp.").size());
     const std::string writer = numbers.substr(0, numbers.find('.'));
-    for (const std::string& name :
-         {killedCopy + ".tmp." + numbers, "other.ini.tmp." + numbers, "other.ini.tmp." + writer + ".4294967296"})
+    Touch("label.ini.tmp." + writer + ".4294967296");
+    for (const std::string& name : {killedCopy + ".tmp." + numbers, "other.ini.tmp." + numbers,
+                                    "invoices.tmp." + writer + ".11", "minutes.tmp." + writer + ".3"}) {
         Touch(name);
+        others.push_back(name);
+    }
+    fs::permissions(Folder() / ("minutes.tmp." + writer + ".3"), fs::perms::owner_write | fs::perms::group_write |
+                    fs::perms::others_write, fs::perm_options::remove);
 
     const auto next = Save();
     ASSERT_EQ(next.status, 0) << next.Explain();

@@ -136,16 +136,11 @@ void Output::RemoveEndedWriters() const {
         return;
     }
     const std::string old = target_.filename().string() + std::string(kOldInfix);
+    const qx::core::LeftoverForm forms[] = {{kSpoolPrefix}, {old, qx::core::LeftoverForm::kProcess}};
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        DWORD writer = 0;
-        const bool spool =
-            (name.starts_with(kSpoolPrefix) && qx::core::TemporaryWriter(name.substr(kSpoolPrefix.size()), true, &writer)) ||
-            (name.starts_with(old) && qx::core::TemporaryWriter(name.substr(old.size()), false, &writer));
-        struct stat st {};
-        if (spool && ::fstatat(folder_, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid() && qx::core::WriterEnded(writer))
-            ::unlinkat(folder_, entry->d_name, 0);
+        const auto look = [&] { return qx::core::LookAtFile(folder_, entry->d_name); };
+        for (const auto& form : forms)
+            if (qx::core::LeftByEndedWriter(form, entry->d_name, look)) ::unlinkat(folder_, entry->d_name, 0);
     }
     ::closedir(dir);
 }

@@ -257,59 +257,82 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }
 
-// Before it writes, a save removes the copies that saves which ended before
-// their move left in its folder (named "FILE.tmp.PID.N", of this file in any
-// letter case or of another, N any number of 64 bits, also a read-only one):
-// those whose writer is gone, or has ended and is not yet reaped. A copy
-// whose writer runs (another process, this one) stays until its writer has
-// ended; so does every name that is no such copy.
-TEST_F(SettingsFileTest, ASaveRemovesTheCopiesThatEndedSavesLeftInItsFolderAndNothingElse) {
+// Before it writes, a save removes the copies of its own file that saves
+// which ended before their move left beside it (named "FILE.tmp.PID.N", FILE
+// in any letter case, N any number of 64 bits, also a read-only one): those
+// whose writer is gone, or has ended and is not yet reaped. A copy whose
+// writer runs (another process, this one) stays until its writer has ended;
+// every other name stays through every save: another file's copy, the
+// user's files that only look like copies, read-only or not, and a saved
+// file that is itself named like one.
+TEST_F(SettingsFileTest, ASaveRemovesOnlyTheCopiesOfItsOwnFileThatEndedSavesLeft) {
     // Children of the test: one runs, one has ended and is not reaped, one is gone.
     qxtest::HostChild running, ended, gone(true);
     ASSERT_GT(std::min({running.Pid(), ended.Pid(), gone.Pid()}), 0);
     ended.Kill();
     gone.Reap();
+    const std::string g = gone.Id();
     const std::string ofRunning = "label.ini.tmp." + running.Id() + ".0";
     const std::string ofThisProcess = "label.ini.tmp." + std::to_string(::getpid()) + ".9";
+    // A settings file named like a copy of another file, saved in turn.
+    const std::string namedLikeACopy = "a.tmp." + g + ".1";
 
     const struct {
         std::string Name;
         bool Stays;
+        bool ReadOnly = false;
     } cases[] = {
-        {"label.ini.tmp." + gone.Id() + ".0", false},
+        {"label.ini.tmp." + g + ".0", false},
         {"label.ini.tmp." + ended.Id() + ".17", false},
-        {"LABEL.INI.tmp." + gone.Id() + ".1", false},
-        {"label.ini.tmp." + gone.Id() + ".2", false},  // read-only
+        {"LABEL.INI.tmp." + g + ".1", false},
+        {"label.ini.tmp." + g + ".2", false, true},
+        {"label.ini.tmp." + g + ".18446744073709551615", false},
         {ofRunning, true},
         {ofThisProcess, true},
-        {"label.ini.tmp." + gone.Id(), true},
-        {"label.ini.tmp." + gone.Id() + ".0.bak", true},
-        {"label.ini.tmp." + gone.Id() + ".0.tmp." + gone.Id() + ".0", false},  // copies of other files
-        {"xlabel.ini.tmp." + gone.Id() + ".0", false},
-        {"label.ini2.tmp." + gone.Id() + ".3", false},
-        {"label.ini.tmp." + gone.Id() + ".18446744073709551615", false},
-        {"label.ini.tmp." + gone.Id() + ".18446744073709551616", true},
-        {"label.ini.tmp.0" + gone.Id() + ".0", true},
-        {"label.ini.tmp." + gone.Id() + ".00", true},
-        {"label.ini.tmp." + gone.Id() + ".x", true},
+        {"label.ini.tmp." + g, true},
+        {"label.ini.tmp." + g + ".0.bak", true},
+        {"label.ini.tmp." + g + ".18446744073709551616", true},
+        {"label.ini.tmp.0" + g + ".0", true},
+        {"label.ini.tmp." + g + ".00", true},
+        {"label.ini.tmp." + g + ".x", true},
         {"label.ini.tmp.4294967296.0", true},
-        {".tmp." + gone.Id() + ".0", true},
+        {".tmp." + g + ".0", true},
+        // Copies of other files, and the user's files that look like them.
+        {"label.ini.tmp." + g + ".0.tmp." + g + ".0", true},
+        {"xlabel.ini.tmp." + g + ".0", true},
+        {"label.ini2.tmp." + g + ".3", true},
+        {"invoices.tmp." + g + ".11", true},
+        {"minutes.tmp." + g + ".3", true, true},
+        {namedLikeACopy, true},
     };
     const auto folder = qx::sim::SimSystem::Current()->HostPath(std::string_view(kPath)).parent_path();
-    for (const auto& c : cases) std::ofstream(folder / c.Name) << "[x]\r\n";
-    ASSERT_TRUE(SetFileAttributesA(("C:\\Windows\\System32\\label.ini.tmp." + gone.Id() + ".2").c_str(),
-                                   FILE_ATTRIBUTE_READONLY));
+    for (const auto& c : cases) {
+        std::ofstream(folder / c.Name) << "[x]\r\n";
+        if (c.ReadOnly)
+            ASSERT_TRUE(SetFileAttributesA(("C:\\Windows\\System32\\" + c.Name).c_str(), FILE_ATTRIBUTE_READONLY));
+    }
     Sheet saved;
     saved.Fill();
     ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
     EXPECT_EQ(HostFile(), ExpectedFile());
     for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(folder / c.Name), c.Stays) << c.Name;
 
+    // The file named like a copy, saved twice, keeps what it held beside the
+    // keys and leaves no copy of its own; the other names stay.
+    const std::string copyLike = "C:\\Windows\\System32\\" + namedLikeACopy;
+    for (int save = 0; save < 2; ++save) ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), copyLike.c_str()));
+    std::ifstream in(folder / namedLikeACopy, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.rfind("[x]\r\n", 0), 0u);
+    EXPECT_NE(kept.find("FileVersion=0003"), std::string::npos);
+
     running.Kill();
     running.Reap();
     ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
-    EXPECT_FALSE(std::filesystem::exists(folder / ofRunning));
-    EXPECT_TRUE(std::filesystem::exists(folder / ofThisProcess));
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder / c.Name), c.Stays && c.Name != ofRunning) << c.Name;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(namedLikeACopy + ".tmp.", 0), 0u) << entry.path();
 }
 
 // A barcode font's parameters are the keys of its kind. The keyed code's

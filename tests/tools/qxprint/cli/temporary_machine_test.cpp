@@ -1,7 +1,10 @@
 // qxprint without --root prints on a temporary machine of its own, a
-// "qxsim-" folder in TMPDIR locked for the run's life. A run killed mid-way
-// leaves its folder; the next run there removes it, and never the folder of
-// a run that still lives, another user's, or what a link points to.
+// "qxsim-" folder in TMPDIR locked for the run's life and marked with its
+// device and inode once locked. A run killed mid-way leaves its folder; the
+// next run there removes it, and never a folder that a run holds (its own
+// temporary machine, or a --root run on it), another user's, a copy, a kept
+// machine or a folder of an earlier version only named like one, or what a
+// link points to.
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,12 +27,46 @@ protected:
         temporaries_ = dir_ / "tmp";
         fs::create_directories(temporaries_);
         std::ofstream(dir_ / "job.json") << R"({"pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
+        std::ofstream(dir_ / "add.json")
+            << R"({"printer": {"name": "Label", "add": true}, "pages": [[{"op": "fill", "rect": [8, 16, 24, 20]}]]})";
     }
-    // qxprint on a temporary machine with `environment` ("NAME=value ...").
-    std::string Qxprint(const std::string& environment, const std::string& out) const {
-        return environment + " TMPDIR=" + temporaries_.string() + " " + QX_BIN_DIR + "/qxprint " +
-               (dir_ / "job.json").string() + " --driver " + QX_DRIVER_FILE + " -o " + (dir_ / out).string() +
-               " 2>> " + (dir_ / "err.txt").string();
+    // qxprint with `environment` ("NAME=value ..."): job.json on a temporary
+    // machine, or add.json on the machine `root` in TMPDIR (`temporaries`,
+    // else the test's).
+    std::string Qxprint(const std::string& environment, const std::string& out, const std::string& root = "",
+                        const fs::path& temporaries = {}) const {
+        return environment + " TMPDIR=" + (temporaries.empty() ? temporaries_ : temporaries).string() + " " +
+               QX_BIN_DIR + "/qxprint " +
+               (dir_ / (root.empty() ? "job.json" : "add.json")).string() +
+               (root.empty() ? "" : " --root " + (temporaries_ / root).string()) + " --driver " + QX_DRIVER_FILE +
+               " -o " + (dir_ / out).string() + " 2>> " + (dir_ / "err.txt").string();
+    }
+    // A run killed at its first write, once its machine is made (the shell
+    // says how it ended), in a TMPDIR of its own so that it sweeps none of
+    // the others; the name of the machine it left, moved into the test's.
+    std::string Killed() {
+        const fs::path alone = dir_ / "alone";
+        fs::create_directories(alone);
+        EXPECT_EQ(Run(Qxprint("QX_KILL_AT_WRITE=0", "killed.kvml", "", alone) + "; status=$?; exit $status"),
+                  128 + SIGKILL);
+        std::string name;
+        for (const auto& entry : fs::directory_iterator(alone)) {
+            EXPECT_TRUE(name.empty()) << entry.path();
+            name = entry.path().filename().string();
+            fs::rename(entry.path(), temporaries_ / name);
+        }
+        EXPECT_EQ(name.rfind("qxsim-", 0), 0u) << name;
+        return name;
+    }
+    // A run of `command` held before it looks at the job's printer, its
+    // machine open, until `hold`/go exists.
+    std::future<int> Held(const std::string& command, const fs::path& hold) {
+        fs::create_directories(hold);
+        std::future<int> held = std::async(std::launch::async, [this, command] { return Run(command); });
+        while (!fs::exists(hold / "held") && held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        }
+        EXPECT_TRUE(fs::exists(hold / "held")) << "the run ended before it was held";
+        return held;
     }
     // The temporary machines' folders in TMPDIR.
     std::set<std::string> Machines() const {
@@ -42,47 +79,50 @@ protected:
     fs::path temporaries_;
 };
 
-TEST_F(TemporaryMachineTest, TheNextRunRemovesTheMachinesOfKilledRunsAndNoLiveOnes) {
-    // Killed at its first write, once the machine is made (the shell says
-    // how it ended).
-    EXPECT_EQ(Run(Qxprint("QX_KILL_AT_WRITE=0", "killed.kvml") + "; status=$?; exit $status"), 128 + SIGKILL);
-    const std::set<std::string> killed = Machines();
-    ASSERT_EQ(killed.size(), 1u);
-    EXPECT_TRUE(fs::exists(temporaries_ / *killed.begin() / "machine.lock"));
+TEST_F(TemporaryMachineTest, TheNextRunRemovesTheMachinesOfKilledRunsAndNothingElse) {
+    const std::string killed = Killed(), othersKilled = Killed(), reused = Killed();
+    ASSERT_FALSE(killed.empty() || othersKilled.empty() || reused.empty());
+    EXPECT_TRUE(fs::exists(temporaries_ / killed / "machine.lock"));
 
-    // Names the next run must leave: another user's machine, a link to a
-    // folder outside, a name that is no machine's.
+    // Folders the next run must leave: another user's killed machine, a copy
+    // of a killed one, a link to a folder outside, a folder of an earlier
+    // version, a name that is no machine's, and a kept machine named like
+    // one. A --root run holds the third killed machine.
+    ASSERT_EQ(::chown((temporaries_ / othersKilled).c_str(), ::geteuid() + 1, ::getegid()), 0);
+    fs::copy(temporaries_ / killed, temporaries_ / "qxsim-5", fs::copy_options::recursive);
     const fs::path outside = dir_ / "outside";
     fs::create_directories(outside / "keep");
-    fs::create_directories(temporaries_ / "qxsim-1");
-    ASSERT_EQ(::chown((temporaries_ / "qxsim-1").c_str(), ::geteuid() + 1, ::getegid()), 0);
     fs::create_directory_symlink(outside, temporaries_ / "qxsim-2");
+    fs::create_directories(temporaries_ / "qxsim-3");
     fs::create_directories(temporaries_ / "qxsim-old");
-    const std::set<std::string> others = {"qxsim-1", "qxsim-2", "qxsim-old"};
+    ASSERT_EQ(Run(Qxprint("", "kept.kvml", "qxsim-2024")), 0);
+    std::set<std::string> others = {othersKilled, "qxsim-5", "qxsim-2", "qxsim-3", "qxsim-old", "qxsim-2024"};
+    std::future<int> onRoot = Held(Qxprint("QX_HOLD_CREATION=job-printer:" + (dir_ / "hold1").string(), "root.kvml", reused),
+                                   dir_ / "hold1");
 
-    // A run held after its look at the machine, its folder made and locked.
-    const fs::path hold = dir_ / "hold";
-    fs::create_directories(hold);
-    std::future<int> held = std::async(std::launch::async, [&] {
-        return Run(Qxprint("QX_HOLD_CREATION=job-printer:" + hold.string(), "held.kvml"));
-    });
-    while (!fs::exists(hold / "held") && held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-    }
-    ASSERT_TRUE(fs::exists(hold / "held")) << "the run ended before it was held";
-    std::set<std::string> live = Machines();
-    for (const std::string& name : killed) live.erase(name);
-    for (const std::string& name : others) live.erase(name);
-    ASSERT_EQ(live.size(), 1u);
+    // A run on a temporary machine, held with its folder made and locked.
+    std::future<int> live = Held(Qxprint("QX_HOLD_CREATION=job-printer:" + (dir_ / "hold2").string(), "live.kvml"),
+                                 dir_ / "hold2");
+    std::set<std::string> ofLive = Machines();
+    ofLive.erase(killed);
+    ofLive.erase(reused);
+    for (const std::string& name : others) ofLive.erase(name);
+    ASSERT_EQ(ofLive.size(), 1u);
 
     // The next run removes the killed run's machine and its own.
     ASSERT_EQ(Run(Qxprint("", "next.kvml")), 0);
     std::set<std::string> expected = others;
-    expected.insert(*live.begin());
+    expected.insert(reused);
+    expected.insert(*ofLive.begin());
     EXPECT_EQ(Machines(), expected);
     EXPECT_TRUE(fs::exists(outside / "keep"));
 
-    std::ofstream(hold / "go").close();
-    EXPECT_EQ(held.get(), 0);
+    // Once the --root run has ended, the killed machine it used goes too.
+    std::ofstream(dir_ / "hold1" / "go").close();
+    std::ofstream(dir_ / "hold2" / "go").close();
+    EXPECT_EQ(onRoot.get(), 0);
+    EXPECT_EQ(live.get(), 0);
+    ASSERT_EQ(Run(Qxprint("", "last.kvml")), 0);
     EXPECT_EQ(Machines(), others);
 }
 
