@@ -20,6 +20,7 @@
 #include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/spooler_state.h"
@@ -364,4 +365,38 @@ TEST(StoreRequirementTest, ARequirementThatNoLongerHoldsFailsTheSaveOfTheChange)
             }
         }
     }
+}
+
+// A driver's store takes the deletions at the next restart of the files its
+// record names (however they are written) off the list, in its own save,
+// and leaves other files' deletions. Where the list may not be written the
+// driver is not stored: the call fails with that refusal and nothing of it
+// is kept.
+TEST(DriverStoreTest, ADriversStoreTakesItsFilesOffTheRestartList) {
+    qx::sim::TempSimSystem machine;
+    const char16_t* v3 = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    auto add = [] {
+        DRIVER_INFO_3A info{};
+        info.cVersion = 3;
+        info.pName = const_cast<LPSTR>("Mine");
+        info.pDriverPath = const_cast<LPSTR>("MINE.DLL");
+        info.pHelpFile = const_cast<LPSTR>("MINE.HLP");
+        return AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), 0);
+    };
+    const std::u16string other = u"C:\\Windows\\other.dll";
+    for (const std::u16string& f : {std::u16string(v3) + u"mine.dll", other, std::u16string(v3) + u"MINE.HLP"}) {
+        fs::create_directories(machine->HostPath(std::u16string_view(f)).parent_path());
+        std::ofstream(machine->HostPath(std::u16string_view(f))) << "x";
+        ASSERT_TRUE(qx::sim::DeleteAtRestart(f));
+    }
+    const fs::path file = machine->Root() / "registry.json";
+    const std::string bytes = ReadAll(file);
+    qx::sim::DenyRegistryWrites(u"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    SetLastError(0);
+    EXPECT_FALSE(add());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadAll(file), bytes);
+    qx::sim::ClearRegistryWriteDenials();
+    ASSERT_TRUE(add());
+    EXPECT_EQ(qx::sim::PendingDeletions(), std::vector<std::u16string>{other});
 }
