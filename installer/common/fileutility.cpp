@@ -1,6 +1,7 @@
 #include "installer/common/fileutility.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "installer/common/description.h"
@@ -10,11 +11,28 @@
 #include "platform/mfc/afxfile.h"
 #include "platform/sim/files.h"
 #include "platform/sim/restart_list.h"
+#include "platform/spooler/files_in_use.h"
 #include "platform/spooler/winspool.h"
 
 namespace {
 
 FileRules g_rules = FileRules::DriverInstaller;
+
+// A path as the machine's calls take it; empty when it does not convert.
+std::u16string Wide(const CString& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::u16string wide(static_cast<size_t>(length), u'\0');
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), length);
+    wide.pop_back();
+    return wide;
+}
+
+// Runs a deletion of a driver's or the system's file while no installed
+// driver or monitor names it: a file one names is in use (0, access denied).
+int UnlessInstalledNames(const CString& path, const std::function<int()>& deletion) {
+    return qx::spooler::UnlessInstalledNames(Wide(path), [&] { return deletion() ? TRUE : FALSE; }) ? 1 : 0;
+}
 
 }  // namespace
 
@@ -90,7 +108,8 @@ int FileUtility::DeleteDriverFile(LPCSTR name) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return DeleteFileForced(DriverFolder() + "\\" + name);
+    const CString path = DriverFolder() + "\\" + name;
+    return UnlessInstalledNames(path, [&] { return DeleteFileForced(path); });
 }
 
 int FileUtility::DeleteDriverFileV3(LPCSTR name) {
@@ -98,7 +117,8 @@ int FileUtility::DeleteDriverFileV3(LPCSTR name) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return DeleteFileForced(DriverFolder() + "\\3\\" + name);
+    const CString path = DriverFolder() + "\\3\\" + name;
+    return UnlessInstalledNames(path, [&] { return DeleteFileForced(path); });
 }
 
 int FileUtility::DeleteSystemFile(LPCSTR name) {
@@ -106,7 +126,8 @@ int FileUtility::DeleteSystemFile(LPCSTR name) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return DeleteFileForced(SystemFolder() + "\\" + name);
+    const CString path = SystemFolder() + "\\" + name;
+    return UnlessInstalledNames(path, [&] { return DeleteFileForced(path); });
 }
 
 int FileUtility::DeleteAtReboot(const CString& path) {
@@ -115,12 +136,8 @@ int FileUtility::DeleteAtReboot(const CString& path) {
 }
 
 int FileUtility::KeepAtReboot(const CString& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    if (length <= 0) return 0;
-    std::u16string placed(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, path, -1, placed.data(), length);
-    placed.pop_back();
-
+    const std::u16string placed = Wide(path);
+    if (placed.empty()) return 0;
     if (const LONG rc = qx::sim::KeepAtRestart(placed); rc != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(rc));
         return 0;
@@ -128,20 +145,13 @@ int FileUtility::KeepAtReboot(const CString& path) {
     return 1;
 }
 
-int FileUtility::KeepDriverFileV3AtReboot(LPCSTR name) {
-    if (!qx::installer::IsSafeFileName(name)) {
-        SetLastError(ERROR_INVALID_NAME);
-        return 0;
-    }
-    return KeepAtReboot(DriverFolder() + "\\3\\" + name);
-}
-
 int FileUtility::DeleteDriverFileV3AtReboot(LPCSTR name) {
     if (!qx::installer::IsSafeFileName(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return DeleteAtReboot(DriverFolder() + "\\3\\" + name);
+    const CString path = DriverFolder() + "\\3\\" + name;
+    return UnlessInstalledNames(path, [&] { return DeleteAtReboot(path); });
 }
 
 int FileUtility::DeleteSystemFileAtReboot(LPCSTR name) {
@@ -149,7 +159,8 @@ int FileUtility::DeleteSystemFileAtReboot(LPCSTR name) {
         SetLastError(ERROR_INVALID_NAME);
         return 0;
     }
-    return DeleteAtReboot(SystemFolder() + "\\" + name);
+    const CString path = SystemFolder() + "\\" + name;
+    return UnlessInstalledNames(path, [&] { return DeleteAtReboot(path); });
 }
 
 int FileUtility::CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,

@@ -31,16 +31,14 @@ public:
     // FileRules) or the deletion failed. A file whose status cannot be read
     // is not taken for gone: 0 with the error of that read.
     int DeleteFileForced(LPCSTR path);
+    // Deletions of a driver's or the system's file, at once or at the next
+    // restart: only while, under the machine's lock, no installed driver or
+    // monitor names the file; a file one names is in use (0, access denied).
     int DeleteDriverFile(LPCSTR name);
     int DeleteDriverFileV3(LPCSTR name);
     int DeleteSystemFile(LPCSTR name);
     int DeleteDriverFileV3AtReboot(LPCSTR name);
     int DeleteSystemFileAtReboot(LPCSTR name);
-    // Takes the driver's file in the version folder, which the spooler's
-    // driver registration placed there, off the deletions registered for
-    // the next restart; inside a registry batch, in the batch's save. 1, or
-    // 0 with the registry's error.
-    int KeepDriverFileV3AtReboot(LPCSTR name);
     // Copies the source to the target (an existing target: see FileRules);
     // clears the copy's read-only attribute.
     int CopyFileClearReadOnly(LPCSTR sourceName, LPCSTR targetName, LPCSTR sourceFolder, LPCSTR targetFolder,

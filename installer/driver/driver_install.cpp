@@ -114,7 +114,7 @@ int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
     dependentFiles.push_back('\0');
     const CString driverName = m_strDriverName[m_nDriverIndex];
     const CString monitor = g_bInstallLanguageMonitor ? m_strLanguageMonitor : CString();
-    if (!RegisterDriver(driverName, monitor, dependent, dependentFiles.data())) {
+    if (!RegisterDriver(driverName, monitor, dependentFiles.data())) {
         ShowNamedMessage(1008, driverName, 1009);
         return 0;
     }
@@ -163,28 +163,10 @@ int CDenvikDlg::InstallDriverAndPrinters(int /*osCode*/, int* nameExists) {
     return 1;
 }
 
-int CDenvikDlg::RegisterDriver(LPCSTR driverName, LPCSTR monitor, const std::vector<CString>& dependent,
-                               LPCSTR dependentFiles) {
-    // The spooler copies the driver's files into the version folder; an
-    // uninstall before may have registered their deletion at the next
-    // restart. The driver's record and the deletions taken back are one save.
-    qx::sim::RegistryBatch batch;
+int CDenvikDlg::RegisterDriver(LPCSTR driverName, LPCSTR monitor, LPCSTR dependentFiles) {
     SystemUtility system;
-    int done = system.InstallPrinterDriver(driverName, m_strDriverFile, m_strConfigFile, m_strHelpFile, monitor,
-                                           m_strDefaultDataType, dependentFiles);
-    FileUtility files;
-    for (LPCSTR file : {m_strDriverFile.GetString(), m_strConfigFile.GetString(), m_strHelpFile.GetString()})
-        if (done && *file) done = files.KeepDriverFileV3AtReboot(file);
-    for (const CString& file : dependent)
-        if (done) done = files.KeepDriverFileV3AtReboot(file);
-    // A step that failed keeps nothing of the save: no driver record without
-    // its files kept, and none of the deletions taken back.
-    const DWORD stepError = done ? ERROR_SUCCESS : (GetLastError() ? GetLastError() : ERROR_INVALID_FUNCTION);
-    if (const LSTATUS saved = batch.Finish(static_cast<LSTATUS>(stepError)); saved != ERROR_SUCCESS) {
-        SetLastError(static_cast<DWORD>(saved));
-        return 0;
-    }
-    return 1;
+    return system.InstallPrinterDriver(driverName, m_strDriverFile, m_strConfigFile, m_strHelpFile, monitor,
+                                       m_strDefaultDataType, dependentFiles);
 }
 
 short CDenvikDlg::GetNextPrinterNumber() {

@@ -15,7 +15,10 @@
 #include "platform/core/handles.h"
 #include "platform/core/memory.h"
 #include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/setup/security.h"
+#include "platform/sim/registry.h"
+#include "platform/spooler/spooler.h"
 
 const BarcodeFace g_BarcodeFaceTable[5] = {
     {"CG Times", 5000},
@@ -389,7 +392,17 @@ LONG CDenvikDlg::WriteUninstallEntry() {
     return WriteModelUninstallEntry(DenvikApp()->m_nModelIndex, Load(IDS_VERSION));
 }
 
-LONG CDenvikDlg::DeleteUninstallEntry() { return DeleteModelUninstallEntry(DenvikApp()->m_nModelIndex); }
+// The entry goes only while no printer of the description's drivers is
+// left, decided as its deletion is saved: a printer another run installs
+// meanwhile keeps it (ERROR_PRINTER_DRIVER_IN_USE).
+LONG CDenvikDlg::DeleteUninstallEntry() {
+    qx::sim::RegistryBatch batch;
+    LONG rc = ERROR_SUCCESS;
+    for (int d = 0; d < m_nDriverCount && d < 20 && rc == ERROR_SUCCESS; ++d)
+        rc = static_cast<LONG>(qx::spooler::RequireDriverUnused(qx::core::FromAnsi(m_strDriverName[d].GetString())));
+    if (rc == ERROR_SUCCESS) rc = DeleteModelUninstallEntry(DenvikApp()->m_nModelIndex);
+    return batch.Finish(rc);
+}
 
 LONG CDenvikDlg::DeleteRegistryTree(HKEY root, LPCSTR path) { return qx::installer::DeleteRegistryTree(root, path); }
 

@@ -106,10 +106,9 @@ public:
     // Driver, language monitor and printers of the chosen driver.
     int InstallDriverAndPrinters(int osCode, int* nameExists);
     // Registers the chosen driver with the spooler, which puts its files in
-    // the version folder, and keeps those files at the next restart; 1, or
-    // 0 with the last error.
-    int RegisterDriver(LPCSTR driverName, LPCSTR monitor, const std::vector<CString>& dependent,
-                       LPCSTR dependentFiles);
+    // the version folder and keeps them at the next restart; 1, or 0 with
+    // the last error.
+    int RegisterDriver(LPCSTR driverName, LPCSTR monitor, LPCSTR dependentFiles);
     short GetNextPrinterNumber();
     // Both answer the registry's error (0 when the values are stored).
     LONG WritePrinterDriverData();

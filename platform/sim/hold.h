@@ -7,7 +7,9 @@ namespace qx::sim {
 
 // Test hook between a creation's look and its store: with
 // QX_HOLD_CREATION=WHAT:FOLDER in the environment, the run's first store of
-// a new WHAT ("printer", "port", "driver" or "monitor"), or the print tools'
+// a new WHAT ("printer", "port", "driver" or "monitor") or of a deletion
+// ("driver-delete", "monitor-delete": between the spooler's look for what
+// uses it and the save of the deletion), or the print tools'
 // look for a job's printer ("job-printer", before they make or open it) and
 // their save of its stored members ("printer-members"), the driver
 // installer's start dialog ("start-dialog", with its start mutex taken) and

@@ -145,7 +145,7 @@ struct OpenKey {
 
 // One change of the tree, kept until it is saved.
 struct Change {
-    enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey, kEditValue } kind = kCreateKey;
+    enum Kind { kCreateKey, kSetValue, kDeleteValue, kDeleteKey, kEditValue, kRequire } kind = kCreateKey;
     Root root = kMachine;
     std::vector<std::u16string> path;   // folded
     std::vector<std::u16string> names;  // the keys' names as kept, for making them
@@ -160,6 +160,9 @@ struct Change {
     std::u16string mark{};
     size_t anyAt = kNoKin;
     ValueEdit edit{};  // kEditValue: applied again to the value as the file holds it
+    // kRequire: what the changes after it require of the machine (Require),
+    // decided again on the tree the journal is applied to up to it.
+    Requirement requirement{};
 };
 
 // Applies `edit` to the value `name` of `key`; whether it changed anything.
@@ -395,7 +398,8 @@ public:
         if (dirty_) Save();
     }
 
-    std::mutex mutex;
+    // Recursive: a step run under it (WhileSaved) may call the registry.
+    std::recursive_mutex mutex;
 
     // Brings the tree up to date with the file when another run changed it;
     // unsaved changes of this run are kept instead.
@@ -470,6 +474,7 @@ public:
         } else if (err == ERROR_SUCCESS) {
             err = SaveOrDrop();
         }
+        if (!dirty_) journal_.clear();  // requirements of changes that made nothing to save
         for (auto& root : batchBase_) root.reset();
         return err;
     }
@@ -504,13 +509,15 @@ public:
     // Brings the tree to the file as saved; the caller holds the machine's
     // lock. A file that another run saved since this one read it is read
     // again and this run's unsaved changes (the journal) are applied to it,
-    // so neither run loses the other's changes. Answers the error of a
-    // change the file refuses (a key that must be new and that the file
-    // holds) or the registry's fault; the tree then stays as it was.
-    LSTATUS CatchUp() {
+    // so neither run loses the other's changes (`always`: read and applied
+    // again even when no other run saved). Answers the error of a change
+    // the file refuses (a key that must be new and that the file holds, a
+    // requirement that does not hold there) or the registry's fault; the
+    // tree then stays as it was.
+    LSTATUS CatchUp(bool always = false) {
         if (inMemory_) return ERROR_SUCCESS;
         auto stamp = Stamp();
-        if (stamp ? checked_ && *stamp == stamp_ : !stamp_.present) return ERROR_SUCCESS;
+        if (!always && (stamp ? checked_ && *stamp == stamp_ : !stamp_.present)) return ERROR_SUCCESS;
         std::unique_ptr<Key> roots[kRootCount];
         try {
             ReadRoots(stamp.has_value(), roots);
@@ -547,6 +554,14 @@ public:
 
     SimSystem& System() { return system_; }
 
+    // HKEY_LOCAL_MACHINE as this run's tree holds it.
+    SavedKey Saved() const { return SavedKey(roots_[kMachine].get()); }
+
+    // Keeps a change that alters nothing now (a requirement, an edit that
+    // leaves its value as it stands) in the journal, to be applied again by
+    // the save of the open batch; by itself it makes nothing to save.
+    void Keep(Change change) { journal_.push_back(std::move(change)); }
+
     // From now on the tree is kept in memory only (KeepRegistryInMemory);
     // what is unsaved so far is then simply kept, and a batch open now
     // drops back to the tree as it stands.
@@ -580,7 +595,12 @@ public:
             return ERROR_SUCCESS;
         }
         MachineLock machineLock(system_);
-        if (LSTATUS err = CatchUp()) return err;
+        // What the changes require is decided again where the journal is
+        // applied to the file as saved, also when no other run changed it
+        // (a requirement may look at the machine's files too).
+        const bool requiring = std::any_of(journal_.begin(), journal_.end(),
+                                          [](const Change& c) { return c.kind == Change::kRequire; });
+        if (LSTATUS err = CatchUp(requiring)) return err;
         // The roots in the order of their names.
         std::string text;
         text.reserve(savedSize_ + 4096);
@@ -701,6 +721,7 @@ private:
     // that the tree holds (or, for a key with kin, one of its kin) answers
     // the change's error.
     static LSTATUS Apply(std::unique_ptr<Key> (&roots)[kRootCount], const Change& change) {
+        if (change.kind == Change::kRequire) return change.requirement(SavedKey(roots[kMachine].get()));
         if (change.kind == Change::kCreateKey && change.existsError != ERROR_SUCCESS &&
             Holds(*roots[change.root], change.path, 0, change.anyAt, change.mark))
             return change.existsError;
@@ -730,6 +751,8 @@ private:
             break;
         case Change::kEditValue:
             ApplyEdit(*key, change.value.name, change.edit);
+            break;
+        case Change::kRequire:
             break;
         case Change::kDeleteKey:
             // Keys another run made below it meanwhile keep it.
@@ -801,13 +824,13 @@ bool IsPredefined(HKEY key) { return PredefinedRoot(key).has_value(); }
 struct Session {
     RegistryState* state = nullptr;
     OpenKey* handle = nullptr;  // the handle last resolved; null for a root key
-    std::unique_lock<std::mutex> lock;
+    std::unique_lock<std::recursive_mutex> lock;
 
     Session() {
         SimSystem* system = SimSystem::Current();
         if (!system) return;
         state = &system->State<RegistryState>();
-        lock = std::unique_lock<std::mutex>(state->mutex);
+        lock = std::unique_lock<std::recursive_mutex>(state->mutex);
         state->LoadIfChanged();
     }
 
@@ -928,6 +951,82 @@ void RegistryBatch::Abandon(LSTATUS why) {
 void KeepRegistryInMemory() {
     Session s;
     if (s.state) s.state->KeepInMemory();
+}
+
+namespace {
+
+const Key* KeyOf(const void* key) { return static_cast<const Key*>(key); }
+
+// Runs `look` with the registry locked, under the machine's lock, the tree
+// caught up with the file as saved; a registry that refuses calls answers
+// its fault without it.
+LSTATUS LookAtSaved(Session& s, const Requirement& look) {
+    if (!s.state) return ERROR_INVALID_HANDLE;
+    if (LSTATUS fault = s.state->Fault()) return fault;
+    MachineLock machineLock(s.state->System());
+    s.state->Refresh();
+    if (LSTATUS fault = s.state->Fault()) return fault;
+    return look(s.state->Saved());
+}
+
+}  // namespace
+
+SavedKey SavedKey::Open(std::u16string_view path) const {
+    const Key* key = KeyOf(key_);
+    for (const auto& part : SplitPath(path)) {
+        if (!key) break;
+        auto it = key->children.find(Fold(part));
+        key = it == key->children.end() ? nullptr : it->second.get();
+    }
+    return SavedKey(key);
+}
+
+std::vector<SavedKey> SavedKey::SubKeys() const {
+    std::vector<SavedKey> keys;
+    if (const Key* key = KeyOf(key_))
+        for (const auto& [folded, child] : key->children) keys.push_back(SavedKey(child.get()));
+    return keys;
+}
+
+std::u16string SavedKey::Name() const { return key_ ? KeyOf(key_)->name : std::u16string(); }
+
+std::vector<std::u16string> SavedKey::Strings(std::u16string_view valueName) const {
+    std::vector<std::u16string> strings;
+    const Value* value = nullptr;
+    if (const Key* key = KeyOf(key_))
+        for (const Value& v : key->values)
+            if (!value && SameFolded(v.name, valueName)) value = &v;
+    if (!value) return strings;
+    std::u16string text(value->data.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), value->data.data(), text.size() * 2);
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find(u'\0', start), text.size());
+        if (end == start) break;
+        strings.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return strings;
+}
+
+std::u16string SavedKey::String(std::u16string_view valueName) const {
+    std::vector<std::u16string> strings = Strings(valueName);
+    return strings.empty() ? std::u16string() : strings.front();
+}
+
+LSTATUS Require(Requirement requirement) {
+    Session s;
+    if (LSTATUS err = LookAtSaved(s, requirement)) return err;
+    if (s.state->batches > 0) {
+        Change change{Change::kRequire, kMachine, {}, {}, {}};
+        change.requirement = std::move(requirement);
+        s.state->Keep(std::move(change));
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WhileSaved(const Requirement& step) {
+    Session s;
+    return LookAtSaved(s, step);
 }
 
 std::size_t OpenRegistryKeyCount() {
@@ -1110,9 +1209,16 @@ LSTATUS EditValue(HKEY hKey, LPCWSTR lpValueName, const ValueEdit& edit) {
     key = s.ResolvedKey();
     if (!key) return kKeyDeleted;
     const std::u16string name = lpValueName ? lpValueName : u"";
-    if (!ApplyEdit(*key, name, edit)) return ERROR_SUCCESS;
+    const bool changed = ApplyEdit(*key, name, edit);
+    if (!changed && s.state->batches == 0) return ERROR_SUCCESS;
     Change change{Change::kEditValue, s.loc->root, s.loc->path, {}, Value{name, REG_NONE, {}, {}}};
     change.edit = edit;
+    // Inside a batch the edit is made again by its save, also when it
+    // changes nothing now: on what another run stores meanwhile.
+    if (!changed) {
+        s.state->Keep(std::move(change));
+        return ERROR_SUCCESS;
+    }
     return s.state->Changed(std::move(change));
 }
 

@@ -132,6 +132,52 @@ class RegistryState;
 LSTATUS CreateNewKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LSTATUS existsError,
                      LPCWSTR mark = nullptr, size_t across = 0);
 
+// A key of the machine's registry as a look under the machine's lock reads
+// it: HKEY_LOCAL_MACHINE as saved, with this run's unsaved changes. Read
+// only, and good only while that look lasts.
+class SavedKey {
+public:
+    SavedKey() = default;
+    explicit operator bool() const { return key_ != nullptr; }
+    // The key at a path of names below this one ("A\B"), matched as the
+    // registry matches names; an empty one when there is none.
+    SavedKey Open(std::u16string_view path) const;
+    std::vector<SavedKey> SubKeys() const;
+    // The key's name as it is kept.
+    std::u16string Name() const;
+    // A value's text up to its first NUL; empty when there is none.
+    std::u16string String(std::u16string_view value) const;
+    // A multi-string value's strings, up to its first empty one.
+    std::vector<std::u16string> Strings(std::u16string_view value) const;
+
+private:
+    friend class RegistryState;
+    explicit SavedKey(const void* key) : key_(key) {}
+    const void* key_ = nullptr;
+};
+
+// What a change requires of the machine: 0 when it holds, else the error of
+// the call that makes the change. It looks at the machine as saved (and may
+// look at the machine's files), under the machine's lock; it calls no
+// registry function.
+using Requirement = std::function<LSTATUS(const SavedKey& machine)>;
+
+// Decides a requirement at the store of the change that needs it, as
+// CreateNewKey decides a name: at once, under the machine's lock (its error
+// is answered when it does not hold), and, inside a RegistryBatch, again by
+// the save that stores the batch, against the machine as saved then: a
+// requirement that no longer holds fails that save with its error, and the
+// batch is dropped whole. ERROR_BADDB where the registry refuses calls.
+LSTATUS Require(Requirement requirement);
+
+// Runs `step` under the machine's lock with the registry caught up with the
+// file as saved, and answers its answer: nothing another run saves comes
+// between what the step looks at (first, through the view it is given) and
+// what it then does (a file deleted; it may call registry functions after
+// its look, on this thread). ERROR_BADDB, without the step, where the
+// registry refuses calls.
+LSTATUS WhileSaved(const Requirement& step);
+
 // A value as an edit finds it and leaves it; `present` is false where there
 // is none, and an edit that clears it deletes the value.
 struct ValueToEdit {
@@ -147,8 +193,8 @@ using ValueEdit = std::function<void(ValueToEdit& value)>;
 // given the value as it stands, and what it leaves is stored (an edit that
 // leaves the value as it was changes and saves nothing). What this run keeps
 // to save is the edit, not the value: inside a RegistryBatch the commit
-// applies it again to the value as saved then, and an abandoned batch drops
-// it. The edit gives the same result for the same value each time. Needs a
+// applies it again to the value as saved then (also an edit that changed
+// nothing when it was made), and an abandoned batch drops it. The edit gives the same result for the same value each time. Needs a
 // handle with KEY_QUERY_VALUE and KEY_SET_VALUE and answers as
 // RegSetValueExW does (5 where writes are denied, the save's error; a change
 // whose save failed is not kept).

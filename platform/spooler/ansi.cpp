@@ -11,6 +11,7 @@
 #include "platform/sim/loaded_modules.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/spooler/info_buffer.h"
 #include "platform/spooler/spooler_state.h"
 
@@ -103,12 +104,6 @@ void FillPrinter2(InfoBuffer& b, size_t i, const PrinterSetup& p) {
     b.FinishAt(i, info);
 }
 
-bool PortKnown(const std::u16string& port) {
-    for (const auto& p : ListPorts())
-        if (FoldName(p.name) == FoldName(port)) return true;
-    return false;
-}
-
 std::optional<MonitorSetup> FindMonitor(const std::u16string& name) {
     for (const auto& m : ListMonitors())
         if (FoldName(m.name) == FoldName(name)) return m;
@@ -141,13 +136,29 @@ BOOL Committed(qx::sim::RegistryBatch& batch, DWORD err) {
     return TRUE;
 }
 
-// Deletes a key tree as one save.
-BOOL DeleteStored(const std::u16string& path) {
-    qx::sim::RegistryBatch batch;
-    return Committed(batch, static_cast<DWORD>(DeleteTree(path)));
-}
-
 std::u16string SystemFolder() { return u"C:\\Windows\\System32"; }
+
+// Copies a driver's files, named bare, from the driver directory into its
+// "3" folder; answers 0 or the error, with the copies' paths.
+DWORD CopyDriverFiles(const DriverSetup& d, std::vector<std::u16string>& copies) {
+    const std::u16string dir = DriverDirectory();
+    const std::u16string target = dir + u"\\3";
+    CreateDirectoryW(target.c_str(), nullptr);
+    std::vector<std::u16string> files{d.driverPath, d.dataFile, d.configFile, d.helpFile};
+    files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
+    for (const auto& f : files) {
+        if (f.empty()) continue;
+        if (f.find_first_of(u"\\/:") != std::u16string::npos) return ERROR_INVALID_PARAMETER;
+        const std::u16string from = dir + u"\\" + f, to = target + u"\\" + f;
+        if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+            const DWORD error = GetLastError();
+            if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) return ERROR_FILE_NOT_FOUND;
+            return error ? error : ERROR_ACCESS_DENIED;
+        }
+        copies.push_back(to);
+    }
+    return ERROR_SUCCESS;
+}
 
 // The spooler keeps the DLL of every monitor it has loaded, from the system
 // folder, until the monitor is deleted.
@@ -196,12 +207,13 @@ BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD) {
     if (!p) return FALSE;
     PRINTER_INFO_2A info;
     std::memcpy(&info, pPrinter, sizeof info);
-    std::u16string port = Arg(info.pPortName);
-    if (!PortKnown(port)) return Fail(ERROR_UNKNOWN_PORT);
-    p->port = port;
+    p->port = Arg(info.pPortName);
     p->driverDirectory.clear();
+    // The port is decided again as the printer is saved.
     qx::sim::RegistryBatch batch;
-    return Committed(batch, StorePrinter(*p, ERROR_SUCCESS));
+    DWORD err = RequirePort(p->port);
+    if (err == ERROR_SUCCESS) err = StorePrinter(*p, ERROR_SUCCESS);
+    return Committed(batch, err);
 }
 
 namespace {
@@ -248,15 +260,7 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
         return nullptr;
     }
     p.driverName = Arg(info.pDriverName);
-    if (!ReadDriver(p.driverName)) {
-        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return nullptr;
-    }
     p.port = Arg(info.pPortName);
-    if (!PortKnown(p.port)) {
-        SetLastError(ERROR_UNKNOWN_PORT);
-        return nullptr;
-    }
     p.attributes = info.Attributes;
     p.printProcessor = Arg(info.pPrintProcessor);
     p.datatype = Arg(info.pDatatype);
@@ -265,9 +269,12 @@ HANDLE AddPrinterA(LPSTR, DWORD Level, LPBYTE pPrinter) {
     p.location = Arg(info.pLocation);
     // The printer, what its driver stores for it and the removal of the
     // current user's preferences kept under its name before it existed are
-    // one save. Whether the name is taken is decided again as it is saved.
+    // one save. Its driver and port, and whether the name is taken, are
+    // decided again as it is saved.
     qx::sim::RegistryBatch batch;
-    DWORD err = StorePrinter(p, ERROR_PRINTER_ALREADY_EXISTS);
+    DWORD err = RequireDriver(p.driverName);
+    if (err == ERROR_SUCCESS) err = RequirePort(p.port);
+    if (err == ERROR_SUCCESS) err = StorePrinter(p, ERROR_PRINTER_ALREADY_EXISTS);
     if (err == ERROR_SUCCESS) err = DeleteUserDevmode(p.name);
     if (err == ERROR_SUCCESS) {
         InitializeThroughDriver(p.name, p.driverName);
@@ -313,31 +320,25 @@ BOOL AddPrinterDriverExA(LPSTR, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCop
             d.dependentFiles.push_back(FromAnsi(at));
             at += std::strlen(at) + 1;
         }
-    if (!d.monitorName.empty() && !FindMonitor(d.monitorName)) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
-    if (dwFileCopyFlags & APD_COPY_ALL_FILES) {
-        // Bare names come from the driver directory and go to its "3" folder.
-        std::u16string dir = DriverDirectory();
-        std::u16string target = dir + u"\\3";
-        CreateDirectoryW(target.c_str(), nullptr);
-        std::vector<std::u16string> files{d.driverPath, d.dataFile, d.configFile, d.helpFile};
-        files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
-        for (const auto& f : files) {
-            if (f.empty()) continue;
-            if (f.find_first_of(u"\\/:") != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
-            std::u16string from = dir + u"\\" + f, to = target + u"\\" + f;
-            if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
-                if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) return Fail(ERROR_FILE_NOT_FOUND);
-                return FALSE;
-            }
-        }
-    }
     // An installed driver of that name is replaced whole, whichever run
     // stored it: the record is this call's alone, and it is stored even
-    // when another run deleted the old one meanwhile.
+    // when another run deleted the old one meanwhile. Its monitor and the
+    // files it copies are decided again as it is saved, and the files it
+    // names are taken off the deletions at the next restart in that save.
     qx::sim::RegistryBatch batch;
-    auto err = static_cast<DWORD>(DeleteTree(DriversKey() + u"\\" + d.name));
-    if (err == ERROR_FILE_NOT_FOUND) err = ERROR_SUCCESS;
+    DWORD err = d.monitorName.empty() ? ERROR_SUCCESS : RequireMonitor(d.monitorName);
+    std::vector<std::u16string> copies;
+    if (err == ERROR_SUCCESS && (dwFileCopyFlags & APD_COPY_ALL_FILES)) err = CopyDriverFiles(d, copies);
+    if (err == ERROR_SUCCESS) {
+        err = static_cast<DWORD>(DeleteTree(DriversKey() + u"\\" + d.name));
+        if (err == ERROR_FILE_NOT_FOUND) err = ERROR_SUCCESS;
+    }
     if (err == ERROR_SUCCESS && !AddTestDriver(d)) err = ERROR_ACCESS_DENIED;
+    if (err == ERROR_SUCCESS)
+        if (auto stored = ReadDriver(d.name))
+            for (const auto& file : DriverFiles(*stored))
+                if (err == ERROR_SUCCESS) err = static_cast<DWORD>(qx::sim::KeepAtRestart(file));
+    if (err == ERROR_SUCCESS) err = RequireFiles(copies);
     if (err == ERROR_SUCCESS) HoldBeforeStore("driver");
     return Committed(batch, err);
 }
@@ -347,9 +348,14 @@ BOOL DeletePrinterDriverA(LPSTR, LPSTR pEnvironment, LPSTR pDriverName) {
     if (!LocalEnvironment(pEnvironment)) return Fail(ERROR_INVALID_ENVIRONMENT);
     auto d = ReadDriver(Arg(pDriverName));
     if (!d) return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    for (const auto& p : ListPrinters())
-        if (FoldName(p.driverName) == FoldName(d->name)) return Fail(ERROR_PRINTER_DRIVER_IN_USE);
-    return DeleteStored(std::u16string(DriversKey()) + u"\\" + d->name);
+    // No printer uses it, as its deletion is saved.
+    qx::sim::RegistryBatch batch;
+    DWORD err = RequireDriverUnused(d->name);
+    if (err == ERROR_SUCCESS) {
+        err = static_cast<DWORD>(DeleteTree(std::u16string(DriversKey()) + u"\\" + d->name));
+        if (err == ERROR_SUCCESS) HoldBeforeStore("driver-delete");
+    }
+    return Committed(batch, err);
 }
 
 BOOL GetPrinterDriverDirectoryA(LPSTR, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
@@ -395,15 +401,15 @@ BOOL DeleteMonitorA(LPSTR, LPSTR pEnvironment, LPSTR pMonitorName) {
     auto m = FindMonitor(Arg(pMonitorName));
     if (!m || m->name == kLocalPortMonitor) return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
     // A port monitor stays while a printer prints to one of its ports, a
-    // language monitor while an installed driver names it.
-    auto ports = ListPorts();
-    for (const auto& printer : ListPrinters())
-        for (const auto& port : ports)
-            if (port.monitor == m->name && FoldName(port.name) == FoldName(printer.port))
-                return Fail(ERROR_PRINT_MONITOR_IN_USE);
-    for (const auto& driver : ListDrivers())
-        if (FoldName(driver.monitorName) == FoldName(m->name)) return Fail(ERROR_BUSY);
-    return DeleteStored(std::u16string(kMonitorsKey) + u"\\" + m->name);
+    // language monitor while an installed driver names it, as its deletion
+    // is saved.
+    qx::sim::RegistryBatch batch;
+    DWORD err = RequireMonitorUnused(m->name);
+    if (err == ERROR_SUCCESS) {
+        err = static_cast<DWORD>(DeleteTree(std::u16string(kMonitorsKey) + u"\\" + m->name));
+        if (err == ERROR_SUCCESS) HoldBeforeStore("monitor-delete");
+    }
+    return Committed(batch, err);
 }
 
 BOOL EnumMonitorsA(LPSTR, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {
@@ -458,7 +464,12 @@ BOOL DeletePortA(LPSTR, HWND, LPSTR pPortName) {
     for (const auto& p : ListPorts()) {
         if (FoldName(p.name) != FoldName(name)) continue;
         if (p.monitor == kLocalPortMonitor) return Fail(ERROR_ACCESS_DENIED);
-        return DeleteStored(std::u16string(kMonitorsKey) + u"\\" + p.monitor + u"\\Ports\\" + p.name);
+        // A port stays while a printer prints to it, as its deletion is saved.
+        qx::sim::RegistryBatch batch;
+        DWORD err = RequirePortUnused(p.name);
+        if (err == ERROR_SUCCESS)
+            err = static_cast<DWORD>(DeleteTree(std::u16string(kMonitorsKey) + u"\\" + p.monitor + u"\\Ports\\" + p.name));
+        return Committed(batch, err);
     }
     return Fail(ERROR_UNKNOWN_PORT);
 }

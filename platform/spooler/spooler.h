@@ -97,6 +97,13 @@ struct PortSetup {
 bool AddTestMonitor(const MonitorSetup& monitor);
 bool AddTestPort(const PortSetup& port);
 
+// Requires that no printer uses the driver, for the change of the open
+// registry batch (an installer's own record that goes with the driver's
+// last printer): decided at once and again by the batch's save, against
+// the machine as saved then (qx::sim::Require). 0 or
+// ERROR_PRINTER_DRIVER_IN_USE.
+DWORD RequireDriverUnused(const std::u16string& driver);
+
 // What the spooler holds, each list in the order of the names folded to
 // lower case (the order its enumerations answer in).
 std::vector<PrinterSetup> ListPrinters();

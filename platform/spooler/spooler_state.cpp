@@ -17,10 +17,8 @@ namespace {
 
 std::atomic<uintptr_t> g_nextHandle{0x7A000};
 
-// Registry value names of a printer's key.
-constexpr const char16_t* kName = u"Name";
-constexpr const char16_t* kDriver = u"Printer Driver";
-constexpr const char16_t* kPort = u"Port";
+using namespace stored;
+
 constexpr const char16_t* kDevmode = u"Default DevMode";
 constexpr const char16_t* kAttributes = u"Attributes";
 constexpr const char16_t* kProcessor = u"Print Processor";
@@ -29,19 +27,8 @@ constexpr const char16_t* kShare = u"Share Name";
 constexpr const char16_t* kComment = u"Description";
 constexpr const char16_t* kLocation = u"Location";
 constexpr const char16_t* kStatus = u"Status";
-// Registry value names of a driver's key.
-constexpr const char16_t* kDriverPath = u"Driver";
-constexpr const char16_t* kConfigFile = u"Configuration File";
-constexpr const char16_t* kDataFile = u"Data File";
-constexpr const char16_t* kHelpFile = u"Help File";
-constexpr const char16_t* kDependent = u"Dependent Files";
-constexpr const char16_t* kMonitor = u"Monitor";
 constexpr const char16_t* kDriverDatatype = u"Datatype";
 constexpr const char16_t* kVersion = u"Version";
-// The environments' keys below HKLM; the driver directory is kept on its
-// environment's key.
-constexpr const char16_t* kEnvironmentsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments";
-constexpr const char16_t* kDirectory = u"Driver Directory";
 
 // A key opened for the span of one helper.
 struct Key {
@@ -115,9 +102,9 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
     return out;
 }
 
-std::u16string EnvironmentKey() { return Join(kEnvironmentsKey, MachineEnvironment().name); }
-
 }  // namespace
+
+std::u16string EnvironmentKey() { return Join(kEnvironmentsKey, MachineEnvironment().name); }
 
 const PrintEnvironment& MachineEnvironment() {
     const WORD architecture = sim::SimSystem::Current() ? sim::CurrentMachineInfo().architecture : 9;
@@ -252,6 +239,14 @@ std::optional<DriverSetup> ReadDriver(std::u16string_view name) {
     d.defaultDataType = GetString(key.h, kDriverDatatype);
     d.version = GetDword(key.h, kVersion, 3);
     return d;
+}
+
+std::vector<std::u16string> DriverFiles(const DriverSetup& d) {
+    std::vector<std::u16string> files;
+    for (const std::u16string* f : {&d.driverPath, &d.configFile, &d.dataFile, &d.helpFile})
+        if (!f->empty()) files.push_back(*f);
+    files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
+    return files;
 }
 
 DWORD StorePrinter(const PrinterSetup& p, DWORD existsError) {
@@ -394,8 +389,6 @@ std::size_t OpenPrinterHandleCount() {
 
 namespace {
 
-constexpr const char16_t* kMonitorDriver = u"Driver";
-constexpr const char16_t* kPortsSubkey = u"Ports";
 constexpr const char16_t* kPortDescription = u"Description";
 
 // The names of the sub-keys of a key below HKLM.
@@ -497,7 +490,7 @@ std::vector<PortSetup> ListPorts() {
     const bool english = sim::CurrentMachineInfo().uiLanguage == sim::kLanguageEnglish;
     const std::u16string local = english ? u"Local Port" : u"ローカル ポート";
     std::vector<PortSetup> ports;
-    for (const char16_t* name : {u"COM1:", u"COM2:", u"COM3:", u"COM4:", u"FILE:", u"LPT1:", u"LPT2:", u"LPT3:"})
+    for (const char16_t* name : kLocalPorts)
         ports.push_back({name, kLocalPortMonitor, local});
     for (const auto& monitor : ListMonitors()) {
         if (monitor.name == kLocalPortMonitor) continue;

@@ -77,10 +77,35 @@ struct SpoolerSession {
 
 std::u16string FoldName(std::u16string_view text);
 
+// Where the spooler keeps its records: the value names of a printer's, a
+// driver's, a monitor's keys, and the keys below HKLM it keeps them in.
+namespace stored {
+inline constexpr const char16_t* kName = u"Name";  // a printer's
+inline constexpr const char16_t* kDriver = u"Printer Driver";
+inline constexpr const char16_t* kPort = u"Port";
+inline constexpr const char16_t* kDriverPath = u"Driver";  // a driver's
+inline constexpr const char16_t* kConfigFile = u"Configuration File";
+inline constexpr const char16_t* kDataFile = u"Data File";
+inline constexpr const char16_t* kHelpFile = u"Help File";
+inline constexpr const char16_t* kDependent = u"Dependent Files";
+inline constexpr const char16_t* kMonitor = u"Monitor";
+inline constexpr const char16_t* kMonitorDriver = u"Driver";  // a monitor's DLL
+inline constexpr const char16_t* kPortsSubkey = u"Ports";     // a monitor's ports
+// The environments' keys; the driver directory is kept on its environment's key.
+inline constexpr const char16_t* kEnvironmentsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments";
+inline constexpr const char16_t* kDirectory = u"Driver Directory";
+}  // namespace stored
+
+// The ports the local port monitor always has.
+inline constexpr const char16_t* kLocalPorts[] = {u"COM1:", u"COM2:", u"COM3:", u"COM4:",
+                                                  u"FILE:", u"LPT1:", u"LPT2:", u"LPT3:"};
+
 // Whether an environment argument names the machine's own (empty: it does).
 bool IsMachineEnvironment(std::u16string_view environment);
 // The registry path (below HKLM) of the machine's version-3 drivers.
 std::u16string DriversKey();
+// The registry path (below HKLM) of the machine's print environment.
+std::u16string EnvironmentKey();
 
 // A stored devmode as its readers may trust it (they read dmSize +
 // dmDriverExtra bytes): a record too short for its header is dropped (empty),
@@ -121,9 +146,32 @@ DWORD StorePort(const PortSetup& port, DWORD existsError);
 // The test hook that holds a run before its store of a new thing.
 using sim::HoldBeforeStore;
 
+// What a spooler call's change requires of the machine, decided at its
+// store (sim::Require): at once, and, inside the call's registry batch,
+// again by the save that stores the change, against the machine as saved
+// then. Each answers 0 or the call's error where it does not hold.
+// The driver is installed (ERROR_UNKNOWN_PRINTER_DRIVER).
+DWORD RequireDriver(const std::u16string& driver);
+// The port is there: a local one or a port of an installed monitor
+// (ERROR_UNKNOWN_PORT).
+DWORD RequirePort(const std::u16string& port);
+// The monitor is installed; the local port monitor always is
+// (ERROR_UNKNOWN_PRINT_MONITOR).
+DWORD RequireMonitor(const std::u16string& monitor);
+// The machine's files at these full paths are there (ERROR_FILE_NOT_FOUND).
+DWORD RequireFiles(const std::vector<std::u16string>& paths);
+// No printer uses the driver (RequireDriverUnused, spooler.h).
+// No printer prints to one of the monitor's ports
+// (ERROR_PRINT_MONITOR_IN_USE), and no driver names it (ERROR_BUSY).
+DWORD RequireMonitorUnused(const std::u16string& monitor);
+// No printer prints to the port (ERROR_BUSY).
+DWORD RequirePortUnused(const std::u16string& port);
+
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
+// The full paths of a driver's files, as ReadDriver places them.
+std::vector<std::u16string> DriverFiles(const DriverSetup& driver);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();
 // The printer behind an open handle and its driver, as the registry holds

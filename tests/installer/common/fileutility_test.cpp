@@ -6,13 +6,18 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "installer/common/fileutility.h"
 #include "platform/core/error.h"
+#include "platform/core/text.h"
 #include "platform/sim/files.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/restart_list.h"
 #include "platform/sim/simsystem.h"
+#include "platform/spooler/spooler.h"
 
 namespace {
 
@@ -116,8 +121,7 @@ TEST_F(FileUtilityTest, RestartDeletionsRegisterOnlyExistingFiles) {
 
 // A copy takes back the deletions at the next restart of the file it places,
 // named in any case, and leaves renames and other files' deletions; a list
-// left empty goes. Registered by the version folder's name, a deletion is
-// taken back the same way; a refused write answers 0 with its error.
+// left empty goes.
 TEST_F(FileUtilityTest, ACopyTakesBackOnlyTheRestartDeletionsOfWhatItPlaces) {
     const char16_t* session = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
     auto setList = [&](const std::u16string& list) {
@@ -156,13 +160,53 @@ TEST_F(FileUtilityTest, ACopyTakesBackOnlyTheRestartDeletionsOfWhatItPlaces) {
     EXPECT_EQ(files_.CopyToDriverFolder("QXDRV.DLL", "\\Disk1\\Setup\\Drv", &unused), 1);
     EXPECT_EQ(list(), u"");
 
-    const std::u16string v3 = u"\\??\\C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXDRV.DLL\0\0\0"s;
-    setList(v3);
-    qx::sim::DenyRegistryWrites(u"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
-    EXPECT_EQ(files_.KeepDriverFileV3AtReboot("QXDRV.DLL"), 0);
-    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    qx::sim::ClearRegistryWriteDenials();
-    EXPECT_EQ(list(), v3);
-    EXPECT_EQ(files_.KeepDriverFileV3AtReboot("QXDRV.DLL"), 1);
-    EXPECT_EQ(list(), u"");
+}
+
+// A driver's or the system's file that an installed driver names among its
+// files (in any case), or an installed monitor as its DLL, is in use: its
+// deletion, at once or at the next restart, answers 0 with access denied
+// and leaves it as it is. With the driver and the monitor gone, it goes.
+TEST_F(FileUtilityTest, AFileAnInstalledDriverOrMonitorNamesIsInUse) {
+    const char* v3 = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    std::filesystem::create_directories(machine_->HostPath(std::string_view(v3)));
+    for (const char* name : {"QXDRV.DLL", "QXDRV.HLP"}) Write((std::string(v3) + name).c_str(), "d");
+    Write("C:\\Windows\\System32\\QXPM.DLL", "m");
+    qx::spooler::DriverSetup driver;
+    driver.name = u"ZEPA QX";
+    driver.driverPath = u"QXDRV.DLL";
+    driver.dependentFiles = {u"qxdrv.hlp"};
+    ASSERT_TRUE(qx::spooler::AddTestDriver(driver));
+    ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA QX Port", u"QXPM.DLL"}));
+    struct Case {
+        const char* what;
+        std::function<int()> deletion;
+        std::string path;
+        bool atRestart;
+    };
+    const Case cases[] = {
+        {"a driver's file", [&] { return files_.DeleteDriverFileV3("QXDRV.DLL"); }, std::string(v3) + "QXDRV.DLL",
+         false},
+        {"a driver's file at the restart", [&] { return files_.DeleteDriverFileV3AtReboot("QXDRV.HLP"); },
+         std::string(v3) + "QXDRV.HLP", true},
+        {"a monitor's DLL at the restart", [&] { return files_.DeleteSystemFileAtReboot("QXPM.DLL"); },
+         "C:\\Windows\\System32\\QXPM.DLL", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        EXPECT_EQ(c.deletion(), 0);
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(Exists(c.path.c_str()));
+        EXPECT_TRUE(qx::sim::PendingDeletions().empty());
+    }
+    ASSERT_TRUE(DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>("ZEPA QX")));
+    ASSERT_TRUE(DeleteMonitorA(nullptr, nullptr, const_cast<LPSTR>("ZEPA QX Port")));
+    std::vector<std::u16string> pending;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.deletion(), 1);
+        EXPECT_EQ(Exists(c.path.c_str()), c.atRestart);
+        if (c.atRestart) pending.push_back(qx::core::FromAnsi(c.path));
+    }
+    EXPECT_EQ(qx::sim::PendingDeletions(), pending);
 }

@@ -1,13 +1,16 @@
-// Two driver installs at once on one machine. One run is held between its
-// look at the machine and its store (QX_HOLD_CREATION) while the other runs
-// whole, so the race the two would run is certain: each thing of one name is
-// made by one run, and the other takes its error path, or finds it made and
-// goes on. And an install killed between its INF copy and the copy's
-// companion, mended by the next one.
+// Two driver installs at once on one machine, and an install beside an
+// uninstall. One run is held between its look at the machine and its store
+// (QX_HOLD_CREATION) while the other runs whole, so the race the two would
+// run is certain: each thing of one name is made by one run, and the other
+// takes its error path, or finds it made and goes on; an uninstall removes
+// nothing the install's printer uses. And an install killed between its INF
+// copy and the copy's companion, mended by the next one.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -33,12 +36,14 @@ protected:
         return script;
     }
     // Runs denvik in the background with its own script and transcript
-    // (`tag` names them) and `env` set; answers its exit status.
-    std::future<int> Start(const json& script, const std::string& tag, const std::string& env) {
+    // (`tag` names them) and `env` set, an install or with `words` another
+    // command line; answers its exit status.
+    std::future<int> Start(const json& script, const std::string& tag, const std::string& env,
+                           const std::string& words = "I9") {
         std::ofstream(dir_ / (tag + ".json")) << script.dump();
         const std::string command = env + " QX_UI_SCRIPT=" + (dir_ / (tag + ".json")).string() +
                                     " QX_UI_TRANSCRIPT=" + (dir_ / (tag + ".jsonl")).string() + " " + QX_BIN_DIR +
-                                    "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- I9";
+                                    "/denvik --root " + (dir_ / "m").string() + " --virtual-clock -- " + words;
         return std::async(std::launch::async, [this, command] { return Run(command); });
     }
     // A new example Windows 8 machine.
@@ -46,13 +51,17 @@ protected:
         std::filesystem::remove_all(dir_ / "m");
         Machine("windows8.json");
     }
-    // Starts an install of `name` held at `where` (QX_HOLD_CREATION) and
-    // waits until it is held (or has ended, which HeldRunEnds shows).
+    // Starts an install of `name` (or a run of `script` with `words`) held
+    // at `where` (QX_HOLD_CREATION) and waits until it is held (or has
+    // ended, which HeldRunEnds shows).
     std::future<int> StartHeld(const std::string& where, const std::string& name, const json& tail) {
+        return StartHeldRun(where, Install(name, tail), "I9");
+    }
+    std::future<int> StartHeldRun(const std::string& where, const json& script, const std::string& words) {
         const std::filesystem::path hold = dir_ / "hold";
         std::filesystem::remove_all(hold);
         std::filesystem::create_directories(hold);
-        std::future<int> held = Start(Install(name, tail), "held", "QX_HOLD_CREATION=" + where + ":" + hold.string());
+        std::future<int> held = Start(script, "held", "QX_HOLD_CREATION=" + where + ":" + hold.string(), words);
         while (!std::filesystem::exists(hold / "held") &&
                held.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
         }
@@ -279,6 +288,143 @@ TEST_F(InstallsAtOnceTest, AnInstallKilledBeforeTheInfCompanionIsMendedByTheNext
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(infFolder)) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"oem0.PNF", "oem0.inf"}));
+}
+
+}  // namespace
+
+namespace {
+
+// An install and an uninstall at once, each held at a store while the other
+// runs to its end.
+class InstallBesideUninstallTest : public InstallsAtOnceTest {
+protected:
+    // What the machine's records name and the machine lacks: a printer's
+    // driver or port, a driver's file or monitor, a monitor's DLL.
+    static json MissingParts(const json& dump) {
+        std::set<std::string> files, drivers, monitors, ports;
+        auto folded = [](std::string s) {
+            for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return s;
+        };
+        for (const json& f : dump["files"]) files.insert(folded(f["path"]));
+        for (const json& d : dump["drivers"]) drivers.insert(folded(d["name"]));
+        for (const json& m : dump["monitors"]) monitors.insert(folded(m["name"]));
+        for (const json& p : dump["ports"]) ports.insert(folded(p["name"]));
+        json missing = json::array();
+        for (const json& p : dump["printers"]) {
+            if (!drivers.count(folded(p["driver"]))) missing.push_back("driver of " + p["name"].get<std::string>());
+            if (!ports.count(folded(p["port"]))) missing.push_back("port of " + p["name"].get<std::string>());
+        }
+        for (const json& d : dump["drivers"]) {
+            json named = d["dependentFiles"];
+            for (const char* f : {"driverPath", "dataFile", "configFile", "helpFile"})
+                if (!d[f].get<std::string>().empty()) named.push_back(d[f]);
+            for (const json& f : named)
+                if (!files.count(folded(f))) missing.push_back("file " + f.get<std::string>());
+            const std::string monitor = d["monitor"];
+            if (!monitor.empty() && !monitors.count(folded(monitor))) missing.push_back("monitor " + monitor);
+        }
+        for (const json& m : dump["monitors"])
+            if (m["name"] != "Local Port" && !files.count(folded("C:\\Windows\\System32\\" + m["dll"].get<std::string>())))
+                missing.push_back("DLL of " + m["name"].get<std::string>());
+        return missing;
+    }
+    // Whether a job to the printer prints (the label's start in its output).
+    bool Prints(const std::string& printer) {
+        std::ofstream(dir_ / "job.json") << json{{"printer", {{"name", printer}}},
+                                                 {"pages", json::parse(R"([[{"op": "fill", "rect": [8, 16, 24, 20]}]])")}}
+                                                .dump();
+        const int status = Run(std::string(QX_BIN_DIR) + "/qxprint " + (dir_ / "job.json").string() + " --root " +
+                               (dir_ / "m").string() + " -o " + (dir_ / "out.kvml").string() + " 2> " +
+                               (dir_ / "errors.txt").string());
+        std::ifstream in(dir_ / "out.kvml", std::ios::binary);
+        const std::string out((std::istreambuf_iterator<char>(in)), {});
+        return status == 0 && out.find("\x1b" "A") != std::string::npos;
+    }
+    static constexpr const char* kSaved =
+        "New printer settings saved. Restart Windows to enable the new settings before using the printer.";
+    static constexpr const char* kUninstallKey =
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\PLAXEN";
+};
+
+// A second printer's install held at its printer's or its driver's store
+// while a full uninstall runs to its end: the uninstall removes everything,
+// and the install's store finds its driver (or the driver's monitor and
+// files) gone. It shows its failure, ends with 4 and adds no printer; no
+// driver record is left without its files or monitor.
+TEST_F(InstallBesideUninstallTest, AnInstallHeldAtItsStoreAddsNoPrinterAfterTheUninstall) {
+    const json portDialog = {{"dialog", 9001}, {"do", json::array({json{{"click", 1}}})}};
+    struct Case {
+        const char* held;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"printer", "Printer [Label printer 2] was failed in the registration."},
+        {"driver", "Driver [ZEPA PLAXEN 305dpi] was failed in the registration."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::filesystem::remove_all(dir_ / "m");
+        InstallLabelPrinter();
+        std::future<int> held = StartHeld(
+            c.held, "Label printer 2", json::array({portDialog, json{{"messagebox", c.failure}, {"answer", "IDOK"}}}));
+        ASSERT_TRUE(std::filesystem::exists(dir_ / "hold" / "held"));
+        UninstallLabelPrinter();
+        HeldRunEnds(held, 4, {c.failure});
+        const json d = DumpJson();
+        EXPECT_EQ(d["printers"], json::array());
+        EXPECT_EQ(d["drivers"], json::array());
+        EXPECT_EQ(MissingParts(d), json::array());
+    }
+}
+
+// A full uninstall held between its look and its store of a deletion (the
+// driver's, the first port monitor's) while a second printer's install runs
+// to its end: the deletion's store finds the new printer using what it
+// deletes. The uninstall passes over the driver (3001) and the files and
+// language monitor the driver names, reports the port monitor in use and
+// the language monitor's DLL it keeps, keeps its Uninstall entry and ends
+// with 4; the install's printer prints.
+TEST_F(InstallBesideUninstallTest, AnUninstallHeldAtADeletionLeavesTheNewPrinterWhole) {
+    const json portDialog = {{"dialog", 9001}, {"do", json::array({json{{"click", 1}}})}};
+    const std::string question = "Is driver setting information saved?";
+    const std::string portInUse = "Port [QXPMLAN] already in use and cannot be deleted. Do you wish to continue?";
+    const std::string monitorInUse =
+        "PortMonitor [ZEPA QX LAN Port] was failed to delete.\nIf using an additional port besides the port to be "
+        "deleted, select the standard port and uninstall again.";
+    const std::string dllKept = "File [QXLMNT.DLL] was failed to delete.";
+    const std::string failed = "Failed to remove the printer. Restart the system and retry. ";
+    struct Case {
+        const char* held;
+        std::vector<std::string> boxes;  // the uninstall's
+        const char* port;  // the new printer's: the next free one (held before the ports went, or after)
+    };
+    const Case cases[] = {
+        {"driver-delete", {question, portInUse, dllKept, failed}, "QXPMLAN_002:"},
+        {"monitor-delete", {question, monitorInUse, portInUse, dllKept, failed}, "QXPMLAN_001:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::filesystem::remove_all(dir_ / "m");
+        InstallLabelPrinter();
+        json uninstall = json::array({json{{"dialog", 102}, {"do", json::array({json{{"click", 1}}})}},
+                                      json{{"messagebox", question}, {"answer", "IDYES"}}});
+        for (size_t i = 1; i < c.boxes.size(); ++i)
+            uninstall.push_back(json{{"messagebox", c.boxes[i].substr(0, 40)}, {"answer", "IDOK"}});
+        std::future<int> held = StartHeldRun(c.held, uninstall, "U9");
+        ASSERT_TRUE(std::filesystem::exists(dir_ / "hold" / "held"));
+        std::vector<json> t;
+        EXPECT_EQ(Denvik(Install("Label printer 2", json::array({portDialog, json{{"messagebox", kSaved},
+                                                                                   {"answer", "IDOK"}}})),
+                         "I9", t),
+                  0);
+        HeldRunEnds(held, 4, c.boxes);
+        const json d = DumpJson();
+        EXPECT_EQ(PrintersAndPorts(d), json({{"Label printer 2", c.port}}));
+        EXPECT_EQ(MissingParts(d), json::array());
+        EXPECT_TRUE(d["registry"].contains(kUninstallKey));
+        EXPECT_TRUE(Prints("Label printer 2")) << std::ifstream(dir_ / "errors.txt").rdbuf();
+    }
 }
 
 }  // namespace

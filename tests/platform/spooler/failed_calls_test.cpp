@@ -18,7 +18,9 @@
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/sim/files.h"
 #include "platform/sim/registry.h"
+#include "platform/sim/restart_list.h"
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler.h"
 #include "platform/spooler/spooler_state.h"
@@ -248,4 +250,153 @@ TEST_F(FailedCallTest, TwoMonitorsAddingOnePortNameMakeOnePort) {
         if (qx::spooler::FoldName(p.name) == u"qx001:") ports.push_back(p.monitor + u"/" + p.description);
     EXPECT_EQ(ports, std::vector<std::u16string>{u"ZEPA LAN/first"});
     machine_->MakeCurrent();
+}
+
+// What a call requires of the machine is decided again by the save that
+// stores its change. Each call goes through inside an outer batch; another
+// run then takes away what the call requires (or starts to use what it
+// deletes), and the outer commit fails with the error the call answers for
+// it, the registry file as the other run left it. Made before the call, the
+// same change fails the call itself with that error.
+TEST(StoreRequirementTest, ARequirementThatNoLongerHoldsFailsTheSaveOfTheChange) {
+    // A driver's file named bare, and its copy in the version folder.
+    constexpr char kSource[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\MINE.DLL";
+    constexpr char kCopy[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\MINE.DLL";
+    auto addPrinter = [](const char* name, const char* driver, const char* port) {
+        PRINTER_INFO_2A info{};
+        info.pPrinterName = const_cast<LPSTR>(name);
+        info.pDriverName = const_cast<LPSTR>(driver);
+        info.pPortName = const_cast<LPSTR>(port);
+        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        if (h) ClosePrinter(h);
+        return h != nullptr;
+    };
+    auto addDriver = [](const char* monitor, DWORD flags) {
+        DRIVER_INFO_3A info{};
+        info.cVersion = 3;
+        info.pName = const_cast<LPSTR>("Mine");
+        info.pDriverPath = const_cast<LPSTR>("MINE.DLL");
+        info.pMonitorName = const_cast<LPSTR>(monitor);
+        return AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), flags);
+    };
+    auto deletePort = [] { return DeletePortA(nullptr, nullptr, const_cast<LPSTR>("QXLM_001:")); };
+    auto deleteMonitor = [] { return DeleteMonitorA(nullptr, nullptr, const_cast<LPSTR>("ZEPA LM")); };
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+        std::function<BOOL()> meanwhile;  // the other run's change
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a printer whose driver goes", [&] { return addPrinter("New", "Unused", "LPT1:"); },
+         [] { return DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>("Unused")); },
+         ERROR_UNKNOWN_PRINTER_DRIVER},
+        {"a printer whose port goes", [&] { return addPrinter("New", "Used", "QXLM_001:"); }, deletePort,
+         ERROR_UNKNOWN_PORT},
+        {"a printer moved to a port that goes",
+         [] {
+             HANDLE h = nullptr;
+             if (!OpenPrinterA(const_cast<LPSTR>("Old"), &h, nullptr)) return FALSE;
+             PRINTER_INFO_2A info{};
+             info.pPortName = const_cast<LPSTR>("QXLM_001:");
+             const BOOL moved = SetPrinterA(h, 2, reinterpret_cast<LPBYTE>(&info), 0);
+             ClosePrinter(h);
+             return moved;
+         },
+         deletePort, ERROR_UNKNOWN_PORT},
+        {"a driver whose monitor goes", [&] { return addDriver("ZEPA LM", 0); }, deleteMonitor,
+         ERROR_UNKNOWN_PRINT_MONITOR},
+        {"a driver whose copied file goes", [&] { return addDriver(nullptr, APD_COPY_ALL_FILES); },
+         [&] {
+             DeleteFileA(kSource);
+             DeleteFileA(kCopy);
+             return TRUE;
+         },
+         ERROR_FILE_NOT_FOUND},
+        {"a driver deleted while a printer comes to use it",
+         [] { return DeletePrinterDriverA(nullptr, nullptr, const_cast<LPSTR>("Unused")); },
+         [&] { return addPrinter("New", "Unused", "LPT1:"); }, ERROR_PRINTER_DRIVER_IN_USE},
+        {"a monitor deleted while a printer comes to its port", deleteMonitor,
+         [&] { return addPrinter("New", "Used", "QXLM_001:"); }, ERROR_PRINT_MONITOR_IN_USE},
+        {"a monitor deleted while a driver comes to name it", deleteMonitor, [&] { return addDriver("ZEPA LM", 0); },
+         ERROR_BUSY},
+        {"a port deleted while a printer comes to it", deletePort, [&] { return addPrinter("New", "Used", "QXLM_001:"); },
+         ERROR_BUSY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool atTheSave : {true, false}) {
+            SCOPED_TRACE(atTheSave ? "changed before the save" : "changed before the call");
+            qx::sim::TempSimSystem machine;
+            std::ofstream(machine->HostPath(std::string_view("C:\\Windows\\System32\\QXTPM.DLL"))) << "monitor\n";
+            fs::create_directories(machine->HostPath(std::string_view(kSource)).parent_path());
+            std::ofstream(machine->HostPath(std::string_view(kSource))) << "driver\n";
+            for (const char16_t* name : {u"Used", u"Unused"}) {
+                qx::spooler::DriverSetup d;
+                d.name = name;
+                d.driverPath = u"QXDRV.DLL";
+                ASSERT_TRUE(qx::spooler::AddTestDriver(d));
+            }
+            ASSERT_TRUE(qx::spooler::AddTestMonitor({u"ZEPA LM", u"QXTPM.DLL"}));
+            ASSERT_TRUE(qx::spooler::AddTestPort({u"QXLM_001:", u"ZEPA LM", u"ZEPA LM"}));
+            ASSERT_TRUE(addPrinter("Old", "Used", "LPT1:"));
+            qx::sim::SimSystem other(machine->Root());
+            auto otherRun = [&] {
+                other.MakeCurrent();
+                const BOOL done = c.meanwhile();
+                machine->MakeCurrent();
+                return done;
+            };
+            const fs::path file = machine->Root() / "registry.json";
+            if (atTheSave) {
+                qx::sim::RegistryBatch outer;
+                ASSERT_TRUE(c.call());
+                ASSERT_TRUE(otherRun());
+                const std::string bytes = ReadAll(file);
+                EXPECT_EQ(static_cast<DWORD>(outer.Commit()), c.error);
+                EXPECT_EQ(ReadAll(file), bytes);
+            } else {
+                ASSERT_TRUE(otherRun());
+                const std::string bytes = ReadAll(file);
+                SetLastError(0);
+                EXPECT_FALSE(c.call());
+                EXPECT_EQ(GetLastError(), c.error);
+                EXPECT_EQ(ReadAll(file), bytes);
+            }
+        }
+    }
+}
+
+// A driver's store takes the deletions at the next restart of the files its
+// record names (however they are written) off the list, in its own save,
+// and leaves other files' deletions. Where the list may not be written the
+// driver is not stored: the call fails with that refusal and nothing of it
+// is kept.
+TEST(DriverStoreTest, ADriversStoreTakesItsFilesOffTheRestartList) {
+    qx::sim::TempSimSystem machine;
+    const char16_t* v3 = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+    auto add = [] {
+        DRIVER_INFO_3A info{};
+        info.cVersion = 3;
+        info.pName = const_cast<LPSTR>("Mine");
+        info.pDriverPath = const_cast<LPSTR>("MINE.DLL");
+        info.pHelpFile = const_cast<LPSTR>("MINE.HLP");
+        return AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), 0);
+    };
+    const std::u16string other = u"C:\\Windows\\other.dll";
+    for (const std::u16string& f : {std::u16string(v3) + u"mine.dll", other, std::u16string(v3) + u"MINE.HLP"}) {
+        fs::create_directories(machine->HostPath(std::u16string_view(f)).parent_path());
+        std::ofstream(machine->HostPath(std::u16string_view(f))) << "x";
+        ASSERT_TRUE(qx::sim::DeleteAtRestart(f));
+    }
+    const fs::path file = machine->Root() / "registry.json";
+    const std::string bytes = ReadAll(file);
+    qx::sim::DenyRegistryWrites(u"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    SetLastError(0);
+    EXPECT_FALSE(add());
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadAll(file), bytes);
+    qx::sim::ClearRegistryWriteDenials();
+    ASSERT_TRUE(add());
+    EXPECT_EQ(qx::sim::PendingDeletions(), std::vector<std::u16string>{other});
 }
