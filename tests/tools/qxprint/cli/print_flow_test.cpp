@@ -62,6 +62,26 @@ protected:
         return qxtest::WholeDevmodeMembers(json::parse(report).at("devmode").get<std::string>());
     }
 
+    // Document properties of "Label printer" with a job devmode of these
+    // members as qxui's setup, closed with OK: the devmode the sheet hands
+    // back (hex), empty when qxui fails; what it says goes to `said`.
+    std::string Document(const json& members) {
+        std::ofstream(dir_ / "document.json")
+            << json{{"printer", {{"name", "Label printer"}}}, {"job", {{"devmode", members}}}}.dump();
+        std::ofstream(dir_ / "ok.json") << R"([{"sheet": true, "do": [{"ok": true}]}])";
+        std::filesystem::remove(dir_ / "shown.json");
+        const int status = Run("QX_UI_SCRIPT=" + (dir_ / "ok.json").string() + " QX_UI_TRANSCRIPT=" +
+                               (dir_ / "document.jsonl").string() + " " + QX_BIN_DIR +
+                               "/qxui document --root " + (dir_ / "m").string() + " --setup " +
+                               (dir_ / "document.json").string() + " --report " + (dir_ / "shown.json").string() +
+                               " 2> " + (dir_ / "said.txt").string());
+        std::ifstream err(dir_ / "said.txt");
+        said.assign(std::istreambuf_iterator<char>(err), {});
+        if (status != 0) return {};
+        std::ifstream report(dir_ / "shown.json");
+        return json::parse(report).at("devmode").get<std::string>();
+    }
+
     // The job file's member for the printer and for a job devmode of these
     // members (none for null).
     static std::string WithDevmode(const json& members) {
@@ -356,8 +376,9 @@ TEST_F(PrintFlow, PreferencesGoWithTheirPrinterWhenTheUninstallFailsRightAfter) 
 
 // An application's devmode is the printing preferences the driver hands it.
 // Passed back whole with one field changed to a value the driver offers, it
-// prints the bytes of a job naming only that change, and nothing is said;
-// restated unchanged, those of a job without a devmode. The same after the
+// prints the bytes of a job naming only that change, and document
+// properties show what they show for that change alone, nothing said;
+// restated unchanged, it prints those of a job without a devmode. The same after the
 // cutter is chosen in device settings, which leaves the preferences'
 // MoveMode for the operation page to mend. A changed value the driver does
 // not offer is still refused.
@@ -392,6 +413,10 @@ TEST_F(PrintFlow, AnApplicationsDevmodePassedBackPrintsWhatItChanges) {
             json passed = whole;
             passed.update(change);
             EXPECT_TRUE(Print(WithDevmode(passed)) == alone);
+            EXPECT_EQ(said, "");
+            const std::string shown = Document(change);
+            ASSERT_FALSE(shown.empty()) << said;
+            EXPECT_EQ(Document(passed), shown);
             EXPECT_EQ(said, "");
         }
         json refused = whole;
