@@ -14,9 +14,9 @@
 //   {"printer": {"name", "add", "os", "devmode", "data"} as in qxprint's job file: on a
 //                                                        printer the machine has, only
 //                                                        what they name changes,
-//    "job": {"devmode": {...}},                          the input devmode: only fields
-//                                                        the driver takes from a job,
-//                                                        or the printer's values restated,
+//    "job": {"devmode": {...}},                          the input devmode, over the one
+//                                                        the driver hands an application,
+//                                                        judged by what it changes,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
 //    "fakes": {"htui": {...}, "barlib": {...}, "devlib": {...}}}

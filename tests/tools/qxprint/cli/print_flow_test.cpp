@@ -388,12 +388,14 @@ TEST_F(PrintFlow, AnApplicationsDevmodePassedBackPrintsWhatItChanges) {
     struct Step {
         const char* what;
         const char* script;
+        bool shown;  // document properties are shown as well
     };
     const Step steps[] = {
-        {"the printing preferences", R"([{"sheet": true, "do": [{"ok": true}]}])"},
+        {"the printing preferences", R"([{"sheet": true, "do": [{"ok": true}]}])", true},
         {"the cutter chosen in device settings",
          R"([{"sheet": true, "do": [{"page": 102}, {"click": 1184}, {"ok": true}]},
-             {"dialog": 122, "do": [{"select": [1035, 2]}, {"click": 1209}]}])"},
+             {"dialog": 122, "do": [{"select": [1035, 2]}, {"click": 1209}]}])",
+         false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -414,6 +416,7 @@ TEST_F(PrintFlow, AnApplicationsDevmodePassedBackPrintsWhatItChanges) {
             passed.update(change);
             EXPECT_TRUE(Print(WithDevmode(passed)) == alone);
             EXPECT_EQ(said, "");
+            if (!step.shown) continue;
             const std::string shown = Document(change);
             ASSERT_FALSE(shown.empty()) << said;
             EXPECT_EQ(Document(passed), shown);
