@@ -39,12 +39,13 @@ int main(int argc, char** argv) {
                     "On a --root machine, a printer it lacks is refused unless the setup's printer says\n"
                     "\"add\": true, and so is a --root folder that holds no machine. OK in printing\n"
                     "preferences stores the output devmode as the user's printing preferences of the\n"
-                    "printer. The setup's job devmode sets only what the driver offers and takes from a job:\n"
-                    "a value it does not offer or a paper number the printer does not offer is refused,\n"
-                    "and so is a field the driver keeps from the printer (LineByCommand, Dither, Position,\n"
-                    "FreePaper.PaperKind, every private one while the printer's CompulsorySet is set), one\n"
-                    "it never reads or a value it drops, unless it restates what prints; set it in\n"
-                    "printer.devmode, or in the printing preferences the user keeps.\n";
+                    "printer. The setup's job devmode goes over the devmode the driver hands an application\n"
+                    "for the printer (its printing preferences, else its default devmode); a field it\n"
+                    "restates as that devmode holds it is the printer's. A field it changes to a value the\n"
+                    "driver does not offer, or to a paper number the printer does not offer, is refused; one\n"
+                    "the driver does not take from a job (kept from the printer, never read, dropped, or\n"
+                    "every private one while the printer's CompulsorySet is set) is shown as the driver\n"
+                    "merges it, with a note: qxui: note: job.devmode.F: V is not taken; W prints (why).\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         qxui::UiRequest request;
         request.kind = kind;
         request.noPermission = c.flags.count("--no-permission") != 0;
+        request.note = [](const std::string& line) { std::fprintf(stderr, "qxui: %s\n", line.c_str()); };
         request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
                                                          : qxui::DefaultUiDriverFile();
         try {

@@ -30,9 +30,9 @@
 #include "platform/spooler/winspool.h"
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/job_devmode.h"
 #include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/printjob.h"
-#include "tools/qxprint/print/settings_check.h"
 
 namespace qxui {
 namespace {
@@ -182,28 +182,12 @@ void StoreSetupMembers(const qxprint::Job& job, bool made) {
     }
 }
 
-// The setup's job devmode as the input devmode of the sheets, in `input`
-// (left empty without one): held to what the driver takes from a job, as
-// qxprint holds it.
-void CheckSetupJobDevmode(const qxprint::Job& job, HANDLE printer, std::vector<BYTE>& input) {
-    const std::u16string& name = job.printerName;
-    if (!job.jobDevmode) return;
-    auto image = qxprint::BuildImage(*job.jobDevmode, qxprint::FieldScope::Devmode, "job.devmode", printer, name);
-    if (std::string fault =
-            qxprint::CheckSettings(*image, qxprint::FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
-        !fault.empty())
-        throw SetupError(fault);
-    input.resize(sizeof(DRVDEVMODE));
-    std::memcpy(input.data(), &image->dev, sizeof(DRVDEVMODE));
-    // The sheets show the job devmode merged into the printer's
-    // settings: a paper number the printer does not offer, or a field
-    // it names that the merge would not take, is refused as qxprint
-    // refuses it.
-    auto merged = std::make_unique<DEVMODEIMAGE>();
-    LoadDevmode(merged.get(), reinterpret_cast<DEVMODEW*>(input.data()), printer, name.c_str());
-    qxprint::PrintedSources sources{qxprint::QuotedPrinterName(name), qxprint::HasPrintingPreferences(printer),
-                                    job.jobDevmode.get(), image.get()};
-    if (std::string fault = qxprint::CheckJobTaken(*merged, sources); !fault.empty()) throw SetupError(fault);
+// The modules of the printer's driver, which names its interface module.
+qx::spooler::DriverModules InterfaceModules(HANDLE printer, const std::u16string& name) {
+    std::optional<qx::spooler::DriverModules> modules = qx::spooler::PrinterDriverModules(printer);
+    if (!modules || modules->configFile.empty())
+        Fail(qx::core::ToUtf8(name), "its driver names no interface module (error " + std::to_string(GetLastError()) + ")");
+    return *modules;
 }
 
 // Every value of the printer's data key.
@@ -284,7 +268,10 @@ json RunUi(const UiRequest& request) {
 
     std::u16string name = job.printerName;
     PrinterHandle handle;
-    std::vector<BYTE> input;
+    std::optional<qx::spooler::DriverModules> modules;
+    // The setup's job devmode, judged as qxprint judges it, is the input
+    // devmode of the sheets.
+    qxprint::JudgedDevmode judged;
     // The members the setup's printer names are saved only with a setup
     // whose job devmode is taken: a refused setup keeps none of them.
     qx::sim::RegistryBatch members;
@@ -294,19 +281,27 @@ json RunUi(const UiRequest& request) {
                 job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS, &handle.h);
             !why.empty())
             throw SetupError(why);
-        CheckSetupJobDevmode(job, handle.h, input);
+        if (!job.jobDevmode) return std::string();
+        modules = InterfaceModules(handle.h, name);
+        try {
+            if (std::string fault = qxprint::JudgeJobDevmode(job, handle.h, modules->configFile, &judged);
+                !fault.empty())
+                throw SetupError(fault);
+        } catch (const qxprint::JobError& e) {
+            throw SetupError(e.what());
+        }
         return std::string();
     });
     if (!unsaved.empty()) Fail("machine", unsaved);
+    if (request.note)
+        for (const std::string& line : judged.notes) request.note(line);
+    if (!modules) modules = InterfaceModules(handle.h, name);
+    std::vector<BYTE>& input = judged.devmode;
     qx::setup::ClearShellExecuteLog();
     auto* in = input.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(input.data());
     DRVDEVMODE out;
     std::memset(&out, 0, sizeof out);
 
-    // The interface module the printer's driver names.
-    std::optional<qx::spooler::DriverModules> modules = qx::spooler::PrinterDriverModules(handle.h);
-    if (!modules || modules->configFile.empty())
-        Fail(qx::core::ToUtf8(name), "its driver names no interface module (error " + std::to_string(GetLastError()) + ")");
     std::string why;
     HMODULE module = qx::spooler::LoadPrinterDriverModule(name, modules->configFile, &why);
     if (module == nullptr) throw SetupError(why);

@@ -14,9 +14,9 @@
 //   {"printer": {"name", "add", "os", "devmode", "data"} as in qxprint's job file: on a
 //                                                        printer the machine has, only
 //                                                        what they name changes,
-//    "job": {"devmode": {...}},                          the input devmode: only fields
-//                                                        the driver takes from a job,
-//                                                        or the printer's values restated,
+//    "job": {"devmode": {...}},                          the input devmode, over the one
+//                                                        the driver hands an application,
+//                                                        judged by what it changes,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
 //    "fakes": {"htui": {...}, "barlib": {...}, "devlib": {...}}}
@@ -24,6 +24,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +45,10 @@ struct UiRequest {
     nlohmann::json setup = nlohmann::json::object();
     std::filesystem::path driverFile;  // the built QXDRV1.so, for a printer qxui makes
     bool noPermission = false;
+    // When set, receives each note of the run, one line, once the setup's
+    // printer members are saved: a field the job devmode changes that the
+    // driver merges otherwise.
+    std::function<void(const std::string& line)> note;
 };
 
 // Sets the current machine up as the request says, shows the sheet (the UI

@@ -174,34 +174,38 @@ TEST(Qxui, OkStoresTheUsersPrintingPreferences) {
     qx::ui::Reset();
 }
 
-// The sheets show the job devmode as the driver merges it: a value the
-// driver does not offer, a field it names that the merge would not take, or
-// a paper number the printer does not offer (260, which the merge would
-// take for the free paper, and 262, which it would drop), is refused with
-// qxprint's line and no report; the printer's own value restated is shown.
-TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
+// The sheets show the job devmode as the driver merges it, judged as qxprint
+// judges it: a value the driver does not offer, or a paper number the
+// printer does not offer (260, which the merge would take for the free
+// paper, and 262, which it would drop), is refused with qxprint's line and no
+// report; a field the merge would not take is shown as merged, with
+// qxprint's note; the printer's own value restated is shown, and nothing is
+// said.
+TEST(Qxui, AJobDevmodeIsJudgedByWhatItChanges) {
     struct Case {
         json setup;
         std::string error;  // empty: the sheet is shown
+        std::string said;   // standard error when it is shown
     };
     const std::string papers =
         " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the registered papers of "
         "PaperNum 2)\n";
     const Case cases[] = {
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 260}}}}}},
-         "qxui: job.devmode.dmPaperSize: 260" + papers},
+         "qxui: job.devmode.dmPaperSize: 260" + papers, ""},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 262}}}}}},
-         "qxui: job.devmode.dmPaperSize: 262" + papers},
-        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 259}}}}}}, ""},
+         "qxui: job.devmode.dmPaperSize: 262" + papers, ""},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"dmPaperSize", 259}}}}}}, "", ""},
         {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"PrintSpeed", 99}}}}}},
          "qxui: job.devmode.PrintSpeed: 99 is not one the driver offers; valid: 0 to 8 or 255 (the speeds of "
-         "HeadDensity 305)\n"},
-        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
-         "qxui: job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in "
-         "printer.devmode\n"},
+         "HeadDensity 305)\n",
+         ""},
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"LineByCommand", 1}}}}}}, "",
+         "qxui: note: job.devmode.LineByCommand: 1 is not taken; 0 prints (from the default devmode of "
+         "\"Label\")\n"},
         {{{"printer", {{"name", "Label"}, {"devmode", {{"LineByCommand", 1}}}}},
           {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
-         ""},
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup.dump());
@@ -214,6 +218,7 @@ TEST(Qxui, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.Explain();
+        EXPECT_EQ(run.errors, c.said);
         EXPECT_EQ(run.report["result"], 1);
     }
 }
@@ -233,10 +238,11 @@ TEST(Qxui, ARefusedSetupKeepsNothingOfItsPrinterMembers) {
     const std::string registry{std::istreambuf_iterator<char>(before), {}};
     const json refused = {
         {"printer", {{"name", "Label"}, {"devmode", {{"PrintSpeed", 4}}}, {"data", {{"Extra Value", "01"}}}}},
-        {"job", {{"devmode", {{"LineByCommand", 1}}}}}};
+        {"job", {{"devmode", {{"PrintSpeed", 99}}}}}};
     const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_refused", refused, ok, "document", options);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("job.devmode.LineByCommand: 1 is not taken"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("job.devmode.PrintSpeed: 99 is not one the driver offers"), std::string::npos)
+        << run.errors;
     std::ifstream after(root / "m" / "registry.json");
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == registry) << "the registry changed";
     std::filesystem::remove_all(root);

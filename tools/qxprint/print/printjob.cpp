@@ -2,6 +2,7 @@
 #include "tools/qxprint/print/printjob.h"
 
 #include "tools/qxprint/print/drawops_run.h"
+#include "tools/qxprint/print/job_devmode.h"
 #include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/settings_check.h"
 
@@ -269,50 +270,6 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     return image;
 }
 
-std::unique_ptr<DEVMODEIMAGE> JobImage(const nlohmann::json& fields, HANDLE printer, const std::u16string& name,
-                                       const std::u16string& configFile, std::string* why) {
-    // What the spooler gives an application for the printer: the user's
-    // printing preferences, else the printer's default devmode (none: the
-    // driver's own).
-    DRVDEVMODE spooler;
-    const bool given = GetPrinterInfo(printer, name.c_str(), &spooler, sizeof spooler, PRNINFO_DEVMODE) != FALSE;
-    // The printer's driver merges it into the printer's settings, as a
-    // document's properties without a dialog.
-    HMODULE ui = qx::spooler::LoadPrinterDriverModule(name, configFile, why);
-    if (!ui) return nullptr;
-    using DocumentProperties = LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
-    auto* properties = qx::core::ProcAs<DocumentProperties>(GetProcAddress(ui, "DrvDocumentProperties"));
-    if (!properties) {
-        FreeLibrary(ui);
-        *why = qx::spooler::DriverLoadFailure(name, configFile, ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    DRVDEVMODE merged;
-    std::memset(&merged, 0, sizeof merged);
-    std::u16string device = name;
-    LONG answer = properties(nullptr, printer, device.data(), &merged.dm, given ? &spooler.dm : nullptr,
-                             DM_COPY | (given ? DM_IN_BUFFER : 0));
-    DWORD error = GetLastError();
-    FreeLibrary(ui);
-    if (answer < 1) {
-        *why = Narrow(name) + ": the driver's DrvDocumentProperties gave no devmode (answer " + std::to_string(answer) +
-               ", error " + std::to_string(error) + ")";
-        return nullptr;
-    }
-    // The printer's settings with that devmode, and the job's fields set
-    // over it: the fields it names change, the rest stays. Preferences the
-    // driver does not recognise (another size, cut short) give no devmode
-    // of the driver: the job's fields then go over what the driver prints
-    // with in their place, the printer's settings as it reads them.
-    auto image = std::make_unique<DEVMODEIMAGE>();
-    ReadDevmode(image.get(), printer, name.c_str());
-    if (IsValidDevmode(&merged.dm)) std::memcpy(&image->dev, &merged, sizeof merged);
-    ApplyFields(fields, image.get(), FieldScope::Devmode, "job.devmode");
-    FillPublicDevmode(image.get(), printer, name.c_str());
-    ApplyFields(fields, image.get(), FieldScope::PublicOnly, "job.devmode");
-    return image;
-}
-
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
                                          const std::string& path, HANDLE printer, const std::u16string& name,
                                          SettingsBase base) {
@@ -383,38 +340,22 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // each with the job's fields. They are saved only once what the job will
     // print with is held to what the driver offers: a refused job keeps
     // none of them.
-    std::vector<BYTE> jobDevmode;
+    JudgedDevmode judged;
     std::string preferencesNote;  // said once the members are saved
     auto storeAndCheck = [&]() -> std::string {
         if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
         if (!made && options.note) preferencesNote = PreferencesSetInstead(job, handle.h);
-        // The job's devmode, in a buffer as long as its sizes say: what the
-        // printer's driver gives an application, with the job's fields.
-        std::unique_ptr<DEVMODEIMAGE> jobImage;
-        if (job.jobDevmode) {
-            std::string why;
-            jobImage = JobImage(*job.jobDevmode, handle.h, name, modules->configFile, &why);
-            if (!jobImage) return why;
-            if (std::string fault =
-                    CheckSettings(*jobImage, FieldScope::Devmode, "job.devmode", job.jobDevmode.get());
-                !fault.empty())
-                return fault;
-            size_t size = size_t(jobImage->dev.dm.dmSize) + jobImage->dev.dm.dmDriverExtra;
-            jobDevmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
-            std::memcpy(jobDevmode.data(), &jobImage->dev, sizeof(DRVDEVMODE));
-        }
-        // What the driver will print with, whatever its source: the
-        // printer's stored settings with the job's devmode merged in, as the
-        // driver builds them.
-        auto printed = std::make_unique<DEVMODEIMAGE>();
-        LoadDevmode(printed.get(), jobDevmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(jobDevmode.data()),
-                    handle.h, name.c_str());
-        PrintedSources sources{QuotedPrinterName(name), HasPrintingPreferences(handle.h), job.jobDevmode.get(),
-                               jobImage.get()};
-        return CheckPrinted(*printed, sources);
+        // The job's devmode on the one the printer's driver hands an
+        // application, and what the driver will print with, whatever its
+        // source: the printer's stored settings with that devmode merged in.
+        if (std::string why = JudgeJobDevmode(job, handle.h, modules->configFile, &judged); !why.empty()) return why;
+        return CheckPrinted(*judged.printed, judged.sources);
     };
     if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);
     if (!preferencesNote.empty()) options.note(preferencesNote);
+    if (options.note)
+        for (const std::string& line : judged.notes) options.note(line);
+    std::vector<BYTE>& jobDevmode = judged.devmode;
 
     // The spooler's job, numbered up to the id the job file asks for.
     std::u16string document = job.document;

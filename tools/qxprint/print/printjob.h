@@ -35,7 +35,8 @@ struct RunOptions {
     std::function<bool(const BYTE* bytes, DWORD count)> sink;
     // When set, receives each note of the run, one line: a new machine made
     // at `root` where none was meant to be, the settings of printer.devmode
-    // that a user's printing preferences set instead for the job.
+    // that a user's printing preferences set instead for the job, each field
+    // the job devmode changes that prints otherwise.
     std::function<void(const std::string& line)> note;
 };
 
@@ -68,15 +69,6 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
                                          const std::string& path, HANDLE printer, const std::u16string& name,
                                          SettingsBase base = SettingsBase::Defaults);
-
-// The devmode a job prints with: what the spooler gives an application for
-// the printer (the user's printing preferences, else the printer's default
-// devmode), merged into the printer's settings by its driver user interface
-// `configFile` (DrvDocumentProperties without a dialog), with the job's fields
-// set over it. Null with `why` (one line) when the interface gives none;
-// throws JobError for a field at fault.
-std::unique_ptr<DEVMODEIMAGE> JobImage(const nlohmann::json& fields, HANDLE printer, const std::u16string& name,
-                                       const std::u16string& configFile, std::string* why);
 
 // The driver next to the running program.
 std::filesystem::path DefaultDriverFile();

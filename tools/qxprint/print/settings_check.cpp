@@ -42,52 +42,63 @@ bool Names(const nlohmann::json* members, const SettingFault& f) {
     return std::any_of(f.fields.begin(), f.fields.end(), [&](const std::string& field) { return record->contains(field); });
 }
 
-// Where a setting of the printer a job cannot change is set: the job file's
-// printer.devmode, or the user's printing preferences that print in its
-// place.
-std::string SettingsHome(const PrintedSources& sources) {
-    return sources.preferences ? "the printing preferences of " + sources.printer : "printer.devmode";
+// The field of the fault that the job devmode changes, and (with `printed`)
+// the print takes from it; null when there is none. A registered paper's
+// fields lie outside a job's devmode.
+const NamedField* ChangedField(const SettingFault& f, const PrintedSources& sources, const DEVMODEIMAGE* printed) {
+    if (f.record == SettingRecord::RegisteredPaper) return nullptr;
+    const std::string prefix = f.record == SettingRecord::FreePaper ? "FreePaper." : "";
+    for (const std::string& field : f.fields)
+        for (const NamedField& changed : sources.changed)
+            if (changed.name == prefix + field && (printed == nullptr || TakenFromJob(changed, *printed, sources)))
+                return &changed;
+    return nullptr;
 }
 
-// The paper number the job asks for, named by the field that sets it: its
-// public dmPaperSize, which the driver takes over PaperID, else PaperID. It
-// is judged as asked, so a number the driver would drop and print another
-// paper for is refused as well as one it would take.
-std::string JobPaperRefusal(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    if (sources.job == nullptr || sources.jobDevmode == nullptr || !sources.job->is_object()) return {};
-    const bool publicField = sources.job->contains("dmPaperSize");
-    if (!publicField && !sources.job->contains("PaperID")) return {};
-    auto asked = std::make_unique<DEVMODEIMAGE>(printed);
-    asked->dev.ext.PaperID = publicField ? sources.jobDevmode->dev.dm.dmPaperSize : sources.jobDevmode->dev.ext.PaperID;
-    for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
-        if (f.member == "PaperID")
-            return SettingFaultText(std::string("job.devmode.") + (publicField ? "dmPaperSize" : "PaperID"), f.value,
-                                    f.valid);
-    return {};
+// The refusal of a fault a changed field makes, in `image`: named by the
+// member at fault when the job changed it (one of the sizes a sum adds
+// included), else by the changed field that makes it (a paper's Unit under
+// its restated sizes).
+std::string JobFaultText(const SettingFault& f, const NamedField& changed, const DEVMODEIMAGE& image) {
+    const std::string own = changed.name.substr(changed.name.rfind('.') + 1);
+    for (size_t at = 0; at <= f.member.size();) {
+        const size_t end = std::min(f.member.find(" + ", at), f.member.size());
+        if (f.member.compare(at, end - at, own) == 0)
+            return SettingFaultText("job.devmode." + RecordMember(f), f.value, f.valid);
+        at = end + 3;
+    }
+    return "job.devmode." + changed.name + ": " + FieldValueText(changed, image) + " makes " +
+           SettingFaultText(RecordMember(f), f.value, f.valid);
+}
+
+// The changed field of that name; null when the job restates or leaves it.
+const NamedField* Changed(const PrintedSources& sources, const std::string& name) {
+    for (const NamedField& f : sources.changed)
+        if (f.name == name) return &f;
+    return nullptr;
 }
 
 }  // namespace
 
-std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    if (sources.job == nullptr || sources.jobDevmode == nullptr) return {};
-    if (std::string refusal = JobPaperRefusal(printed, sources); !refusal.empty()) return refusal;
-    const DEVMODEIMAGE& job = *sources.jobDevmode;
-    for (const NamedField& f : NamedDevmodeFields(*sources.job)) {
-        // The driver reads dmFields only to choose the public fields it
-        // takes; one it then leaves shows in that field.
-        if (f.name == "dmFields") continue;
-        const std::string asked = FieldValueText(f, job), prints = FieldValueText(f, printed);
-        if (asked == prints) continue;
-        // Copies below 1 print one copy, as the driver takes them.
-        if (f.name == "dmCopies" && job.dev.dm.dmCopies < 1 && printed.dev.ext.Copies == 1) continue;
-        const std::string refused = "job.devmode." + f.name + ": " + asked + " is not taken from a job's devmode";
-        // The job's own public paper number, taken over PaperID, chose the
-        // paper: the job names two papers, and the printer's settings are
-        // not where either is mended.
-        if (f.name == "PaperID" && sources.job->contains("dmPaperSize"))
-            return refused + " (its dmPaperSize " + prints + " chooses the paper); name one of the two";
-        return refused + " (the print keeps " + prints + "); set it in " + SettingsHome(sources);
+bool TakenFromJob(const NamedField& field, const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+    return sources.jobDevmode != nullptr && FieldValueText(field, *sources.jobDevmode) == FieldValueText(field, printed);
+}
+
+std::string CheckJobChanges(const DEVMODEIMAGE& job, const PrintedSources& sources) {
+    // The paper number the job asks for, named by the field that sets it:
+    // its public dmPaperSize, which the driver takes over PaperID, else
+    // PaperID. It is judged as asked, so a number the driver would drop and
+    // print another paper for is refused as well as one it would take.
+    const NamedField* paper = Changed(sources, "dmPaperSize");
+    if (paper == nullptr) paper = Changed(sources, "PaperID");
+    if (paper != nullptr) {
+        auto asked = std::make_unique<DEVMODEIMAGE>(job);
+        asked->dev.ext.PaperID = paper->name == "dmPaperSize" ? job.dev.dm.dmPaperSize : job.dev.ext.PaperID;
+        for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
+            if (f.member == "PaperID") return SettingFaultText("job.devmode." + paper->name, f.value, f.valid);
     }
+    for (const SettingFault& f : FindSettingFaults(job, PaperCheck::Chosen))
+        if (const NamedField* changed = ChangedField(f, sources, nullptr)) return JobFaultText(f, *changed, job);
     return {};
 }
 
@@ -102,16 +113,11 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    if (std::string refusal = CheckJobTaken(printed, sources); !refusal.empty()) return refusal;
     const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;
-    // The job devmode's private fields reach the print unless the printer's
-    // settings are compulsory; its copies and paper always do.
-    const bool jobMerged = printed.dev.ext.CompulsorySet == 0;
     for (const SettingFault& f : FindSettingFaults(printed, PaperCheck::Chosen)) {
-        const bool publicField = f.member == "Copies" || f.member == "PaperID";
-        if (Names(sources.job, f) && (jobMerged || publicField))
-            return SettingFaultText("job.devmode." + RecordMember(f), f.value, f.valid);
+        if (const NamedField* changed = ChangedField(f, sources, &printed))
+            return JobFaultText(f, *changed, printed);
         if (f.keptWhenStored) continue;
         if (f.record == SettingRecord::RegisteredPaper)
             return "registered paper " + std::to_string(f.paper) + " of " + printer + ": " +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -28,30 +29,30 @@ struct PrintedSources {
     // The printer's devmode is the user's printing preferences, not its
     // default devmode.
     bool preferences = false;
-    // The job devmode's members (null without one); the settings they name
-    // were checked as the job file's.
-    const nlohmann::json* job = nullptr;
-    // The devmode made of them that the job hands the driver (null without
-    // one).
+    // The devmode the job hands the driver (null without one), and the
+    // fields of it the job changes from the devmode the driver hands an
+    // application for the printer: the job's own asks. A field it restates
+    // is the printer's.
     const DEVMODEIMAGE* jobDevmode = nullptr;
+    std::vector<NamedField> changed;
 };
 
-// The job's paper number when the driver does not offer it, judged as the
-// job asks it and named by the field that sets it (dmPaperSize, else
-// PaperID), also when the driver would drop it; else the first field the job
-// devmode's members name whose value is not the one `printed` (the job
-// devmode merged into the printer's settings, as the driver merges it)
-// holds: a field the driver keeps from the printer, one it never reads, or a
-// value it drops. One line naming the field, both values and where the field
-// is set; empty when every named field prints as named. Copies below 1 print
-// one copy and are not refused.
-std::string CheckJobTaken(const DEVMODEIMAGE& printed, const PrintedSources& sources);
+// Whether `printed` holds the job devmode's value of the changed field.
+bool TakenFromJob(const NamedField& field, const DEVMODEIMAGE& printed, const PrintedSources& sources);
+
+// The first setting the job devmode changes that the driver does not offer,
+// judged in `job` (the devmode the job hands the driver): its paper number
+// as asked (named by dmPaperSize when the job changes it, else by PaperID),
+// also one the driver would drop; then a fault of the table that a changed
+// field makes, named by that field. One line; empty when there is none.
+std::string CheckJobChanges(const DEVMODEIMAGE& job, const PrintedSources& sources);
 
 // The first setting of `printed` (the image the driver prints with) the
-// driver does not offer, or that the job devmode names and the print would
-// not take (CheckJobTaken), as one line naming where it came from and how to
-// mend it; empty when there is none. A stored MoveMode its mechanism's table
-// lacks prints as the driver takes it and is not refused.
+// driver does not offer, as one line naming where it came from (a field the
+// job devmode changes and the print takes, else the printer's stored
+// settings) and how to mend it; empty when there is none. A stored MoveMode
+// its mechanism's table lacks prints as the driver takes it and is not
+// refused.
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources);
 
 }  // namespace qxprint

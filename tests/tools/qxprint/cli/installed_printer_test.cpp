@@ -156,6 +156,7 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
         std::string job;    // the job file's job member
         std::string error;  // empty: prints, with `prints` in the stream
         std::string prints;
+        std::string said = "";  // standard error when it prints
     };
     const std::string refusedCopies =
         "the printing preferences of \"Label printer\": Copies: -5 is not one the driver offers; valid: 1 to 32767; "
@@ -200,12 +201,12 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
          "the printing preferences of \"Label printer\": PaperID: 260" + papers +
              "; choose it again in the printing preferences, or name it in the job file's job.devmode",
          ""},
-        // A setting the job's devmode cannot change is set in the preferences.
+        // A setting the job's devmode cannot change prints as the
+        // preferences hold it, with a note.
         {"preferences, a job's LineByCommand", Store::Preferences, asStored, 220,
-         R"({"devmode": {"LineByCommand": 1}})",
-         "job.devmode.LineByCommand: 1 is not taken from a job's devmode (the print keeps 0); set it in the printing "
-         "preferences of \"Label printer\"",
-         ""},
+         R"({"devmode": {"LineByCommand": 1}})", "", Esc("CS4"),
+         "qxprint: note: job.devmode.LineByCommand: 1 is not taken; 0 prints (from the printing preferences of "
+         "\"Label printer\")\n"},
         {"unrecognised preferences, a job's copies", Store::Preferences, speed, 100,
          R"({"devmode": {"Copies": 2}})", "", Esc("CS4") + Esc("#E3A")},
     };
@@ -246,6 +247,7 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
         auto r = Print(R"({"name": "Label printer"}, "job": )" + c.job);
         if (c.error.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, c.said);
             EXPECT_NE(r.out.find(c.prints), std::string::npos);
         } else {
             EXPECT_EQ(r.status, 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/installer/driver/denvik_program.h"
+#include "tests/tools/qxprint/support/devmode_members.h"
 #include "tests/tools/qxprint/support/qxprint_fixture.h"
 
 namespace {
@@ -52,6 +53,40 @@ protected:
             if (event.value("event", "") == "end") used = event.value("unused_steps", 1) == 0;
         }
         return used;
+    }
+
+    // The devmode the last printing preferences gave, as an application
+    // passes it back: every field as a member of job.devmode.
+    json PreferencesDevmode() {
+        std::ifstream report(dir_ / "report.json");
+        return qxtest::WholeDevmodeMembers(json::parse(report).at("devmode").get<std::string>());
+    }
+
+    // Document properties of "Label printer" with a job devmode of these
+    // members as qxui's setup, closed with OK: the devmode the sheet hands
+    // back (hex), empty when qxui fails; what it says goes to `said`.
+    std::string Document(const json& members) {
+        std::ofstream(dir_ / "document.json")
+            << json{{"printer", {{"name", "Label printer"}}}, {"job", {{"devmode", members}}}}.dump();
+        std::ofstream(dir_ / "ok.json") << R"([{"sheet": true, "do": [{"ok": true}]}])";
+        std::filesystem::remove(dir_ / "shown.json");
+        const int status = Run("QX_UI_SCRIPT=" + (dir_ / "ok.json").string() + " QX_UI_TRANSCRIPT=" +
+                               (dir_ / "document.jsonl").string() + " " + QX_BIN_DIR +
+                               "/qxui document --root " + (dir_ / "m").string() + " --setup " +
+                               (dir_ / "document.json").string() + " --report " + (dir_ / "shown.json").string() +
+                               " 2> " + (dir_ / "said.txt").string());
+        std::ifstream err(dir_ / "said.txt");
+        said.assign(std::istreambuf_iterator<char>(err), {});
+        if (status != 0) return {};
+        std::ifstream report(dir_ / "shown.json");
+        return json::parse(report).at("devmode").get<std::string>();
+    }
+
+    // The job file's member for the printer and for a job devmode of these
+    // members (none for null).
+    static std::string WithDevmode(const json& members) {
+        const std::string printer = R"("printer": {"name": "Label printer"})";
+        return members.is_null() ? printer : printer + R"(, "job": {"devmode": )" + members.dump() + "}";
     }
 
     // The printer's default devmode as the machine stores it.
@@ -337,6 +372,93 @@ TEST_F(PrintFlow, PreferencesGoWithTheirPrinterWhenTheUninstallFailsRightAfter) 
     const std::string s = Print(labelPrinter);
     EXPECT_NE(s.find(Esc("CS4")), std::string::npos);
     EXPECT_EQ(s.find(Esc("CS8")), std::string::npos);
+}
+
+// An application's devmode is the printing preferences the driver hands it.
+// Passed back whole with one field changed to a value the driver offers, it
+// prints the bytes of a job naming only that change, and document
+// properties show what they show for that change alone, nothing said;
+// restated unchanged, it prints those of a job without a devmode. The same after the
+// cutter is chosen in device settings, which leaves the preferences'
+// MoveMode for the operation page to mend. A changed value the driver does
+// not offer is still refused.
+TEST_F(PrintFlow, AnApplicationsDevmodePassedBackPrintsWhatItChanges) {
+    InstallLabelPrinter();
+    const json changes[] = {{{"dmCopies", 3}}, {{"dmOrientation", 2}}, {{"dmPaperSize", 259}}, {{"PrintSpeed", 6}}};
+    struct Step {
+        const char* what;
+        const char* script;
+        bool shown;  // document properties are shown as well
+    };
+    const Step steps[] = {
+        {"the printing preferences", R"([{"sheet": true, "do": [{"ok": true}]}])", true},
+        {"the cutter chosen in device settings",
+         R"([{"sheet": true, "do": [{"page": 102}, {"click": 1184}, {"ok": true}]},
+             {"dialog": 122, "do": [{"select": [1035, 2]}, {"click": 1209}]}])",
+         false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(Preferences(step.script), 0);
+        ASSERT_TRUE(ScriptUsed());
+        const json whole = PreferencesDevmode();
+        ASSERT_TRUE(whole.is_object());
+        const std::string plain = Print(WithDevmode(nullptr));
+        ASSERT_FALSE(plain.empty()) << said;
+        EXPECT_TRUE(Print(WithDevmode(whole)) == plain);
+        EXPECT_EQ(said, "");
+        for (const json& change : changes) {
+            SCOPED_TRACE(change.dump());
+            const std::string alone = Print(WithDevmode(change));
+            ASSERT_FALSE(alone.empty()) << said;
+            EXPECT_FALSE(alone == plain);
+            json passed = whole;
+            passed.update(change);
+            EXPECT_TRUE(Print(WithDevmode(passed)) == alone);
+            EXPECT_EQ(said, "");
+            if (!step.shown) continue;
+            const std::string shown = Document(change);
+            ASSERT_FALSE(shown.empty()) << said;
+            EXPECT_EQ(Document(passed), shown);
+            EXPECT_EQ(said, "");
+        }
+        json refused = whole;
+        refused["PrintSpeed"] = 99;
+        EXPECT_TRUE(Print(WithDevmode(refused)).empty());
+        EXPECT_NE(said.find(": job.devmode.PrintSpeed: 99 is not one the driver offers; valid: "), std::string::npos)
+            << said;
+    }
+}
+
+// An application's devmode taken before the printing preferences change
+// (Dither "none" on the operation page, then the driver's settings made
+// compulsory there) prints as a job without a devmode, the preferences as
+// they now stand, with a note naming the field that changed under it.
+TEST_F(PrintFlow, AnApplicationsDevmodeFromBeforeAChangeOfPreferencesPrintsThem) {
+    InstallLabelPrinter();
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"ok": true}]}])"), 0);
+    struct Step {
+        const char* field;
+        const char* script;
+    };
+    const Step steps[] = {
+        {"Dither", R"([{"sheet": true, "do": [{"page": 110}, {"click": 1000}, {"ok": true}]}])"},
+        {"CompulsorySet", R"([{"sheet": true, "do": [{"page": 110}, {"check": [1196, true]}, {"ok": true}]}])"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.field);
+        const json before = PreferencesDevmode();
+        ASSERT_EQ(Preferences(step.script), 0);
+        ASSERT_TRUE(ScriptUsed());
+        const json after = PreferencesDevmode();
+        ASSERT_NE(before[step.field], after[step.field]);
+        const std::string plain = Print(WithDevmode(nullptr));
+        ASSERT_FALSE(plain.empty()) << said;
+        EXPECT_TRUE(Print(WithDevmode(before)) == plain);
+        EXPECT_EQ(said, "qxprint: note: job.devmode." + std::string(step.field) + ": " + before[step.field].dump() +
+                            " is not taken; " + after[step.field].dump() +
+                            " prints (from the printing preferences of \"Label printer\")\n");
+    }
 }
 
 }  // namespace

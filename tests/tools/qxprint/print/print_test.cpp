@@ -579,11 +579,11 @@ TEST_F(PrintTest, ARefusedJobKeepsNothingOfItsPrinterMembers) {
     const std::string registry = Read(root / "registry.json");
     auto refused = Write("refused.json", R"({
         "printer": {"name": "Shelf", "devmode": {"PrintSpeed": 4}, "data": {"Extra Value": "01"}},
-        "job": {"devmode": {"LineByCommand": 1}},
+        "job": {"devmode": {"PrintSpeed": 99}},
         "pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})");
     Run r = Qxprint({refused.string(), "--root", root.string(), "-o", (dir / "out.kvml").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("job.devmode.LineByCommand: 1 is not taken"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("job.devmode.PrintSpeed: 99 is not one the driver offers"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.kvml"));
     EXPECT_TRUE(Read(root / "registry.json") == registry) << "the registry changed";
 }

@@ -217,7 +217,9 @@ TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
         {"", R"("Overlay": 2, "SaveKey": 0)", "job.devmode.SaveKey: 0" + offered + "1" + one, ""},
         {"", R"("Overlay": 2, "SaveKey": 2)", "job.devmode.SaveKey: 2" + offered + "1" + one, ""},
         {"", R"("Overlay": 1, "CallKey": 100)", "job.devmode.CallKey: 100" + offered + "1" + one, ""},
-        {"", R"("Overlay": 1, "CallKey": 0)", "job.devmode.CallKey: 0" + offered + "1" + one, ""},
+        // CallKey 0 restates the printer's: the change to calling makes it
+        // one the driver does not offer.
+        {"", R"("Overlay": 1, "CallKey": 0)", "job.devmode.Overlay: 1 makes CallKey: 0" + offered + "1" + one, ""},
         // Shown as registering by the extended page, printed as no overlay.
         {"", R"("Overlay": 3, "SaveKey": 1)",
          "job.devmode.Overlay: 3" + offered + "0 to 2 (none, call CallKey, register as SaveKey)", ""},
@@ -250,48 +252,78 @@ TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
     }
 }
 
-// A job devmode sets only what the driver takes from it: a field it keeps
-// from the printer, one it never reads, a value it drops, and every private
-// field while the printer's CompulsorySet is set are refused when they differ
-// from what prints, naming where the field is set; the same value restated
-// prints.
-TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakeIsRefused) {
-    auto keeps = [](const std::string& field, const std::string& asked, const std::string& kept) {
-        return "job.devmode." + field + ": " + asked + " is not taken from a job's devmode (the print keeps " + kept +
-               "); set it in printer.devmode";
+// A job devmode field the job changes and the driver does not take from it
+// (one it keeps from the printer, one it sets from a public field, one it
+// never reads, a value it drops, a public field dmFields leaves out, every
+// private field while the printer's CompulsorySet is set) prints as the
+// driver merges it: the bytes of a job without that change, and one note
+// naming the field, both values and why. A field restated as the printer
+// holds it is not the job's: nothing is said. A change that makes a
+// restated field one the driver does not offer is refused, naming the
+// change.
+TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
+    const std::string printer = "from the default devmode of \"PLAXEN\"";
+    auto note = [](const std::string& field, const std::string& asked, const std::string& prints,
+                   const std::string& why) {
+        return "qxprint: note: job.devmode." + field + ": " + asked + " is not taken; " + prints + " prints (" + why +
+               ")\n";
     };
-    const DevmodesCase cases[] = {
-        {"", R"("LineByCommand": 1)", keeps("LineByCommand", "1", "0"), ""},
-        {R"("LineByCommand": 1)", R"("LineByCommand": 1)", "", Esc("FW01H0680")},
-        {"", R"("Dither": 4)", keeps("Dither", "4", "2"), ""},
-        {"", R"("ColorAdjust": {"caContrast": 10})", keeps("ColorAdjust.caContrast", "10", "0"), ""},
-        {"", R"("CompulsorySet": 1)", keeps("CompulsorySet", "1", "0"), ""},
-        {"", R"("PaperID": 257, "FreePaper": {"PaperKind": 3})", keeps("FreePaper.PaperKind", "3", "0"), ""},
-        {R"("FreePaper": {"PaperKind": 3})", R"("PaperID": 257, "FreePaper": {"PaperKind": 3})", "", Esc("#E3D")},
-        {"", R"("FreePaper": {"PaperName": "Mine"})", keeps("FreePaper.PaperName", R"("Mine")", R"("フリーサイズ")"),
-         ""},
+    struct Case {
+        std::string printer;  // members of printer.devmode
+        std::string job;      // members of job.devmode
+        std::string said;     // standard error
+        std::string sameAs;   // the job devmode that prints the same bytes (empty: none)
+    };
+    const Case cases[] = {
+        {"", R"("LineByCommand": 1)", note("LineByCommand", "1", "0", printer), ""},
+        {R"("LineByCommand": 1)", R"("LineByCommand": 1)", "", ""},
+        {"", R"("Dither": 4)", note("Dither", "4", "2", printer), ""},
+        {"", R"("ColorAdjust": {"caContrast": 10})", note("ColorAdjust.caContrast", "10", "0", printer), ""},
+        {"", R"("CompulsorySet": 1)", note("CompulsorySet", "1", "0", printer), ""},
+        {"", R"("PaperID": 257, "FreePaper": {"PaperKind": 3})", note("FreePaper.PaperKind", "3", "0", printer),
+         R"("PaperID": 257)"},
+        {"", R"("FreePaper": {"PaperName": "Mine"})",
+         note("FreePaper.PaperName", R"("Mine")", R"("フリーサイズ")", printer), ""},
         // The printer's compulsory settings keep every private field; the
         // public orientation, paper and copies still print.
-        {R"("CompulsorySet": 1)", R"("PrintSpeed": 5)", keeps("PrintSpeed", "5", "2"), ""},
-        {R"("CompulsorySet": 1)", R"("PrintSpeed": 2, "dmCopies": 3)", "", Esc("Q3")},
-        // Values the driver drops, and public fields it never reads.
-        {"", R"("dmOrientation": 3)", keeps("dmOrientation", "3", "1"), ""},
-        {"", R"("dmFields": 1, "dmPaperSize": 257)", keeps("dmPaperSize", "257", "258"), ""},
-        {"", R"("dmScale": 50)", keeps("dmScale", "50", "100"), ""},
-        // A job naming two papers: its dmPaperSize chooses, and PaperID is
-        // refused as the job's own.
-        {"", R"("PaperID": 258, "dmPaperSize": 259)",
-         "job.devmode.PaperID: 258 is not taken from a job's devmode (its dmPaperSize 259 chooses the paper); name "
-         "one of the two",
-         ""},
-        {"", R"("PaperID": 259, "dmPaperSize": 259)", "", Esc("A124001248")},
+        {R"("CompulsorySet": 1)", R"("PrintSpeed": 5)",
+         note("PrintSpeed", "5", "2", "the printer's settings are compulsory"), ""},
+        {R"("CompulsorySet": 1)", R"("PrintSpeed": 2, "dmCopies": 3)", "", R"("dmCopies": 3)"},
+        // Values the driver drops, and public fields it leaves or never reads.
+        {"", R"("dmOrientation": 3)", note("dmOrientation", "3", "1", printer), ""},
+        {"", R"("dmFields": 1, "dmPaperSize": 257)", note("dmPaperSize", "257", "258", printer), ""},
+        {"", R"("dmScale": 50)", note("dmScale", "50", "100", "the driver never reads dmScale"), ""},
+        // A job naming two papers: its dmPaperSize chooses.
+        {"", R"("PaperID": 257, "dmPaperSize": 259)",
+         note("PaperID", "257", "259", "the driver sets it from dmPaperSize"), R"("dmPaperSize": 259)"},
+        {"", R"("PaperID": 258, "dmPaperSize": 259)", "", R"("dmPaperSize": 259)"},
         // Copies below 1 print one copy, as documented.
-        {"", R"("dmCopies": 0)", "", Esc("Q1")},
+        {"", R"("dmCopies": 0)", "", ""},
     };
-    for (const DevmodesCase& c : cases) {
+    const auto out = dir / "out.kvml";
+    auto print = [&](const std::string& printer, const std::string& job, Run* run) {
+        const auto file = Write("job.json", R"({"printer": {"devmode": {)" + printer + R"(}}, "job": {"devmode": {)" +
+                                                job + R"(}}, "pages": [[{"op": "line", "from": [20, 180], "to": [700, 180]}]]})");
+        std::filesystem::remove(out);
+        *run = Qxprint({file.string(), "--driver", QX_DRIVER_FILE, "-o", out.string()});
+        return Read(out);
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.printer + " / " + c.job);
-        const std::string stream =
-            PrintDevmodes(c.printer, c.job, R"({"op": "line", "from": [20, 180], "to": [700, 180]})", c.refusal);
-        if (c.refusal.empty()) EXPECT_NE(stream.find(c.printed), std::string::npos);
+        Run same, run;
+        const std::string expected = print(c.printer, c.sameAs, &same);
+        ASSERT_EQ(same.status, 0) << same.err;
+        const std::string stream = print(c.printer, c.job, &run);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.said);
+        EXPECT_TRUE(stream == expected);
     }
+
+    // FreePaper.Unit 1 makes the free paper's label width, restated, a
+    // length in 0.001 inch narrower than the least label.
+    Run refused;
+    EXPECT_EQ(print("", R"("PaperID": 257, "FreePaper": {"Unit": 1})", &refused), "");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(": job.devmode.FreePaper.Unit: 1 makes FreePaper.LabelWidth: "), std::string::npos)
+        << refused.err;
 }

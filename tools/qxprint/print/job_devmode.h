@@ -1,0 +1,47 @@
+// A job's devmode judged by what it changes. Its base is the devmode the
+// printer's driver hands an application (the user's printing preferences,
+// else the printer's default devmode, merged by the driver's interface); the
+// job's fields go over it, and the print is the printer's settings with that
+// devmode merged, as the driver merges it. A field the job restates as the
+// base holds it is the printer's, never the job's; a changed field the print
+// takes is held to what the driver offers; a changed field the print holds
+// otherwise prints as merged, with a note. qxprint and qxui's setup both
+// judge a job's devmode here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/common/devmode.h"
+#include "tools/qxprint/job/jobfile.h"
+#include "tools/qxprint/print/settings_check.h"
+
+namespace qxprint {
+
+struct JudgedDevmode {
+    // The job's devmode as the job hands it to the driver, in a buffer as
+    // long as its sizes say; empty without one.
+    std::vector<BYTE> devmode;
+    // The devmode made of the job's fields on the base (null without one).
+    std::unique_ptr<DEVMODEIMAGE> job;
+    // What the driver prints with: the printer's settings with the job's
+    // devmode merged in.
+    std::unique_ptr<DEVMODEIMAGE> printed;
+    // Where the printed settings come from, with the fields the job changes.
+    PrintedSources sources;
+    // One line for each changed field the print holds otherwise ("note:
+    // job.devmode.F: V is not taken; W prints (why)"), said once the job's
+    // printer members are saved.
+    std::vector<std::string> notes;
+};
+
+// Judges the job devmode of `job` (none: the print is the printer's
+// settings) on the printer `handle`, whose driver's interface module is
+// `configFile`, after the job's printer members are stored. Answers the
+// refusal as one line (a changed field at a value the driver does not offer,
+// a paper number the printer does not offer, or an interface that gives no
+// devmode), empty when the job prints; throws JobError for a field at fault.
+std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string& configFile, JudgedDevmode* out);
+
+}  // namespace qxprint
