@@ -62,6 +62,9 @@ struct ProgramInfo {
     };
     std::vector<InputOption> inputOptions;
     std::vector<std::string> outputOptions;
+    // Those of the outputs it writes as it goes (opened by OpenStreamed): a
+    // link at their name is refused too.
+    std::vector<std::string> streamedOutputs;
     // Asked before the machine at a --root folder that holds none (what
     // `holds` says) is opened, and so made: the one line that refuses the
     // run instead (status 1, nothing made, the folder left as it was), or

@@ -149,6 +149,16 @@ std::string NameRefusal(Checker& check, const std::string& output, const std::fi
     return {};
 }
 
+std::string LinkRefusal(const std::string& output) {
+    return output + " is a link, which an output is never written through";
+}
+
+// NameRefusal, and a link at the name refused.
+std::string StreamedNameRefusal(Checker& check, const std::string& output, const std::filesystem::path& path) {
+    if (std::string why = NameRefusal(check, output, path); !why.empty()) return why;
+    return IsLink(path) ? LinkRefusal(output) : std::string();
+}
+
 }  // namespace
 
 std::string RunFiles::OutputRefusal(const std::string& output, const std::filesystem::path& path) const {
@@ -156,23 +166,28 @@ std::string RunFiles::OutputRefusal(const std::string& output, const std::filesy
     return NameRefusal(check, output, path);
 }
 
+std::string RunFiles::StreamedRefusal(const std::string& output, const std::filesystem::path& path) const {
+    Checker check(*this);
+    return StreamedNameRefusal(check, output, path);
+}
+
 std::string RunFiles::OpenStreamed(std::vector<StreamedOutput>& outputs) const {
     Checker check(*this);
     for (StreamedOutput& o : outputs) {
-        std::string why = NameRefusal(check, o.output, o.path);
-        if (why.empty() && IsLink(o.path)) why = o.output + " is a link, which an output is never written through";
+        std::string why = StreamedNameRefusal(check, o.output, o.path);
         if (why.empty()) {
             o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
             if (o.fd < 0) {
-                why = errno == ELOOP ? o.output + " is a link, which an output is never written through"
-                                     : Failure(o, errno);
+                why = errno == ELOOP ? LinkRefusal(o.output) : Failure(o, errno);
             } else {
-                // The file opened is what is decided on: a name changed since
-                // it was looked at changes nothing.
+                // The file opened is what is decided on, against the machine
+                // as it is now: a name changed since it was looked at changes
+                // nothing.
+                Checker opened(*this);
                 struct stat st {};
                 if (::fstat(o.fd, &st) != 0) why = Failure(o, errno);
-                else if (why = check.OfInput(o.output, {st.st_dev, st.st_ino}); why.empty())
-                    why = check.OfMachineFile(o.output, {st.st_dev, st.st_ino});
+                else if (why = opened.OfInput(o.output, {st.st_dev, st.st_ino}); why.empty())
+                    why = opened.OfMachineFile(o.output, {st.st_dev, st.st_ino});
             }
         }
         if (!why.empty()) {

@@ -39,6 +39,10 @@ struct RunFiles {
     // link that leads nowhere yet too). An output written by replace is
     // decided here; a streamed one by OpenStreamed.
     std::string OutputRefusal(const std::string& output, const std::filesystem::path& path) const;
+    // As OutputRefusal, for an output written as the run goes: a link at its
+    // name is refused too, as it is never written through. A look before
+    // anything is made; OpenStreamed decides again on the file it opens.
+    std::string StreamedRefusal(const std::string& output, const std::filesystem::path& path) const;
 
     // Opens every one of `outputs` for writing, without following a link at
     // its name and without cutting it, and decides on the file opened: one

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt", "--fw-quiet"};
     program.inputOptions = {{"--config", {}, {}}};
     program.outputOptions = {"--log", "--in-bytes"};
+    program.streamedOutputs = {"--log", "--in-bytes"};
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"

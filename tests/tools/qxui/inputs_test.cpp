@@ -204,7 +204,7 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
 
 // A transcript is written as the run goes, into the file at its name,
 // emptied first: nothing of an earlier one stays. A link there, wherever it
-// leads, is refused, and what it leads to is kept.
+// leads, is refused before anything is made, and what it leads to is kept.
 TEST_F(QxuiInputsTest, ATranscriptTakesTheFileAtItsNameButNeverALink) {
     Write("t.jsonl", std::string(100000, 'x') + "\n");
     Outcome done = Qxui("", "--setup setup.json");
@@ -217,10 +217,11 @@ TEST_F(QxuiInputsTest, ATranscriptTakesTheFileAtItsNameButNeverALink) {
 
     Write("elsewhere.jsonl", "kept");
     fs::create_symlink("elsewhere.jsonl", dir / "link.jsonl");
-    Outcome run = Qxui("QX_UI_TRANSCRIPT=link.jsonl", "--setup setup.json");
+    Outcome run = Qxui("QX_UI_TRANSCRIPT=link.jsonl", "--root fresh --setup setup.json");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.errors, "qxui: QX_UI_TRANSCRIPT is a link, which an output is never written through\n");
     EXPECT_EQ(Read("elsewhere.jsonl"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
 }
 
 // Without --driver, qxui makes a printer with the modules beside itself:
