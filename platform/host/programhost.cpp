@@ -205,8 +205,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
 
     if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment(program.name, files);
 
-    ProgramContext context{system,       std::move(values), std::move(flags), words, JoinCommandLine(words),
-                           virtualClock, std::move(files)};
+    ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock,
+                           std::move(files)};
     return body(context);
 }
 
