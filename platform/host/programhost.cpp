@@ -159,10 +159,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     if (const char* script = std::getenv("QX_UI_SCRIPT"); program.uiScript && script)
         files.inputs.push_back({"the UI script", script});
     for (const std::string& output : program.outputOptions)
-        if (auto it = values.find(output); it != values.end())
-            if (std::string why = files.OutputRefusal(output, it->second); !why.empty()) return Fault(program, why);
+        if (auto it = values.find(output); it != values.end()) {
+            const bool streamed = Has(program.streamedOutputs, output);
+            const std::string why = streamed ? files.StreamedRefusal(output, it->second)
+                                             : files.OutputRefusal(output, it->second);
+            if (!why.empty()) return Fault(program, why);
+        }
     if (const char* transcript = std::getenv("QX_UI_TRANSCRIPT"); program.uiScript && transcript && *transcript)
-        if (std::string why = files.OutputRefusal("QX_UI_TRANSCRIPT", transcript); !why.empty())
+        if (std::string why = files.StreamedRefusal("QX_UI_TRANSCRIPT", transcript); !why.empty())
             return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.
@@ -201,7 +205,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
 
     if (program.uiScript) qx::testkit::InstallUiScriptFromEnvironment(program.name, files);
 
-    ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock};
+    ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock,
+                           std::move(files)};
     return body(context);
 }
 

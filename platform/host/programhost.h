@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/host/newmachine.h"
+#include "platform/sim/run_files.h"
 #include "platform/sim/simsystem.h"
 
 namespace qx::host {
@@ -50,8 +51,10 @@ struct ProgramInfo {
     // when the option is not given, if any), and those that name a file it
     // writes. Before anything is made, an output, the transcript and the
     // picture of a png step are refused (status 1, one line, nothing
-    // written) when one is the same file as an input or the UI script, or
-    // lies inside the --root folder.
+    // written) when one is the same file as an input or the UI script, or a
+    // file of the --root machine: inside its folder, through a link or by a
+    // hard link (qx::sim::RunFiles). A program opens an output it writes as
+    // it goes through ProgramContext::runFiles (OpenStreamed).
     struct InputOption {
         std::string option;
         std::vector<std::string> beside;
@@ -59,6 +62,9 @@ struct ProgramInfo {
     };
     std::vector<InputOption> inputOptions;
     std::vector<std::string> outputOptions;
+    // Those of the outputs it writes as it goes (opened by OpenStreamed): a
+    // link at their name is refused too.
+    std::vector<std::string> streamedOutputs;
     // Asked before the machine at a --root folder that holds none (what
     // `holds` says) is opened, and so made: the one line that refuses the
     // run instead (status 1, nothing made, the folder left as it was), or
@@ -76,6 +82,7 @@ struct ProgramContext {
     std::vector<std::string> words;             // the words after --
     std::string commandLine;                    // the words as one Windows command line
     bool virtualClock = false;
+    qx::sim::RunFiles runFiles;  // what the run reads and its machine, for its outputs
 };
 
 // Parses `argv`, sets the machine up and runs `body`; answers the exit status.

@@ -199,7 +199,9 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // written with exit code 1. Whenever the transcript goes to a file, the
 // reason for such an end is also one line on standard error, starting with
 // `program` and naming the machine's folder and the transcript. A png step
-// that `runFiles` refuses ends the program with exit code 1 and that line.
+// or a transcript that `runFiles` refuses ends the program with exit code 1
+// and that line, the transcript as it was: it is opened (RunFiles::
+// OpenStreamed) once the script is read.
 // Does nothing (answers false) when QX_UI_SCRIPT is unset.
 bool InstallUiScriptFromEnvironment(const std::string& program = "program", const qx::sim::RunFiles& runFiles = {});
 

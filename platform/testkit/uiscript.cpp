@@ -7,8 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -291,6 +293,13 @@ void TellEnd(const std::string& reason) {
     std::fflush(stderr);
 }
 
+// A set-up fault: one line on standard error, and the program ends 1.
+[[noreturn]] void SetUpFault(const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", Program().program.c_str(), why.c_str());
+    std::fflush(stderr);
+    qx::sim::ExitNow(1);
+}
+
 }  // namespace
 
 bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::RunFiles& runFiles) {
@@ -299,14 +308,6 @@ bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::R
     Installed& p = Program();
     if (p.session) return true;
     p.program = program;
-    if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
-        p.out = std::fopen(t, "w");
-        if (!p.out) {
-            std::fprintf(stderr, "%s: cannot write the transcript %s: %s\n", program.c_str(), t, std::strerror(errno));
-            qx::sim::ExitNow(1);
-        }
-        p.transcript = t;
-    }
     SessionOptions options;
     options.runFiles = runFiles;
     options.sink = &WriteLine;
@@ -316,6 +317,10 @@ bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::R
         qx::sim::ExitNow(3);  // a temporary machine goes too
     };
     p.session = new Session(options);
+    // The script is read before the transcript is opened, so that a refused
+    // output leaves the transcript as it was; a script that cannot be read
+    // is told in the transcript.
+    std::optional<std::string> unreadable;
     try {
         core::InputLimits limits;
         limits.maxDepth = kMaxScriptDepth;
@@ -328,12 +333,20 @@ bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::R
         LoadUiScript(*p.session, script);
     } catch (const OutputRefused& e) {
         // A set-up fault: nothing of the script has run.
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
-        std::fflush(stderr);
-        qx::sim::ExitNow(1);
+        SetUpFault(e.what());
     } catch (const std::exception& e) {
-        WriteLine({{"event", "unexpected"}, {"reason", e.what()}});
-        TellEnd(e.what());
+        unreadable = e.what();
+    }
+    if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
+        std::vector<qx::sim::StreamedOutput> transcript{{"QX_UI_TRANSCRIPT", "the transcript", t}};
+        if (std::string why = runFiles.OpenStreamed(transcript); !why.empty()) SetUpFault(why);
+        p.out = ::fdopen(transcript[0].fd, "w");
+        if (!p.out) SetUpFault("cannot write the transcript " + std::string(t) + ": " + std::strerror(errno));
+        p.transcript = t;
+    }
+    if (unreadable) {
+        WriteLine({{"event", "unexpected"}, {"reason", *unreadable}});
+        TellEnd(*unreadable);
         qx::sim::ExitNow(2);
     }
     std::atexit([] {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,12 +28,11 @@ int Run(qx::host::ProgramContext& c) {
         auto it = c.values.find(key);
         return it == c.values.end() ? std::string() : it->second;
     };
-    o.logFile = value("--log");
-    if (o.logFile.empty()) {
+    const std::string logFile = value("--log"), inBytesFile = value("--in-bytes");
+    if (logFile.empty()) {
         std::fprintf(stderr, "simprinter: --log FILE is needed\n");
         return 1;
     }
-    o.inBytesFile = value("--in-bytes");
     o.lanAddress = value("--lan");
     o.comLink = value("--com");
     o.lptLink = value("--lpt");
@@ -73,6 +73,16 @@ int Run(qx::host::ProgramContext& c) {
             return 1;
         }
     }
+    // The log and the byte record are opened, and emptied, once they are
+    // known to be no file the run reads and no file of its machine.
+    std::vector<qx::sim::StreamedOutput> outputs{{"--log", "the log", logFile}};
+    if (!inBytesFile.empty()) outputs.push_back({"--in-bytes", "the byte record", inBytesFile});
+    if (std::string why = c.runFiles.OpenStreamed(outputs); !why.empty()) {
+        std::fprintf(stderr, "simprinter: %s\n", why.c_str());
+        return 1;
+    }
+    o.logFd = outputs[0].fd;
+    if (outputs.size() > 1) o.inBytesFd = outputs[1].fd;
     struct sigaction sa {};
     sa.sa_handler = OnTerm;
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -93,6 +103,7 @@ int main(int argc, char** argv) {
     program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt", "--fw-quiet"};
     program.inputOptions = {{"--config", {}, {}}};
     program.outputOptions = {"--log", "--in-bytes"};
+    program.streamedOutputs = {"--log", "--in-bytes"};
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"

@@ -14,7 +14,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <utility>
 
@@ -118,6 +117,18 @@ struct Pending {
     bool closeAfter = false;
 };
 
+// Writes `size` bytes at the end of what `fd` holds, as far as it takes them.
+void Append(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 class Server {
@@ -137,12 +148,6 @@ public:
     }
 
     bool Start(std::string& why) {
-        log_.open(o_.logFile, std::ios::out | std::ios::trunc);
-        if (!log_) return why = "cannot write the log " + o_.logFile, false;
-        if (!o_.inBytesFile.empty()) {
-            inBytes_.open(o_.inBytesFile, std::ios::out | std::ios::trunc | std::ios::binary);
-            if (!inBytes_) return why = "cannot write " + o_.inBytesFile, false;
-        }
         if (!o_.lanAddress.empty()) {
             if (!o_.config.refuseSend && (sendListener_ = Listen(1024, why)) < 0) return false;
             if (!o_.config.refuseRecv && (recvListener_ = Listen(1025, why)) < 0) return false;
@@ -181,8 +186,8 @@ private:
 
     void Log(nlohmann::json entry) {
         entry["t"] = Ms();
-        log_ << entry.dump() << "\n";
-        log_.flush();
+        const std::string line = entry.dump() + "\n";
+        Append(o_.logFd, line.data(), line.size());
     }
 
     int Listen(int port, std::string& why) {
@@ -324,10 +329,7 @@ private:
             return;
         }
         Log({{"link", l.name}, {"dir", "in"}, {"hex", Hex(buf, static_cast<size_t>(n))}});
-        if (inBytes_.is_open()) {
-            inBytes_.write(reinterpret_cast<const char*>(buf), n);
-            inBytes_.flush();
-        }
+        if (o_.inBytesFd >= 0) Append(o_.inBytesFd, buf, static_cast<size_t>(n));
         l.input.insert(l.input.end(), buf, buf + n);
         l.lastInput = Clock::now();
         for (;;) {
@@ -441,7 +443,6 @@ private:
     const Options& o_;
     PrinterState state_;
     Clock::time_point start_;
-    std::ofstream log_, inBytes_;
     int sendListener_ = -1, recvListener_ = -1;
     std::vector<Link> links_;
     std::vector<std::pair<std::string, std::string>> madeLinks_;  // the links this run made, and their terminals

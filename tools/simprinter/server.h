@@ -46,8 +46,8 @@ bool ParseConfig(const std::string& text, Config& config, std::string& why);
 bool ParseConfig(const nlohmann::json& j, Config& config, std::string& why);
 
 struct Options {
-    std::string logFile;
-    std::string inBytesFile;
+    int logFd = -1;      // open for writing: JSON lines, one an event
+    int inBytesFd = -1;  // open for writing, or -1: every byte read, raw
     std::string lanAddress;  // empty: no LAN
     LanMode lanMode = LanMode::Auto;
     std::string comLink, lptLink;  // empty: no such port

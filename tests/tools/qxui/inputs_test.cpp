@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/tools/files_of.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,10 +134,12 @@ TEST_F(QxuiInputsTest, AReportOrTranscriptThatCannotBeWrittenIsASetUpFault) {
     EXPECT_EQ(transcript.errors, "qxui: cannot write the transcript no/t.jsonl: No such file or directory\n");
 }
 
-// No output is written over a file the run reads or into the machine's
-// folder: the report, the transcript and a png step's picture are refused
-// before anything runs, with one line and status 1, and what they name
-// keeps its bytes.
+// No output is written over a file the run reads or over the machine's
+// (inside its folder, through a link that leads there, by a hard link to
+// one of its files): the report, the transcript and a png step's picture
+// are refused before anything runs, with one line and status 1; what they
+// name keeps its bytes, the machine stays byte for byte as it was, and the
+// transcript is not cut.
 TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
     Outcome made = Qxui("", "--root m --setup add.json");
@@ -144,7 +148,11 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     Write("QXDRV1.so", "interface module");
     Write("QXDRV.so", "rendering module");
     Write("png.json", R"([{"sheet": true, "do": [{"png": [0, "m/registry.json"]}, {"ok": true}]}])");
+    Write("png-link.json", R"([{"sheet": true, "do": [{"png": [0, "registry-link"]}, {"ok": true}]}])");
     ASSERT_EQ(::link((dir / "setup.json").c_str(), (dir / "also-setup.json").c_str()), 0);
+    ASSERT_EQ(::link((dir / "m" / "registry.json").c_str(), (dir / "registry-link").c_str()), 0);
+    // A link to a file the machine does not hold yet.
+    fs::create_symlink(fs::path("m") / "later.json", dir / "into-machine");
     const std::string machine = fs::canonical(dir / "m").string();
     struct Case {
         std::string environment, options;
@@ -166,21 +174,54 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
         {"QX_UI_SCRIPT=png.json", "--root m --setup add.json",
          "png m/registry.json lies inside the machine folder " + machine + ", whose own files it could overwrite",
          "m/registry.json"},
+        {"QX_UI_TRANSCRIPT=registry-link", "--root m --setup add.json",
+         "QX_UI_TRANSCRIPT names the machine's file registry.json, which would be overwritten", "m/registry.json"},
+        {"QX_UI_TRANSCRIPT=into-machine", "--root m --setup add.json",
+         "QX_UI_TRANSCRIPT lies inside the machine folder " + machine + ", whose own files it could overwrite", nullptr},
+        {"", "--root m --setup add.json --report registry-link",
+         "--report names the machine's file registry.json, which would be overwritten", "m/registry.json"},
+        {"", "--root m --setup add.json --report into-machine",
+         "--report lies inside the machine folder " + machine + ", whose own files it could overwrite", nullptr},
+        {"QX_UI_SCRIPT=png-link.json", "--root m --setup add.json",
+         "png registry-link names the machine's file registry.json, which would be overwritten", "m/registry.json"},
     };
-    const std::string registry = Read("m/registry.json");
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options + " " + c.environment);
         const std::string kept = c.kept ? Read(c.kept) : "";
+        Write("t.jsonl", "an earlier transcript\n");
         Outcome run = Qxui(c.environment, c.options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, "qxui: " + c.line + "\n");
         if (c.kept) {
             EXPECT_EQ(Read(c.kept), kept);
         }
-        EXPECT_EQ(Read("m/registry.json"), registry);
-        EXPECT_FALSE(fs::exists(dir / "m" / "new.json"));
-        EXPECT_FALSE(fs::exists(dir / "m" / "t.jsonl"));
+        EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+        EXPECT_EQ(Read("t.jsonl"), "an earlier transcript\n");
+        EXPECT_TRUE(fs::is_symlink(dir / "into-machine"));
     }
+}
+
+// A transcript is written as the run goes, into the file at its name,
+// emptied first: nothing of an earlier one stays. A link there, wherever it
+// leads, is refused before anything is made, and what it leads to is kept.
+TEST_F(QxuiInputsTest, ATranscriptTakesTheFileAtItsNameButNeverALink) {
+    Write("t.jsonl", std::string(100000, 'x') + "\n");
+    Outcome done = Qxui("", "--setup setup.json");
+    ASSERT_EQ(done.status, 0) << done.errors;
+    std::ifstream transcript(dir / "t.jsonl");
+    int lines = 0;
+    for (std::string line; std::getline(transcript, line); ++lines)
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line.substr(0, 80);
+    EXPECT_GT(lines, 0);
+
+    Write("elsewhere.jsonl", "kept");
+    fs::create_symlink("elsewhere.jsonl", dir / "link.jsonl");
+    Outcome run = Qxui("QX_UI_TRANSCRIPT=link.jsonl", "--root fresh --setup setup.json");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "qxui: QX_UI_TRANSCRIPT is a link, which an output is never written through\n");
+    EXPECT_EQ(Read("elsewhere.jsonl"), "kept");
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
 }
 
 // Without --driver, qxui makes a printer with the modules beside itself:

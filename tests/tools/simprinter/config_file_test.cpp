@@ -1,7 +1,7 @@
 // simprinter's configuration file: one that cannot be read ends the program
 // with status 1 and one line naming the file (and the place of a fault in
 // its text) before any port is opened; nothing hangs or crashes. No output
-// of the run writes over it.
+// of the run writes over it, nor over its machine.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/tools/files_of.h"
 
 namespace {
 
@@ -47,20 +49,57 @@ TEST(SimprinterConfigFile, AConfigurationThatCannotBeReadIsASetUpFault) {
         std::ifstream in(dir / "errors.txt");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.line);
     }
-    // A log or byte record naming the configuration is refused before either
-    // is opened: the configuration keeps its bytes.
-    for (const char* output : {"--log", "--in-bytes"}) {
-        SCOPED_TRACE(output);
-        const std::string command = "cd " + dir.string() + " && " + SIMPRINTER_FILE + " --log log.jsonl " + output +
-                                    " member.json --config member.json > /dev/null 2> errors.txt";
-        const int status = std::system(command.c_str());
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-        std::ifstream in(dir / "errors.txt");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-                  std::string("simprinter: ") + output + " names the file of --config, which would be overwritten\n");
-        std::ifstream config(dir / "member.json");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(config), {}), R"({"refuse": ["com"]})");
-    }
+    fs::remove_all(dir);
+}
+
+// A log or byte record naming the configuration, or a file of the --root
+// machine (by a hard link, or by a link to a file the machine does not hold
+// yet), is refused before either output is opened: one line, status 1, the
+// configuration and the machine byte for byte as they were, and the other
+// output not cut.
+TEST(SimprinterConfigFile, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("simprinter-outputs." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; };
+    auto read = [&](const fs::path& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write("member.json", R"({"refuse": ["com"]})");
+    write("job.json", R"({"printer": {"name": "Shelf", "add": true}, "pages": [[]]})");
+    const std::string made = "cd " + dir.string() + " && " + QXPRINT_FILE + " job.json --root m --driver " +
+                             QXDRV_FILE + " -o job.out 2> errors.txt";
+    ASSERT_EQ(std::system(made.c_str()), 0) << read("errors.txt");
+    ASSERT_TRUE(fs::is_regular_file(dir / "m" / "registry.json"));
+    ASSERT_EQ(::link((dir / "m" / "registry.json").c_str(), (dir / "registry-link").c_str()), 0);
+    fs::create_symlink(fs::path("m") / "later.json", dir / "into-machine");
+    const std::string machine = fs::canonical(dir / "m").string();
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
+    struct Case {
+        const char* file;
+        std::string refusal;  // after the option's name
+    } const cases[] = {
+        {"member.json", " names the file of --config, which would be overwritten"},
+        {"registry-link", " names the machine's file registry.json, which would be overwritten"},
+        {"into-machine", " lies inside the machine folder " + machine + ", whose own files it could overwrite"},
+    };
+    for (const char* output : {"--log", "--in-bytes"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(output) + " " + c.file);
+            write("log.jsonl", "an earlier log\n");
+            const std::string command = "cd " + dir.string() + " && " + SIMPRINTER_FILE + " --root m --log log.jsonl " +
+                                        output + " " + c.file + " --config member.json > /dev/null 2> errors.txt";
+            const int status = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+            EXPECT_EQ(read("errors.txt"), std::string("simprinter: ") + output + c.refusal + "\n");
+            EXPECT_EQ(read("member.json"), R"({"refuse": ["com"]})");
+            EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+            EXPECT_TRUE(fs::is_symlink(dir / "into-machine"));
+            if (std::string(output) == "--in-bytes") {
+                EXPECT_EQ(read("log.jsonl"), "an earlier log\n");
+            }
+        }
     fs::remove_all(dir);
 }
 

@@ -166,7 +166,6 @@ TEST(SimprinterLinks, OnlyALinkIsReplacedByThePortLink) {
     std::ofstream(dir / "data") << "data";
     std::atomic<bool> stop{true};
     Options o;
-    o.logFile = (dir / "log.jsonl").string();
     // A regular file at LINK is someone's data: refused, and kept.
     o.comLink = (dir / "data").string();
     std::string why;
@@ -193,7 +192,6 @@ TEST(SimprinterLinks, ALinkALiveSimulatorServesIsRefused) {
     fs::create_directories(dir);
     const fs::path link = dir / "com";
     Options first;
-    first.logFile = (dir / "first.jsonl").string();
     first.comLink = link.string();
     std::atomic<bool> stopFirst{false};
     std::string whyFirst;
@@ -205,7 +203,6 @@ TEST(SimprinterLinks, ALinkALiveSimulatorServesIsRefused) {
     EXPECT_EQ(terminal.string().rfind("/dev/pts/", 0), 0u) << terminal;
 
     Options second = first;
-    second.logFile = (dir / "second.jsonl").string();
     std::atomic<bool> stopSecond{true};
     std::string why;
     EXPECT_EQ(Serve(second, stopSecond, why), 1);

@@ -483,8 +483,9 @@ TEST_F(PrintTest, ARootWithoutAMachineGetsOneOnlyForAJobThatAddsItsPrinter) {
 }
 
 // No run writes over what it reads or over its machine: -o naming the job
-// file, the job's image (by another name too), a driver module or a file in
-// the --root folder (through a link too) is refused before anything is made,
+// file, the job's image (by another name too), a driver module or a file of
+// the --root machine (inside its folder, through a link, by a hard link) is
+// refused before anything is made,
 // with one line and status 1, and what it names keeps its bytes.
 TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     const std::filesystem::path root = dir / "m";
@@ -496,6 +497,8 @@ TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     ASSERT_TRUE(std::filesystem::is_regular_file(root / "registry.json"));
     ASSERT_EQ(::link((dir / "mark.pbm").c_str(), (dir / "also.pbm").c_str()), 0);
     std::filesystem::create_directory_symlink(root, dir / "alias");
+    ASSERT_EQ(::link((root / "registry.json").c_str(), (dir / "registry-link").c_str()), 0);
+    std::filesystem::create_symlink(root / "later.kvml", dir / "into-machine");  // to no file yet
     Write("QXDRV.so", "rendering module");
     Write("QXDRV1.so", "interface module");
     const std::string copy = (dir / "QXDRV.so").string(), machine = std::filesystem::canonical(root).string();
@@ -514,6 +517,9 @@ TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
         {{"--root", root.string(), "-o", (root / "registry.json").string()}, inside, "m/registry.json"},
         {{"--root", root.string(), "-o", (dir / "alias" / "new.kvml").string()}, inside, nullptr},
         {{"--root", (dir / "alias").string(), "-o", (root / "new.kvml").string()}, inside, nullptr},
+        {{"--root", root.string(), "-o", (dir / "registry-link").string()},
+         "-o names the machine's file registry.json, which would be overwritten", "m/registry.json"},
+        {{"--root", root.string(), "-o", (dir / "into-machine").string()}, inside, nullptr},
     };
     const std::string registry = Read(root / "registry.json");
     for (const auto& c : cases) {
@@ -530,6 +536,8 @@ TEST_F(PrintTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
         }
         EXPECT_TRUE(Read(root / "registry.json") == registry) << "the registry changed";
         EXPECT_FALSE(std::filesystem::exists(root / "new.kvml"));
+        EXPECT_FALSE(std::filesystem::exists(root / "later.kvml"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "into-machine"));
     }
 }
 
