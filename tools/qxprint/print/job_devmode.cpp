@@ -18,12 +18,6 @@
 namespace qxprint {
 namespace {
 
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s) out += (c < 0x80) ? char(c) : '?';
-    return out;
-}
-
 // The devmode the driver hands an application for the printer: what the
 // spooler gives (the user's printing preferences, else the printer's default
 // devmode) merged into the printer's settings by its interface `configFile`
@@ -52,7 +46,8 @@ std::unique_ptr<DEVMODEIMAGE> ApplicationDevmode(HANDLE printer, const std::u16s
     DWORD error = GetLastError();
     FreeLibrary(ui);
     if (answer < 1) {
-        *why = Narrow(name) + ": the driver's DrvDocumentProperties gave no devmode (answer " + std::to_string(answer) +
+        *why = QuotedPrinterName(name) + ": the driver's DrvDocumentProperties gave no devmode (answer " +
+               std::to_string(answer) +
                ", error " + std::to_string(error) + ")";
         return nullptr;
     }
