@@ -161,7 +161,7 @@ BOOL DeleteAtRestart(std::u16string_view name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::u16string canonical = Canonical(*sys, full);
+    const std::u16string canonical = Fold(full);
     std::u16string pair = std::u16string(kNtPrefix) + full;
     pair += u'\0';
     pair += u'\0';  // an empty new name: a deletion

@@ -173,6 +173,10 @@ std::string RunFiles::StreamedRefusal(const std::string& output, const std::file
 
 std::string RunFiles::OpenStreamed(std::vector<StreamedOutput>& outputs) const {
     Checker check(*this);
+    // The files opened are what is decided on, against the machine as it is
+    // once the first is open (the folder is looked at then, once for all of
+    // them): a name changed since it was looked at changes nothing.
+    Checker opened(*this);
     for (StreamedOutput& o : outputs) {
         std::string why = StreamedNameRefusal(check, o.output, o.path);
         if (why.empty()) {
@@ -180,10 +184,6 @@ std::string RunFiles::OpenStreamed(std::vector<StreamedOutput>& outputs) const {
             if (o.fd < 0) {
                 why = errno == ELOOP ? LinkRefusal(o.output) : Failure(o, errno);
             } else {
-                // The file opened is what is decided on, against the machine
-                // as it is now: a name changed since it was looked at changes
-                // nothing.
-                Checker opened(*this);
                 struct stat st {};
                 if (::fstat(o.fd, &st) != 0) why = Failure(o, errno);
                 else if (why = opened.OfInput(o.output, {st.st_dev, st.st_ino}); why.empty())
