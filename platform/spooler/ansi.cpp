@@ -144,10 +144,7 @@ DWORD CopyDriverFiles(const DriverSetup& d, std::vector<std::u16string>& copies)
     const std::u16string dir = DriverDirectory();
     const std::u16string target = dir + u"\\3";
     CreateDirectoryW(target.c_str(), nullptr);
-    std::vector<std::u16string> files{d.driverPath, d.dataFile, d.configFile, d.helpFile};
-    files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
-    for (const auto& f : files) {
-        if (f.empty()) continue;
+    for (const auto& f : DriverFiles(d)) {
         if (f.find_first_of(u"\\/:") != std::u16string::npos) return ERROR_INVALID_PARAMETER;
         const std::u16string from = dir + u"\\" + f, to = target + u"\\" + f;
         if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {

@@ -171,7 +171,8 @@ DWORD RequirePortUnused(const std::u16string& port);
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
-// The full paths of a driver's files, as ReadDriver places them.
+// The files a driver names, those it has, as its record holds them (as
+// ReadDriver places them: full paths).
 std::vector<std::u16string> DriverFiles(const DriverSetup& driver);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();
