@@ -1,6 +1,8 @@
 #include "installer/driver/main_dialog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "installer/common/exit_status.h"
 #include "installer/common/fileutility.h"
@@ -398,7 +400,8 @@ LONG CDenvikDlg::WriteUninstallEntry() {
 LONG CDenvikDlg::DeleteUninstallEntry() {
     qx::sim::RegistryBatch batch;
     LONG rc = ERROR_SUCCESS;
-    for (int d = 0; d < m_nDriverCount && d < 20 && rc == ERROR_SUCCESS; ++d)
+    const int drivers = std::min(m_nDriverCount, static_cast<int>(std::size(m_strDriverName)));
+    for (int d = 0; d < drivers && rc == ERROR_SUCCESS; ++d)
         rc = static_cast<LONG>(qx::spooler::RequireDriverUnused(qx::core::FromAnsi(m_strDriverName[d].GetString())));
     if (rc == ERROR_SUCCESS) rc = DeleteModelUninstallEntry(DenvikApp()->m_nModelIndex);
     return batch.Finish(rc);

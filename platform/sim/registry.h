@@ -194,10 +194,11 @@ using ValueEdit = std::function<void(ValueToEdit& value)>;
 // leaves the value as it was changes and saves nothing). What this run keeps
 // to save is the edit, not the value: inside a RegistryBatch the commit
 // applies it again to the value as saved then (also an edit that changed
-// nothing when it was made), and an abandoned batch drops it. The edit gives the same result for the same value each time. Needs a
-// handle with KEY_QUERY_VALUE and KEY_SET_VALUE and answers as
-// RegSetValueExW does (5 where writes are denied, the save's error; a change
-// whose save failed is not kept).
+// nothing when it was made), and an abandoned batch drops it. The edit gives
+// the same result for the same value each time. Needs a handle with
+// KEY_QUERY_VALUE and KEY_SET_VALUE and answers as RegSetValueExW does (5
+// where writes are denied, the save's error; a change whose save failed is
+// not kept).
 LSTATUS EditValue(HKEY hKey, LPCWSTR lpValueName, const ValueEdit& edit);
 
 // Holds back the saves of the current machine's registry while it lives:

@@ -144,10 +144,7 @@ DWORD CopyDriverFiles(const DriverSetup& d, std::vector<std::u16string>& copies)
     const std::u16string dir = DriverDirectory();
     const std::u16string target = dir + u"\\3";
     CreateDirectoryW(target.c_str(), nullptr);
-    std::vector<std::u16string> files{d.driverPath, d.dataFile, d.configFile, d.helpFile};
-    files.insert(files.end(), d.dependentFiles.begin(), d.dependentFiles.end());
-    for (const auto& f : files) {
-        if (f.empty()) continue;
+    for (const auto& f : DriverFiles(d)) {
         if (f.find_first_of(u"\\/:") != std::u16string::npos) return ERROR_INVALID_PARAMETER;
         const std::u16string from = dir + u"\\" + f, to = target + u"\\" + f;
         if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
@@ -384,13 +381,12 @@ BOOL AddMonitorA(LPSTR, DWORD Level, LPBYTE pMonitors) {
     MonitorSetup m{Arg(info.pName), Arg(info.pDLLName)};
     if (m.name.empty() || m.name.find(u'\\') != std::u16string::npos) return Fail(ERROR_INVALID_PARAMETER);
     if (m.dll.empty() || m.dll.find_first_of(u"\\/:") != std::u16string::npos) return Fail(ERROR_MOD_NOT_FOUND);
-    std::u16string path = SystemFolder() + u"\\" + m.dll;
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Fail(ERROR_MOD_NOT_FOUND);
-    if (FindMonitor(m.name)) return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    // Its DLL, and whether the name is taken, are decided again as it is saved.
+    const std::vector<std::u16string> dll{SystemFolder() + u"\\" + m.dll};
     qx::sim::RegistryBatch batch;
-    const DWORD err = StoreMonitor(m, ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
+    DWORD err = RequireFiles(dll, ERROR_MOD_NOT_FOUND);
+    if (err == ERROR_SUCCESS && FindMonitor(m.name)) err = ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+    if (err == ERROR_SUCCESS) err = StoreMonitor(m, ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
     if (err == ERROR_SUCCESS) HoldBeforeStore("monitor");
     return Committed(batch, err);
 }

@@ -119,7 +119,9 @@ void RegisterPortMonitorUi(const std::string& marker, PortMonitorUi ui);
 // A port monitor adds the port it has named: as one save, and only when the
 // machine has no port of that name (its names folded) under any monitor,
 // one saved by another run meanwhile too (ERROR_ALREADY_EXISTS then, and
-// nothing added). Answers 0 or the error, and keeps nothing on an error.
+// nothing added), and while its monitor is installed, decided as it is saved
+// (ERROR_UNKNOWN_PRINT_MONITOR). Answers 0 or the error, and keeps nothing on
+// an error.
 DWORD AddMonitorPort(const PortSetup& port);
 // The marker a monitor's DLL holds, empty when it holds none registered.
 std::string PortMonitorKind(const std::u16string& dll);

@@ -451,8 +451,11 @@ DWORD AddMonitorPort(const PortSetup& p) {
     // them; the store decides again against every monitor's ports as saved.
     for (const auto& port : ListPorts())
         if (FoldName(port.name) == FoldName(p.name)) return ERROR_ALREADY_EXISTS;
+    // Its monitor is decided again as the port is saved: a port is never
+    // stored under a monitor another run deleted meanwhile.
     sim::RegistryBatch batch;
-    const DWORD err = StorePort(p, ERROR_ALREADY_EXISTS);
+    DWORD err = RequireMonitor(p.monitor);
+    if (err == ERROR_SUCCESS) err = StorePort(p, ERROR_ALREADY_EXISTS);
     if (err == ERROR_SUCCESS) HoldBeforeStore("port");
     return FinishBatch(batch, err);
 }

@@ -158,8 +158,9 @@ DWORD RequirePort(const std::u16string& port);
 // The monitor is installed; the local port monitor always is
 // (ERROR_UNKNOWN_PRINT_MONITOR).
 DWORD RequireMonitor(const std::u16string& monitor);
-// The machine's files at these full paths are there (ERROR_FILE_NOT_FOUND).
-DWORD RequireFiles(const std::vector<std::u16string>& paths);
+// The machine's files at these full paths are there (`missing`, by default
+// ERROR_FILE_NOT_FOUND).
+DWORD RequireFiles(const std::vector<std::u16string>& paths, DWORD missing = ERROR_FILE_NOT_FOUND);
 // No printer uses the driver (RequireDriverUnused, spooler.h).
 // No printer prints to one of the monitor's ports
 // (ERROR_PRINT_MONITOR_IN_USE), and no driver names it (ERROR_BUSY).
@@ -170,7 +171,8 @@ DWORD RequirePortUnused(const std::u16string& port);
 // A printer as stored in the registry; nullopt when there is none by that name.
 std::optional<PrinterSetup> ReadPrinter(std::u16string_view name);
 std::optional<DriverSetup> ReadDriver(std::u16string_view name);
-// The full paths of a driver's files, as ReadDriver places them.
+// The files a driver names, those it has, as its record holds them (as
+// ReadDriver places them: full paths).
 std::vector<std::u16string> DriverFiles(const DriverSetup& driver);
 // The driver directory of the machine's environment.
 std::u16string DriverDirectory();

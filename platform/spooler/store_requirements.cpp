@@ -67,12 +67,12 @@ DWORD RequireMonitor(const std::u16string& monitor) {
     });
 }
 
-DWORD RequireFiles(const std::vector<std::u16string>& paths) {
-    return Require([paths](const SavedKey&) -> LSTATUS {
+DWORD RequireFiles(const std::vector<std::u16string>& paths, DWORD missing) {
+    return Require([paths, missing](const SavedKey&) -> LSTATUS {
         for (const auto& path : paths) {
             const DWORD attributes = GetFileAttributesW(path.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                return ERROR_FILE_NOT_FOUND;
+                return static_cast<LSTATUS>(missing);
         }
         return ERROR_SUCCESS;
     });

@@ -306,6 +306,19 @@ TEST(StoreRequirementTest, ARequirementThatNoLongerHoldsFailsTheSaveOfTheChange)
          deletePort, ERROR_UNKNOWN_PORT},
         {"a driver whose monitor goes", [&] { return addDriver("ZEPA LM", 0); }, deleteMonitor,
          ERROR_UNKNOWN_PRINT_MONITOR},
+        {"a monitor whose DLL goes",
+         [] {
+             MONITOR_INFO_2A info{const_cast<LPSTR>("New LM"), nullptr, const_cast<LPSTR>("QXNEW.DLL")};
+             return AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+         },
+         [] { return DeleteFileA("C:\\Windows\\System32\\QXNEW.DLL"); }, ERROR_MOD_NOT_FOUND},
+        {"a port whose monitor goes",
+         [] {
+             const DWORD err = qx::spooler::AddMonitorPort({u"QXLM_002:", u"ZEPA LM", u"ZEPA LM"});
+             SetLastError(err);
+             return err == ERROR_SUCCESS;
+         },
+         deleteMonitor, ERROR_UNKNOWN_PRINT_MONITOR},
         {"a driver whose copied file goes", [&] { return addDriver(nullptr, APD_COPY_ALL_FILES); },
          [&] {
              DeleteFileA(kSource);
@@ -329,6 +342,7 @@ TEST(StoreRequirementTest, ARequirementThatNoLongerHoldsFailsTheSaveOfTheChange)
             SCOPED_TRACE(atTheSave ? "changed before the save" : "changed before the call");
             qx::sim::TempSimSystem machine;
             std::ofstream(machine->HostPath(std::string_view("C:\\Windows\\System32\\QXTPM.DLL"))) << "monitor\n";
+            std::ofstream(machine->HostPath(std::string_view("C:\\Windows\\System32\\QXNEW.DLL"))) << "monitor\n";
             fs::create_directories(machine->HostPath(std::string_view(kSource)).parent_path());
             std::ofstream(machine->HostPath(std::string_view(kSource))) << "driver\n";
             for (const char16_t* name : {u"Used", u"Unused"}) {
