@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <vector>
 
@@ -165,10 +166,17 @@ std::string MatchEntry(const std::filesystem::path& dir, const std::string& name
     return {};
 }
 
-// Whether `path` (canonical) is `root` (canonical) or lies below it.
-bool Within(const std::filesystem::path& path, const std::filesystem::path& root) {
+// Whether `path` lies in the Windows file tree of the machine at `root`: a
+// drive's folder (one letter) or the network shares' ("UNC"), never the
+// machine's own files beside them (its registry, records and lock).
+bool InFileTree(const std::filesystem::path& path, const std::filesystem::path& root) {
     auto [r, p] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-    return r == root.end();
+    if (r != root.end() || p == path.end()) return false;
+    const std::string top = p->string();
+    if (top.size() == 1) return std::isalpha(static_cast<unsigned char>(top[0])) != 0;
+    return top.size() == 3 && std::equal(top.begin(), top.end(), "unc", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
 }
 
 std::filesystem::path MapToHost(const SimSystem& sys, std::u16string_view winPath) {
@@ -196,11 +204,13 @@ std::filesystem::path MapToHost(const SimSystem& sys, std::u16string_view winPat
                 host /= stored;
                 std::error_code ec;
                 if (std::filesystem::is_symlink(std::filesystem::symlink_status(host, ec))) {
-                    // A host link: followed only to a place inside the root;
-                    // anywhere else (or a broken link) the path leads nowhere.
+                    // A host link: followed only to a place in the machine's
+                    // file tree; anywhere else (outside the root, the
+                    // machine's own files, or a broken link) the path leads
+                    // nowhere.
                     if (canonicalRoot.empty()) canonicalRoot = std::filesystem::canonical(sys.Root(), ec);
                     std::filesystem::path target = std::filesystem::canonical(host, ec);
-                    if (ec || canonicalRoot.empty() || !Within(target, canonicalRoot)) return {};
+                    if (ec || canonicalRoot.empty() || !InFileTree(target, canonicalRoot)) return {};
                     host = target;
                 }
                 continue;

@@ -118,6 +118,25 @@ TEST_F(SpoolerTest, WritePrinterFileSinks) {
     ClosePrinter(h);
     std::ifstream port(sys->HostPath(std::u16string_view(u"C:\\Out\\label.prn")), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(port), {}), "\x02L\r");
+
+    // A link at the port's name to one of the machine's own files beside
+    // its drives leads nowhere: the write fails and that file is kept.
+    const auto target = sys->Root() / "kept.json";
+    const std::string kept = "{\"kept\": true}";
+    std::ofstream(target, std::ios::binary) << kept;
+    const auto linked = sys->HostPath(std::u16string_view(u"C:\\Out\\linked.prn"));
+    std::filesystem::create_symlink(target, linked);
+    filePrinter.name = u"To Link";
+    filePrinter.port = u"C:\\Out\\linked.prn";
+    ASSERT_TRUE(AddTestPrinter(filePrinter));
+    h = Open(0, u"To Link");
+    EXPECT_FALSE(Write(h, "\x02L\r", &written));
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    EXPECT_EQ(written, 0u);
+    ClosePrinter(h);
+    std::ifstream after(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), kept);
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
 }
 
 }  // namespace
