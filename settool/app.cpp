@@ -30,6 +30,11 @@ int ToolMessage(HWND owner, const CString& text, UINT captionId, UINT icon) {
     return ::MessageBoxA(owner, text, LoadStr(captionId), MB_OK | icon);
 }
 
+int AttemptMessage(Operation op, HWND owner, UINT id, UINT captionId, UINT icon) {
+    theApp.m_status.MessageShown(op, id);
+    return ToolMessage(owner, LoadStr(id), captionId, icon);
+}
+
 BOOL CMorcleApp::InitInstance() {
     INITCOMMONCONTROLSEX icc{sizeof icc, 0xFF};
     InitCommonControlsEx(&icc);
@@ -43,6 +48,11 @@ BOOL CMorcleApp::InitInstance() {
     dlg.DoModal();
     m_pMainWnd = nullptr;
     return FALSE;
+}
+
+int CMorcleApp::ExitInstance() {
+    const int framework = CWinAppEx::ExitInstance();
+    return framework != 0 ? framework : m_status.Status();
 }
 
 void CMorcleApp::SetProgress(int current, int total, int position, const CString& detail, const CString& text) {
@@ -77,7 +87,7 @@ public:
     // channel is open, the end message with 2.
     UINT Fail(UINT message, bool close) {
         Position(CMorcleApp::kProgressEnd);
-        ToolMessage(nullptr, LoadStr(message), IDS_APP_CAPTION, MB_ICONHAND);
+        AttemptMessage(app_.m_exchangeOperation, nullptr, message, IDS_APP_CAPTION, MB_ICONHAND);
         if (close) ch_.Close();
         ::SendMessageA(p_.hWnd, end_, 2, 0);
         return 0;

@@ -11,6 +11,7 @@
 #include "platform/mfc/afxwin.h"
 #include "platform/mfc/afxwinappex.h"
 #include "settool/channel.h"
+#include "settool/run_status.h"
 
 struct CommandRecord {
     BYTE Data[64];
@@ -42,6 +43,8 @@ public:
     CMorcleApp();
     ~CMorcleApp() override;
     BOOL InitInstance() override;
+    // The framework's code, or else the status of the operations' attempts.
+    int ExitInstance() override;
 
     // The progress bar runs from 0 to kProgressEnd; at the end the progress
     // window hides itself.
@@ -69,6 +72,10 @@ public:
     CFileDialog* m_pFirmwareFileDialog = nullptr;
     int32_t m_nFirmwareAckWait = 180;
     bool m_bLanStatus4 = false;
+    // The operation whose exchange the send, receive or test-print worker
+    // runs: set before the worker starts.
+    Operation m_exchangeOperation = Operation::MainQuery;
+    ToolStatus m_status;
     // The printer-side interface pages are offered as tabs of the main dialog.
     bool m_bPrinterPages = false;
     // Told every progress position as it is set (tests follow an exchange).
@@ -95,5 +102,8 @@ CString Ansi(const char16_t* text);
 // A message box of the tool: the text, a caption from the string table and
 // the icon (hand for failures, information for completions).
 int ToolMessage(HWND owner, const CString& text, UINT captionId, UINT icon);
+// The message `id` of an attempt of the operation: noted in the tool's
+// status, then shown as ToolMessage shows it.
+int AttemptMessage(Operation op, HWND owner, UINT id, UINT captionId, UINT icon);
 // Registers the program's dialog templates and strings.
 void RegisterSettoolResources();

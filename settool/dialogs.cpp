@@ -88,7 +88,7 @@ END_MESSAGE_MAP()
 
 void CprtVersionDlg::OnBnClickedGetInfo() {
     auto* main = dynamic_cast<CMorcleDlg*>(AfxGetMainWnd());
-    if (!main || !main->PrepareInterface()) return;
+    if (!main || !main->PrepareInterface(Operation::VersionQuery)) return;
     CommandRecord& c = theApp.m_CommandList[0];
     std::memcpy(c.Data, kVersionQuery, sizeof kVersionQuery);
     c.Length = sizeof kVersionQuery;
@@ -96,7 +96,7 @@ void CprtVersionDlg::OnBnClickedGetInfo() {
     theApp.m_ReplyList[0].Expected = static_cast<int32_t>(kVersionReplyLength);
     theApp.m_nCommandCount = 1;
     SetTimer(1, 100);
-    main->StartSendReceiveThread();
+    main->StartSendReceiveThread(Operation::VersionQuery);
     EnableWindow(FALSE);
 }
 
@@ -114,8 +114,9 @@ void CprtVersionDlg::OnTimer(UINT_PTR id) {
         ToolMessage(m_hWnd, LoadStr(IDS_GETINFO_DONE), IDS_VERSION_CAPTION, MB_ICONINFORMATION);
         const BYTE* reply = theApp.m_ReplyList[0].Data;
         if (reply[0] != 0x02 || reply[51] != 0x03) {
-            ToolMessage(m_hWnd, LoadStr(IDS_BAD_VERSION_REPLY), IDS_VERSION_CAPTION, MB_ICONHAND);
+            AttemptMessage(Operation::VersionQuery, m_hWnd, IDS_BAD_VERSION_REPLY, IDS_VERSION_CAPTION, MB_ICONHAND);
         } else {
+            theApp.m_status.Decided(Operation::VersionQuery, Outcome::Succeeded);
             SetDlgItemText(IDC_VERSION_FIRMWARE, CString(reinterpret_cast<const char*>(reply + 1),
                                                          static_cast<int>(strnlen(reinterpret_cast<const char*>(reply + 1), 20))));
             SetDlgItemText(IDC_VERSION_FONT, CString(reinterpret_cast<const char*>(reply + 21),

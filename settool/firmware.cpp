@@ -111,7 +111,7 @@ private:
     UINT End(const FileOutcome& outcome) {
         Position(CMorcleApp::kProgressEnd);
         if (outcome.message) {
-            ToolMessage(nullptr, LoadStr(outcome.message), IDS_APP_CAPTION, MB_ICONHAND);
+            AttemptMessage(Operation::FirmwareDownload, nullptr, outcome.message, IDS_APP_CAPTION, MB_ICONHAND);
             if (outcome.close) ch_.Close();
         }
         const WPARAM result = outcome.message ? 2 : 1;
@@ -185,7 +185,7 @@ UINT FirmwareDownloadThread(LPVOID param) { return FirmwareDownload(*static_cast
 // ---------------------------------------------------------------- the main dialog's commands
 
 void CMorcleDlg::OnFirmwareDownload() {
-    if (!PrepareInterface()) return;
+    if (!PrepareInterface(Operation::FirmwareDownload)) return;
     ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_STEPS), IDS_APP_CAPTION, MB_ICONINFORMATION);
     EnableWindow(FALSE);
     auto* dialog = new CFirmwareFileDialog(this);
@@ -193,7 +193,7 @@ void CMorcleDlg::OnFirmwareDownload() {
     if (dialog->DoModal() != IDOK) {
         // More files than the name list holds cannot be taken either.
         if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL)
-            ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_UNREADABLE), IDS_APP_CAPTION, MB_ICONHAND);
+            AttemptMessage(Operation::FirmwareDownload, m_hWnd, IDS_FIRMWARE_UNREADABLE, IDS_APP_CAPTION, MB_ICONHAND);
         delete dialog;
         theApp.m_pFirmwareFileDialog = nullptr;
         EnableWindow(TRUE);
@@ -201,7 +201,7 @@ void CMorcleDlg::OnFirmwareDownload() {
     }
     std::memcpy(theApp.m_FirmwareFrame, kFirmwareFrame, sizeof kFirmwareFrame);
     m_bFirmwareRunning = true;
-    m_pFirmwareThread = StartWorker(FirmwareDownloadThread, &m_FirmwareParam);
+    m_pFirmwareThread = StartWorker(FirmwareDownloadThread, &m_FirmwareParam, Operation::FirmwareDownload);
 }
 
 LRESULT CMorcleDlg::OnFirmwareEnd(WPARAM wParam, LPARAM) {
@@ -209,7 +209,8 @@ LRESULT CMorcleDlg::OnFirmwareEnd(WPARAM wParam, LPARAM) {
     delete theApp.m_pFirmwareFileDialog;
     theApp.m_pFirmwareFileDialog = nullptr;
     m_bFirmwareRunning = false;
-    if (wParam == 1) ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_DONE), IDS_APP_CAPTION, MB_ICONINFORMATION);
+    if (wParam == 1)
+        AttemptMessage(Operation::FirmwareDownload, m_hWnd, IDS_FIRMWARE_DONE, IDS_APP_CAPTION, MB_ICONINFORMATION);
     EnableWindow(TRUE);
     return 1;
 }

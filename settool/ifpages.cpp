@@ -56,13 +56,18 @@ END_MESSAGE_MAP()
 CprtInterfacePage::CprtInterfacePage(const Kind& kind) : CDialog(kind.templateId), m_kind(kind) {}
 
 void CprtInterfacePage::OnBnClickedOk() {
-    if (!ReadControls() || !m_pMain->PrepareInterface()) return;
+    // A control's message stops the write: the attempt failed.
+    if (!ReadControls()) {
+        theApp.m_status.Decided(m_kind.writeOperation, Outcome::Failed);
+        return;
+    }
+    if (!m_pMain->PrepareInterface(m_kind.writeOperation)) return;
     BYTE command[sizeof CommandRecord::Data];
     StartExecute(command, BuildCommand(command));
 }
 
 void CprtInterfacePage::OnBnClickedGetInfo() {
-    if (!m_pMain->PrepareInterface()) return;
+    if (!m_pMain->PrepareInterface(m_kind.queryOperation)) return;
     StartQuery(m_kind.query, 3, m_kind.replyLength);
 }
 
@@ -83,6 +88,10 @@ void CprtInterfacePage::ShowHelpText(UINT id) { SetDlgItemText(m_kind.helpStatic
 
 void CprtInterfacePage::Message(const CString& text, UINT icon) {
     ToolMessage(m_pMain->m_hWnd, text, m_kind.captionId, icon);
+}
+
+void CprtInterfacePage::Message(Operation op, UINT id, UINT icon) {
+    AttemptMessage(op, m_pMain->m_hWnd, id, m_kind.captionId, icon);
 }
 
 CString CprtInterfacePage::LabelText(int id) const {
@@ -111,7 +120,7 @@ void CprtInterfacePage::StartExecute(const BYTE* command, size_t length) {
     c.Length = static_cast<int32_t>(length);
     theApp.m_nCommandCount = 1;
     SetTimer(ID_TIMER_SEND, 100);
-    m_pMain->StartSendThread();
+    m_pMain->StartSendThread(m_kind.writeOperation);
 }
 
 void CprtInterfacePage::StartQuery(const BYTE* query, size_t length, size_t expected) {
@@ -122,7 +131,7 @@ void CprtInterfacePage::StartQuery(const BYTE* query, size_t length, size_t expe
     theApp.m_ReplyList[0].Expected = static_cast<int32_t>(expected);
     theApp.m_nCommandCount = 1;
     SetTimer(ID_TIMER_RECEIVE, 100);
-    m_pMain->StartSendReceiveThread();
+    m_pMain->StartSendReceiveThread(m_kind.queryOperation);
 }
 
 void CprtInterfacePage::OnTimer(UINT_PTR id) {
@@ -136,14 +145,16 @@ void CprtInterfacePage::OnTimer(UINT_PTR id) {
     const bool success = result == 1;
     result = 0;
     if (success && id == ID_TIMER_SEND) {
-        Message(LoadStr(IDS_EXECUTE_DONE), MB_ICONINFORMATION);
+        Message(m_kind.writeOperation, IDS_EXECUTE_DONE, MB_ICONINFORMATION);
     } else if (success) {
         Message(LoadStr(IDS_GETINFO_DONE), MB_ICONINFORMATION);
         if (TakeReply(theApp.m_ReplyList[0].Data)) {
+            // The reply is taken; replaced values are a warning.
+            theApp.m_status.Decided(m_kind.queryOperation, Outcome::Succeeded);
             CheckRanges();
             UpdateControls();
         } else {
-            Message(LoadStr(m_kind.badReplyId), MB_ICONHAND);
+            Message(m_kind.queryOperation, m_kind.badReplyId, MB_ICONHAND);
         }
     }
     m_pMain->EnableWindow(TRUE);
@@ -204,7 +215,7 @@ END_MESSAGE_MAP()
 
 CprtComDlg::CprtComDlg()
     : CprtInterfacePage({IDD_PRT_COM, IDS_CAPTION_COM, IDC_PRTCOM_HELP, IDS_BAD_SERIAL_REPLY, kSerialSettingsQuery,
-                         kSerialReplyLength}) {}
+                         kSerialReplyLength, Operation::SerialQuery, Operation::SerialWrite}) {}
 
 BOOL CprtComDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -287,7 +298,8 @@ END_MESSAGE_MAP()
 
 CprtIeee1284Dlg::CprtIeee1284Dlg()
     : CprtInterfacePage({IDD_PRT_IEEE1284, IDS_CAPTION_LPT, IDC_PRTLPT_HELP, IDS_BAD_PARALLEL_REPLY,
-                         kParallelSettingsQuery, kParallelReplyLength}) {}
+                         kParallelSettingsQuery, kParallelReplyLength, Operation::ParallelQuery,
+                         Operation::ParallelWrite}) {}
 
 BOOL CprtIeee1284Dlg::OnInitDialog() {
     CDialog::OnInitDialog();

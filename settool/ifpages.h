@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/mfc/afxwin.h"
+#include "settool/run_status.h"
 
 // ---------------------------------------------------------------- resources
 inline constexpr int IDD_PRT_COM = 140, IDD_PRT_IEEE1284 = 141;
@@ -72,6 +73,7 @@ public:
         UINT badReplyId;
         const BYTE* query;  // 3 bytes
         size_t replyLength;
+        Operation queryOperation, writeOperation;
     };
     explicit CprtInterfacePage(const Kind& kind);
     // Makes the page's window as a child of the main dialog (once).
@@ -106,6 +108,8 @@ protected:
 
     void ShowHelpText(UINT id);
     void Message(const CString& text, UINT icon);
+    // The message `id` of an attempt of the page's operation.
+    void Message(Operation op, UINT id, UINT icon);
     // Message 230 with the labels of the replaced fields, each followed by
     // ","; the last comma and bracket give way to `closing`.
     void ReportReplaced(const CString& list, const char* closing);

@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     program.usage = "  --printer-pages  the printer's RS-232C and IEEE 1284 settings as tabs of the main dialog\n"
                     "  WORDS            ignored: the tool reads no command line\n";
     program.environment = "  QX_LOOPBACK_ONLY  1: connections reach loopback addresses (127.0.0.0/8) only\n";
+    program.exitStatus = kExitStatusHelp;
     return qx::host::RunProgram(argc, argv, program, [](qx::host::ProgramContext& context) {
         // The application object lives in the library; naming it keeps it
         // in the program. The tool reads no Windows command line.

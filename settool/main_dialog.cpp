@@ -199,15 +199,18 @@ void CMorcleDlg::OnBnClickedSetup() {
     ShowInterfaceCaption();
 }
 
-bool CMorcleDlg::RefuseWhileDownloading() {
+bool CMorcleDlg::RefuseWhileDownloading(std::optional<Operation> op) {
     if (!m_bFirmwareRunning) return false;
-    ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_BUSY), IDS_APP_CAPTION, MB_ICONEXCLAMATION);
+    if (op)
+        AttemptMessage(*op, m_hWnd, IDS_FIRMWARE_BUSY, IDS_APP_CAPTION, MB_ICONEXCLAMATION);
+    else
+        ToolMessage(m_hWnd, LoadStr(IDS_FIRMWARE_BUSY), IDS_APP_CAPTION, MB_ICONEXCLAMATION);
     return true;
 }
 
-int CMorcleDlg::PrepareInterface() {
+int CMorcleDlg::PrepareInterface(Operation op) {
     CMorcleApp& app = theApp;
-    if (RefuseWhileDownloading()) return 0;  // the download's worker holds the channel
+    if (RefuseWhileDownloading(op)) return 0;  // the download's worker holds the channel
     switch (m_nInterface) {
         case kInterfaceCom:
             *g_pComSettings = *m_pComSettings;
@@ -223,7 +226,7 @@ int CMorcleDlg::PrepareInterface() {
             break;
         case kInterfaceUsb:
             if (!m_pUsbSettings->DeviceName[0]) {
-                ToolMessage(m_hWnd, LoadStr(IDS_NO_USB_PRINTER), IDS_APP_CAPTION, MB_ICONHAND);
+                AttemptMessage(op, m_hWnd, IDS_NO_USB_PRINTER, IDS_APP_CAPTION, MB_ICONHAND);
                 return 0;
             }
             *g_pUsbSettings = *m_pUsbSettings;
@@ -237,7 +240,8 @@ int CMorcleDlg::PrepareInterface() {
 
 // ---------------------------------------------------------------- the workers
 
-CWinThread* CMorcleDlg::StartWorker(AFX_THREADPROC proc, ThreadParam* param) {
+CWinThread* CMorcleDlg::StartWorker(AFX_THREADPROC proc, ThreadParam* param, Operation op) {
+    theApp.m_exchangeOperation = op;
     GetWindowRect(&m_rcWindow);
     m_dlgProgress.SetTimer(CGetDataDlg::kTickTimer, CGetDataDlg::kTickMs);
     theApp.m_bShowProgress = 1;
@@ -245,10 +249,12 @@ CWinThread* CMorcleDlg::StartWorker(AFX_THREADPROC proc, ThreadParam* param) {
     return AfxBeginThread(proc, param);
 }
 
-CWinThread* CMorcleDlg::StartSendThread() { return m_pSendThread = StartWorker(SendThread, &m_SendParam); }
+CWinThread* CMorcleDlg::StartSendThread(Operation op) {
+    return m_pSendThread = StartWorker(SendThread, &m_SendParam, op);
+}
 
-CWinThread* CMorcleDlg::StartSendReceiveThread() {
-    return m_pReceiveThread = StartWorker(SendReceiveThread, &m_ReceiveParam);
+CWinThread* CMorcleDlg::StartSendReceiveThread(Operation op) {
+    return m_pReceiveThread = StartWorker(SendReceiveThread, &m_ReceiveParam, op);
 }
 
 LRESULT CMorcleDlg::OnSendEnd(WPARAM wParam, LPARAM) {
@@ -265,7 +271,8 @@ LRESULT CMorcleDlg::OnReceiveEnd(WPARAM wParam, LPARAM) {
 
 LRESULT CMorcleDlg::OnTestPrintEnd(WPARAM wParam, LPARAM) {
     if (m_pTestPrintThread) m_pTestPrintThread->PostThreadMessage(WM_QUIT, 0, 0);
-    if (wParam == 1) ToolMessage(m_hWnd, LoadStr(IDS_TESTPRINT_DONE), IDS_APP_CAPTION, MB_ICONINFORMATION);
+    if (wParam == 1)
+        AttemptMessage(Operation::TestPrint, m_hWnd, IDS_TESTPRINT_DONE, IDS_APP_CAPTION, MB_ICONINFORMATION);
     EnableWindow(TRUE);
     return 1;
 }
@@ -383,17 +390,22 @@ void CMorcleDlg::CheckSettingsRanges() {
 }
 
 void CMorcleDlg::OnBnClickedExecute() {
-    if (!ReadSettingsControls() || !PrepareInterface()) return;
+    // A control's message stops the write: the attempt failed.
+    if (!ReadSettingsControls()) {
+        theApp.m_status.Decided(Operation::MainWrite, Outcome::Failed);
+        return;
+    }
+    if (!PrepareInterface(Operation::MainWrite)) return;
     CommandRecord& c = theApp.m_CommandList[0];
     BuildExecuteCommand(m_Settings, c.Data);
     c.Length = static_cast<int32_t>(kExecuteLength);
     theApp.m_nCommandCount = 1;
     SetTimer(ID_TIMER_SEND, 100);
-    StartSendThread();
+    StartSendThread(Operation::MainWrite);
 }
 
 void CMorcleDlg::OnBnClickedGetInfo() {
-    if (!PrepareInterface()) return;
+    if (!PrepareInterface(Operation::MainQuery)) return;
     CommandRecord& c = theApp.m_CommandList[0];
     std::memcpy(c.Data, kSettingsQuery, sizeof kSettingsQuery);
     c.Length = sizeof kSettingsQuery;
@@ -401,16 +413,16 @@ void CMorcleDlg::OnBnClickedGetInfo() {
     theApp.m_ReplyList[0].Expected = static_cast<int32_t>(kSettingsReplyLength);
     theApp.m_nCommandCount = 1;
     SetTimer(ID_TIMER_RECEIVE, 100);
-    StartSendReceiveThread();
+    StartSendReceiveThread(Operation::MainQuery);
 }
 
 void CMorcleDlg::OnBnClickedTestPrint() {
-    if (!PrepareInterface()) return;
+    if (!PrepareInterface(Operation::TestPrint)) return;
     CommandRecord& c = theApp.m_CommandList[0];
     std::memcpy(c.Data, kTestPrintCommand, sizeof kTestPrintCommand);
     c.Length = sizeof kTestPrintCommand;
     theApp.m_nCommandCount = 1;
-    m_pTestPrintThread = StartWorker(TestPrintThread, &m_TestPrintParam);
+    m_pTestPrintThread = StartWorker(TestPrintThread, &m_TestPrintParam, Operation::TestPrint);
 }
 
 void CMorcleDlg::OnTimer(UINT_PTR id) {
@@ -424,13 +436,16 @@ void CMorcleDlg::OnTimer(UINT_PTR id) {
     bool success = result == 1;
     result = 0;
     if (success && id == ID_TIMER_SEND) {
-        ToolMessage(m_hWnd, LoadStr(IDS_EXECUTE_DONE), IDS_APP_CAPTION, MB_ICONINFORMATION);
+        AttemptMessage(Operation::MainWrite, m_hWnd, IDS_EXECUTE_DONE, IDS_APP_CAPTION, MB_ICONINFORMATION);
     } else if (success) {
         ToolMessage(m_hWnd, LoadStr(IDS_GETINFO_DONE), IDS_APP_CAPTION, MB_ICONINFORMATION);
-        if (DecodeSettingsReply(theApp.m_ReplyList[0].Data, m_Settings))
+        if (DecodeSettingsReply(theApp.m_ReplyList[0].Data, m_Settings)) {
+            // The reply is taken; replaced values are a warning.
+            theApp.m_status.Decided(Operation::MainQuery, Outcome::Succeeded);
             CheckSettingsRanges();
-        else
-            ToolMessage(m_hWnd, LoadStr(IDS_BAD_SETTINGS_REPLY), IDS_APP_CAPTION, MB_ICONHAND);
+        } else {
+            AttemptMessage(Operation::MainQuery, m_hWnd, IDS_BAD_SETTINGS_REPLY, IDS_APP_CAPTION, MB_ICONHAND);
+        }
     }
     EnableWindow(TRUE);
 }

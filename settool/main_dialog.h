@@ -2,6 +2,8 @@
 // 25 printer settings on one tab, the help area and the exchange buttons.
 #pragma once
 
+#include <optional>
+
 #include "platform/mfc/afxcmn.h"
 #include "platform/mfc/afxwin.h"
 #include "settool/app.h"
@@ -20,13 +22,14 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // The exchange engine's side of the dialog.
-    int PrepareInterface();
+    // The exchange engine's side of the dialog; `op` is the operation whose
+    // attempt checks the interface and runs the exchange.
+    int PrepareInterface(Operation op);
     // While a download runs (also between two of its files): message 615
-    // and true.
-    bool RefuseWhileDownloading();
-    CWinThread* StartSendThread();
-    CWinThread* StartSendReceiveThread();
+    // (a failure of `op`'s attempt where one is given) and true.
+    bool RefuseWhileDownloading(std::optional<Operation> op = std::nullopt);
+    CWinThread* StartSendThread(Operation op);
+    CWinThread* StartSendReceiveThread(Operation op);
     LRESULT OnSendEnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnReceiveEnd(WPARAM wParam, LPARAM lParam);
     LRESULT OnTestPrintEnd(WPARAM wParam, LPARAM lParam);
@@ -126,7 +129,7 @@ public:
     std::vector<HWND> m_hiddenSettings;  // the controls a printer-side page stands in for
 
 protected:
-    CWinThread* StartWorker(AFX_THREADPROC proc, ThreadParam* param);
+    CWinThread* StartWorker(AFX_THREADPROC proc, ThreadParam* param, Operation op);
     void SelectCombo(const SettingsItem& item);
     void ShowLabelSize(CSpnEdit& spn, int maximum, uint16_t dots);
     void FailControl(const SettingsItem& item);

@@ -108,14 +108,7 @@ int WriteSettingsFileKeys(const char* path, const PrinterSettings& s) {
 }  // namespace
 
 bool IsSettingsFileOfThisModel(const char* path) {
-    // Read whole by the profile functions, a huge file would hold the tool
-    // for a long time; none of this tool's files comes near the bound.
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    int64_t size = 0;
-    const bool sane = GetFileSizeEx(file, &size) && size >= 0 && size <= kSettingsFileMaxBytes;
-    CloseHandle(file);
-    if (!sane) return false;
+    // A file that does not exist or cannot be read gives the defaults.
     char model[kValueBuffer] = {}, peel[kValueBuffer] = {};
     GetPrivateProfileStringA("SYSTEM", "MODEL", "ERROR", model, kValueBuffer, path);
     GetPrivateProfileStringA("PRINTER", "HAKURIMAI", "ERROR", peel, kValueBuffer, path);
@@ -198,14 +191,17 @@ void CMorcleDlg::ShowFileTitle() {
 }
 
 int CMorcleDlg::WriteSettingsFile(const CString& path) {
-    if (WriteSettingsFileKeys(path, m_Settings)) return 1;
-    ToolMessage(m_hWnd, LoadStr(IDS_SAVE_FAILED), IDS_APP_CAPTION, MB_ICONHAND);
+    if (WriteSettingsFileKeys(path, m_Settings)) {
+        theApp.m_status.Decided(Operation::Save, Outcome::Succeeded);
+        return 1;
+    }
+    AttemptMessage(Operation::Save, m_hWnd, IDS_SAVE_FAILED, IDS_APP_CAPTION, MB_ICONHAND);
     return 0;
 }
 
 void CMorcleDlg::OnFileSaveAs() {
     if (!ReadSettingsControls()) {
-        ToolMessage(m_hWnd, LoadStr(IDS_SAVE_FAILED), IDS_APP_CAPTION, MB_ICONHAND);
+        AttemptMessage(Operation::Save, m_hWnd, IDS_SAVE_FAILED, IDS_APP_CAPTION, MB_ICONHAND);
         return;
     }
     SettingsFileDialog dlg(FALSE, u"新規保存");
@@ -221,7 +217,7 @@ void CMorcleDlg::OnFileSaveAs() {
 
 void CMorcleDlg::OnFileSave() {
     if (!ReadSettingsControls()) {
-        ToolMessage(m_hWnd, LoadStr(IDS_SAVE_FAILED), IDS_APP_CAPTION, MB_ICONHAND);
+        AttemptMessage(Operation::Save, m_hWnd, IDS_SAVE_FAILED, IDS_APP_CAPTION, MB_ICONHAND);
         return;
     }
     if (m_strFileName.IsEmpty()) {
@@ -236,7 +232,11 @@ void CMorcleDlg::OnFileOpen() {
         OpenSettingsFile();
         return;
     }
-    if (!ReadSettingsControls()) return;
+    // A control's message stops the open: the attempt failed.
+    if (!ReadSettingsControls()) {
+        theApp.m_status.Decided(Operation::Open, Outcome::Failed);
+        return;
+    }
     if (!IsModified()) {
         OpenSettingsFile();
         return;
@@ -246,8 +246,12 @@ void CMorcleDlg::OnFileOpen() {
     switch (::MessageBoxA(m_hWnd, text, LoadStr(IDS_APP_CAPTION),
                           MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND)) {
         case IDYES:
-            // Changes that could not be saved are not thrown away.
-            if (!WriteSettingsFile(m_strFilePath)) return;
+            // Changes that could not be saved are not thrown away, and
+            // nothing is opened.
+            if (!WriteSettingsFile(m_strFilePath)) {
+                theApp.m_status.Decided(Operation::Open, Outcome::Failed);
+                return;
+            }
             SaveSnapshot();
             OpenSettingsFile();
             break;
@@ -261,10 +265,12 @@ void CMorcleDlg::OpenSettingsFile() {
     if (dlg.DoModal() != IDOK) return;
     CString path = dlg.GetPathName();
     if (!EndsWithNoCase(path, "ini")) {
-        ToolMessage(m_hWnd, LoadStr(IDS_UNEXPECTED_FILE), IDS_VERSION_CAPTION, MB_ICONHAND);
+        AttemptMessage(Operation::Open, m_hWnd, IDS_UNEXPECTED_FILE, IDS_VERSION_CAPTION, MB_ICONHAND);
         return;
     }
     if (!ReadSettingsFile(path)) return;
+    // The file is taken; replaced values are a warning.
+    theApp.m_status.Decided(Operation::Open, Outcome::Succeeded);
     m_strFilePath = path;
     m_strFileName = dlg.GetFileName();
     ShowFileTitle();
@@ -274,7 +280,7 @@ void CMorcleDlg::OpenSettingsFile() {
 
 int CMorcleDlg::ReadSettingsFile(const CString& path) {
     if (!IsSettingsFileOfThisModel(path)) {
-        ToolMessage(m_hWnd, LoadStr(IDS_OTHER_MODEL_FILE), IDS_VERSION_CAPTION, MB_ICONHAND);
+        AttemptMessage(Operation::Open, m_hWnd, IDS_OTHER_MODEL_FILE, IDS_VERSION_CAPTION, MB_ICONHAND);
         return 0;
     }
     ReadSettingsKeys(path);

@@ -4,19 +4,14 @@
 // stores the file whole, with every key or none of them.
 #pragma once
 
-#include <cstdint>
-
 #include "settool/settings.h"
 
 inline constexpr char kSettingsModel[] = "PLAXEN";
 inline constexpr char kSettingsDefaultName[] = "PRN12.ini";
 
-// The largest settings file read: the tool writes well under 1 KB.
-inline constexpr int64_t kSettingsFileMaxBytes = 1 << 20;
-
-// Whether the file is one of this model's settings files: at most
-// kSettingsFileMaxBytes long, MODEL is exactly "PLAXEN" and PRINTER has
-// HAKURIMAI. A missing or unreadable file is not.
+// Whether the file is one of this model's settings files, whatever its
+// size: MODEL is exactly "PLAXEN" and PRINTER has HAKURIMAI. A missing or
+// unreadable file is not.
 bool IsSettingsFileOfThisModel(const char* path);
 
 // Reads every PRINTER key into the record; a missing key gives its default.

@@ -151,7 +151,9 @@ TEST_F(Firmware, RefusalsAndSilencesEndTheDownloadWithTheirMessage) {
         Printer printer(dir, {"--lan", address, "--in-bytes", (dir / "in.bin").string(), "--fw-quiet", "100"}, c.config);
         std::vector<std::string> boxes;
         if (!c.box.empty()) boxes.push_back(c.box);
-        ASSERT_EQ(RunTool(Download(LanSetup(address, 4, "300"), IDC_RADIO_LAN, c.files, boxes, c.waitSeconds)), 0)
+        // A failure's message ends the run 4; a cancelled file dialog decides nothing.
+        ASSERT_EQ(RunTool(Download(LanSetup(address, 4, "300"), IDC_RADIO_LAN, c.files, boxes, c.waitSeconds)),
+                  c.box.empty() ? 0 : 4)
             << Dump();
         EXPECT_TRUE(Clean()) << Dump();
         if (c.box.empty()) ExpectBoxes({});
@@ -211,7 +213,9 @@ TEST_F(Firmware, BytesSentBeforeTheFileAreNoAcknowledgement) {
         std::vector<std::string> options = c.printer;
         options.insert(options.end(), {"--in-bytes", (dir / "in.bin").string(), "--fw-quiet", "100"});
         Printer printer(dir, options, {{"rules", rules}});
-        ASSERT_EQ(RunTool(Download(c.setup, c.radio, {"C:\\fw\\f.bin"}, {c.box.second}, "10")), 0) << Dump();
+        ASSERT_EQ(RunTool(Download(c.setup, c.radio, {"C:\\fw\\f.bin"}, {c.box.second}, "10")),
+                  c.box.first == "hand" ? 4 : 0)
+            << Dump();
         EXPECT_TRUE(Clean()) << Dump();
         ExpectBoxes({c.box});
         EXPECT_EQ(InBytes(), c.bytes);
@@ -297,7 +301,7 @@ TEST_F(FirmwareDialogs, NoExchangeStartsAndTheDialogStaysWhileADownloadRuns) {
     int prepared = -1;
     session.Dialog(IDD_MAIN, std::vector<qx::testkit::DialogAction>{[&](qx::testkit::DialogDriver& d) {
                                  dlg.m_bFirmwareRunning = true;
-                                 prepared = dlg.PrepareInterface();
+                                 prepared = dlg.PrepareInterface(Operation::MainWrite);
                                  d.Click(IDC_GETINFO);
                                  d.Click(IDC_EXECUTE);
                                  d.Menu(ID_FIRMWARE_DOWNLOAD);

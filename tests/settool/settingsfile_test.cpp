@@ -215,17 +215,15 @@ TEST_F(SettingsFile, FilesOfOtherKindsAreRefused) {
         std::optional<std::string> bytes;  // none: no file
         std::string message;
     };
-    // A file of this model padded with a comment section past the size the
-    // tool reads.
-    const std::string ours = "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=0\r\nPRINT=4\r\n[NOTE]\r\nX=";
-    const std::string huge = ours + std::string(size_t(kSettingsFileMaxBytes) + 1 - ours.size(), 'x');
     const Case cases[] = {
         {"C:\\data\\x.txt", "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=0\r\n", "予期せぬファイルです。"},
         {"C:\\data\\x.ini", "[SYSTEM]\r\nMODEL=plaxen\r\n[PRINTER]\r\nHAKURIMAI=0\r\nPRINT=4\r\n", kOtherModel},
         {"C:\\data\\x.ini", "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nPRINT=4\r\n", kOtherModel},
         {"C:\\data\\none.INI", std::nullopt, kOtherModel},
-        {"C:\\data\\huge.ini", huge, kOtherModel},
+        // A folder: no file the profile functions can read.
+        {"C:\\data\\folder.ini", std::nullopt, kOtherModel},
     };
+    std::filesystem::create_directory(Host("C:\\data\\folder.ini"));
     for (const Case& c : cases) {
         if (c.bytes) Write(c.path, *c.bytes);
         RunMain([&](CMorcleDlg& dlg, DialogDriver& d) {
@@ -242,9 +240,9 @@ TEST_F(SettingsFile, FilesOfOtherKindsAreRefused) {
         });
         qx::ui::ClearMessageBoxLog();
     }
-    // A file of exactly the size is read.
+    // The size sets no limit: a file of 4 MiB is judged by its keys alone.
     const std::string padded = kDefaultsFile + "[NOTE]\r\nX=";
-    Write("C:\\data\\big.ini", padded + std::string(size_t(kSettingsFileMaxBytes) - padded.size(), 'x'));
+    Write("C:\\data\\big.ini", padded + std::string((size_t{4} << 20) - padded.size(), 'x'));
     RunMain([&](CMorcleDlg& dlg, DialogDriver& d) {
         Choose("C:\\data\\big.ini");
         d.Menu(ID_FILE_OPEN);

@@ -86,6 +86,35 @@ TEST_F(Tool, SaveAsKilledAtAnyWriteLeavesTheOldFileOrTheNewOne) {
     EXPECT_TRUE(completed);
 }
 
+// Save As over a settings file of 4 MB, whose other section of 20,000 keys
+// it keeps, then the file opened again: the tool's own file is taken whatever
+// its size.
+TEST_F(Tool, ASettingsFileOfAnySizeTheToolWroteOpensAgain) {
+    const fs::path file = dir / "machine" / "C" / "data" / "big.ini";
+    fs::create_directories(file.parent_path());
+    std::string keep = "[KEEP]\r\n";
+    for (int i = 0; i < 20000; ++i) keep += "K" + std::to_string(i) + "=" + std::string(200, 'v') + "\r\n";
+    std::ofstream(file, std::ios::binary) << keep;
+    json script = json::array({
+        {{"dialog", 102},
+         {"do",
+          {{{"select", {1012, 3}}}, {{"menu", 32773}}, {{"select", {1012, 0}}}, {{"menu", 32771}}, {{"dump", true}},
+           {{"click", 2}}}}},
+        {{"file", "C:\\data\\big.ini"}},
+        // The change after the save is thrown away: the file's value comes back.
+        {{"messagebox", "の内容が変更されています"}, {"answer", "IDNO"}},
+        {{"file", "C:\\data\\big.ini"}},
+    });
+    ASSERT_EQ(RunTool(script), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(Boxes().size(), 1u) << Dump();
+    EXPECT_EQ(Control(102, 1012)["text"], "D");
+    const std::string saved = ReadFile(file);
+    EXPECT_GT(saved.size(), size_t{1} << 20);
+    EXPECT_EQ(saved.substr(0, keep.size()), keep);
+    EXPECT_NE(saved.find("\r\nCONCENTRATION=D\r\n"), std::string::npos);
+}
+
 TEST_F(Tool, InterfacePagesSetAndQueryThePrinter) {
     Printer printer(dir, {"--lan", Loopback(41)},
                     {{"serial", "0201020104"},
@@ -117,7 +146,8 @@ TEST_F(Tool, InterfacePagesSetAndQueryThePrinter) {
         {{"messagebox", "情報取得が完了"}, {"answer", "IDOK"}},
         {{"messagebox", "IEEE1284設定のデータ"}, {"answer", "IDOK"}},
     });
-    ASSERT_EQ(RunTool(script), 0) << Dump();
+    // The IEEE 1284 page's last query showed a failure.
+    ASSERT_EQ(RunTool(script), 4) << Dump();
     EXPECT_TRUE(Clean()) << Dump();
     // The query's values are shown: 38400 baud, 7 bits, even, 2 stop bits, status 3.
     EXPECT_EQ(Control(140, 1130)["text"], "38400");

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,39 +108,125 @@ TEST_F(Tool, PrinterInformationOverIeee1284) {
     EXPECT_EQ(printer.Commands(), std::vector<std::string>{"version-query lpt 015342"});
 }
 
-TEST_F(Tool, PrinterFaultsEndInTheirMessages) {
-    struct Case {
-        std::string address;
-        json config;
-        std::vector<std::string> boxes;
-    };
+// The run's status follows the last attempt of each operation: a failure's
+// message (the printer's faults among them) ends it 4 unless a later attempt
+// of the same operation succeeded; warnings, questions and another
+// operation's success change nothing.
+TEST_F(Tool, TheStatusFollowsTheLastAttemptOfEachOperation) {
     const std::string open209 = "hand オープンに失敗しました。\n通信設定の確認を行ってから再度、設定をしてください。\nRS-232C、IEEE1284の場合、ポートが専有されている可能性があります。";
     const std::string receive213 = "hand データの受信に失敗しました。\n通信設定の確認を行ってから再度、情報取得をしてください。";
     const std::string bad303 = "hand 取得したプリンタ動作設定のデータに問題があります。\nもう一度情報取得を行ってください。";
+    const std::string replaced230 = "hand 範囲外のデータがありました。\n初期値に戻します。\n[印字濃度,印字濃度レベル,縦サイズ,横サイズ]";
+    const std::string done604 = "information " + kDone604, done603 = "information プリンタへの設定が完了",
+                      done610 = "information テスト印字用のデータ送信が完了", bad310 = "hand 取得したバージョンのデータに問題",
+                      badBase222 = "hand 縦印字基点補正値の設定が不正です。", badAddress218 = "hand IPアドレスの値に誤り",
+                      saveFailed311 = "hand 設定ファイルを保存することが出来ませんでした。",
+                      otherModel216 = "hand 指定されたファイルは他の機種の設定ファイルです。",
+                      unexpected281 = "hand 予期せぬファイルです。", modified = "exclamation ファイル ours.ini の内容が変更";
+    fs::create_directories(dir / "machine" / "C" / "data");
+    std::ofstream(dir / "machine" / "C" / "data" / "ours.ini", std::ios::binary)
+        << "[SYSTEM]\r\nMODEL=PLAXEN\r\n[PRINTER]\r\nHAKURIMAI=0\r\n";
+    std::ofstream(dir / "machine" / "C" / "data" / "other.ini", std::ios::binary)
+        << "[SYSTEM]\r\nMODEL=OTHER\r\n[PRINTER]\r\nHAKURIMAI=0\r\n";
+
+    // Script pieces: the LAN dialog opened and answered, a button clicked
+    // until a box shows, a box answered, a file dialog answered.
+    const json aim = {{"click", 1125}};
+    auto until = [](int button, const std::string& box) {
+        return std::vector<json>{{{"click", button}}, {{"await", box.substr(box.find(' ') + 1)}}};
+    };
+    auto answer = [](const std::string& box, const char* button = "IDOK") {
+        return json{{"messagebox", box.substr(box.find(' ') + 1)}, {"answer", button}};
+    };
+    auto file = [](const char* path) { return json{{"file", path}}; };
+    auto join = [](std::initializer_list<std::vector<json>> parts) {
+        std::vector<json> out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    auto silentQuery = [](int nth) {
+        return json{{"rules", {{{"on", "settings-query"}, {"nth", nth}, {"do", "silent"}}}}};
+    };
+    const std::string live[] = {Loopback(60), Loopback(61), Loopback(62), Loopback(63), Loopback(64), Loopback(65),
+                                Loopback(66), Loopback(67), Loopback(68), Loopback(69), Loopback(70)};
+    const std::string dead = Loopback(79);  // nothing listens there
+    struct Case {
+        const char* name;
+        const std::string* printer;  // its address; null: none
+        json config;
+        std::vector<json> main;   // the main dialog's actions before it closes
+        std::vector<json> steps;  // what answers its dialogs and boxes, in order
+        std::vector<std::string> boxes;  // icon and the start of each text shown
+        int status;
+    };
     const Case cases[] = {
-        {Loopback(34), {{"rules", {{{"on", "settings-query"}, {"do", "silent"}}}}}, {receive213}},
-        {Loopback(35), {{"refuse", {"lan-recv"}}}, {open209}},
-        {Loopback(36), {{"rules", {{{"on", "settings-query"}, {"do", {{"short", 14}}}}}}}, {"information " + kDone604, bad303}},
-        {Loopback(37), {{"rules", {{{"on", "settings-query"}, {"do", {{"close", 4}}}}}}}, {receive213}},
-        {Loopback(38), {{"rules", {{{"on", "settings-query"}, {"do", {{"reply", "02" + std::string(60, '0') + "03"}}}}}}},
-         {"information " + kDone604,
-          "hand 範囲外のデータがありました。\n初期値に戻します。\n[印字濃度,印字濃度レベル,縦サイズ,横サイズ]"}},
+        {"the printer silent", &live[0], silentQuery(1), join({{aim}, until(1121, receive213)}),
+         {LanSetup(live[0], 4, "500"), answer(receive213)}, {receive213}, 4},
+        {"the receive connection refused", &live[1], {{"refuse", {"lan-recv"}}}, join({{aim}, until(1121, open209)}),
+         {LanSetup(live[1], 4, "500"), answer(open209)}, {open209}, 4},
+        {"a reply cut short", &live[2], {{"rules", {{{"on", "settings-query"}, {"do", {{"short", 14}}}}}}},
+         join({{aim}, until(1121, bad303)}), {LanSetup(live[2], 4, "500"), answer(done604), answer(bad303)},
+         {done604, bad303}, 4},
+        {"the connection closed", &live[3], {{"rules", {{{"on", "settings-query"}, {"do", {{"close", 4}}}}}}},
+         join({{aim}, until(1121, receive213)}), {LanSetup(live[3], 4, "500"), answer(receive213)}, {receive213}, 4},
+        {"values out of range are a warning", &live[4],
+         {{"rules", {{{"on", "settings-query"}, {"do", {{"reply", "02" + std::string(60, '0') + "03"}}}}}}},
+         join({{aim}, until(1121, replaced230)}), {LanSetup(live[4], 4, "500"), answer(done604), answer(replaced230)},
+         {done604, replaced230}, 0},
+        {"a failed query made good by the next", &live[5], silentQuery(1),
+         join({{aim}, until(1121, receive213), until(1121, done604)}),
+         {LanSetup(live[5], 4, "500"), answer(receive213), answer(done604)}, {receive213, done604}, 0},
+        {"a query that succeeded, then failed", &live[6], silentQuery(2),
+         join({{aim}, until(1121, done604), until(1121, receive213)}),
+         {LanSetup(live[6], 4, "500"), answer(done604), answer(receive213)}, {done604, receive213}, 4},
+        {"a failed write is not made good by a query", &live[7], json::object(),
+         join({{aim}, until(1122, open209), {aim}, until(1121, done604)}),
+         {LanSetup(dead, 4, "500"), answer(open209), LanSetup(live[7], 4, "500"), answer(done604)},
+         {open209, done604}, 4},
+        {"a write a control stopped", nullptr, json::object(),
+         {{{"replace", {1104, ""}}}, {{"type", {1104, "-"}}}, {{"click", 1122}}}, {answer(badBase222)}, {badBase222}, 4},
+        {"a write a control stopped, then made", &live[8], json::object(),
+         join({{aim, {{"replace", {1104, ""}}}, {{"type", {1104, "-"}}}, {{"click", 1122}}, {{"replace", {1104, "0"}}}},
+               until(1122, done603)}),
+         {LanSetup(live[8], 4), answer(badBase222), answer(done603)}, {badBase222, done603}, 0},
+        {"a warning of the LAN dialog", &live[9], json::object(), join({{aim}, until(1121, done604)}),
+         {{{"dialog", 134},
+           {"do", {{{"replace", {1063, "1.2.3"}}}, {{"click", 1}}, {{"replace", {1063, live[9]}}}, {{"click", 1062}}, {{"click", 1}}}}},
+          answer(badAddress218), answer(done604)},
+         {badAddress218, done604}, 0},
+        {"a version reply without its frame", &live[10],
+         {{"rules", {{{"on", "version-query"}, {"do", {{"reply", std::string(104, '0')}}}}}}},
+         {aim, {{"menu", 32779}}},
+         {LanSetup(live[10], 4), {{"dialog", 137}, {"do", join({until(1018, bad310), {{{"click", 2}}}})}},
+          answer(done604), answer(bad310)},
+         {done604, bad310}, 4},
+        {"a save not stored", nullptr, json::object(), {{{"menu", 32773}}},
+         {file("C:\\missing\\a.ini"), answer(saveFailed311)}, {saveFailed311}, 4},
+        {"a failed save made good by Save As", nullptr, json::object(), {{{"menu", 32773}}, {{"menu", 32773}}},
+         {file("C:\\missing\\a.ini"), answer(saveFailed311), file("C:\\data\\a.ini")}, {saveFailed311}, 0},
+        {"another model's file", nullptr, json::object(), {{{"menu", 32771}}},
+         {file("C:\\data\\other.ini"), answer(otherModel216)}, {otherModel216}, 4},
+        {"a wrong extension, then a file taken", nullptr, json::object(), {{{"menu", 32771}}, {{"menu", 32771}}},
+         {file("C:\\data\\ours.txt"), answer(unexpected281), file("C:\\data\\ours.ini")}, {unexpected281}, 0},
+        {"a file taken, then a missing one", nullptr, json::object(), {{{"menu", 32771}}, {{"menu", 32771}}},
+         {file("C:\\data\\ours.ini"), file("C:\\data\\none.ini"), answer(otherModel216)}, {otherModel216}, 4},
+        {"the unsaved-changes question cancelled", nullptr, json::object(),
+         {{{"menu", 32771}}, {{"select", {1008, 2}}}, {{"menu", 32771}}},
+         {file("C:\\data\\ours.ini"), answer(modified, "IDCANCEL")}, {modified}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
-        Printer printer(dir, {"--lan", c.address}, c.config);
-        json script = json::array({
-            {{"dialog", 102},
-             {"do", {{{"click", 1125}}, {{"click", 1121}}, {{"await", c.boxes.back().substr(c.boxes.back().find(' ') + 1, 12)}},
-                     {{"click", 2}}}}},
-            // Faults wait for the time-out: a shorter one keeps the run short.
-            LanSetup(c.address, 4, "500"),
-        });
-        for (const std::string& box : c.boxes)
-            script.push_back({{"messagebox", box.substr(box.find(' ') + 1, 12)}, {"answer", "IDOK"}});
-        ASSERT_EQ(RunTool(script), 0) << Dump();
+        SCOPED_TRACE(c.name);
+        std::optional<Printer> printer;
+        if (c.printer) printer.emplace(dir, std::vector<std::string>{"--lan", *c.printer}, c.config);
+        std::vector<json> main = c.main;
+        main.push_back({{"click", 2}});
+        json script = json::array({{{"dialog", 102}, {"do", main}}});
+        for (const json& step : c.steps) script.push_back(step);
+        EXPECT_EQ(RunTool(script), c.status) << Dump();
         EXPECT_TRUE(Clean()) << Dump();
-        EXPECT_EQ(Boxes(), c.boxes) << Dump();
+        std::vector<std::string> shown = Boxes();
+        ASSERT_EQ(shown.size(), c.boxes.size()) << Dump();
+        for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].rfind(c.boxes[i], 0), 0u) << shown[i];
     }
 }
 
