@@ -95,5 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!knownDensity || prn.Mecha < 0 || prn.Mecha >= MECHA_COUNT || prn.PaperNum < 0 || prn.PaperNum > MAX_PAPERS ||
         sheet.Context->Fonts.DecoFontCount + sheet.Context->Fonts.BarFontCount > MAX_CREATE_FONTS)
         std::abort();
+    // Every create font taken has a name.
+    for (int i = 0; i < sheet.Context->Fonts.DecoFontCount; ++i)
+        if (sheet.Deco[static_cast<size_t>(i)].FontName[0] == 0) std::abort();
+    for (int i = 0; i < sheet.Context->Fonts.BarFontCount; ++i)
+        if (sheet.Bar[static_cast<size_t>(i)].FontName[0] == 0) std::abort();
     return 0;
 }

@@ -57,9 +57,10 @@ bool AskToLoad(HWND dialog, int message) {
     return MessageBoxW(dialog, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-// The box that names a value of the file the driver does not offer (its
-// section, key and value, and what is valid) after message 2525.
-void ShowNotOffered(HWND dialog, const std::u16string& refusal) {
+// The box that names what of the file the driver cannot take (its section
+// and key: a value it does not offer, a create-font count the file's records
+// do not meet) after message 2525.
+void ShowRefusal(HWND dialog, const std::u16string& refusal) {
     WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
     LoadMessageText(text, MSG_NOT_OFFERED, MESSAGE_TEXT_CHARS + 1);
     const std::u16string message = std::u16string(text) + u"\n" + refusal;
@@ -142,8 +143,8 @@ BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context,
     if (!CheckDeviceSection(dialog, context, path)) return FALSE;
     std::u16string refusal;
     if (LoadSettingsFile(context, path, &refusal) != SETTINGSFILE_OK) {
-        // A value the driver does not offer: named in a box of its own.
-        if (!refusal.empty()) ShowNotOffered(dialog, refusal);
+        // A fault the load names: in a box of its own.
+        if (!refusal.empty()) ShowRefusal(dialog, refusal);
         return FALSE;
     }
     if (context->Fonts.DecoFontCount > 0 || context->Fonts.BarFontCount > 0)

@@ -57,6 +57,9 @@ struct IniFile {
     bool Write;
     bool Refused = false;  // a value read does not fit its field
     bool Failed = false;   // a write failed: nothing more is written
+    // A refused read's line naming the section and key at fault, for the
+    // faults that are named; empty for the others.
+    std::u16string Refusal = {};
 
     // Reads a key: the value, or false when it is missing or empty.
     bool Read(const char* key, std::string* value, size_t limit = kReadChars) const {
@@ -93,6 +96,13 @@ std::string Decimal(long value) {
     char buffer[24];
     FormatStringA(buffer, sizeof buffer, "%ld", value);
     return buffer;
+}
+
+// One line naming a key of the file: "[section] text".
+std::u16string KeyLine(std::u16string_view section, std::string_view text) {
+    std::u16string line = u"[" + std::u16string(section) + u"] ";
+    for (char c : text) line += static_cast<char16_t>(c);
+    return line;
 }
 
 // The number at the start of `text` up to its first comma.
@@ -536,20 +546,48 @@ bool TransferPaperSections(IniFile& ini, PRINTEREXTRA& prn) {
     return true;
 }
 
-// A create-font list: the count section, then one section per record.
-bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* countKey, const char* recordFormat,
+// Why a create font of the file has no name: its name key missing (also
+// with its whole section) or empty; null when it has one.
+const char* NameFault(const IniFile& ini, const char* key) {
+    std::string name;
+    if (ini.Read(key, &name)) return nullptr;
+    // The value read is empty: only a missing key answers with the default.
+    char probe[2];
+    return GetPrivateProfileStringA(ini.Section.c_str(), key, "?", probe, sizeof probe, ini.Path) == 0 ? "empty"
+                                                                                                         : "missing";
+}
+
+// A create-font list: the count section, then one section per record. A
+// count above 70 is taken as 70; it is read into 32 bits, so 40000 is cut
+// too rather than wrapped to a negative short. A load refuses a negative
+// count and a record below the count without a name: such a font could not
+// be told from the others and would print in the printer's own font.
+// Sections beyond the count are not read.
+bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* countKey, const char16_t* recordFormat,
                       LONG* count, std::vector<CREATEFONT>& list, SHORT kind) {
     StartSection(ini, SectionName(countSection));
-    SHORT n = static_cast<SHORT>(std::min<LONG>(*count, MAX_CREATE_FONTS));
-    TransferShort(ini, countKey, &n);
-    if (n < 0) return false;
-    n = std::min<SHORT>(n, MAX_CREATE_FONTS);
+    LONG announced = std::min<LONG>(*count, MAX_CREATE_FONTS);
+    TransferKey(ini, {countKey, KEY_LONG, 0, 0}, reinterpret_cast<BYTE*>(&announced));
+    if (announced < 0) {
+        ini.Refusal = KeyLine(countSection, SettingFaultText(countKey, Decimal(announced), "0 or more"));
+        return false;
+    }
+    const LONG n = std::min<LONG>(announced, MAX_CREATE_FONTS);
     *count = n;
+    const char* nameKey = kind == CREATEFONT_KIND_DECORATED ? kDecoFontKeys[0].Key : kBarFontKeys[0].Key;
     for (int i = 0; i < n; ++i) {
-        char name[24];
-        FormatStringA(name, sizeof name, recordFormat, i);
-        StartSection(ini, name);
+        char16_t section[24];
+        FormatStringW(section, std::size(section), recordFormat, i);
+        StartSection(ini, SectionName(section));
         CREATEFONT& font = list[static_cast<size_t>(i)];
+        if (!ini.Write) {
+            if (const char* fault = NameFault(ini, nameKey)) {
+                std::string why = std::string(nameKey) + ": " + fault + "; " + countKey + " is " + Decimal(announced);
+                if (announced > n) why += ", taken as " + Decimal(n);
+                ini.Refusal = KeyLine(section, why);
+                return false;
+            }
+        }
         if (kind == CREATEFONT_KIND_DECORATED) {
             TransferKeys(ini, kDecoFontKeys, &font.Deco, true);
         } else {
@@ -603,10 +641,10 @@ void TransferSyncSection(IniFile& ini, DRVEXTRA& ext) {
 bool TransferAll(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
     if (!TransferDriverSection(ini, s.Image)) return false;
     if (!TransferPaperSections(ini, s.Image.prn)) return false;
-    if (!TransferFontList(ini, u"装飾ﾌｫﾝﾄ登録数", "DecoFontNum", "DECOFONT%02d", &s.DecoCount, s.Deco,
+    if (!TransferFontList(ini, u"装飾ﾌｫﾝﾄ登録数", "DecoFontNum", u"DECOFONT%02d", &s.DecoCount, s.Deco,
                           CREATEFONT_KIND_DECORATED))
         return false;
-    if (!TransferFontList(ini, u"ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数", "BarFontNum", "BARFONT%02d", &s.BarCount, s.Bar,
+    if (!TransferFontList(ini, u"ﾊﾞｰｺｰﾄﾞﾌｫﾝﾄ登録数", "BarFontNum", u"BARFONT%02d", &s.BarCount, s.Bar,
                           CREATEFONT_KIND_BARCODE))
         return false;
     TransferDownloadFontSection(ini, context, s);
@@ -710,9 +748,7 @@ std::u16string NotOffered(const DEVMODEIMAGE& image) {
             FormatStringW(name, std::size(name), u"PAPER%02d", f.paper);
             section = name;
         }
-        std::u16string line = u"[" + section + u"] ";
-        for (char c : SettingFaultText(f.member, f.value, f.valid)) line += static_cast<char16_t>(c);
-        return line;
+        return KeyLine(section, SettingFaultText(f.member, f.value, f.valid));
     }
     return {};
 }
@@ -766,7 +802,10 @@ SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u1
     if (!CheckFileVersion(path)) return SETTINGSFILE_BAD_VERSION;
     IniFile ini{path, SectionName(kVersionSection), false};
     SETTINGSSTATE s = CaptureState(context);
-    if (!TransferAll(ini, context, s)) return SETTINGSFILE_REFUSED;
+    if (!TransferAll(ini, context, s)) {
+        if (refusal != nullptr) *refusal = ini.Refusal;
+        return SETTINGSFILE_REFUSED;
+    }
     if (std::u16string why = NotOffered(s.Image); !why.empty()) {
         if (refusal != nullptr) *refusal = std::move(why);
         return SETTINGSFILE_NOT_OFFERED;

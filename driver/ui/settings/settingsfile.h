@@ -15,7 +15,8 @@ enum SETTINGSRESULT : int {
     SETTINGSFILE_OK = 0,
     SETTINGSFILE_NOT_SETTINGS = 1,  // no "version" section with a key
     SETTINGSFILE_BAD_VERSION = 2,   // FileVersion is not "0003"
-    SETTINGSFILE_REFUSED = 3,       // a missing required key or a value the records cannot hold
+    SETTINGSFILE_REFUSED = 3,       // a missing required key, a value the records cannot hold, or a create-font
+                                    // count that is negative or exceeds the named records
     SETTINGSFILE_NOT_STORED = 4,    // the registry could not store the printer's values
     SETTINGSFILE_NOT_OFFERED = 5,   // a value the driver does not offer for its setting
 };
@@ -42,7 +43,11 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // driver does not offer for its setting (checked against the file's own
 // device values and papers) refuses the file, with one line in `refusal`
 // naming its section, key and value and what is valid; a MoveMode the
-// mechanism's table lacks loads as it stands.
+// mechanism's table lacks loads as it stands. A negative "DecoFontNum" or
+// "BarFontNum", and a record below the count (cut to 70) whose section or
+// name is missing or whose name is empty, refuse the file with such a line
+// too: "[DECOFONT01] DecoFontName: missing; DecoFontNum is 3". Sections
+// beyond the count are not read.
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal = nullptr);
 
 // ---------------------------------------------------------------- dialog 153

@@ -4,6 +4,8 @@
 // or mechanism.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,9 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/codepage.h"
+#include "platform/core/text.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/text.h"
+#include "tests/driver/ui/support/font_fixture.h"
 #include "tests/driver/ui/support/page_script.h"
 
 namespace {
@@ -286,6 +290,110 @@ TEST_F(BackupDialogTest, AnotherHeadDensityOrMechanismIsAskedAbout) {
         EXPECT_EQ(StoredBlock().HeadDensity, c.Density);
         EXPECT_EQ(StoredBlock().Mecha, c.Mecha);
         StorePrinterBlock();
+    }
+}
+
+// The create-font counts of a settings file saved with two decorated fonts
+// and one barcode font, edited by hand. A count whose records the file does
+// not hold by name (a section or name missing, a name empty), also one above
+// 70 that is taken as 70, and a negative count refuse the file whole: one box
+// names the section and key, then the load's failure; the preferences, the
+// stored create fonts, the printer's download fonts and SyncPrint and the
+// remembered name stay as they were. A count lowered, and sections beyond
+// the count, load: OK stores the fonts the count takes.
+TEST_F(BackupDialogTest, AFileWhoseFontCountsItsRecordsDoNotMeetIsRefusedWhole) {
+    const std::vector<CREATEFONT> fonts = {drvuitest::DecoFont(u"D1"), drvuitest::DecoFont(u"D2"),
+                                           drvuitest::BarFont(u"B1")};
+    const std::vector<BYTE> records(reinterpret_cast<const BYTE*>(fonts.data()),
+                                    reinterpret_cast<const BYTE*>(fonts.data() + fonts.size()));
+    auto storeFonts = [&] {
+        const CREATEFONTCOUNT number{3, DRIVER_VERSION, 0};
+        SetData(u"CreateFont Number", &number, sizeof number);
+        SetData(u"CreateFont Data", records.data(), static_cast<DWORD>(records.size()));
+    };
+    storeFonts();
+    std::string good = SaveThroughDialog("C:\\data\\fonts.ini");
+    // Every load would change Copies and SyncPrint.
+    good = Replace(Replace(good, "Copies=3\r\n", "Copies=5\r\n"), "SYNC=0", "SYNC=1");
+    std::string decorated;  // DECOFONT02 to DECOFONT69, each with its name
+    for (int i = 2; i < 70; ++i) {
+        char section[48];
+        std::snprintf(section, sizeof section, "[DECOFONT%02d]\r\nDecoFontName=F%d\r\n", i, i);
+        decorated += section;
+    }
+    std::vector<std::string> seventy = {"D1", "D2"};
+    for (int i = 2; i < 69; ++i) seventy.push_back("F" + std::to_string(i));  // 69 decorated fonts beside B1
+    seventy.push_back("B1");
+
+    struct Case {
+        const char* What;
+        std::string File;
+        std::string Refusal;  // empty: the file loads
+        std::vector<std::string> Stored = {};
+    } cases[] = {
+        {"decorated count raised", Replace(good, "DecoFontNum=2", "DecoFontNum=3"),
+         "[DECOFONT02] DecoFontName: missing; DecoFontNum is 3"},
+        {"barcode count raised", Replace(good, "BarFontNum=1", "BarFontNum=2"),
+         "[BARFONT01] BarFontName: missing; BarFontNum is 2"},
+        {"a name key missing", Replace(good, "DecoFontName=D2\r\n", ""),
+         "[DECOFONT01] DecoFontName: missing; DecoFontNum is 2"},
+        {"a name empty", Replace(good, "BarFontName=B1", "BarFontName="),
+         "[BARFONT00] BarFontName: empty; BarFontNum is 1"},
+        {"negative count", Replace(good, "DecoFontNum=2", "DecoFontNum=-1"),
+         "[装飾ﾌｫﾝﾄ登録数] DecoFontNum: -1 is not one the driver offers; valid: 0 or more"},
+        {"above 70 without its sections", Replace(good, "DecoFontNum=2", "DecoFontNum=80"),
+         "[DECOFONT02] DecoFontName: missing; DecoFontNum is 80, taken as 70"},
+        // Beyond 16 bits the count is still cut, never wrapped to a negative one.
+        {"above 16 bits", Replace(good, "BarFontNum=1", "BarFontNum=65537"),
+         "[BARFONT01] BarFontName: missing; BarFontNum is 65537, taken as 70"},
+        // Sections 70 to 79 are not needed: the count is cut first. The
+        // barcode font comes first within the shared limit of 70.
+        {"above 70 with its sections", Replace(good, "DecoFontNum=2", "DecoFontNum=80") + decorated, "", seventy},
+        {"decorated count lowered", Replace(good, "DecoFontNum=2", "DecoFontNum=1"), "", {"D1", "B1"}},
+        {"barcode count 0", Replace(good, "BarFontNum=1", "BarFontNum=0"), "", {"D1", "D2"}},
+        {"stale sections beyond the count", good + "[DECOFONT02]\r\nDecoFontName=\r\n[BARFONT01]\r\nRange=0\r\n", "",
+         {"D1", "D2", "B1"}},
+    };
+    const std::vector<BYTE> noSync = {0, 0, 0, 0}, sync = {1, 0, 0, 0};
+    // A printer value of download fonts, and the one a file without them gives.
+    const std::vector<BYTE> marker = {1, 2, 3, 4}, noFonts = {0xFF, 0xFF, 0xFF, 0xFF};
+    const std::vector<BYTE> readName = StoredName(u"C:\\data\\before.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        StorePrinterBlock();
+        storeFonts();
+        SetData(u"FONT_NUM", marker.data(), 4);
+        SetData(u"SyncPrint", noSync.data(), 4, REG_DWORD);
+        SetData(u"BackupFile Read Name", readName.data(), 260);
+        WriteHost("C:\\data\\x.ini", c.File);
+        const bool loads = c.Refusal.empty();
+        std::vector<json> boxes;
+        if (loads) boxes = {Box("読み込んだクリエイトフォント名"), Box(kLoaded)};
+        else boxes = {Box(c.Refusal.c_str()), Box(kLoadFailed)};
+        SheetRun run = Run(Script({{{"replace", {1178, "C:\\data\\x.ini"}}}, {{"click", 1061}}}, boxes).c_str());
+        const auto shown = run.Events("messagebox");
+        ASSERT_EQ(shown.size(), 2u);
+        if (!loads) {
+            EXPECT_EQ(shown[0]["text"], "このファイルには、ドライバが扱えない設定値があります。ファイルのデータは読み込みません。\n" +
+                                            c.Refusal);
+            EXPECT_EQ(shown[0]["icon"], "hand");
+        }
+        EXPECT_EQ(run.out.ext.Copies, loads ? 5 : 3);
+        EXPECT_EQ(GetData(u"SyncPrint"), loads ? sync : noSync);
+        EXPECT_EQ(GetData(u"FONT_NUM"), loads ? noFonts : marker);
+        EXPECT_EQ(GetData(u"BackupFile Read Name"), loads ? StoredName(u"C:\\data\\x.ini") : readName);
+        const std::vector<BYTE> data = GetData(u"CreateFont Data");
+        if (!loads) {
+            EXPECT_TRUE(data == records);
+            continue;
+        }
+        std::vector<std::string> stored;
+        for (size_t at = 0; at + sizeof(CREATEFONT) <= data.size(); at += sizeof(CREATEFONT)) {
+            CREATEFONT font;
+            std::memcpy(&font, data.data() + at, sizeof font);
+            stored.push_back(qx::core::ToUtf8(std::u16string(font.FontName)));
+        }
+        EXPECT_EQ(stored, c.Stored);
     }
 }
 

@@ -383,6 +383,8 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"21 papers", Replace(good, "PaperNum=1", "PaperNum=21"), SETTINGSFILE_REFUSED},
         {"negative paper count", Replace(good, "PaperNum=1", "PaperNum=-1"), SETTINGSFILE_REFUSED},
         {"negative font count", Replace(good, "BarFontNum=1", "BarFontNum=-2"), SETTINGSFILE_REFUSED},
+        {"font count above its sections", Replace(good, "DecoFontNum=1", "DecoFontNum=2"), SETTINGSFILE_REFUSED},
+        {"font name empty", Replace(good, "BarFontName=B1", "BarFontName="), SETTINGSFILE_REFUSED},
         {"paper name too long", Replace(good, "PaperName=P1\r\n", longName), SETTINGSFILE_REFUSED},
         {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
          SETTINGSFILE_REFUSED},
@@ -483,15 +485,29 @@ TEST_F(SettingsFileTest, LoadFillsDefaultsCutsValuesAndKeepsFieldsAfterAMissingF
     EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"D1");
 }
 
+// A count above 70 is taken as 70 before the records are looked for:
+// sections 70 to 79 are not needed. Barcode fonts come first within the
+// shared limit of 70; every font taken has its name.
 TEST_F(SettingsFileTest, FontCountsAboveSeventyAreCutToTheSharedLimit) {
     Sheet saved;
     saved.Fill();
     ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
-    PutHostFile(Replace(Replace(HostFile(), "DecoFontNum=1", "DecoFontNum=80"), "BarFontNum=1", "BarFontNum=3"));
+    std::string file = Replace(Replace(HostFile(), "DecoFontNum=1", "DecoFontNum=80"), "BarFontNum=1", "BarFontNum=3");
+    for (int i = 1; i < 70; ++i) {
+        char section[48];
+        std::snprintf(section, sizeof section, "[DECOFONT%02d]\r\nDecoFontName=F%d\r\n", i, i);
+        file += section;
+    }
+    file += "[BARFONT01]\r\nBarFontName=G1\r\n[BARFONT02]\r\nBarFontName=G2\r\n";
+    PutHostFile(file);
     Sheet target;
     ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
     EXPECT_EQ(target.Context->Fonts.BarFontCount, 3);
     EXPECT_EQ(target.Context->Fonts.DecoFontCount, 67);
+    EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"D1");
+    EXPECT_EQ(std::u16string(target.Deco[66].FontName), u"F66");
+    EXPECT_EQ(std::u16string(target.Bar[2].FontName), u"G2");
+    EXPECT_EQ(target.Bar[2].FontKind, CREATEFONT_KIND_BARCODE);
 }
 
 DWORD SyncPrintValue() {
