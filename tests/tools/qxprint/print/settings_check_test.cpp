@@ -357,11 +357,24 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
         EXPECT_TRUE(stream == expected);
     }
 
-    // FreePaper.Unit 1 makes the free paper's label width, restated, a
-    // length in 0.001 inch narrower than the least label.
-    Run refused;
-    EXPECT_EQ(print("", R"("PaperID": 257, "FreePaper": {"Unit": 1})", &refused), "");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(": job.devmode.FreePaper.Unit: 1 makes FreePaper.LabelWidth: "), std::string::npos)
-        << refused.err;
+    // What the print takes is held to the printer's present settings: a
+    // change that makes a restated field one the driver does not offer
+    // (FreePaper.Unit 1 makes the free paper's label width a length in
+    // 0.001 inch narrower than the least label), and a speed the printer's
+    // head density lacks, are refused naming the job's field.
+    const struct {
+        std::string printer, job, refusal;
+    } refusals[] = {
+        {"", R"("PaperID": 257, "FreePaper": {"Unit": 1})", ": job.devmode.FreePaper.Unit: 1 makes FreePaper.LabelWidth: "},
+        {R"("HeadDensity": 203)", R"("PrintSpeed": 5)",
+         ": job.devmode.PrintSpeed: 5 is not one the driver offers; valid: 0 to 4 or 255 (the speeds of HeadDensity "
+         "203)\n"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.printer + " / " + r.job);
+        Run refused;
+        EXPECT_EQ(print(r.printer, r.job, &refused), "");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(r.refusal), std::string::npos) << refused.err;
+    }
 }
