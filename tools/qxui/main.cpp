@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
                     "preferences stores the output devmode as the user's printing preferences of the\n"
                     "printer. The setup's job devmode goes over the devmode the driver hands an application\n"
                     "for the printer (its printing preferences, else its default devmode, where the driver\n"
-                    "recognises them; else the driver's defaults); a field it restates as that devmode holds\n"
+                    "reads them; else the driver's defaults); a field it restates as that devmode holds\n"
                     "it is the printer's, and a public field its dmFields leaves unmarked asks for nothing.\n"
                     "It is refused only for a paper it asks for that the printer does not offer, or a value\n"
                     "it asks for that the driver takes and does not offer. A field it asks for that prints\n"

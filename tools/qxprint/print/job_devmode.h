@@ -1,13 +1,13 @@
 // A job's devmode judged by what it asks for. Its base is the devmode the
 // printer's driver hands an application (the user's printing preferences,
-// else the printer's default devmode, merged by the driver's interface when
-// the driver recognises it); the job's fields go over it, and the print is
-// the printer's settings with that devmode merged, as the driver merges it.
-// A field the job restates as the base holds it is the printer's, never the
-// job's. What prints is checked as stored settings are (CheckPrinted); a
-// field asked for that does not print as asked gets a note with the reason
-// the driver's merge gives. qxprint and qxui's setup both judge a job's
-// devmode here.
+// else the printer's default devmode, merged by the driver's interface where
+// the driver reads it as the printer's settings); the job's fields go over
+// it, and the print is the printer's settings with that devmode merged, as
+// the driver merges it. A field the job restates as the base holds it is
+// the printer's, never the job's. What prints is checked as stored settings
+// are (CheckPrinted); a field asked for that does not print as asked gets a
+// note with the reason the driver's merge gives. qxprint and qxui's setup
+// both judge a job's devmode here.
 #pragma once
 
 #include <memory>
