@@ -114,6 +114,12 @@ const OPTIONENTRY* GetMoveModeTable(int mecha) {
     return MoveModeTables[mecha];
 }
 
+const OPTIONENTRY& IssueModeRow(int moveMode, int mecha) {
+    const bool inTable = moveMode == SETTING_FOLLOW_PRINTER || (moveMode >= 0 && mecha >= 0 && mecha < MECHA_COUNT);
+    const OPTIONENTRY* table = inTable ? GetMoveModeTable(mecha) : MoveModeTables[0];
+    return table[inTable ? FindOptionIndex(table, moveMode) : 0];
+}
+
 const OPTIONENTRY* GetSpeedTable(int headDensity) {
     return (headDensity == 200 || headDensity == 203) ? SpeedTable203 : SpeedTable;
 }

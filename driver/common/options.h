@@ -29,6 +29,12 @@ extern const OPTIONENTRY* const MoveModeTables[MECHA_COUNT];
 // continuous one.
 const OPTIONENTRY* GetMoveModeTable(int mecha);
 
+// The row of the issue-mode tables whose command the printer is sent for
+// `moveMode` under `mecha`: the mechanism's row that holds it, else that
+// table's first row; the continuous mechanism's first row for a negative
+// value or a mechanism outside the table. 255 is the printer's own row.
+const OPTIONENTRY& IssueModeRow(int moveMode, int mecha);
+
 // The speed table for a head density (200 and 203 dpi heads are slower).
 const OPTIONENTRY* GetSpeedTable(int headDensity);
 

@@ -1,5 +1,6 @@
 #include "driver/common/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "driver/common/options.h"
@@ -52,9 +53,9 @@ static_assert(offsetof(OVERLAYINFO, Comment) == 2);
 
 namespace {
 
-constexpr DWORD kPublicFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES |
+constexpr DWORD kFilledFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES |
                                 DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_YRESOLUTION;
-static_assert(kPublicFields == 0x270F);
+static_assert(kFilledFields == 0x270F);
 
 // Bytes of the private part that a merge reads: up to the end of ColorText.
 constexpr WORD kMergedExtraBytes = offsetof(DRVEXTRA, ColorText) + sizeof(SHORT);
@@ -99,7 +100,7 @@ void FillPublicDevmode(DEVMODEIMAGE* image, HANDLE /*hPrinter*/, const WCHAR* pr
     dm.dmDriverVersion = DRIVER_VERSION;
     dm.dmSize = PUBLIC_DEVMODE_SIZE;
     dm.dmDriverExtra = DRVEXTRA_SIZE;
-    dm.dmFields = kPublicFields;
+    dm.dmFields = kFilledFields;
     dm.dmOrientation = ext.Orient;
     dm.dmPaperSize = ext.PaperID;
     dm.dmPaperLength = static_cast<SHORT>(length);
@@ -193,6 +194,11 @@ BOOL IsValidSettingsValues(const DEVMODEIMAGE* image) {
 }  // namespace
 
 BOOL ReadDevmode(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName) {
+    ReadPrinterSettings(image, hPrinter, printerName);
+    return TRUE;
+}
+
+bool ReadPrinterSettings(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName) {
     std::memset(image, 0, sizeof(*image));
     bool ok = GetPrinterInfo(hPrinter, printerName, &image->dev, sizeof(image->dev), PRNINFO_DEVMODE) != FALSE;
     if (ok) {
@@ -205,66 +211,246 @@ BOOL ReadDevmode(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName)
         SetDefaultDevmode(image, hPrinter, printerName);
         image->dev.ext.Signature = DRVEXTRA_SIGNATURE;
     }
-    return TRUE;
+    return ok;
+}
+
+namespace {
+
+constexpr WORD kExt = offsetof(DRVDEVMODE, ext);
+
+// Sets `set` from a public field's value as the merge takes it; false when
+// the merge drops the value.
+using TakePublic = bool (*)(const DEVMODEIMAGE& image, SHORT value, SHORT* set);
+
+bool TakeOrientation(const DEVMODEIMAGE&, SHORT value, SHORT* set) {
+    *set = value;
+    return value == DMORIENT_PORTRAIT || value == DMORIENT_LANDSCAPE;
+}
+
+bool TakePaperSize(const DEVMODEIMAGE& image, SHORT value, SHORT* set) {
+    *set = value;
+    return GetPaperIndex(&image, value) != -1;
+}
+
+// Copies below 1 are one copy.
+bool TakeCopies(const DEVMODEIMAGE&, SHORT value, SHORT* set) {
+    *set = value < 1 ? 1 : value;
+    return true;
+}
+
+// A public field after the devmode's head, with its dmFields bit (0: it
+// has none); `take` for the three the merge reads.
+struct PublicField {
+    const char* name;
+    WORD offset;
+    WORD size;
+    DWORD bit;
+    TakePublic take = nullptr;
+};
+#define QX_PUBLIC(f, ...) PublicField{#f, offsetof(DEVMODEW, f), sizeof(DEVMODEW::f), __VA_ARGS__}
+constexpr PublicField kPublicFields[] = {
+    QX_PUBLIC(dmOrientation, DM_ORIENTATION, TakeOrientation),
+    QX_PUBLIC(dmPaperSize, DM_PAPERSIZE, TakePaperSize),
+    QX_PUBLIC(dmPaperLength, DM_PAPERLENGTH),
+    QX_PUBLIC(dmPaperWidth, DM_PAPERWIDTH),
+    QX_PUBLIC(dmScale, DM_SCALE),
+    QX_PUBLIC(dmCopies, DM_COPIES, TakeCopies),
+    QX_PUBLIC(dmDefaultSource, DM_DEFAULTSOURCE),
+    QX_PUBLIC(dmPrintQuality, DM_PRINTQUALITY),
+    QX_PUBLIC(dmColor, DM_COLOR),
+    QX_PUBLIC(dmDuplex, DM_DUPLEX),
+    QX_PUBLIC(dmYResolution, DM_YRESOLUTION),
+    QX_PUBLIC(dmTTOption, DM_TTOPTION),
+    QX_PUBLIC(dmCollate, DM_COLLATE),
+    QX_PUBLIC(dmFormName, DM_FORMNAME),
+    QX_PUBLIC(dmLogPixels, DM_LOGPIXELS),
+    QX_PUBLIC(dmBitsPerPel, DM_BITSPERPEL),
+    QX_PUBLIC(dmPelsWidth, DM_PELSWIDTH),
+    QX_PUBLIC(dmPelsHeight, DM_PELSHEIGHT),
+    // dmDisplayFlags shares these bytes: either bit marks them.
+    QX_PUBLIC(dmNup, DM_NUP | DM_DISPLAYFLAGS),
+    QX_PUBLIC(dmDisplayFrequency, DM_DISPLAYFREQUENCY),
+    QX_PUBLIC(dmICMMethod, DM_ICMMETHOD),
+    QX_PUBLIC(dmICMIntent, DM_ICMINTENT),
+    QX_PUBLIC(dmMediaType, DM_MEDIATYPE),
+    QX_PUBLIC(dmDitherType, DM_DITHERTYPE),
+    QX_PUBLIC(dmReserved1, 0),
+    QX_PUBLIC(dmReserved2, 0),
+    QX_PUBLIC(dmPanningWidth, 0),
+    QX_PUBLIC(dmPanningHeight, 0),
+};
+#undef QX_PUBLIC
+
+// A part of the private devmode the merge sets: from the public field of
+// `fromBit`, or (0) copied from the job's private part, unless the
+// printer's settings are compulsory. Every other private byte keeps the
+// image's own. In the devmode's order.
+struct PrivatePart {
+    WORD offset;  // within DRVDEVMODE
+    WORD size;
+    DWORD fromBit = 0;
+};
+#define QX_PRIVATE(f, ...) PrivatePart{WORD(kExt + offsetof(DRVEXTRA, f)), sizeof(DRVEXTRA::f), ##__VA_ARGS__}
+// FreePaper from Thickness through Yoshi (not the name, PaperKind or UserDef).
+constexpr WORD kPaperFrom = kExt + offsetof(DRVEXTRA, FreePaper) + offsetof(PAPERINFO, Thickness);
+constexpr WORD kPaperTo = kExt + offsetof(DRVEXTRA, FreePaper) + offsetof(PAPERINFO, Yoshi) + sizeof(SHORT);
+constexpr WORD kSaveComment = kExt + offsetof(DRVEXTRA, SaveComment);
+constexpr WORD kMoveMode = kExt + offsetof(DRVEXTRA, MoveMode);
+constexpr PrivatePart kPrivateParts[] = {
+    QX_PRIVATE(PaperID, DM_PAPERSIZE),
+    {kPaperFrom, kPaperTo - kPaperFrom},
+    QX_PRIVATE(Copies, DM_COPIES),
+    QX_PRIVATE(VerticalBase),
+    QX_PRIVATE(HorizonBase),
+    QX_PRIVATE(Orient, DM_ORIENTATION),
+    QX_PRIVATE(Flip),
+    QX_PRIVATE(CutOffset),
+    QX_PRIVATE(PeelOffset),
+    QX_PRIVATE(TearOffset),
+    QX_PRIVATE(PitchOffset),
+    QX_PRIVATE(ControlCut),
+    QX_PRIVATE(EndCut),
+    QX_PRIVATE(CutNum),
+    QX_PRIVATE(Cutting),
+    QX_PRIVATE(Overlay),
+    QX_PRIVATE(SaveKey),
+    QX_PRIVATE(SaveComment),
+    QX_PRIVATE(CallKey),
+    QX_PRIVATE(PrintMethod),
+    QX_PRIVATE(PrintSpeed),
+    QX_PRIVATE(SensorKind),
+    QX_PRIVATE(MoveMode),
+    QX_PRIVATE(ColorText),
+};
+#undef QX_PRIVATE
+
+// The parts follow one another, and every part copied lies within the
+// bytes a merge reads.
+constexpr bool PartsInOrder() {
+    WORD at = kExt;
+    for (const PrivatePart& part : kPrivateParts) {
+        if (part.offset < at) return false;
+        if (part.fromBit == 0 && part.offset + part.size > kExt + kMergedExtraBytes) return false;
+        at = part.offset + part.size;
+    }
+    return true;
+}
+static_assert(PartsInOrder());
+
+const char* PublicName(DWORD bit) {
+    for (const PublicField& f : kPublicFields)
+        if (f.bit == bit) return f.name;
+    return "";
+}
+
+}  // namespace
+
+void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter, const WCHAR* printerName,
+                           std::vector<MergeSkipped>* skipped) {
+    if (devmode == nullptr) return;
+    const BYTE* p = reinterpret_cast<const BYTE*>(devmode);
+    BYTE* into = reinterpret_cast<BYTE*>(&image->dev);
+    const WORD dmSize = ReadAt<WORD>(p, offsetof(DEVMODEW, dmSize));
+    const WORD dmExtra = ReadAt<WORD>(p, offsetof(DEVMODEW, dmDriverExtra));
+    auto inside = [dmSize](size_t offset, size_t width) { return offset + width <= dmSize; };
+    auto skip = [skipped](size_t offset, size_t size, MergeSkip why, const char* by = nullptr, int byValue = 0) {
+        if (skipped) skipped->push_back(MergeSkipped{WORD(offset), WORD(size), why, by, byValue});
+    };
+
+    skip(0, offsetof(DEVMODEW, dmOrientation), MergeSkip::Head);
+    const bool fieldsRead = inside(offsetof(DEVMODEW, dmFields), sizeof(DWORD));
+    const DWORD fields = fieldsRead ? ReadAt<DWORD>(p, offsetof(DEVMODEW, dmFields)) : 0;
+    DWORD taken = 0;
+    for (const PublicField& f : kPublicFields) {
+        if (f.bit == 0) {
+            skip(f.offset, f.size, MergeSkip::Unflagged);
+        } else if (fieldsRead && (fields & f.bit) == 0) {
+            skip(f.offset, f.size, MergeSkip::Unmarked);
+        } else if (!inside(f.offset, f.size)) {
+            skip(f.offset, f.size, MergeSkip::BeyondSize, "dmSize", dmSize);
+        } else if (f.take == nullptr) {
+            skip(f.offset, f.size, MergeSkip::NeverRead, f.name);
+        } else if (SHORT set = 0; f.take(*image, ReadAt<SHORT>(p, f.offset), &set)) {
+            for (const PrivatePart& part : kPrivateParts)
+                if (part.fromBit == f.bit) std::memcpy(into + part.offset, &set, sizeof set);
+            taken |= f.bit;
+        } else {
+            skip(f.offset, f.size, MergeSkip::Kept);
+        }
+    }
+
+    const bool privateRead = dmSize == PUBLIC_DEVMODE_SIZE && dmExtra >= kMergedExtraBytes;
+    // What leaves the private part unread: its place, or its size.
+    const char* unreadBy = dmSize != PUBLIC_DEVMODE_SIZE ? "dmSize" : "dmDriverExtra";
+    const int unreadSize = dmSize != PUBLIC_DEVMODE_SIZE ? dmSize : dmExtra;
+    auto keep = [&](size_t offset, size_t size) {
+        if (privateRead) skip(offset, size, MergeSkip::Kept);
+        else skip(offset, size, MergeSkip::PrivateUnread, unreadBy, unreadSize);
+    };
+    const bool compulsory = image->dev.ext.CompulsorySet != 0;
+    size_t at = kExt;
+    for (const PrivatePart& part : kPrivateParts) {
+        if (part.offset > at) keep(at, part.offset - at);
+        at = part.offset + part.size;
+        if (part.fromBit != 0) {
+            if (taken & part.fromBit) skip(part.offset, part.size, MergeSkip::FromPublic, PublicName(part.fromBit));
+            else keep(part.offset, part.size);
+        } else if (!privateRead) {
+            keep(part.offset, part.size);
+        } else if (compulsory) {
+            skip(part.offset, part.size, MergeSkip::Compulsory);
+        } else if (part.offset == kSaveComment) {
+            // Up to its terminator.
+            WCHAR comment[SAVECOMMENT_CHARS];
+            std::memcpy(comment, p + part.offset, sizeof(comment));
+            std::memset(into + part.offset, 0, part.size);
+            std::memcpy(into + part.offset, comment, BoundedLength(comment, SAVECOMMENT_CHARS) * sizeof(WCHAR));
+        } else {
+            std::memcpy(into + part.offset, p + part.offset, part.size);
+        }
+    }
+    if (at < sizeof(DRVDEVMODE)) keep(at, sizeof(DRVDEVMODE) - at);
+
+    // A MoveMode its mechanism's table lacks: the printer is sent another.
+    const DRVEXTRA& ext = image->dev.ext;
+    const OPTIONENTRY& issueMode = IssueModeRow(ext.MoveMode, image->prn.Mecha);
+    if (skipped && issueMode.Value != ext.MoveMode) {
+        auto own = std::find_if(skipped->begin(), skipped->end(), [](const MergeSkipped& s) {
+            return s.offset <= kMoveMode && kMoveMode < s.offset + s.size;
+        });
+        if (own == skipped->end())
+            own = skipped->insert(own, MergeSkipped{kMoveMode, sizeof(SHORT), MergeSkip::PrintsAs, "Mecha",
+                                                    image->prn.Mecha});
+        own->printsOther = true;
+        own->prints = issueMode.Value;
+    }
+    FillPublicDevmode(image, hPrinter, printerName);
 }
 
 void MergeDevmode(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter, const WCHAR* printerName) {
-    if (devmode == nullptr) return;
-    const BYTE* p = reinterpret_cast<const BYTE*>(devmode);
-    WORD dmSize = ReadAt<WORD>(p, offsetof(DEVMODEW, dmSize));
-    WORD dmExtra = ReadAt<WORD>(p, offsetof(DEVMODEW, dmDriverExtra));
-    auto inside = [dmSize](size_t offset, size_t width) { return offset + width <= dmSize; };
-    DRVEXTRA& ext = image->dev.ext;
+    MergeDevmodeReporting(image, devmode, hPrinter, printerName, nullptr);
+}
 
-    DWORD fields = inside(offsetof(DEVMODEW, dmFields), 4) ? ReadAt<DWORD>(p, offsetof(DEVMODEW, dmFields)) : 0;
-    if ((fields & DM_ORIENTATION) && inside(offsetof(DEVMODEW, dmOrientation), 2)) {
-        SHORT orient = ReadAt<SHORT>(p, offsetof(DEVMODEW, dmOrientation));
-        if (orient == DMORIENT_PORTRAIT || orient == DMORIENT_LANDSCAPE) ext.Orient = orient;
-    }
-    if ((fields & DM_PAPERSIZE) && inside(offsetof(DEVMODEW, dmPaperSize), 2)) {
-        SHORT paperId = ReadAt<SHORT>(p, offsetof(DEVMODEW, dmPaperSize));
-        if (GetPaperIndex(image, paperId) != -1) ext.PaperID = paperId;
-    }
-    if ((fields & DM_COPIES) && inside(offsetof(DEVMODEW, dmCopies), 2)) {
-        SHORT copies = ReadAt<SHORT>(p, offsetof(DEVMODEW, dmCopies));
-        ext.Copies = copies < 1 ? 1 : copies;
-    }
+bool JobAsks(const MergeSkipped& part) {
+    return part.why != MergeSkip::Head && part.why != MergeSkip::Unflagged && part.why != MergeSkip::Unmarked;
+}
 
-    bool privateReadable = dmSize == PUBLIC_DEVMODE_SIZE && dmExtra >= kMergedExtraBytes;
-    if (ext.CompulsorySet == 0 && privateReadable) {
-        const BYTE* job = p + offsetof(DRVDEVMODE, ext);
-        // FreePaper from Thickness through Yoshi (not the name, PaperKind or UserDef).
-        constexpr size_t paperFrom = offsetof(DRVEXTRA, FreePaper) + offsetof(PAPERINFO, Thickness);
-        constexpr size_t paperTo = offsetof(DRVEXTRA, FreePaper) + offsetof(PAPERINFO, Yoshi) + sizeof(SHORT);
-        std::memcpy(reinterpret_cast<BYTE*>(&ext) + paperFrom, job + paperFrom, paperTo - paperFrom);
-#define QX_MERGE(field) ext.field = ReadAt<SHORT>(job, offsetof(DRVEXTRA, field))
-        QX_MERGE(VerticalBase);
-        QX_MERGE(HorizonBase);
-        QX_MERGE(Flip);
-        QX_MERGE(CutOffset);
-        QX_MERGE(PeelOffset);
-        QX_MERGE(TearOffset);
-        QX_MERGE(PitchOffset);
-        QX_MERGE(PrintMethod);
-        QX_MERGE(PrintSpeed);
-        QX_MERGE(SensorKind);
-        QX_MERGE(MoveMode);
-        QX_MERGE(ColorText);
-        QX_MERGE(ControlCut);
-        QX_MERGE(EndCut);
-        QX_MERGE(CutNum);
-        QX_MERGE(Cutting);
-        QX_MERGE(Overlay);
-        QX_MERGE(SaveKey);
-        QX_MERGE(CallKey);
-#undef QX_MERGE
-        WCHAR comment[SAVECOMMENT_CHARS];
-        std::memcpy(comment, job + offsetof(DRVEXTRA, SaveComment), sizeof(comment));
-        std::memset(ext.SaveComment, 0, sizeof(ext.SaveComment));
-        size_t n = BoundedLength(comment, SAVECOMMENT_CHARS);
-        std::memcpy(ext.SaveComment, comment, n * sizeof(WCHAR));
+std::string MergeSkipReason(const MergeSkipped& part, const std::string& keptFrom) {
+    const std::string by = part.by != nullptr ? part.by : "";
+    const std::string value = std::to_string(part.byValue);
+    switch (part.why) {
+    case MergeSkip::Head: return "the devmode's head is no setting";
+    case MergeSkip::Unflagged: return "it has no dmFields bit";
+    case MergeSkip::Unmarked: return "dmFields does not mark it";
+    case MergeSkip::BeyondSize: return "the driver reads nothing past " + by + " " + value;
+    case MergeSkip::NeverRead: return "the driver never reads " + by;
+    case MergeSkip::Kept: return keptFrom;
+    case MergeSkip::FromPublic: return "the driver sets it from " + by;
+    case MergeSkip::PrivateUnread: return "the driver reads no private part with " + by + " " + value;
+    case MergeSkip::Compulsory: return "the printer's settings are compulsory";
+    case MergeSkip::PrintsAs: return "it is not one of the issue modes of " + by + " " + value;
     }
-    FillPublicDevmode(image, hPrinter, printerName);
+    return keptFrom;
 }
 
 BOOL LoadDevmode(DEVMODEIMAGE* image, const DEVMODEW* jobDevmode, HANDLE hPrinter, const WCHAR* printerName) {

@@ -3,6 +3,9 @@
 // from the printer's stored settings, and merging a job's devmode into it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "driver/common/devmode.h"
 
 inline constexpr WCHAR VALUE_PRIVATE_DEVMODE[] = u"Private DevMode";
@@ -19,6 +22,51 @@ void FillPublicDevmode(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printe
 // when dmSize is 220 and dmDriverExtra covers them.
 void MergeDevmode(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter, const WCHAR* printerName);
 
+// Why the merge leaves a part of a job's devmode out of the image.
+enum class MergeSkip : uint8_t {
+    // Parts that ask for nothing: the devmode's head (name, versions, sizes,
+    // dmFields), a public field without a dmFields bit, one whose bit is clear.
+    Head,
+    Unflagged,
+    Unmarked,
+    // Parts that ask for a value the image does not hold or the printer is
+    // not sent.
+    BeyondSize,     // a public field past dmSize (`by`)
+    NeverRead,      // a public field the driver never reads (`by`, itself)
+    Kept,           // the image keeps its own: a field the merge never takes, or a value it drops
+    FromPublic,     // set from the job's public field `by`
+    PrivateUnread,  // the size field `by` leaves no private part to read
+    Compulsory,     // the image's CompulsorySet keeps the private settings
+    PrintsAs,       // taken, but the printer is sent `prints` (`by`: Mecha)
+};
+
+// A part of a job's devmode the merge did not take, or took while the
+// printer is sent another value.
+struct MergeSkipped {
+    WORD offset = 0;  // within DRVDEVMODE
+    WORD size = 0;
+    MergeSkip why = MergeSkip::Kept;
+    const char* by = nullptr;  // the field that decided
+    int byValue = 0;           // its value
+    // The printer is sent another value than the merged image holds (a
+    // MoveMode its Mecha's table lacks): `prints`.
+    bool printsOther = false;
+    int prints = 0;
+};
+
+// Merges as MergeDevmode does and lists each part of the devmode it did not
+// take, with why, in the order of the devmode (`skipped` may be null).
+void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter, const WCHAR* printerName,
+                           std::vector<MergeSkipped>* skipped);
+
+// Whether the part is one a job asks for: not the devmode's head, nor a
+// public field its dmFields does not mark.
+bool JobAsks(const MergeSkipped& part);
+
+// Why the part is not taken, as one phrase; `keptFrom` says where the
+// image's own values came from ("from the default devmode of ...").
+std::string MergeSkipReason(const MergeSkipped& part, const std::string& keptFrom);
+
 // The ModelTable row of the printer's driver (row 0 when none matches).
 int FindModelIndex(HANDLE hPrinter, const WCHAR* printerName);
 
@@ -32,6 +80,10 @@ BOOL IsValidDevmodeLegacy(const DEVMODEW* devmode, const WCHAR* printerName);
 // defaults with the signature when either is missing, foreign, of the wrong
 // size or out of range. Always true.
 BOOL ReadDevmode(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName);
+
+// ReadDevmode's reading, answering whether it took the printer's settings
+// (false: the defaults stand in for them).
+bool ReadPrinterSettings(DEVMODEIMAGE* image, HANDLE hPrinter, const WCHAR* printerName);
 
 // The image of a device context: the printer's settings with the job's
 // devmode (optional) merged in. False when no working memory could be had.

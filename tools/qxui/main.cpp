@@ -40,12 +40,15 @@ int main(int argc, char** argv) {
                     "\"add\": true, and so is a --root folder that holds no machine. OK in printing\n"
                     "preferences stores the output devmode as the user's printing preferences of the\n"
                     "printer. The setup's job devmode goes over the devmode the driver hands an application\n"
-                    "for the printer (its printing preferences, else its default devmode); a field it\n"
-                    "restates as that devmode holds it is the printer's. A field it changes to a value the\n"
-                    "driver does not offer, or to a paper number the printer does not offer, is refused; one\n"
-                    "the driver does not take from a job (kept from the printer, never read, dropped, or\n"
-                    "every private one while the printer's CompulsorySet is set) is shown as the driver\n"
-                    "merges it, with a note: qxui: note: job.devmode.F: V is not taken; W prints (why).\n";
+                    "for the printer (its printing preferences, else its default devmode, where the driver\n"
+                    "reads them; else the driver's defaults); a field it restates as that devmode holds\n"
+                    "it is the printer's, and a public field its dmFields leaves unmarked asks for nothing.\n"
+                    "It is refused only for a paper it asks for that the printer does not offer, or a value\n"
+                    "it asks for that the driver takes and does not offer. A field it asks for that prints\n"
+                    "otherwise (kept from the printer, set from a public field, never read, beyond the\n"
+                    "devmode's sizes, every private one while the printer's CompulsorySet is set, a MoveMode\n"
+                    "its Mecha lacks) is shown as the driver merges it, with a note:\n"
+                    "qxui: note: job.devmode.F: V is not taken; W prints (why).\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
     if (!help && (argc < 2 || argv[1][0] == '-')) {
         std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "

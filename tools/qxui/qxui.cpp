@@ -287,6 +287,11 @@ json RunUi(const UiRequest& request) {
             if (std::string fault = qxprint::JudgeJobDevmode(job, handle.h, modules->configFile, &judged);
                 !fault.empty())
                 throw SetupError(fault);
+            // Refused only for what the job asks for: the sheet shows the
+            // printer's stored settings to mend them.
+            if (std::string fault = qxprint::CheckPrinted(*judged.printed, judged.sources, qxprint::FaultsOf::Job);
+                !fault.empty())
+                throw SetupError(fault);
         } catch (const qxprint::JobError& e) {
             throw SetupError(e.what());
         }

@@ -16,7 +16,7 @@
 //                                                        what they name changes,
 //    "job": {"devmode": {...}},                          the input devmode, over the one
 //                                                        the driver hands an application,
-//                                                        judged by what it changes,
+//                                                        judged by what it asks for,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
 //    "fakes": {"htui": {...}, "barlib": {...}, "devlib": {...}}}

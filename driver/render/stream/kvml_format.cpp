@@ -79,10 +79,9 @@ int FormatBasePointCommand(char* dest, size_t size, int verticalBase, int horizo
 }
 
 int FormatMoveModeCommand(char* dest, size_t size, int moveMode, int mecha) {
-    if (moveMode == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
-    char cmd[OPTION_COMMAND_BYTES + 1] = {'0', 0};
-    if (mecha >= 0 && mecha < MECHA_COUNT && moveMode >= 0) OptionCommand(MoveModeTables[mecha], moveMode, cmd, '0');
-    return FormatStringA(dest, size, "\x1BPM%c", cmd[0]);
+    const OPTIONENTRY& row = IssueModeRow(moveMode, mecha);
+    if (row.Value == SETTING_FOLLOW_PRINTER) return Nothing(dest, size);
+    return FormatStringA(dest, size, "\x1BPM%c", row.Command[0]);
 }
 
 int FormatOffsetCommands(char* dest, size_t size, int mecha, const DRVEXTRA& ext) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -383,6 +384,9 @@ bool TakenFromJob(size_t offset) {
     return false;
 }
 
+// The merge's report names exactly the private words it leaves: every one
+// it does not take, none it takes (the issue mode it takes, 450, which the
+// continuous mechanism is sent as 0, is named as printing so).
 TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
     for (bool compulsory : {false, true}) {
         SCOPED_TRACE(compulsory ? "CompulsorySet 1" : "CompulsorySet 0");
@@ -394,14 +398,31 @@ TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
         // Every private word of the job holds its own offset; no public field is flagged.
         JobDevmode job(220, 288);
         for (size_t off = 220; off < 508; off += 2) job.Set<WORD>(off, static_cast<WORD>(off));
-        MergeDevmode(&image, job.dm(), printer, u"Label");
+        std::vector<MergeSkipped> skipped;
+        MergeDevmodeReporting(&image, job.dm(), printer, u"Label", &skipped);
 
         const BYTE* got = reinterpret_cast<const BYTE*>(&image);
         const BYTE* old = reinterpret_cast<const BYTE*>(&before);
         for (size_t off = 220; off < sizeof(DEVMODEIMAGE); off += 2) {
             WORD expected = !compulsory && TakenFromJob(off) ? static_cast<WORD>(off) : At<WORD>(old, off);
             ASSERT_EQ(At<WORD>(got, off), expected) << "offset " << off;
+            if (off >= sizeof(DRVDEVMODE)) continue;
+            auto part = std::find_if(skipped.begin(), skipped.end(), [&](const MergeSkipped& s) {
+                return s.offset <= off && off < size_t(s.offset) + s.size;
+            });
+            const bool left = part != skipped.end() && part->why != MergeSkip::PrintsAs;
+            ASSERT_EQ(left, compulsory || !TakenFromJob(off)) << "offset " << off;
+            if (left)
+                EXPECT_EQ(part->why, compulsory && TakenFromJob(off) ? MergeSkip::Compulsory : MergeSkip::Kept)
+                    << "offset " << off;
         }
+        if (compulsory) continue;
+        auto issueMode = std::find_if(skipped.begin(), skipped.end(),
+                                      [](const MergeSkipped& s) { return s.offset == 450; });
+        ASSERT_NE(issueMode, skipped.end());
+        EXPECT_EQ(issueMode->why, MergeSkip::PrintsAs);
+        EXPECT_TRUE(issueMode->printsOther);
+        EXPECT_EQ(issueMode->prints, 0);
     }
 }
 

@@ -206,6 +206,15 @@ TEST(Qxui, AJobDevmodeIsJudgedByWhatItChanges) {
         {{{"printer", {{"name", "Label"}, {"devmode", {{"LineByCommand", 1}}}}},
           {"job", {{"devmode", {{"LineByCommand", 1}}}}}},
          "", ""},
+        // Compulsory settings keep the printer's speed: nothing asked prints.
+        {{{"printer", {{"name", "Label"}, {"devmode", {{"CompulsorySet", 1}}}}},
+          {"job", {{"devmode", {{"PrintSpeed", 99}}}}}},
+         "",
+         "qxui: note: job.devmode.PrintSpeed: 99 is not taken; 2 prints (the printer's settings are compulsory)\n"},
+        // A MoveMode the mechanism lacks is shown as merged.
+        {{{"printer", {{"name", "Label"}}}, {"job", {{"devmode", {{"MoveMode", 2}}}}}}, "",
+         "qxui: note: job.devmode.MoveMode: 2 is not taken; 0 prints (it is not one of the issue modes of Mecha "
+         "0)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup.dump());

@@ -1,5 +1,5 @@
 // A job's devmode on the devmode the driver hands an application, judged by
-// what it changes.
+// what it asks for.
 #include "tools/qxprint/print/job_devmode.h"
 
 #include <algorithm>
@@ -18,17 +18,18 @@
 namespace qxprint {
 namespace {
 
-// The devmode the driver hands an application for the printer: what the
-// spooler gives (the user's printing preferences, else the printer's default
-// devmode) merged into the printer's settings by its interface `configFile`
-// (DrvDocumentProperties without a dialog). Preferences the driver does not
-// recognise (another size, cut short) give no devmode of the driver: then
-// the printer's settings as the driver reads them. Null with `why` (one
-// line) when the interface gives none.
+// The devmode the driver hands an application for the printer: the
+// printer's settings as the driver reads them, merged by its interface
+// `configFile` (DrvDocumentProperties without a dialog) with the spooler's
+// devmode (the user's printing preferences, else the printer's default
+// devmode) only where that reading took it. So settings the driver does not
+// recognise give the driver's defaults here as in a job without a devmode.
+// Null with `why` (one line) when the interface gives none.
 std::unique_ptr<DEVMODEIMAGE> ApplicationDevmode(HANDLE printer, const std::u16string& name,
                                                  const std::u16string& configFile, std::string* why) {
-    DRVDEVMODE spooler;
-    const bool given = GetPrinterInfo(printer, name.c_str(), &spooler, sizeof spooler, PRNINFO_DEVMODE) != FALSE;
+    auto image = std::make_unique<DEVMODEIMAGE>();
+    const bool recognised = ReadPrinterSettings(image.get(), printer, name.c_str());
+    DRVDEVMODE spooler = image->dev;
     HMODULE ui = qx::spooler::LoadPrinterDriverModule(name, configFile, why);
     if (!ui) return nullptr;
     using DocumentProperties = LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
@@ -41,63 +42,31 @@ std::unique_ptr<DEVMODEIMAGE> ApplicationDevmode(HANDLE printer, const std::u16s
     DRVDEVMODE merged;
     std::memset(&merged, 0, sizeof merged);
     std::u16string device = name;
-    LONG answer = properties(nullptr, printer, device.data(), &merged.dm, given ? &spooler.dm : nullptr,
-                             DM_COPY | (given ? DM_IN_BUFFER : 0));
+    LONG answer = properties(nullptr, printer, device.data(), &merged.dm, recognised ? &spooler.dm : nullptr,
+                             DM_COPY | (recognised ? DM_IN_BUFFER : 0));
     DWORD error = GetLastError();
     FreeLibrary(ui);
     if (answer < 1) {
         *why = QuotedPrinterName(name) + ": the driver's DrvDocumentProperties gave no devmode (answer " +
-               std::to_string(answer) +
-               ", error " + std::to_string(error) + ")";
+               std::to_string(answer) + ", error " + std::to_string(error) + ")";
         return nullptr;
     }
-    auto image = std::make_unique<DEVMODEIMAGE>();
-    ReadDevmode(image.get(), printer, name.c_str());
     if (IsValidDevmode(&merged.dm)) std::memcpy(&image->dev, &merged, sizeof merged);
     return image;
 }
 
-// The public fields the driver reads from a job's devmode (each where
-// dmFields marks it); it sets the private Copies, Orient and PaperID from
-// them.
-struct PublicSetting {
-    const char* field;
-    const char* sets;
-};
-constexpr PublicSetting kReadPublicFields[] = {
-    {"dmCopies", "Copies"}, {"dmOrientation", "Orient"}, {"dmPaperSize", "PaperID"}};
+// The part of the merge's report a field lies in; null when it was taken.
+const MergeSkipped* PartOf(const std::vector<MergeSkipped>& skipped, uint32_t offset) {
+    for (const MergeSkipped& part : skipped)
+        if (part.offset <= offset && offset < uint32_t(part.offset) + part.size) return &part;
+    return nullptr;
+}
 
-// The printer's settings with CompulsorySet clear, and the print they make
-// with the job's devmode.
-struct Uncompelled {
-    std::unique_ptr<DEVMODEIMAGE> settings;
-    std::unique_ptr<DEVMODEIMAGE> print;
-};
-
-// Why the print holds another value of the changed `field` than the job's.
-std::string NotTakenBecause(const NamedField& field, const JudgedDevmode& judged, const DEVMODEIMAGE& base,
-                            const Uncompelled& uncompelled) {
-    const PrintedSources& sources = judged.sources;
-    const std::string printerSource = (sources.preferences ? "from the printing preferences of "
-                                                           : "from the default devmode of ") +
-                                      sources.printer;
-    if (field.offset < PUBLIC_DEVMODE_SIZE) {
-        const bool read = std::any_of(std::begin(kReadPublicFields), std::end(kReadPublicFields),
-                                      [&](const PublicSetting& s) { return field.name == s.field; });
-        return read ? printerSource : "the driver never reads " + field.name;
-    }
-    const std::string asked = FieldValueText(field, *judged.job);
-    // A private field the driver would take were the printer's settings
-    // not compulsory.
-    if (judged.printed->dev.ext.CompulsorySet != 0 && FieldValueText(field, *uncompelled.print) == asked &&
-        FieldValueText(field, *uncompelled.settings) != asked)
-        return "the printer's settings are compulsory";
-    // A private field set from the job's public one, which prints another
-    // value than the base's.
-    for (const PublicSetting& s : kReadPublicFields)
-        if (field.name == s.sets && FieldValueText(field, *judged.printed) != FieldValueText(field, base))
-            return "the driver sets it from " + std::string(s.field);
-    return printerSource;
+// Where the printer's own values come from, as a note says it.
+std::string KeptFrom(const PrintedSources& sources) {
+    const std::string settings =
+        (sources.preferences ? "the printing preferences of " : "the default devmode of ") + sources.printer;
+    return sources.defaults ? "from the driver's defaults, which stand in for " + settings : "from " + settings;
 }
 
 }  // namespace
@@ -107,10 +76,8 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
     out->sources.printer = QuotedPrinterName(name);
     out->sources.preferences = HasPrintingPreferences(handle);
     out->printed = std::make_unique<DEVMODEIMAGE>();
-    if (!job.jobDevmode) {
-        LoadDevmode(out->printed.get(), nullptr, handle, name.c_str());
-        return {};
-    }
+    out->sources.defaults = !ReadPrinterSettings(out->printed.get(), handle, name.c_str());
+    if (!job.jobDevmode) return {};
     std::string why;
     std::unique_ptr<DEVMODEIMAGE> base = ApplicationDevmode(handle, name, configFile, &why);
     if (!base) return why;
@@ -121,35 +88,38 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
     ApplyFields(*job.jobDevmode, &image, FieldScope::Devmode, "job.devmode");
     FillPublicDevmode(&image, handle, name.c_str());
     ApplyFields(*job.jobDevmode, &image, FieldScope::PublicOnly, "job.devmode");
-    // The fields the job asks for: those it names at another value than the
-    // base's. dmFields only chooses the public fields the driver reads; one
-    // it then leaves shows in that field.
-    out->sources.jobDevmode = out->job.get();
-    for (NamedField& f : NamedDevmodeFields(*job.jobDevmode))
-        if (f.name != "dmFields" && FieldValueText(f, image) != FieldValueText(f, *base))
-            out->sources.changed.push_back(std::move(f));
-    if (std::string refusal = CheckJobChanges(image, out->sources); !refusal.empty()) return refusal;
 
     const size_t size = size_t(image.dev.dm.dmSize) + image.dev.dm.dmDriverExtra;
     out->devmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
     std::memcpy(out->devmode.data(), &image.dev, sizeof(DRVDEVMODE));
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(out->devmode.data());
-    LoadDevmode(out->printed.get(), devmode, handle, name.c_str());
-    // The printer's settings were they not compulsory, and the print they
-    // would make.
-    Uncompelled uncompelled{std::make_unique<DEVMODEIMAGE>(), nullptr};
-    ReadDevmode(uncompelled.settings.get(), handle, name.c_str());
-    uncompelled.settings->dev.ext.CompulsorySet = 0;
-    uncompelled.print = std::make_unique<DEVMODEIMAGE>(*uncompelled.settings);
-    MergeDevmode(uncompelled.print.get(), devmode, handle, name.c_str());
+    std::vector<MergeSkipped> skipped;
+    MergeDevmodeReporting(out->printed.get(), devmode, handle, name.c_str(), &skipped);
 
-    for (const NamedField& f : out->sources.changed) {
-        if (TakenFromJob(f, *out->printed, out->sources)) continue;
-        // Copies below 1 print one copy, as the driver takes them.
-        if (f.name == "dmCopies" && image.dev.dm.dmCopies < 1 && out->printed->dev.ext.Copies == 1) continue;
-        out->notes.push_back("note: job.devmode." + f.name + ": " + FieldValueText(f, image) + " is not taken; " +
-                             FieldValueText(f, *out->printed) + " prints (" +
-                             NotTakenBecause(f, *out, *base, uncompelled) + ")");
+    // What the job asks for: each field it names at another value than the
+    // base, but for a part of the devmode that asks for nothing (its head,
+    // a public field dmFields does not mark). A field that prints another
+    // value has a note with the merge's reason; one the print holds as
+    // asked is the job's.
+    const std::string keptFrom = KeptFrom(out->sources);
+    const bool namesPaperSize = job.jobDevmode->contains("dmPaperSize");
+    for (NamedField& f : NamedDevmodeFields(*job.jobDevmode)) {
+        const std::string asked = FieldValueText(f, image);
+        if (asked == FieldValueText(f, *base)) continue;
+        const MergeSkipped* part = PartOf(skipped, f.offset);
+        if (part != nullptr && !JobAsks(*part)) continue;
+        // The paper: the public dmPaperSize the driver chooses it by, else
+        // the PaperID the public part is refilled from.
+        if (f.name == "dmPaperSize" || (f.name == "PaperID" && !namesPaperSize)) {
+            out->sources.paperField = f.name;
+            out->sources.paper = f.name == "PaperID" ? image.dev.ext.PaperID : image.dev.dm.dmPaperSize;
+        }
+        const std::string prints = part != nullptr && part->printsOther ? std::to_string(part->prints)
+                                                                         : FieldValueText(f, *out->printed);
+        if (part != nullptr && prints != asked)
+            out->notes.push_back("note: job.devmode." + f.name + ": " + asked + " is not taken; " + prints +
+                                 " prints (" + MergeSkipReason(*part, keptFrom) + ")");
+        if (FieldValueText(f, *out->printed) == asked) out->sources.taken.push_back(std::move(f));
     }
     return {};
 }

@@ -1,12 +1,13 @@
-// A job's devmode judged by what it changes. Its base is the devmode the
+// A job's devmode judged by what it asks for. Its base is the devmode the
 // printer's driver hands an application (the user's printing preferences,
-// else the printer's default devmode, merged by the driver's interface); the
-// job's fields go over it, and the print is the printer's settings with that
-// devmode merged, as the driver merges it. A field the job restates as the
-// base holds it is the printer's, never the job's; a changed field the print
-// takes is held to what the driver offers; a changed field the print holds
-// otherwise prints as merged, with a note. qxprint and qxui's setup both
-// judge a job's devmode here.
+// else the printer's default devmode, merged by the driver's interface where
+// the driver reads it as the printer's settings); the job's fields go over
+// it, and the print is the printer's settings with that devmode merged, as
+// the driver merges it. A field the job restates as the base holds it is
+// the printer's, never the job's. What prints is checked as stored settings
+// are (CheckPrinted); a field asked for that does not print as asked gets a
+// note with the reason the driver's merge gives. qxprint and qxui's setup
+// both judge a job's devmode here.
 #pragma once
 
 #include <memory>
@@ -28,20 +29,20 @@ struct JudgedDevmode {
     // What the driver prints with: the printer's settings with the job's
     // devmode merged in.
     std::unique_ptr<DEVMODEIMAGE> printed;
-    // Where the printed settings come from, with the fields the job changes.
+    // Where the printed settings come from, with what the job asks for.
     PrintedSources sources;
-    // One line for each changed field the print holds otherwise ("note:
-    // job.devmode.F: V is not taken; W prints (why)"), said once the job's
-    // printer members are saved.
+    // One line for each field the job asks for that prints otherwise
+    // ("note: job.devmode.F: V is not taken; W prints (why)"), said once the
+    // job's printer members are saved.
     std::vector<std::string> notes;
 };
 
 // Judges the job devmode of `job` (none: the print is the printer's
 // settings) on the printer `handle`, whose driver's interface module is
-// `configFile`, after the job's printer members are stored. Answers the
-// refusal as one line (a changed field at a value the driver does not offer,
-// a paper number the printer does not offer, or an interface that gives no
-// devmode), empty when the job prints; throws JobError for a field at fault.
+// `configFile`, after the job's printer members are stored. Answers why no
+// base could be had (an interface that gives no devmode), as one line;
+// empty when it was judged. Throws JobError for a field at fault. What
+// prints is then held to the table by CheckPrinted.
 std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string& configFile, JudgedDevmode* out);
 
 }  // namespace qxprint

@@ -42,23 +42,21 @@ bool Names(const nlohmann::json* members, const SettingFault& f) {
     return std::any_of(f.fields.begin(), f.fields.end(), [&](const std::string& field) { return record->contains(field); });
 }
 
-// The field of the fault that the job devmode changes, and (with `printed`)
-// the print takes from it; null when there is none. A registered paper's
-// fields lie outside a job's devmode.
-const NamedField* ChangedField(const SettingFault& f, const PrintedSources& sources, const DEVMODEIMAGE* printed) {
+// The field of the fault the job asks for and the print takes; null when
+// there is none. A registered paper's fields lie outside a job's devmode.
+const NamedField* TakenField(const SettingFault& f, const PrintedSources& sources) {
     if (f.record == SettingRecord::RegisteredPaper) return nullptr;
     const std::string prefix = f.record == SettingRecord::FreePaper ? "FreePaper." : "";
     for (const std::string& field : f.fields)
-        for (const NamedField& changed : sources.changed)
-            if (changed.name == prefix + field && (printed == nullptr || TakenFromJob(changed, *printed, sources)))
-                return &changed;
+        for (const NamedField& taken : sources.taken)
+            if (taken.name == prefix + field) return &taken;
     return nullptr;
 }
 
-// The refusal of a fault a changed field makes, in `image`: named by the
-// member at fault when the job changed it (one of the sizes a sum adds
-// included), else by the changed field that makes it (a paper's Unit under
-// its restated sizes).
+// The refusal of a fault a taken field makes, in `image`: named by the
+// member at fault when the job asks for it (one of the sizes a sum adds
+// included), else by the field that makes it (a paper's Unit under its
+// restated sizes).
 std::string JobFaultText(const SettingFault& f, const NamedField& changed, const DEVMODEIMAGE& image) {
     const std::string own = changed.name.substr(changed.name.rfind('.') + 1);
     for (size_t at = 0; at <= f.member.size();) {
@@ -71,36 +69,18 @@ std::string JobFaultText(const SettingFault& f, const NamedField& changed, const
            SettingFaultText(RecordMember(f), f.value, f.valid);
 }
 
-// The changed field of that name; null when the job restates or leaves it.
-const NamedField* Changed(const PrintedSources& sources, const std::string& name) {
-    for (const NamedField& f : sources.changed)
-        if (f.name == name) return &f;
-    return nullptr;
+// The refusal of the paper the job asks for, when the printer does not
+// offer it: a label of another size would print.
+std::string PaperRefusal(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+    if (sources.paperField.empty()) return {};
+    auto asked = std::make_unique<DEVMODEIMAGE>(printed);
+    asked->dev.ext.PaperID = sources.paper;
+    for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
+        if (f.member == "PaperID") return SettingFaultText("job.devmode." + sources.paperField, f.value, f.valid);
+    return {};
 }
 
 }  // namespace
-
-bool TakenFromJob(const NamedField& field, const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    return sources.jobDevmode != nullptr && FieldValueText(field, *sources.jobDevmode) == FieldValueText(field, printed);
-}
-
-std::string CheckJobChanges(const DEVMODEIMAGE& job, const PrintedSources& sources) {
-    // The paper number the job asks for, named by the field that sets it:
-    // its public dmPaperSize, which the driver takes over PaperID, else
-    // PaperID. It is judged as asked, so a number the driver would drop and
-    // print another paper for is refused as well as one it would take.
-    const NamedField* paper = Changed(sources, "dmPaperSize");
-    if (paper == nullptr) paper = Changed(sources, "PaperID");
-    if (paper != nullptr) {
-        auto asked = std::make_unique<DEVMODEIMAGE>(job);
-        asked->dev.ext.PaperID = paper->name == "dmPaperSize" ? job.dev.dm.dmPaperSize : job.dev.ext.PaperID;
-        for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
-            if (f.member == "PaperID") return SettingFaultText("job.devmode." + paper->name, f.value, f.valid);
-    }
-    for (const SettingFault& f : FindSettingFaults(job, PaperCheck::Chosen))
-        if (const NamedField* changed = ChangedField(f, sources, nullptr)) return JobFaultText(f, *changed, job);
-    return {};
-}
 
 std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std::string& path,
                           const nlohmann::json* named) {
@@ -112,24 +92,27 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
     return {};
 }
 
-std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
+std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources, FaultsOf faults) {
+    if (std::string refusal = PaperRefusal(printed, sources); !refusal.empty()) return refusal;
     const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;
+    std::string stored;
     for (const SettingFault& f : FindSettingFaults(printed, PaperCheck::Chosen)) {
-        if (const NamedField* changed = ChangedField(f, sources, &printed))
-            return JobFaultText(f, *changed, printed);
         if (f.keptWhenStored) continue;
+        if (const NamedField* taken = TakenField(f, sources)) return JobFaultText(f, *taken, printed);
+        if (faults == FaultsOf::Job || !stored.empty()) continue;
         if (f.record == SettingRecord::RegisteredPaper)
-            return "registered paper " + std::to_string(f.paper) + " of " + printer + ": " +
-                   SettingFaultText(f.member, f.value, f.valid) + "; edit the paper in " + preferences +
-                   " (its paper page), or print on another paper";
-        if (sources.preferences)
-            return preferences + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
-                   "; choose it again in the printing preferences, or name it in the job file's job.devmode";
-        return "the default devmode of " + printer + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
-               "; set it with the job file's printer.devmode";
+            stored = "registered paper " + std::to_string(f.paper) + " of " + printer + ": " +
+                     SettingFaultText(f.member, f.value, f.valid) + "; edit the paper in " + preferences +
+                     " (its paper page), or print on another paper";
+        else if (sources.preferences)
+            stored = preferences + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
+                     "; choose it again in the printing preferences, or name it in the job file's job.devmode";
+        else
+            stored = "the default devmode of " + printer + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
+                     "; set it with the job file's printer.devmode";
     }
-    return {};
+    return stored;
 }
 
 }  // namespace qxprint

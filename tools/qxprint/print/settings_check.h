@@ -29,30 +29,36 @@ struct PrintedSources {
     // The printer's devmode is the user's printing preferences, not its
     // default devmode.
     bool preferences = false;
-    // The devmode the job hands the driver (null without one), and the
-    // fields of it the job changes from the devmode the driver hands an
-    // application for the printer: the job's own asks. A field it restates
-    // is the printer's.
-    const DEVMODEIMAGE* jobDevmode = nullptr;
-    std::vector<NamedField> changed;
+    // The driver's defaults stand in for the printer's settings (the
+    // driver does not recognise them).
+    bool defaults = false;
+    // The fields of the job's devmode it asks for (names at another value
+    // than the devmode the driver hands an application, a public one marked
+    // in dmFields) that the print holds as asked.
+    std::vector<NamedField> taken;
+    // The paper the job asks for and the field that asks (dmPaperSize, else
+    // PaperID); an empty field: none.
+    std::string paperField;
+    SHORT paper = 0;
 };
 
-// Whether `printed` holds the job devmode's value of the changed field.
-bool TakenFromJob(const NamedField& field, const DEVMODEIMAGE& printed, const PrintedSources& sources);
+// Which faults of a print refuse it.
+enum class FaultsOf {
+    JobAndPrinter,  // the job's, then those of the printer's stored settings
+    Job,            // the job's alone
+};
 
-// The first setting the job devmode changes that the driver does not offer,
-// judged in `job` (the devmode the job hands the driver): its paper number
-// as asked (named by dmPaperSize when the job changes it, else by PaperID),
-// also one the driver would drop; then a fault of the table that a changed
-// field makes, named by that field. One line; empty when there is none.
-std::string CheckJobChanges(const DEVMODEIMAGE& job, const PrintedSources& sources);
-
-// The first setting of `printed` (the image the driver prints with) the
-// driver does not offer, as one line naming where it came from (a field the
-// job devmode changes and the print takes, else the printer's stored
-// settings) and how to mend it; empty when there is none. A stored MoveMode
-// its mechanism's table lacks prints as the driver takes it and is not
-// refused.
-std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources);
+// The first fault of `printed` (the image the driver prints with) that
+// refuses it, as one line, held to the driver's table as stored settings
+// are; empty when there is none. The job's come first: the paper it asks
+// for when the printer does not offer it (named by the field that asks),
+// then a fault one of whose fields the job asks for and the print takes
+// (`job.devmode.F: ...`, or `job.devmode.F: V makes G: ...` for a restated
+// G the change makes one the driver does not offer). Then, with
+// JobAndPrinter, one of the printer's stored settings, named by where it is
+// stored and how to mend it. A MoveMode its mechanism's table lacks prints
+// as the driver takes it and is not refused, stored or asked.
+std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources,
+                         FaultsOf faults = FaultsOf::JobAndPrinter);
 
 }  // namespace qxprint

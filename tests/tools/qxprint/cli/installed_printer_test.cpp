@@ -177,6 +177,17 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
     auto speed = [](DEVMODEIMAGE& i) { i.dev.ext.PrintSpeed = 6; };
     auto asStored = [](DEVMODEIMAGE&) {};
     auto paper260 = [](DEVMODEIMAGE& i) { i.dev.ext.PaperID = i.dev.dm.dmPaperSize = 260; };
+    auto cutShort = [](DEVMODEIMAGE& i) {
+        i.dev.ext.PrintSpeed = 6;
+        i.dev.dm.dmDriverExtra = 100;
+    };
+    auto otherVersion = [](DEVMODEIMAGE& i) {
+        i.dev.ext.PrintSpeed = 6;
+        i.dev.dm.dmDriverVersion = 0x0A00;
+    };
+    const std::string defaultsNote =
+        "qxprint: note: job.devmode.LineByCommand: 1 is not taken; 0 prints (from the driver's defaults, which "
+        "stand in for the printing preferences of \"Label printer\")\n";
     const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the "
                                "registered papers of PaperNum 2)";
     const Case cases[] = {
@@ -209,6 +220,15 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
          "\"Label printer\")\n"},
         {"unrecognised preferences, a job's copies", Store::Preferences, speed, 100,
          R"({"devmode": {"Copies": 2}})", "", Esc("CS4") + Esc("#E3A")},
+        // Preferences cut short, or of another driver version, give way to
+        // the driver's defaults for a job devmode as for none: its base
+        // too, so what it does not take prints as the defaults do.
+        {"preferences cut short, a job's LineByCommand", Store::Preferences, cutShort, 220,
+         R"({"devmode": {"LineByCommand": 1}})", "", Esc("CS4") + Esc("#E3A"), defaultsNote},
+        {"preferences cut short, a job's copies", Store::Preferences, cutShort, 220,
+         R"({"devmode": {"dmCopies": 2}})", "", Esc("CS4") + Esc("#E3A")},
+        {"preferences of another driver version, a job's LineByCommand", Store::Preferences, otherVersion, 220,
+         R"({"devmode": {"LineByCommand": 1}})", "", Esc("CS4") + Esc("#E3A"), defaultsNote},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -461,4 +461,76 @@ TEST_F(PrintFlow, AnApplicationsDevmodeFromBeforeAChangeOfPreferencesPrintsThem)
     }
 }
 
+// An application's devmode kept while the printer's settings change, then
+// passed back: the cutter's devmode (MoveMode 2, set by the operation page)
+// once the printer is continuous again prints what the driver merges, the
+// continuous issue mode, as a job without a devmode does, with a note naming
+// MoveMode; so do document properties. The devmode of a paper since deleted
+// prints the paper its dmPaperSize then asks for, and is refused while it
+// asks for the deleted one.
+TEST_F(PrintFlow, ADevmodeKeptWhileThePrinterChangesPrintsWhatTheDriverMerges) {
+    InstallLabelPrinter();
+    // The mechanism chosen in device settings (dialog 122, list 1035), then
+    // the operation page passed.
+    auto mechanism = [](int row) {
+        return json{{{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1184}}, {{"page", 110}}, {{"ok", true}}}}},
+                    {{"dialog", 122}, {"do", {{{"select", {1035, row}}}, {{"click", 1209}}}}}}
+            .dump();
+    };
+    ASSERT_EQ(Preferences(mechanism(2)), 0);
+    ASSERT_TRUE(ScriptUsed());
+    const json cutter = PreferencesDevmode();
+    ASSERT_EQ(cutter["MoveMode"], 2);
+    ASSERT_EQ(Preferences(mechanism(0)), 0);
+    ASSERT_EQ(PreferencesDevmode()["MoveMode"], 0);
+    const std::string note =
+        "note: job.devmode.MoveMode: 2 is not taken; 0 prints (it is not one of the issue modes of Mecha 0)\n";
+    for (const json& change : {json::object(), json{{"dmCopies", 2}}}) {
+        SCOPED_TRACE(change.dump());
+        const std::string expected = Print(WithDevmode(change.empty() ? json(nullptr) : change));
+        ASSERT_FALSE(expected.empty()) << said;
+        EXPECT_NE(expected.find(Esc("PM0")), std::string::npos);
+        json passed = cutter;
+        passed.update(change);
+        EXPECT_TRUE(Print(WithDevmode(passed)) == expected);
+        EXPECT_EQ(said, "qxprint: " + note);
+        EXPECT_FALSE(Document(passed).empty()) << said;
+        EXPECT_EQ(said, "qxui: " + note);
+    }
+
+    // A paper registered and chosen (PaperID 260), then deleted.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"check": [1178, false]}, {"ok": true}]}])"), 0);
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"click": 1046}, {"select": [1005, 2]}, {"ok": true}]},
+                              {"dialog": 114, "do": [{"replace": [1115, "Mine"]}, {"replace": [1053, "30.0"]},
+                                                     {"replace": [1080, "19.0"]}, {"replace": [1054, "8.0"]},
+                                                     {"replace": [1070, "28.0"]}, {"ok": true}]}])"),
+              0);
+    ASSERT_TRUE(ScriptUsed());
+    const json mine = PreferencesDevmode();
+    ASSERT_EQ(mine["PaperID"], 260);
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"select": [1005, 2]}, {"click": 1047}, {"ok": true}]},
+                              {"messagebox": "Mine", "answer": "IDOK"}])"),
+              0);
+    ASSERT_TRUE(ScriptUsed());
+    const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the "
+                               "registered papers of PaperNum 2)";
+    for (const int paper : {258, 259}) {
+        SCOPED_TRACE(paper);
+        const std::string expected = Print(WithDevmode({{"dmPaperSize", paper}}));
+        ASSERT_FALSE(expected.empty()) << said;
+        json passed = mine;
+        passed["dmPaperSize"] = paper;
+        EXPECT_TRUE(Print(WithDevmode(passed)) == expected) << said;
+    }
+    // The free paper, as the devmode holds it.
+    json free = mine;
+    free["dmPaperSize"] = 257;
+    EXPECT_FALSE(Print(WithDevmode(free)).empty()) << said;
+    EXPECT_NE(Print(WithDevmode({{"dmPaperSize", 258}})).find(Esc("A106960756")), std::string::npos);
+    EXPECT_TRUE(Print(WithDevmode(mine)).empty());
+    EXPECT_NE(said.find(": job.devmode.dmPaperSize: 260" + papers + "\n"), std::string::npos) << said;
+    EXPECT_TRUE(Print(WithDevmode({{"PaperID", 300}})).empty());
+    EXPECT_NE(said.find(": job.devmode.PaperID: 300" + papers + "\n"), std::string::npos) << said;
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/tools/qxprint/support/qxprint_fixture.h"
+#include "tools/qxprint/job/fields.h"
 
 namespace {
 
@@ -55,7 +58,6 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
                                  "PaperNum": 3)";
     const Case cases[] = {
         {"printer", R"("Copies": 0)", R"("Copies": 1)", "Copies: 0", copies},
-        {"job", R"("Copies": 0)", R"("Copies": 32767)", "Copies: 0", copies},
         {"printer", R"("PaperID": 256)", R"("PaperID": 257)", "PaperID: 256", papers},
         {"printer", R"("PaperID": 260)", R"("PaperID": 259)", "PaperID: 260", papers},
         {"job", R"("PaperID": 260)", R"("PaperID": 258)", "PaperID: 260", papers},
@@ -80,7 +82,6 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
          "2 to 4 or 255 (the issue modes of Mecha 2)"},
         {"printer", R"("Mecha": 2, "MoveMode": 5)", R"("Mecha": 2, "MoveMode": 4)", "MoveMode: 5",
          "2 to 4 or 255 (the issue modes of Mecha 2)"},
-        {"job", R"("MoveMode": 1)", R"("MoveMode": 255)", "MoveMode: 1", "0 or 255 (the issue modes of Mecha 0)"},
         {"printer", R"("FreePaper": {"Thickness": 6})", R"("FreePaper": {"Thickness": 5})", "FreePaper.Thickness: 6",
          density},
         {"printer", R"("Papers": [{}, {"Thickness": 0}])", R"("Papers": [{}, {"Thickness": 1}])",
@@ -252,15 +253,16 @@ TEST_F(RefusedSettings, OverlayKeysPrintOnlyAsSlotsOfThePrinter) {
     }
 }
 
-// A job devmode field the job changes and the driver does not take from it
-// (one it keeps from the printer, one it sets from a public field, one it
-// never reads, a value it drops, a public field dmFields leaves out, every
-// private field while the printer's CompulsorySet is set) prints as the
-// driver merges it: the bytes of a job without that change, and one note
-// naming the field, both values and why. A field restated as the printer
-// holds it is not the job's: nothing is said. A change that makes a
-// restated field one the driver does not offer is refused, naming the
-// change.
+// A job devmode field the job asks for that prints another value (one the
+// driver keeps from the printer, one it sets from a public field, one it
+// never reads, a value it drops, one past the devmode's sizes, every private
+// field while the printer's CompulsorySet is set, a MoveMode the mechanism
+// is sent as another) prints as the driver merges it: the bytes of a job
+// without that ask, and one note naming the field, both values and the
+// merge's reason. A field restated as the printer holds it, a public field
+// dmFields leaves unmarked and the devmode's head ask for nothing: nothing
+// is said. A change that makes a restated field one the driver does not
+// offer is refused, naming the change.
 TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
     const std::string printer = "from the default devmode of \"PLAXEN\"";
     auto note = [](const std::string& field, const std::string& asked, const std::string& prints,
@@ -268,6 +270,13 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
         return "qxprint: note: job.devmode." + field + ": " + asked + " is not taken; " + prints + " prints (" + why +
                ")\n";
     };
+    // A devmode made by the public rules alone: every public field 0, no
+    // private part, dmFields marking the copies.
+    nlohmann::json minimal = nlohmann::json::object();
+    for (const qxprint::FieldDesc& f : qxprint::ImageRecord().fields)
+        if (f.offset < sizeof(DEVMODEW)) minimal[std::string(f.name)] = f.kind == qxprint::FieldKind::Text ? nlohmann::json("") : nlohmann::json(0);
+    minimal.update({{"dmSize", 220}, {"dmDriverExtra", 0}, {"dmFields", 0x100}, {"dmCopies", 2}});
+    const std::string minimalMembers = minimal.dump().substr(1, minimal.dump().size() - 2);
     struct Case {
         std::string printer;  // members of printer.devmode
         std::string job;      // members of job.devmode
@@ -284,19 +293,48 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
          R"("PaperID": 257)"},
         {"", R"("FreePaper": {"PaperName": "Mine"})",
          note("FreePaper.PaperName", R"("Mine")", R"("フリーサイズ")", printer), ""},
-        // The printer's compulsory settings keep every private field; the
-        // public orientation, paper and copies still print.
+        // The printer's compulsory settings keep every private field, a
+        // value the driver does not offer too; the public orientation,
+        // paper and copies still print.
         {R"("CompulsorySet": 1)", R"("PrintSpeed": 5)",
          note("PrintSpeed", "5", "2", "the printer's settings are compulsory"), ""},
+        {R"("CompulsorySet": 1)", R"("PrintSpeed": 99)",
+         note("PrintSpeed", "99", "2", "the printer's settings are compulsory"), ""},
         {R"("CompulsorySet": 1)", R"("PrintSpeed": 2, "dmCopies": 3)", "", R"("dmCopies": 3)"},
-        // Values the driver drops, and public fields it leaves or never reads.
+        // Values the driver drops, and public fields it never reads.
         {"", R"("dmOrientation": 3)", note("dmOrientation", "3", "1", printer), ""},
-        {"", R"("dmFields": 1, "dmPaperSize": 257)", note("dmPaperSize", "257", "258", printer), ""},
-        {"", R"("dmScale": 50)", note("dmScale", "50", "100", "the driver never reads dmScale"), ""},
-        // A job naming two papers: its dmPaperSize chooses.
+        // dmFields marks dmScale (0x10) besides the driver's own 0x270F.
+        {"", R"("dmFields": 10015, "dmScale": 50)", note("dmScale", "50", "100", "the driver never reads dmScale"),
+         ""},
+        // Public fields dmFields leaves unmarked ask for nothing, and
+        // neither does the devmode's head.
+        {"", R"("dmFields": 1, "dmPaperSize": 257)", "", ""},
+        {"", R"("dmFields": 0, "dmPaperSize": 9)", "", ""},
+        {"", R"("dmScale": 50)", "", ""},
+        {"", R"("dmFields": 256, "dmCopies": 2, "dmColor": 2, "dmDuplex": 2)", "", R"("dmCopies": 2)"},
+        {"", minimalMembers, "", R"("dmCopies": 2)"},
+        // The private fields the job's public ones decide.
         {"", R"("PaperID": 257, "dmPaperSize": 259)",
          note("PaperID", "257", "259", "the driver sets it from dmPaperSize"), R"("dmPaperSize": 259)"},
         {"", R"("PaperID": 258, "dmPaperSize": 259)", "", R"("dmPaperSize": 259)"},
+        {"", R"("PaperID": 259, "dmPaperSize": 258)",
+         note("PaperID", "259", "258", "the driver sets it from dmPaperSize"), ""},
+        {"", R"("Copies": 3, "dmCopies": 1)", note("Copies", "3", "1", "the driver sets it from dmCopies"), ""},
+        {"", R"("Copies": 5, "dmCopies": 0)", note("Copies", "5", "1", "the driver sets it from dmCopies"), ""},
+        {"", R"("Copies": 0)", note("Copies", "0", "1", "the driver sets it from dmCopies"), ""},
+        {"", R"("Orient": 2, "dmOrientation": 1)", note("Orient", "2", "1", "the driver sets it from dmOrientation"),
+         ""},
+        // The devmode's sizes decide what is read.
+        {"", R"("dmDriverExtra": 0, "PrintSpeed": 6)",
+         note("PrintSpeed", "6", "2", "the driver reads no private part with dmDriverExtra 0"), ""},
+        {"", R"("dmSize": 188, "PrintSpeed": 6)",
+         note("PrintSpeed", "6", "2", "the driver reads no private part with dmSize 188"), ""},
+        {"", R"("dmSize": 80, "dmCopies": 3)", note("dmCopies", "3", "1", "the driver reads nothing past dmSize 80"),
+         ""},
+        // A MoveMode the continuous mechanism's table lacks is sent as its
+        // first issue mode.
+        {"", R"("MoveMode": 2)", note("MoveMode", "2", "0", "it is not one of the issue modes of Mecha 0"), ""},
+        {"", R"("MoveMode": 1)", note("MoveMode", "1", "0", "it is not one of the issue modes of Mecha 0"), ""},
         // Copies below 1 print one copy, as documented.
         {"", R"("dmCopies": 0)", "", ""},
     };
@@ -319,11 +357,24 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
         EXPECT_TRUE(stream == expected);
     }
 
-    // FreePaper.Unit 1 makes the free paper's label width, restated, a
-    // length in 0.001 inch narrower than the least label.
-    Run refused;
-    EXPECT_EQ(print("", R"("PaperID": 257, "FreePaper": {"Unit": 1})", &refused), "");
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(": job.devmode.FreePaper.Unit: 1 makes FreePaper.LabelWidth: "), std::string::npos)
-        << refused.err;
+    // What the print takes is held to the printer's present settings: a
+    // change that makes a restated field one the driver does not offer
+    // (FreePaper.Unit 1 makes the free paper's label width a length in
+    // 0.001 inch narrower than the least label), and a speed the printer's
+    // head density lacks, are refused naming the job's field.
+    const struct {
+        std::string printer, job, refusal;
+    } refusals[] = {
+        {"", R"("PaperID": 257, "FreePaper": {"Unit": 1})", ": job.devmode.FreePaper.Unit: 1 makes FreePaper.LabelWidth: "},
+        {R"("HeadDensity": 203)", R"("PrintSpeed": 5)",
+         ": job.devmode.PrintSpeed: 5 is not one the driver offers; valid: 0 to 4 or 255 (the speeds of HeadDensity "
+         "203)\n"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.printer + " / " + r.job);
+        Run refused;
+        EXPECT_EQ(print(r.printer, r.job, &refused), "");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(r.refusal), std::string::npos) << refused.err;
+    }
 }
