@@ -28,8 +28,9 @@ struct SettingFault {
     std::vector<std::string> fields;
     std::string value;    // as stored; a length judged in 0.1 mm from another unit also in 0.1 mm
     std::string valid;    // what the driver takes: "1 to 32767"
-    // The driver prints such a stored value as it stands and the operation
-    // page mends it (a MoveMode the mechanism's table lacks).
+    // The driver prints such a value as the mechanism takes it (a MoveMode
+    // the mechanism's table lacks prints as the table's first mode): stored
+    // settings and a job's devmode keep it, the operation page mends it.
     bool keptWhenStored = false;
 };
 
