@@ -40,6 +40,10 @@ constexpr const char* kCommonExitStatus =
     "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected\n"
     "  (a fault is also one line on standard error)\n";
 
+constexpr const char* kTemporaryMachineNote =
+    "note: what this run stored is on a temporary machine, removed at the end of the run; "
+    "--root DIR keeps the machine in DIR";
+
 std::string HelpText(const ProgramInfo& program) {
     std::string text = "usage: " + (program.synopsis.empty() ? program.name + " [options] [-- WORDS...]" : program.synopsis) +
                        "\noptions:\n" + kCommonUsage + program.usage;
@@ -207,7 +211,16 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
 
     ProgramContext context{system, std::move(values), std::move(flags), words, JoinCommandLine(words), virtualClock,
                            std::move(files)};
-    return body(context);
+    // A program with windows stores for a person from the UI script's first
+    // answer on (testkit), any other from its start.
+    if (!program.uiScript) system.MarkStores();
+    const int status = body(context);
+    // What the program stored on a temporary machine goes with it: said
+    // once, so that nobody looks for it afterwards. A failed run says its
+    // one line only.
+    if (status == 0 && temp && system.StoredSinceMark())
+        std::fprintf(stderr, "%s: %s\n", program.name.c_str(), kTemporaryMachineNote);
+    return status;
 }
 
 }  // namespace qx::host

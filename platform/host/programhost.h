@@ -13,7 +13,14 @@
 // Every fault is one line on standard error that starts with the program's
 // name; a --root folder that does not exist, or holds files but no machine
 // yet, gets a note once the machine is made there, unless the program
-// refuses to make one there (ProgramInfo::refuseNewMachine).
+// refuses to make one there (ProgramInfo::refuseNewMachine). A run without
+// --root that ends with status 0 and whose program changed its temporary
+// machine (a store counted by
+// qx::sim::SimSystem::NoteStored once its UI script first answered it, or
+// once a program without one started) ends with one note on standard error:
+// the machine is removed at the end of the run and --root DIR keeps it.
+// What a program stores before any answer (qxui's setup, a driver's own
+// first look at its printer) is no one's answer and is not noted.
 #pragma once
 
 #include <filesystem>

@@ -1,4 +1,6 @@
 // Kernel file calls over host files inside the simulated machine's root.
+// Each call that makes, writes, moves or removes a file or folder counts as
+// a store of the machine (SimSystem::NoteStored).
 
 #include "platform/sim/files.h"
 
@@ -250,6 +252,7 @@ HANDLE OpenFile(const std::u16string& name, DWORD access, DWORD share, DWORD dis
         return INVALID_HANDLE_VALUE;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (oflags & (O_CREAT | O_TRUNC)) sys->NoteStored();
     auto file = std::make_shared<SimFile>();
     file->fd = fd;
     file->canRead = wantRead;
@@ -303,6 +306,7 @@ BOOL SetAttributes(const std::u16string& name, DWORD attributes) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    sys->NoteStored();
     return TRUE;
 }
 
@@ -323,6 +327,7 @@ BOOL MakeDirectory(const std::u16string& name) {
         SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
         return FALSE;
     }
+    sys->NoteStored();
     return TRUE;
 }
 
@@ -348,6 +353,7 @@ BOOL RemoveFile(const std::u16string& name) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    sys->NoteStored();
     return TRUE;
 }
 
@@ -462,6 +468,8 @@ BOOL Transfer(HANDLE hFile, Byte* buffer, DWORD size, LPDWORD transferred, LPOVE
     }
     if (transferred) *transferred = done;
     if (overlapped) overlapped->InternalHigh = done;
+    if (kWrite && done > 0)
+        if (SimSystem* sys = SimSystem::Current()) sys->NoteStored();
     return TRUE;
 }
 
@@ -900,6 +908,7 @@ BOOL MoveOne(const std::u16string& from, LPCWSTR to, DWORD flags) {
         SetLastError(ErrorFromErrno(errno));
         return FALSE;
     }
+    sys->NoteStored();
     return TRUE;
 }
 
@@ -920,6 +929,7 @@ BOOL RemoveFolder(const std::u16string& name) {
         SetLastError(errno == ENOTEMPTY || errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
         return FALSE;
     }
+    sys->NoteStored();
     return TRUE;
 }
 

@@ -187,6 +187,20 @@ bool ApplyEdit(Key& key, const std::u16string& name, const ValueEdit& edit) {
     return true;
 }
 
+// Whether the registry may store `name`, a key's or a value's: only whole
+// UTF-16. The file keeps names as UTF-8, where a lone surrogate has no form:
+// saved as U+FFFD, two such names would be one, which the next load
+// refuses. Windows keeps such names; every call that would store one here
+// answers ERROR_INVALID_PARAMETER and stores nothing.
+bool StorableName(std::u16string_view name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0xDC00 && c <= 0xDFFF) return false;
+        if (c >= 0xD800 && c <= 0xDBFF && (++i == name.size() || name[i] < 0xDC00 || name[i] > 0xDFFF)) return false;
+    }
+    return true;
+}
+
 std::vector<std::u16string> SplitPath(std::u16string_view text) {
     std::vector<std::u16string> parts;
     size_t start = 0;
@@ -592,6 +606,7 @@ public:
         if (inMemory_) {  // the tree is the registry: nothing to write, nothing to catch up with
             dirty_ = false;
             journal_.clear();
+            system_.NoteStored();
             return ERROR_SUCCESS;
         }
         MachineLock machineLock(system_);
@@ -1076,7 +1091,7 @@ namespace {
 // outside a batch the key made is saved under the same lock.
 LSTATUS CreateKey(HKEY hKey, LPCWSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition,
                   LSTATUS existsError, LPCWSTR mark, size_t across) {
-    if (!phkResult || !lpSubKey) return ERROR_INVALID_PARAMETER;
+    if (!phkResult || !lpSubKey || !StorableName(lpSubKey)) return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Session s;
     if (LSTATUS err = s.Begin(hKey)) return err;
@@ -1175,7 +1190,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD lpType
 }
 
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-    if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
+    if ((!lpData && cbData) || (lpValueName && !StorableName(lpValueName))) return ERROR_INVALID_PARAMETER;
     Session s;
     Key* key = nullptr;
     if (LSTATUS err = s.BeginOnKey(hKey, KEY_SET_VALUE, key)) return err;
@@ -1197,7 +1212,7 @@ LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, cons
 namespace qx::sim {
 
 LSTATUS EditValue(HKEY hKey, LPCWSTR lpValueName, const ValueEdit& edit) {
-    if (!edit) return ERROR_INVALID_PARAMETER;
+    if (!edit || (lpValueName && !StorableName(lpValueName))) return ERROR_INVALID_PARAMETER;
     Session s;
     Key* key = nullptr;
     if (LSTATUS err = s.BeginOnKey(hKey, KEY_SET_VALUE, key)) return err;

@@ -3,7 +3,10 @@
 // machine's root so every program run on that machine sees the same data.
 // Key and value names match without regard to case and keep the case they
 // were created with. Every opened handle carries the access it was opened
-// with; a handle without write access cannot change anything.
+// with; a handle without write access cannot change anything. A key or
+// value name that is not whole UTF-16 (a lone surrogate) is never stored:
+// the call that would store it answers ERROR_INVALID_PARAMETER, where
+// Windows keeps it.
 #pragma once
 
 #include <functional>

@@ -250,6 +250,11 @@ int ReplaceFile(const std::filesystem::path& target, const std::function<int(int
         ::unlink(temp.c_str());
         return err;
     }
+    // A file of the current machine (named from its root) is a store of it.
+    if (const SimSystem* sys = SimSystem::Current()) {
+        const std::filesystem::path inside = target.lexically_relative(sys->Root());
+        if (!inside.empty() && *inside.begin() != "..") sys->NoteStored();
+    }
     return options.durable ? FsyncFolder(folder) : 0;
 }
 

@@ -87,7 +87,8 @@ ReplaceOptions MachineFileOptions(const SimSystem& sys, std::optional<mode_t> mo
 // renamed over the target, or for a target that must be new linked to it
 // (where the file system refuses links, renamed to it without replacing)
 // and its temporary name removed. On any failure the target is as it was
-// and the temporary file is gone. A link at the target is replaced (or,
+// and the temporary file is gone. A file replaced below the current
+// machine's root is a store of that machine (SimSystem::NoteStored). A link at the target is replaced (or,
 // for a new one, refused), its destination never written.
 int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
                 const ReplaceOptions& options);

@@ -131,6 +131,17 @@ void UnregisterTempRoot(int slot) {
     if (slot >= 0) g_slots[slot].state.store(kFree);
 }
 
+// Whether the folder `st` describes is a temporary machine of this process.
+bool TemporaryOfThisProcess(const struct stat& st) {
+    for (const auto& slot : g_slots) {
+        struct stat there {};
+        if (slot.state.load() == kReady && ::stat(slot.path, &there) == 0 && there.st_dev == st.st_dev &&
+            there.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Temporary machines that killed runs left. Every run on a machine holds its
 // folder locked shared (flock on the folder) for its whole life, and a
@@ -210,6 +221,29 @@ void RemoveAbandonedMachines(const std::filesystem::path& base) {
     ::closedir(dir);
 }
 
+// Makes a kept machine of the folder `root` when it holds a temporary
+// machine's mark naming it (the folder of a killed run, named by --root):
+// the mark is removed under the folder's lock taken alone, so no sweep takes
+// the machine from then on. Answers empty, or why the machine may not be
+// opened there: another run holds the marked folder (the run whose
+// temporary machine it is, still going), or the mark cannot be removed. A
+// temporary machine of this process, opened once more, stays one.
+std::string ClaimMarkedFolder(const std::filesystem::path& root) {
+    const int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (folder < 0) return {};  // opening the machine says why
+    std::string why;
+    if (::fstat(folder, &st) == 0 && MarkedAsItself(folder, st) && !TemporaryOfThisProcess(st)) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) != 0)
+            why = errno == EWOULDBLOCK ? "it is the temporary machine of a run still going, removed when that run ends"
+                                       : std::string("cannot lock the machine's folder: ") + std::strerror(errno);
+        else if (MarkedAsItself(folder, st) && ::unlinkat(folder, kMarkName, 0) != 0 && errno != ENOENT)
+            why = std::string("cannot remove its temporary machine's mark: ") + std::strerror(errno);
+    }
+    ::close(folder);
+    return why;
+}
+
 // Opens the machine's folder `root` (a link to it followed when `follow`)
 // and takes its lock shared for the run's life; -1 with errno when that
 // fails, or with errno 0 when the folder at that name is no longer the one
@@ -259,6 +293,8 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary)
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
+    if (!temporary_)
+        if (std::string why = ClaimMarkedFolder(root_); !why.empty()) throw SetupError(Describe(root_, why));
     held_ = HoldFolder(root_, true);
     if (held_ < 0) {
         const std::string why = errno ? std::strerror(errno) : "it was removed meanwhile";

@@ -3,6 +3,8 @@
 // tests choose the root; the platform functions act on the current system.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,7 +35,12 @@ public:
     // temporary machines takes a machine in use. The machine's own temporary
     // files that killed runs left in the root are removed. A `temporary` machine is
     // removed when the program ends, so its writes are not flushed to the
-    // disk.
+    // disk. A machine kept at `root` whose folder holds a temporary
+    // machine's mark naming it (one a killed run left, made a kept one) is
+    // refused while another run holds the folder (a run's temporary machine
+    // still in use); otherwise the mark is removed before anything is
+    // written there, so no sweep takes the machine. A temporary machine of
+    // this process opened again keeps its mark.
     explicit SimSystem(std::filesystem::path root, bool temporary = false);
     ~SimSystem();
     SimSystem(const SimSystem&) = delete;
@@ -46,6 +53,19 @@ public:
 
     const std::filesystem::path& Root() const { return root_; }
     bool Temporary() const { return temporary_; }
+
+    // Every store that changes the machine counts itself here: a file of
+    // the machine replaced (the registry, profile files, records, copies),
+    // a file call that makes, writes, moves or removes a file or folder, a
+    // change of a registry kept in memory. The program host says from it
+    // whether a run left anything on a temporary machine.
+    void NoteStored() const { stores_.fetch_add(1, std::memory_order_relaxed); }
+    // From now on StoredSinceMark answers whether a store changed the
+    // machine (false until a mark is made): the program host marks the
+    // start of a program without a UI script, the UI script its first
+    // answer.
+    void MarkStores() { mark_ = stores_.load(std::memory_order_relaxed); }
+    bool StoredSinceMark() const { return mark_ != kUnmarked && stores_.load(std::memory_order_relaxed) != mark_; }
 
     // Maps a Windows path ("C:\Windows\System32\x.dll", "c:/x", a relative
     // path against the current directory) to the host path inside the root.
@@ -76,6 +96,9 @@ private:
     std::filesystem::path root_;
     bool temporary_ = false;
     int held_ = -1;  // the folder, locked shared while the system lives
+    static constexpr uint64_t kUnmarked = UINT64_MAX;
+    mutable std::atomic<uint64_t> stores_{0};
+    uint64_t mark_ = kUnmarked;
     mutable std::mutex stateMutex_;
     mutable std::map<std::type_index, std::shared_ptr<void>> states_;
     mutable std::vector<std::shared_ptr<void>> made_;  // the states in the order they were made

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "platform/mfc/afxhooks.h"
@@ -102,6 +103,7 @@ struct Session::State {
     // it sets) unless something else happens first.
     std::optional<std::pair<HWND, nlohmann::json>> pendingDialog;
     bool finished = false;
+    bool answered = false;  // the script has answered the program (onFirstAnswer)
     // Texts of the message boxes shown, and how many "await" has passed.
     std::vector<std::u16string> boxTexts;
     size_t boxCursor = 0;
@@ -134,6 +136,11 @@ struct Session::State {
         pendingDialog.reset();
         if (IsWindow(hwnd)) entry["title"] = Utf8(qx::ui::Text(hwnd));
         Write(entry);
+    }
+
+    void Answering() {
+        if (std::exchange(answered, true)) return;
+        if (options.onFirstAnswer) options.onFirstAnswer();
     }
 
     void Write(const nlohmann::json& entry) {
@@ -221,6 +228,7 @@ struct Session::State {
             } else if (it->second.next < it->second.actions.size() && IsWindowEnabled(active)) {
                 // Actions wait while their dialog is disabled (an exchange runs).
                 action = it->second.actions[it->second.next];
+                Answering();
             } else if (!Stalled(it->second)) {
                 return KeepLooking();
             } else {
@@ -288,6 +296,7 @@ struct Session::State {
                 rec.text.find(steps.front().fragment) != std::u16string::npos) {
                 answer = steps.front().answer;
                 steps.pop_front();
+                Answering();
             } else {
                 reason = "message box \"" + Utf8(rec.text) + "\" came up; " + Expected();
                 answer = DismissAnswer(rec.Buttons());
@@ -323,6 +332,7 @@ struct Session::State {
                     shown = s.paths;
                 }
                 steps.pop_front();
+                Answering();
             } else {
                 reason = std::string(rec.save ? "save" : "open") + " file dialog \"" + Utf8(rec.title) +
                          "\" came up; " + Expected();

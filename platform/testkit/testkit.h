@@ -107,6 +107,10 @@ struct SessionOptions {
     // unset the session carries on: the unexpected dialog ends with -1 and
     // the message box gets its Cancel (or only) button.
     std::function<void(const std::string& reason)> onUnexpected;
+    // Called once, as the script first answers the program (the first
+    // action on a dialog or sheet, a message box or file dialog answered):
+    // where a person's part of the run begins.
+    std::function<void()> onFirstAnswer;
     // Real milliseconds a modal dialog may stay open with nothing left to do
     // before that counts as unexpected.
     DWORD stallMs = 3000;

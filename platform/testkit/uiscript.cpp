@@ -316,6 +316,12 @@ bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::R
         TellEnd(reason);
         qx::sim::ExitNow(3);  // a temporary machine goes too
     };
+    // What the program stores before the script first answers it (a set-up,
+    // a driver's first look at its printer) is no one's answer: the note on a
+    // temporary machine's stores counts from here.
+    options.onFirstAnswer = [] {
+        if (qx::sim::SimSystem* system = qx::sim::SimSystem::Current()) system->MarkStores();
+    };
     p.session = new Session(options);
     // The script is read before the transcript is opened, so that a refused
     // output leaves the transcript as it was; a script that cannot be read

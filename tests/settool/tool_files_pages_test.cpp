@@ -39,6 +39,26 @@ TEST_F(Tool, SettingsFilesGoWhereTheFileDialogSays) {
     EXPECT_TRUE(titled) << Dump();
 }
 
+// Without --root, a run that saved a settings file says once that it went
+// with the temporary machine, and the machine is gone; a run that saved
+// nothing says nothing.
+TEST_F(Tool, SaysWhenWhatItSavedGoesWithTheTemporaryMachine) {
+    temporaryMachine = true;
+    const json saveAs = json::array({
+        {{"dialog", 102}, {"do", {{{"select", {1012, 3}}}, {{"menu", 32773}}, {{"click", 2}}}}},
+        {{"file", "C:\\PRN12.ini"}},
+    });
+    ASSERT_EQ(RunTool(saveAs), 0) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(errors, "Morcle_QX_x64: note: what this run stored is on a temporary machine, removed at the end of the "
+                      "run; --root DIR keeps the machine in DIR\n");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    ASSERT_EQ(RunTool(json::array({{{"dialog", 102}, {"do", {{{"select", {1012, 3}}}, {{"click", 2}}}}}})), 0)
+        << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(errors, "");
+}
+
 // Save As over an existing settings file, the run killed as kill -9 ends it
 // at each of its writes in turn: the file is the old one or the new one, whole.
 TEST_F(Tool, SaveAsKilledAtAnyWriteLeavesTheOldFileOrTheNewOne) {

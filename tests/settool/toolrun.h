@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@ inline std::vector<json> ReadLines(const fs::path& file) {
     return out;
 }
 
-inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd) {
+inline pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int stdoutFd,
+                   int stderrFd = -1) {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+        if (stderrFd >= 0) ::dup2(stderrFd, 2);
         for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -100,22 +103,29 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the tool with the script; answers its exit status (128 and the
-    // signal's number when a signal ended it, as a shell says) and keeps the
-    // transcript.
+    // Runs the tool with the script on the machine in `dir`/machine, or on
+    // a temporary one (in `dir`/tmp) when `temporaryMachine`; answers its
+    // exit status (128 and the signal's number when a signal ended it, as a
+    // shell says) and keeps the transcript and what it wrote to standard
+    // error.
     int RunTool(const json& script) {
         std::ofstream(dir / "script.json") << script.dump();
         std::vector<std::string> env = {"QX_UI_SCRIPT=" + (dir / "script.json").string(),
                                         "QX_UI_TRANSCRIPT=" + (dir / "transcript.jsonl").string(),
-                                        "QX_LOOPBACK_ONLY=1"};
+                                        "QX_LOOPBACK_ONLY=1", "TMPDIR=" + (dir / "tmp").string()};
         env.insert(env.end(), toolEnv.begin(), toolEnv.end());
-        std::vector<std::string> args = {(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock", "--root",
-                                         (dir / "machine").string()};
+        std::vector<std::string> args = {(BinDir() / "Morcle_QX_x64").string(), "--virtual-clock"};
+        if (!temporaryMachine) args.insert(args.end(), {"--root", (dir / "machine").string()});
         args.insert(args.end(), toolArgs.begin(), toolArgs.end());
-        pid_t pid = Spawn(args, env, -1);
+        fs::create_directories(dir / "tmp");
+        const int err = ::open((dir / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_t pid = Spawn(args, env, -1, err);
+        ::close(err);
         int status = 0;
         ::waitpid(pid, &status, 0);
         transcript = ReadLines(dir / "transcript.jsonl");
+        std::ifstream said(dir / "errors.txt");
+        errors.assign(std::istreambuf_iterator<char>(said), {});
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::vector<std::string> Boxes() const {
@@ -144,6 +154,8 @@ protected:
     std::vector<json> transcript;
     std::vector<std::string> toolArgs;  // the tool's own options
     std::vector<std::string> toolEnv;   // more of its environment
+    bool temporaryMachine = false;      // run without --root
+    std::string errors;                 // what the last run wrote to standard error
 };
 
 inline const std::string kDone604 = "プリンタからの情報取得が完了しました。";

@@ -397,7 +397,7 @@ TEST(RegistryFile, TheFileIsTheJsonLibrarysOwnText) {
     qx::sim::SimSystem sys(root.path);
     sys.MakeCurrent();
     const std::u16string names[] = {u"plain",           u"quote\" and back\\slash", u"controls \b\t\n\f\r \x01\x1f \x7f",
-                                    u"non-ASCII \u00e9 \u65e5\u672c", u"pair \xD83D\xDE00",   u"lone \xD800 surrogate",
+                                    u"non-ASCII \u00e9 \u65e5\u672c", u"pair \xD83D\xDE00",
                                     u"Zeta",            u"alpha"};
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Text", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,

@@ -28,6 +28,11 @@ namespace {
 
 using nlohmann::json;
 
+// What a run without --root that stored something says at its end.
+constexpr const char* kTemporaryMachineNote =
+    "qxui: note: what this run stored is on a temporary machine, removed at the end of the run; --root DIR keeps "
+    "the machine in DIR\n";
+
 // A byte of a report's hex text.
 int ByteAt(const std::string& hex, size_t offset) { return std::stoi(hex.substr(offset * 2, 2), nullptr, 16); }
 
@@ -227,9 +232,50 @@ TEST(Qxui, AJobDevmodeIsJudgedByWhatItChanges) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.Explain();
-        EXPECT_EQ(run.errors, c.said);
+        EXPECT_EQ(run.errors, c.said + kTemporaryMachineNote);
         EXPECT_EQ(run.report["result"], 1);
     }
+}
+
+// A run without --root whose sheet stored something after the script first
+// answered it (printing preferences on OK; document properties on OK after
+// the operation page, which stores SyncPrint) says once that it went with
+// the temporary machine. One that stored nothing says nothing: Cancel, the
+// document properties' OK alone, printer properties (only the version page;
+// the driver's permission probe comes before the sheet, no one's answer),
+// and a run on a kept machine.
+TEST(Qxui, SaysWhenWhatItStoredGoesWithTheTemporaryMachine) {
+    const auto root = std::filesystem::path(::testing::TempDir()) / ("qxui_note_root." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string kept = "--root " + (root / "m").string();
+    const json setup = {{"printer", {{"name", "Label"}}}};
+    const std::string ok = R"([{"sheet": true, "do": [{"ok": true}]}])";
+    ASSERT_EQ(qxuitest::RunQxui("qxui_note", {{"printer", {{"name", "Label"}, {"add", true}}}}, ok, "document", kept)
+                  .status,
+              0);
+    struct Case {
+        const char* kind;
+        std::string finish;
+        std::string options;
+        bool said;
+    };
+    const std::string speed = R"({"page": 110}, {"select": [1032, 6]}, )";
+    const Case cases[] = {
+        {"preferences", speed + R"({"ok": true})", "", true},
+        {"preferences", speed + R"({"cancel": true})", "", false},
+        {"document", speed + R"({"ok": true})", "", true},
+        {"document", R"({"ok": true})", "", false},
+        {"printer", R"({"ok": true})", "", false},
+        {"preferences", speed + R"({"ok": true})", kept, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.finish + " " + c.options);
+        const std::string script = std::string(R"([{"sheet": true, "do": [)") + c.finish + "]}]";
+        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_note", setup, script, c.kind, c.options);
+        ASSERT_EQ(run.status, 0) << run.Explain();
+        EXPECT_EQ(run.errors, c.said ? kTemporaryMachineNote : "");
+    }
+    std::filesystem::remove_all(root);
 }
 
 // A setup refused for its job devmode keeps nothing its printer member

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -68,6 +70,18 @@ protected:
         EXPECT_TRUE(fs::exists(hold / "held")) << "the run ended before it was held";
         return held;
     }
+    static std::string ReadText(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Every file and folder below `folder`, with a file's bytes.
+    static std::map<std::string, std::string> Files(const fs::path& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            files[fs::relative(entry.path(), folder).string()] =
+                entry.is_regular_file() ? ReadText(entry.path()) : std::string("(folder)");
+        return files;
+    }
     // The temporary machines' folders in TMPDIR.
     std::set<std::string> Machines() const {
         std::set<std::string> names;
@@ -117,13 +131,54 @@ TEST_F(TemporaryMachineTest, TheNextRunRemovesTheMachinesOfKilledRunsAndNothingE
     EXPECT_EQ(Machines(), expected);
     EXPECT_TRUE(fs::exists(outside / "keep"));
 
-    // Once the --root run has ended, the killed machine it used goes too.
+    // The --root run made the killed machine it used a kept one: it stays
+    // once that run has ended too.
     std::ofstream(dir_ / "hold1" / "go").close();
     std::ofstream(dir_ / "hold2" / "go").close();
     EXPECT_EQ(onRoot.get(), 0);
     EXPECT_EQ(live.get(), 0);
     ASSERT_EQ(Run(Qxprint("", "last.kvml")), 0);
+    others.insert(reused);
     EXPECT_EQ(Machines(), others);
+}
+
+// A killed run's temporary machine that qxmachine sets up as a kept machine
+// (--root naming its folder) loses its mark, and the next run without
+// --root leaves it; the temporary machine of a run still going is refused
+// to --root, its folder left as it was.
+TEST_F(TemporaryMachineTest, AKeptMachineInAKilledRunsFolderStaysAndALiveOneIsRefused) {
+    const std::string killed = Killed();
+    ASSERT_FALSE(killed.empty());
+    ASSERT_TRUE(fs::exists(temporaries_ / killed / "temporary-machine.mark"));
+    const std::string setup = std::string(" setup ") + QX_SOURCE_DIR + "/examples/media/windows8.json";
+    auto qxmachine = [&](const std::string& name, const std::string& words) {
+        return Run(std::string(QX_BIN_DIR) + "/qxmachine --root " + (temporaries_ / name).string() + words + " > " +
+                   (dir_ / "out.txt").string() + " 2> " + (dir_ / "said.txt").string());
+    };
+    ASSERT_EQ(qxmachine(killed, setup), 0) << ReadText(dir_ / "said.txt");
+    EXPECT_FALSE(fs::exists(temporaries_ / killed / "temporary-machine.mark"));
+    ASSERT_EQ(Run(Qxprint("", "next.kvml")), 0) << ReadText(dir_ / "err.txt");
+    EXPECT_EQ(Machines(), std::set<std::string>{killed});
+    EXPECT_EQ(qxmachine(killed, " dump"), 0) << ReadText(dir_ / "said.txt");
+
+    // A run on a temporary machine, held with its folder made and marked.
+    std::future<int> live = Held(Qxprint("QX_HOLD_CREATION=job-printer:" + (dir_ / "hold").string(), "live.kvml"),
+                                 dir_ / "hold");
+    std::set<std::string> ofLive = Machines();
+    ofLive.erase(killed);
+    ASSERT_EQ(ofLive.size(), 1u);
+    const fs::path folder = temporaries_ / *ofLive.begin();
+    const std::map<std::string, std::string> before = Files(folder);
+    EXPECT_EQ(qxmachine(*ofLive.begin(), setup), 1);
+    const std::string said = ReadText(dir_ / "said.txt");
+    EXPECT_NE(said.find("qxmachine: " + folder.string() +
+                        ": it is the temporary machine of a run still going, removed when that run ends\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(Files(folder), before);
+    std::ofstream(dir_ / "hold" / "go").close();
+    EXPECT_EQ(live.get(), 0);
+    EXPECT_EQ(Machines(), std::set<std::string>{killed});
 }
 
 }  // namespace
