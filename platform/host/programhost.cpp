@@ -40,6 +40,10 @@ constexpr const char* kCommonExitStatus =
     "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected\n"
     "  (a fault is also one line on standard error)\n";
 
+// The status the package's programs end with when an operation of theirs
+// showed a failure message (the setting tool's and the installers' own).
+constexpr int kExitOperationFailed = 4;
+
 constexpr const char* kTemporaryMachineNote =
     "note: what this run stored is on a temporary machine, removed at the end of the run; "
     "--root DIR keeps the machine in DIR";
@@ -216,9 +220,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     if (!program.uiScript) system.MarkStores();
     const int status = body(context);
     // What the program stored on a temporary machine goes with it: said
-    // once, so that nobody looks for it afterwards. A failed run says its
-    // one line only.
-    if (status == 0 && temp && system.StoredSinceMark())
+    // once, so that nobody looks for it afterwards. A run whose operation
+    // failed (status 4, its boxes said which) may have stored before it; a
+    // fault (1 to 3) or a run that did nothing (5) says its one line only.
+    if ((status == 0 || status == kExitOperationFailed) && temp && system.StoredSinceMark())
         std::fprintf(stderr, "%s: %s\n", program.name.c_str(), kTemporaryMachineNote);
     return status;
 }

@@ -57,6 +57,21 @@ TEST_F(Tool, SaysWhenWhatItSavedGoesWithTheTemporaryMachine) {
         << Dump();
     EXPECT_TRUE(Clean()) << Dump();
     EXPECT_EQ(errors, "");
+    // A run that saved and then failed to reach a printer (status 4) stored
+    // all the same, and says so.
+    const std::string open209 = "オープンに失敗しました。";
+    const json saveThenQuery = json::array({
+        {{"dialog", 102},
+         {"do", {{{"select", {1012, 3}}}, {{"menu", 32773}}, {{"click", 1125}}, {{"click", 1121}},
+                 {{"await", open209}}, {{"click", 2}}}}},
+        {{"file", "C:\\PRN12.ini"}},
+        LanSetup(Loopback(79), 4),  // nothing listens there
+        {{"messagebox", open209}, {"answer", "IDOK"}},
+    });
+    ASSERT_EQ(RunTool(saveThenQuery), 4) << Dump();
+    EXPECT_TRUE(Clean()) << Dump();
+    EXPECT_EQ(errors, "Morcle_QX_x64: note: what this run stored is on a temporary machine, removed at the end of the "
+                      "run; --root DIR keeps the machine in DIR\n");
 }
 
 // Save As over an existing settings file, the run killed as kill -9 ends it
