@@ -166,16 +166,16 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     }
     if (const char* script = std::getenv("QX_UI_SCRIPT"); program.uiScript && script)
         files.inputs.push_back({"the UI script", script});
-    for (const std::string& output : program.outputOptions)
-        if (auto it = values.find(output); it != values.end()) {
-            const bool streamed = Has(program.streamedOutputs, output);
-            const std::string why = streamed ? files.StreamedRefusal(output, it->second)
-                                             : files.OutputRefusal(output, it->second);
-            if (!why.empty()) return Fault(program, why);
-        }
+    for (const ProgramInfo::OutputOption& output : program.outputOptions)
+        if (auto it = values.find(output.option); it != values.end())
+            if (std::string why = files.Decide(output.option, output.what, it->second, output.write); !why.empty())
+                return Fault(program, why);
     if (const char* transcript = std::getenv("QX_UI_TRANSCRIPT"); program.uiScript && transcript && *transcript)
-        if (std::string why = files.StreamedRefusal("QX_UI_TRANSCRIPT", transcript); !why.empty())
+        if (std::string why = files.Decide("QX_UI_TRANSCRIPT", "the transcript", transcript, qx::sim::OutputWrite::kStreamed);
+            !why.empty())
             return Fault(program, why);
+    if (!program.standardOutputUnless.empty() && !values.count(program.standardOutputUnless))
+        if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.
     const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;

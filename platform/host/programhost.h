@@ -56,22 +56,29 @@ struct ProgramInfo {
     // The program's options with a value that name a file it reads (with
     // the names of the files it reads beside that one, and the file it reads
     // when the option is not given, if any), and those that name a file it
-    // writes. Before anything is made, an output, the transcript and the
-    // picture of a png step are refused (status 1, one line, nothing
-    // written) when one is the same file as an input or the UI script, or a
-    // file of the --root machine: inside its folder, through a link or by a
-    // hard link (qx::sim::RunFiles). A program opens an output it writes as
-    // it goes through ProgramContext::runFiles (OpenStreamed).
+    // writes (and what a message calls it, and how it is written). Before
+    // anything is made, the outputs, the transcript, the pictures of png
+    // steps and, for a program that writes an output there, standard output
+    // are decided together (qx::sim::RunFiles): one that is refused, or
+    // cannot be written, ends the run (status 1, one line, nothing written,
+    // made or emptied). The program finds each in ProgramContext::runFiles,
+    // and starts its streamed ones (RunFiles::Start) once it has what it
+    // needs to start its work.
     struct InputOption {
         std::string option;
         std::vector<std::string> beside;
         std::filesystem::path byDefault;
     };
     std::vector<InputOption> inputOptions;
-    std::vector<std::string> outputOptions;
-    // Those of the outputs it writes as it goes (opened by OpenStreamed): a
-    // link at their name is refused too.
-    std::vector<std::string> streamedOutputs;
+    struct OutputOption {
+        std::string option;
+        std::string what;  // "the log"
+        qx::sim::OutputWrite write = qx::sim::OutputWrite::kReplaced;
+    };
+    std::vector<OutputOption> outputOptions;
+    // The output option whose output goes to standard output when it is not
+    // given (qxui's --report), if any.
+    std::string standardOutputUnless;
     // Asked before the machine at a --root folder that holds none (what
     // `holds` says) is opened, and so made: the one line that refuses the
     // run instead (status 1, nothing made, the folder left as it was), or

@@ -52,28 +52,58 @@ std::string TempName() {
     return std::string(kTempPrefix) + core::TemporaryNumbers(counter.fetch_add(1));
 }
 
-// Publishes the whole temporary file `temp` as `target` only where no name
-// stands there (EEXIST otherwise, for a link or a folder too): a hard link,
-// then the temporary name removed, or on a file system that refuses links a
-// rename that does not replace. No look comes before: the link or the
-// rename itself is the test, so of two runs publishing one name one wins.
-// A temporary name left by a failed removal goes with the machine's sweep.
-int PublishNew(const std::filesystem::path& temp, const std::filesystem::path& target) {
-    HoldBeforeStore("new-" + target.filename().string());
-    if (::link(temp.c_str(), target.c_str()) == 0) {
-        ::unlink(temp.c_str());
+// Publishes the whole temporary file `temp` (in the folder `temps`) as
+// `target` (in `folder`) only where no name stands there (EEXIST otherwise,
+// for a link or a folder too): a hard link, then the temporary name removed,
+// or on a file system that refuses links a rename that does not replace. No
+// look comes before: the link or the rename itself is the test, so of two
+// runs publishing one name one wins. A temporary name left by a failed
+// removal goes with the machine's sweep.
+int PublishNew(int temps, const std::string& temp, int folder, const std::string& target) {
+    HoldBeforeStore("new-" + target);
+    if (::linkat(temps, temp.c_str(), folder, target.c_str(), 0) == 0) {
+        ::unlinkat(temps, temp.c_str(), 0);
         return 0;
     }
     if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    return ::renameat2(temps, temp.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
-int FsyncFolder(const std::filesystem::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    return err == EINVAL ? 0 : err;  // a file system that cannot sync folders
+int FsyncFolder(int folder) {
+    if (::fsync(folder) == 0 || errno == EINVAL) return 0;  // EINVAL: a file system that cannot sync folders
+    return errno;
+}
+
+int OpenFolder(const std::filesystem::path& folder) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Replaces `name` in the open folder `folder` whole, its temporary file made
+// in the open folder `temps` (on the same file system).
+int ReplaceIn(int temps, int folder, const std::string& name, const std::function<int(int fd)>& fill,
+              const ReplaceOptions& options) {
+    mode_t mode = 0644;
+    struct stat old {};
+    if (options.mode) mode = *options.mode;
+    else if (::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    std::string temp;
+    Fd fd;
+    for (int attempt = 0; fd.fd < 0; ++attempt) {
+        temp = TempName();
+        fd.fd = ::openat(temps, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
+    }
+    int err = fill(fd.fd);
+    if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
+    if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
+    if (::close(fd.Release()) != 0 && !err) err = errno;
+    if (!err && options.mustBeNew) err = PublishNew(temps, temp, folder, name);
+    else if (!err && ::renameat(temps, temp.c_str(), folder, name.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlinkat(temps, temp.c_str(), 0);
+        return err;
+    }
+    return options.durable ? FsyncFolder(folder) : 0;
 }
 
 }  // namespace
@@ -222,58 +252,32 @@ ReplaceOptions MachineFileOptions(const SimSystem& sys, std::optional<mode_t> mo
 
 int ReplaceFile(const std::filesystem::path& target, const std::function<int(int fd)>& fill,
                 const ReplaceOptions& options) {
-    const std::filesystem::path folder = target.parent_path();
-    mode_t mode = 0644;
-    struct stat old {};
-    if (options.mode) mode = *options.mode;
-    else if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    Fd folder{OpenFolder(target.parent_path())};
+    if (folder.fd < 0) return errno;
     // The rename moves the file only within one file system.
-    std::filesystem::path temporaries = folder;
+    Fd temporaries;
     struct stat there {}, here {};
     if (!options.temporaries.empty() && ::stat(options.temporaries.c_str(), &there) == 0 &&
-        ::stat(folder.empty() ? "." : folder.c_str(), &here) == 0 && there.st_dev == here.st_dev)
-        temporaries = options.temporaries;
-    std::filesystem::path temp;
-    Fd fd;
-    for (int attempt = 0; fd.fd < 0; ++attempt) {
-        temp = temporaries / TempName();
-        fd.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
-    }
-    int err = fill(fd.fd);
-    if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
-    if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
-    if (::close(fd.Release()) != 0 && !err) err = errno;
-    if (!err && options.mustBeNew) err = PublishNew(temp, target);
-    else if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
+        ::fstat(folder.fd, &here) == 0 && there.st_dev == here.st_dev)
+        temporaries.fd = OpenFolder(options.temporaries);
+    if (int err = ReplaceIn(temporaries.fd >= 0 ? temporaries.fd : folder.fd, folder.fd, target.filename().string(),
+                            fill, options))
         return err;
-    }
     // A file of the current machine (named from its root) is a store of it.
     if (const SimSystem* sys = SimSystem::Current()) {
         const std::filesystem::path inside = target.lexically_relative(sys->Root());
         if (!inside.empty() && *inside.begin() != "..") sys->NoteStored();
     }
-    return options.durable ? FsyncFolder(folder) : 0;
+    return 0;
+}
+
+int ReplaceFileAt(int folder, const std::string& name, std::string_view bytes, const ReplaceOptions& options) {
+    return ReplaceIn(folder, folder, name, [bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); },
+                     options);
 }
 
 int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options) {
     return ReplaceFile(target, [bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }, options);
-}
-
-int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        // A device or FIFO: written into as it is; nothing is created, cut
-        // or renamed over it.
-        Fd fd{::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)};
-        if (fd.fd < 0) return errno;
-        int err = WriteAll(fd.fd, bytes.data(), bytes.size());
-        if (::close(fd.Release()) != 0 && !err) err = errno;
-        return err;
-    }
-    return ReplaceFile(target, bytes, ReplaceOptions{});
 }
 
 bool Durable(const SimSystem& sys) { return !sys.Temporary(); }

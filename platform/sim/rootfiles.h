@@ -2,7 +2,7 @@
 // without following links, files opened without following a link, stored
 // files replaced whole (a unique temporary file beside the target, every
 // write and the close checked, flushed to the disk for a kept root, renamed
-// into place), output written into a device or FIFO instead of over it, and
+// into place; a run's outputs are replaced the same way, run_files.h), and
 // one lock per machine shared by every process on its root.
 //
 // Functions answer 0 or the errno of the first failure; ErrorFromErrno
@@ -94,11 +94,9 @@ int ReplaceFile(const std::filesystem::path& target, const std::function<int(int
                 const ReplaceOptions& options);
 int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, const ReplaceOptions& options);
 
-// Writes `bytes` as a program's output to a host path: an existing target
-// that is not a regular file or a folder (a device, a FIFO, a terminal) is
-// opened and written into, never replaced or created; anything else is
-// replaced whole as ReplaceFile does (durable).
-int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes);
+// Replaces `name` in the open folder `folder` whole, as ReplaceFile does,
+// its temporary file made in that folder (options.temporaries is not used).
+int ReplaceFileAt(int folder, const std::string& name, std::string_view bytes, const ReplaceOptions& options);
 
 // Whether writes of the machine are flushed to the disk: a kept root yes, a
 // temporary machine (removed when the program ends) no.

@@ -1,11 +1,20 @@
 #include "platform/sim/run_files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "platform/sim/rootfiles.h"
 
 namespace qx::sim {
 
@@ -18,10 +27,41 @@ struct Identity {
     bool operator==(const Identity&) const = default;
 };
 
-std::optional<Identity> IdentityOf(const std::filesystem::path& path, bool followLink) {
+Identity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+std::optional<Identity> IdentityOf(const std::filesystem::path& path) {
     struct stat st {};
-    if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
+}
+
+std::optional<struct stat> StatOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return st;
+}
+
+// Closes a descriptor when it goes, unless released.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The path the system holds for the open file `fd`, absolute; none for what
+// has no name in a folder (a pipe, a removed file).
+std::optional<std::filesystem::path> PathOf(int fd) {
+    std::error_code ec;
+    const std::string path = std::filesystem::read_symlink(ProcPath(fd), ec).string();
+    constexpr std::string_view kRemoved = " (deleted)";
+    if (ec || path.empty() || path[0] != '/') return std::nullopt;
+    if (path.size() > kRemoved.size() && path.compare(path.size() - kRemoved.size(), kRemoved.size(), kRemoved) == 0)
+        return std::nullopt;
+    return path;
 }
 
 // `path` with every link of the part that exists followed, absolute.
@@ -44,65 +84,167 @@ std::filesystem::path Named(const std::filesystem::path& path) {
     return Resolved(absolute.parent_path()) / last;
 }
 
-bool IsLink(const std::filesystem::path& path) {
+std::optional<struct stat> LinkAt(const std::filesystem::path& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    return st;
 }
 
-// Where the links at `path` lead, one after another, whether or not a file
-// is there yet: what writing through them would write.
-std::filesystem::path LinkEnd(const std::filesystem::path& path) {
-    constexpr int kMostLinks = 40;  // as many as the system follows
-    std::filesystem::path at = Named(path);
-    for (int link = 0; link < kMostLinks && IsLink(at); ++link) {
-        std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
-        if (ec) break;
-        at = Named(target.is_absolute() ? target : at.parent_path() / target);
-    }
-    return at;
-}
+// The links opening `path` follows, in its folders and at its name, one
+// after another, and where the walk ends (whether or not a file is there
+// yet). Used only to refuse: what an output is is decided on the file opened.
+struct LinkChain {
+    std::vector<std::filesystem::path> links;
+    std::filesystem::path end;
+};
 
-std::string Failure(const StreamedOutput& o, int error) {
-    return "cannot write " + o.what + " " + o.path.string() + ": " + std::strerror(error);
-}
-
-void CloseAll(std::vector<StreamedOutput>& outputs) {
-    for (StreamedOutput& o : outputs)
-        if (o.fd >= 0) {
-            ::close(o.fd);
-            o.fd = -1;
+LinkChain LinksAt(const std::filesystem::path& path) {
+    constexpr size_t kMostLinks = 40;  // as many as the system follows
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    std::vector<std::filesystem::path> rest(absolute.begin(), absolute.end());
+    LinkChain chain{{}, absolute.root_path()};
+    for (size_t next = 0; next < rest.size(); ++next) {
+        const std::filesystem::path& part = rest[next];
+        if (part.empty() || part == "." || part == absolute.root_path() || part == absolute.root_directory()) continue;
+        if (part == "..") {
+            chain.end = chain.end.parent_path();
+            continue;
         }
+        const std::filesystem::path at = chain.end / part;
+        if (chain.links.size() < kMostLinks && LinkAt(at)) {
+            const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+            if (!ec) {
+                // The link's parts take its place in what is left to walk.
+                chain.links.push_back(at);
+                if (target.is_absolute()) chain.end = target.root_path();
+                std::vector<std::filesystem::path> parts(target.begin(), target.end());
+                rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(next) + 1, parts.begin(), parts.end());
+                continue;
+            }
+        }
+        chain.end = at;
+    }
+    return chain;
 }
+
+// Whether opening `path` passes a /proc/*/fd link, which leads to an open
+// file rather than to a name: the system refuses such a walk when asked to.
+bool ThroughOpenFileLink(const std::filesystem::path& path) {
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        ::close(static_cast<int>(fd));
+        return false;
+    }
+    return errno == ELOOP;
+}
+
+// Whether the open file `st` is the one standard stream `fd` writes into.
+bool IsStandard(int fd, const struct stat& st) {
+    const std::optional<struct stat> standard = StatOf(fd);
+    return standard && IdentityOf(*standard) == IdentityOf(st);
+}
+
+mode_t ReadUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    // Without /proc: set and set back.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+mode_t NewFileMode() { return 0666 & ~ReadUmask(); }
+
+// ---- An output ---------------------------------------------------------------
+
+RunOutput::~RunOutput() {
+    for (int held : {standing, folder})
+        if (held >= 0) ::close(held);
+    if (fd > 2) ::close(fd);
+}
+
+int RunOutput::OpenStream() const {
+    if (place == Place::kStandardOutput || place == Place::kStandardError) {
+        std::fflush(place == Place::kStandardOutput ? stdout : stderr);
+        const int copy = ::fcntl(place == Place::kStandardOutput ? 1 : 2, F_DUPFD_CLOEXEC, 3);
+        return copy;
+    }
+    if (place != Place::kStream) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Opened anew from the file decided on, never by its name again. A
+    // regular file there is some other open file's: written at its end.
+    const std::optional<struct stat> st = StatOf(standing);
+    const int append = st && S_ISREG(st->st_mode) ? O_APPEND : 0;
+    return ::open(ProcPath(standing).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
+}
+
+int RunOutput::Write(std::string_view bytes) const {
+    if (place == Place::kFile || place == Place::kNewFile) {
+        ReplaceOptions options;
+        options.mode = NewFileMode();
+        return ReplaceFileAt(folder, name, bytes, options);
+    }
+    Fd stream{OpenStream()};
+    if (stream.fd < 0) return errno;
+    int err = WriteAll(stream.fd, bytes.data(), bytes.size());
+    if (::close(stream.Release()) != 0 && !err) err = errno;
+    return err;
+}
+
+std::string RunOutput::Failure(int error) const {
+    return "cannot write " + (what.empty() ? "" : what + " ") + path.string() + ": " + std::strerror(error);
+}
+
+// ---- The run's files ---------------------------------------------------------
+
+struct RunFiles::State {
+    std::vector<std::unique_ptr<RunOutput>> outputs;
+    // Every file under the machine's folder, looked at once, when first needed.
+    std::optional<std::vector<std::pair<Identity, std::string>>> machineFiles;
+};
+
+RunFiles::RunFiles(std::vector<RunInput> inputs, std::optional<std::filesystem::path> machine)
+    : inputs(std::move(inputs)), machine(std::move(machine)), state_(std::make_shared<State>()) {}
+
+namespace {
 
 class Checker {
 public:
-    explicit Checker(const RunFiles& files) : files_(files) {
+    Checker(const RunFiles& files, std::optional<std::vector<std::pair<Identity, std::string>>>& machineFiles)
+        : files_(files), machineFiles_(machineFiles) {
         if (files.machine) folder_ = Resolved(*files.machine);
     }
 
-    // The refusal of an output whose file (by the name given, or opened) is
-    // `file`, an input.
+    // The refusal of an output whose file is `file`, an input.
     std::string OfInput(const std::string& output, const Identity& file) const {
         for (const RunInput& input : files_.inputs)
-            if (IdentityOf(input.path, true) == file)
+            if (IdentityOf(input.path) == file)
                 return output + " names " + input.what + ", which would be overwritten";
         return {};
     }
 
     // The refusal of an output whose file is `file`, a file of the machine
-    // by another name.
+    // by another name (a regular file: what the machine stores is).
     std::string OfMachineFile(const std::string& output, const Identity& file) {
         if (std::string name = MachineFile(file); !name.empty())
             return output + " names the machine's file " + name + ", which would be overwritten";
         return {};
     }
 
-    // The refusal of an output whose name, or what a link there leads to,
-    // is inside the machine's folder.
-    std::string OfPlace(const std::string& output, const std::filesystem::path& path) const {
+    // The refusal of an output whose name, file or link end is one of
+    // `places`, when one lies inside the machine's folder.
+    std::string OfPlace(const std::string& output, const std::vector<std::filesystem::path>& places) const {
         if (!folder_) return {};
-        for (const std::filesystem::path& place : {Named(path), LinkEnd(path)}) {
+        for (const std::filesystem::path& place : places) {
             const std::filesystem::path relative = place.lexically_relative(*folder_);
             if (!relative.empty() && *relative.begin() != "..")
                 return output + " lies inside the machine folder " + folder_->string() +
@@ -120,9 +262,11 @@ private:
             std::error_code ec;
             std::filesystem::recursive_directory_iterator it(
                 *folder_, std::filesystem::directory_options::skip_permission_denied, ec);
-            for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-                if (std::optional<Identity> id = IdentityOf(it->path(), false))
-                    machineFiles_->push_back({*id, it->path().lexically_relative(*folder_).string()});
+            for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                struct stat st {};
+                if (::lstat(it->path().c_str(), &st) == 0)
+                    machineFiles_->push_back({IdentityOf(st), it->path().lexically_relative(*folder_).string()});
+            }
         }
         for (const auto& [id, name] : *machineFiles_)
             if (id == file) return name;
@@ -131,79 +275,230 @@ private:
 
     const RunFiles& files_;
     std::optional<std::filesystem::path> folder_;
-    // Every file under the folder, looked at once, when first needed.
-    std::optional<std::vector<std::pair<Identity, std::string>>> machineFiles_;
+    std::optional<std::vector<std::pair<Identity, std::string>>>& machineFiles_;
 };
 
-// The refusal of the output at `path` by the file at its name, what a link
-// there leads to, and the place of both.
-std::string NameRefusal(Checker& check, const std::string& output, const std::filesystem::path& path) {
-    const std::optional<Identity> files[] = {IdentityOf(path, false), IdentityOf(path, true)};
-    for (const std::optional<Identity>& file : files)
-        if (file)
-            if (std::string why = check.OfInput(output, *file); !why.empty()) return why;
-    if (std::string why = check.OfPlace(output, path); !why.empty()) return why;
-    for (const std::optional<Identity>& file : files)
-        if (file)
-            if (std::string why = check.OfMachineFile(output, *file); !why.empty()) return why;
+// The refusal of a link of `chain` that lies in a folder anyone may write
+// into and only owners may delete from, made by someone other than the
+// runner and the folder's owner: someone else may have put it there for the
+// run to write through.
+std::string ForeignLinkRefusal(const std::string& output, const LinkChain& chain) {
+    for (const std::filesystem::path& link : chain.links) {
+        const std::optional<struct stat> st = LinkAt(link);
+        struct stat folder {};
+        if (!st || ::stat(link.parent_path().c_str(), &folder) != 0) continue;
+        const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+        if (shared && st->st_uid != ::geteuid() && st->st_uid != folder.st_uid)
+            return output + " leads through the link " + link.string() +
+                   ", which another user made in a folder anyone may write into; an output is never "
+                   "written through it";
+    }
     return {};
-}
-
-std::string LinkRefusal(const std::string& output) {
-    return output + " is a link, which an output is never written through";
-}
-
-// NameRefusal, and a link at the name refused.
-std::string StreamedNameRefusal(Checker& check, const std::string& output, const std::filesystem::path& path) {
-    if (std::string why = NameRefusal(check, output, path); !why.empty()) return why;
-    return IsLink(path) ? LinkRefusal(output) : std::string();
 }
 
 }  // namespace
 
-std::string RunFiles::OutputRefusal(const std::string& output, const std::filesystem::path& path) const {
-    Checker check(*this);
-    return NameRefusal(check, output, path);
+namespace {
+
+using Decided = std::vector<std::unique_ptr<RunOutput>>;
+
+// The refusal of an output whose file `st` (at `places`) is an input or a
+// file of the machine.
+std::string OverWhatIsKept(Checker& check, const std::string& output, const struct stat& st,
+                           const std::vector<std::filesystem::path>& places) {
+    if (std::string why = check.OfInput(output, IdentityOf(st)); !why.empty()) return why;
+    if (std::string why = check.OfPlace(output, places); !why.empty()) return why;
+    if (S_ISREG(st.st_mode))
+        if (std::string why = check.OfMachineFile(output, IdentityOf(st)); !why.empty()) return why;
+    return {};
 }
 
-std::string RunFiles::StreamedRefusal(const std::string& output, const std::filesystem::path& path) const {
-    Checker check(*this);
-    return StreamedNameRefusal(check, output, path);
-}
-
-std::string RunFiles::OpenStreamed(std::vector<StreamedOutput>& outputs) const {
-    Checker check(*this);
-    // The files opened are what is decided on, against the machine as it is
-    // once the first is open (the folder is looked at then, once for all of
-    // them): a name changed since it was looked at changes nothing.
-    Checker opened(*this);
-    for (StreamedOutput& o : outputs) {
-        std::string why = StreamedNameRefusal(check, o.output, o.path);
-        if (why.empty()) {
-            o.fd = ::open(o.path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-            if (o.fd < 0) {
-                why = errno == ELOOP ? LinkRefusal(o.output) : Failure(o, errno);
-            } else {
-                struct stat st {};
-                if (::fstat(o.fd, &st) != 0) why = Failure(o, errno);
-                else if (why = opened.OfInput(o.output, {st.st_dev, st.st_ino}); why.empty())
-                    why = opened.OfMachineFile(o.output, {st.st_dev, st.st_ino});
-            }
-        }
-        if (!why.empty()) {
-            CloseAll(outputs);
-            return why;
-        }
-    }
-    for (StreamedOutput& o : outputs) {
-        struct stat st {};
-        if (::fstat(o.fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(o.fd, 0) != 0) {
-            std::string why = Failure(o, errno);
-            CloseAll(outputs);
-            return why;
+// The refusal of `o` when an output decided before writes the same file,
+// or makes the same new one.
+std::string OverAnotherOutput(const RunOutput& o, const Decided& decided) {
+    for (const auto& other : decided) {
+        if (other->place != o.place) continue;
+        if (o.place == RunOutput::Place::kFile && other->device == o.device && other->inode == o.inode)
+            return o.output + " and " + other->output + " name one file, which one would overwrite";
+        if (o.place == RunOutput::Place::kNewFile && other->name == o.name) {
+            const std::optional<struct stat> folder = StatOf(o.folder), otherFolder = StatOf(other->folder);
+            if (folder && otherFolder && IdentityOf(*folder) == IdentityOf(*otherFolder))
+                return o.output + " and " + other->output + " name one new file, which one would overwrite";
         }
     }
     return {};
+}
+
+// Decides `o`, whose name opens nothing (`error`): a name to make, in the
+// folder found now, or a link that leads nowhere.
+std::string DecideAbsent(RunOutput& o, Checker& check, const LinkChain& chain, int error) {
+    if (error != ENOENT) return o.Failure(error);
+    const std::filesystem::path named = Named(o.path);
+    if (LinkAt(named)) {
+        if (std::string why = check.OfPlace(o.output, {named, chain.end}); !why.empty()) return why;
+        return o.output + " is a link that leads nowhere; an output is never made through a link";
+    }
+    if (std::string why = check.OfPlace(o.output, {named}); !why.empty()) return why;
+    std::filesystem::path given = o.path;
+    if (!given.has_filename()) given = given.parent_path();
+    o.name = given.filename().string();
+    if (o.name.empty() || o.name == "." || o.name == "..") return o.Failure(EISDIR);
+    o.folder = ::open(given.has_parent_path() ? given.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (o.folder < 0) return o.Failure(errno);
+    if (const std::optional<std::filesystem::path> folder = PathOf(o.folder))
+        if (std::string why = check.OfPlace(o.output, {*folder / o.name}); !why.empty()) return why;
+    o.place = RunOutput::Place::kNewFile;
+    return {};
+}
+
+// Decides `o` on the file its name opened (`standing`, opened for no
+// access), by the rules in their order.
+std::string DecideStanding(RunOutput& o, Checker& check, int standing) {
+    const std::optional<struct stat> st = StatOf(standing);
+    if (!st) return o.Failure(errno);
+    o.device = st->st_dev;
+    o.inode = st->st_ino;
+    const std::optional<std::filesystem::path> file = PathOf(standing);
+    std::vector<std::filesystem::path> places{Named(o.path)};
+    if (file) places.push_back(*file);
+    if (std::string why = OverWhatIsKept(check, o.output, *st, places); !why.empty()) return why;
+    if (IsStandard(1, *st)) o.place = RunOutput::Place::kStandardOutput;
+    else if (IsStandard(2, *st)) o.place = RunOutput::Place::kStandardError;
+    else if (S_ISDIR(st->st_mode)) return o.Failure(EISDIR);
+    else if (S_ISBLK(st->st_mode)) return o.output + " is a block device, which an output is never written into";
+    else if (S_ISSOCK(st->st_mode))
+        return o.output + " is a socket, which an output is written into only as the run's own standard output or error";
+    else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughOpenFileLink(o.path)) o.place = RunOutput::Place::kStream;
+    else if (S_ISREG(st->st_mode)) o.place = RunOutput::Place::kFile;
+    else return o.Failure(EINVAL);
+    if (o.place == RunOutput::Place::kFile) {
+        // The folder the file is in, from the file opened, and its name
+        // there: a copy replaces it where it is, whatever link led to it.
+        if (!file) return o.Failure(ENOENT);
+        o.name = file->filename().string();
+        o.folder = ::open(file->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (o.folder < 0) return o.Failure(errno);
+        struct stat there {};
+        if (::fstatat(o.folder, o.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != IdentityOf(*st))
+            return o.Failure(ENOENT);  // moved while it was looked at
+    }
+    return {};
+}
+
+// Opens a streamed regular file `o` (`standing`) for writing and takes its
+// lock, held from here on: two runs never write one stream. A regular file
+// reached as an open file of another process is written at its end.
+std::string HoldStream(RunOutput& o, int standing) {
+    const bool appended = o.place == RunOutput::Place::kStream;
+    o.fd = ::open(ProcPath(standing).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (appended ? O_APPEND : 0));
+    if (o.fd < 0) return o.Failure(errno);
+    if (::flock(o.fd, LOCK_EX | LOCK_NB) == 0) return {};
+    return errno == EWOULDBLOCK ? o.output + " names " + o.path.string() + ", which another run is writing"
+                                : o.Failure(errno);
+}
+
+}  // namespace
+
+std::string RunFiles::Decide(const std::string& output, const std::string& what, const std::filesystem::path& path,
+                             OutputWrite write) {
+    auto o = std::make_unique<RunOutput>();
+    o->output = output;
+    o->what = what;
+    o->path = path;
+    o->write = write;
+    // Another user's link is refused before it is followed, whatever the
+    // system's own rule for such links.
+    const LinkChain chain = LinksAt(path);
+    if (std::string why = ForeignLinkRefusal(output, chain); !why.empty()) return why;
+    Checker check(*this, state_->machineFiles);
+    Fd standing{::open(path.c_str(), O_PATH | O_CLOEXEC)};
+    std::string why =
+        standing.fd < 0 ? DecideAbsent(*o, check, chain, errno) : DecideStanding(*o, check, standing.fd);
+    if (why.empty()) why = OverAnotherOutput(*o, state_->outputs);
+    const std::optional<struct stat> st = standing.fd >= 0 ? StatOf(standing.fd) : std::nullopt;
+    if (why.empty() && write == OutputWrite::kStreamed && st && S_ISREG(st->st_mode) &&
+        (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kStream))
+        why = HoldStream(*o, standing.fd);
+    if (!why.empty()) return why;
+    o->standing = standing.Release();
+    state_->outputs.push_back(std::move(o));
+    return {};
+}
+
+std::string RunFiles::DecideStandardOutput() {
+    const std::optional<struct stat> st = StatOf(1);
+    if (!st) return {};  // closed: writing it fails, and says so
+    auto o = std::make_unique<RunOutput>();
+    o->output = "standard output";
+    o->place = RunOutput::Place::kStandardOutput;
+    Checker check(*this, state_->machineFiles);
+    std::vector<std::filesystem::path> places;
+    if (const std::optional<std::filesystem::path> path = PathOf(1)) places.push_back(*path);
+    if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
+    state_->outputs.push_back(std::move(o));
+    return {};
+}
+
+RunOutput* RunFiles::Find(const std::string& output) const {
+    for (const auto& o : state_->outputs)
+        if (o->output == output) return o.get();
+    return nullptr;
+}
+
+const RunOutput* RunFiles::Output(const std::string& output) const { return Find(output); }
+
+std::string RunFiles::Start(const std::vector<std::string>& outputs) {
+    std::vector<RunOutput*> opened, made;
+    // What this start did is undone: the files it made go (while they are
+    // still the ones it made), and the descriptors it opened are closed.
+    auto undo = [&](const RunOutput& failed, int error) {
+        const std::string why = failed.Failure(error);
+        for (const RunOutput* o : made) {
+            struct stat there {};
+            const std::optional<struct stat> mine = StatOf(o->fd);
+            if (mine && ::fstatat(o->folder, o->name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                IdentityOf(there) == IdentityOf(*mine))
+                ::unlinkat(o->folder, o->name.c_str(), 0);
+        }
+        for (RunOutput* o : opened) {
+            if (o->fd > 2) ::close(o->fd);
+            o->fd = -1;
+        }
+        return why;
+    };
+    for (const std::string& name : outputs) {
+        RunOutput* o = Find(name);
+        if (!o || o->write != OutputWrite::kStreamed || o->fd >= 0) continue;  // a regular file is open since its decision
+        opened.push_back(o);
+        switch (o->place) {
+            case RunOutput::Place::kStandardOutput: o->fd = 1; break;
+            case RunOutput::Place::kStandardError: o->fd = 2; break;
+            case RunOutput::Place::kStream:
+                o->fd = o->OpenStream();
+                if (o->fd < 0) return undo(*o, errno);
+                break;
+            case RunOutput::Place::kNewFile:
+                o->fd = ::openat(o->folder, o->name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                if (o->fd < 0) return undo(*o, errno);
+                made.push_back(o);
+                if (::flock(o->fd, LOCK_EX | LOCK_NB) != 0) return undo(*o, errno);
+                break;
+            case RunOutput::Place::kFile: break;
+        }
+    }
+    // Emptied only once every one is open.
+    for (const std::string& name : outputs)
+        if (const RunOutput* o = Output(name); o && o->write == OutputWrite::kStreamed &&
+                                               o->place == RunOutput::Place::kFile && ::ftruncate(o->fd, 0) != 0)
+            return undo(*o, errno);
+    return {};
+}
+
+int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes) {
+    RunFiles files;
+    if (!files.Decide("the output", "", target, OutputWrite::kReplaced).empty()) return EINVAL;
+    return files.Output("the output")->Write(bytes);
 }
 
 }  // namespace qx::sim

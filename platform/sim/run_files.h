@@ -1,15 +1,36 @@
-// What a run reads and the machine folder it runs on, against which every
-// file the run writes (an output named by the user: a command stream, a
-// report, a transcript, a picture, a log) is checked before a byte of it is
-// written: an output that is the same file as an input (by any name, a
-// hard link too) would replace what the run reads, and one that is a file
-// of the machine (inside its folder, through a link, or a hard link to one
-// of its files) would replace the machine's own records.
+// What a run reads, the machine folder it runs on, and the files it writes
+// (an output named by the user: a command stream, a report, a transcript, a
+// picture, a log). Every output passes here: its name is opened, following
+// links, and decided on the file opened, before a byte of any output is
+// written. A link on the way in a folder anyone may write into and only
+// owners delete from (sticky), made by someone other than the runner and the
+// folder's owner, is refused before it is followed. Then the first rule
+// that applies:
+//   - a file the run reads or a file of the machine (by device and inode,
+//     whatever name leads to it, the run's own standard output included), or
+//     a name, or the end of a link, inside the machine folder even where
+//     nothing stands yet: refused;
+//   - the run's own standard output or error: written through it, at its
+//     position;
+//   - a pipe, FIFO or character device, or anything a /proc/*/fd link leads
+//     to: written where it stands, never emptied or replaced; a socket,
+//     folder or block device: refused;
+//   - a regular file: the output, emptied (streamed) or replaced whole where
+//     it is (a new copy in its own folder renamed over it, so a link that
+//     leads there stays a link);
+//   - a name where nothing stands: made when the run starts its work; a link
+//     that leads nowhere is refused, as an output is never made through one.
+// The outputs of one run are decided together: two that are one regular
+// file, or one name not made yet, are refused.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx::sim {
@@ -19,39 +40,89 @@ struct RunInput {
     std::filesystem::path path;
 };
 
-// An output written as the run goes (a transcript, a log), and its
-// descriptor once OpenStreamed opened it.
-struct StreamedOutput {
-    std::string output;  // as a refusal names it: an option, a variable
-    std::string what;    // as a failure names it: "the transcript", "the log"
-    std::filesystem::path path;
+// How an output is written: as the run goes (a transcript, a log), or whole
+// at the end over what stood there (a command stream, a report, a picture).
+enum class OutputWrite { kStreamed, kReplaced };
+
+// An output of the run, once decided: where its bytes go.
+struct RunOutput {
+    enum class Place {
+        kStandardOutput,  // the run's own standard output
+        kStandardError,   // the run's own standard error
+        kStream,          // written where it stands
+        kFile,            // a regular file: its folder and its name there
+        kNewFile,         // no file yet: its folder and the name to make
+    };
+    RunOutput() = default;
+    ~RunOutput();
+    RunOutput(const RunOutput&) = delete;
+    RunOutput& operator=(const RunOutput&) = delete;
+
+    std::string output;  // as a refusal names it: an option, a variable, a step
+    std::string what;    // as a failure names it: "the transcript"; may be empty
+    std::filesystem::path path;  // as the run was given it
+    OutputWrite write = OutputWrite::kReplaced;
+    Place place = Place::kNewFile;
+    dev_t device = 0;  // kFile, kStream: the file
+    ino_t inode = 0;
+    int standing = -1;  // kStream, kFile: the file, opened for no access (O_PATH)
+    int folder = -1;    // kFile, kNewFile
+    std::string name;
+    // A streamed output's descriptor: for a regular file open (and locked
+    // exclusively) from its decision; for the others once the run starts.
     int fd = -1;
+
+    // A new descriptor writing into the stream as it stands (kStream,
+    // kStandardOutput, kStandardError): at the position of the run's own
+    // stream, at the end of a regular file a /proc/*/fd link leads to.
+    int OpenStream() const;
+    // Writes a replaced output whole: into its stream, or a new copy made in
+    // the file's folder (mode 0666 less the umask) and renamed over its name.
+    // 0 or errno; on failure a file keeps what it held.
+    int Write(std::string_view bytes) const;
+    // "cannot write WHAT PATH: REASON"
+    std::string Failure(int error) const;
 };
 
-struct RunFiles {
+class RunFiles {
+public:
+    RunFiles(std::vector<RunInput> inputs = {}, std::optional<std::filesystem::path> machine = std::nullopt);
+
     std::vector<RunInput> inputs;
     // The machine's folder (--root); none for a temporary machine.
     std::optional<std::filesystem::path> machine;
 
-    // The one line that refuses the output `output` names (an option, a
-    // variable, a step) at `path`, or empty when it may be written. The file
-    // at the name is looked at, and for a link there what it leads to (a
-    // link that leads nowhere yet too). An output written by replace is
-    // decided here; a streamed one by OpenStreamed.
-    std::string OutputRefusal(const std::string& output, const std::filesystem::path& path) const;
-    // As OutputRefusal, for an output written as the run goes: a link at its
-    // name is refused too, as it is never written through. A look before
-    // anything is made; OpenStreamed decides again on the file it opens.
-    std::string StreamedRefusal(const std::string& output, const std::filesystem::path& path) const;
+    // Decides the output `output` at `path` against what the run reads, its
+    // machine and the outputs decided before it. Answers the one line that
+    // refuses it, or that says why it cannot be written, with nothing made,
+    // cut or written; or empty, the output kept (Output). A streamed regular
+    // file is opened and locked here: a file another run holds is refused.
+    std::string Decide(const std::string& output, const std::string& what, const std::filesystem::path& path,
+                       OutputWrite write);
+    // The run's own standard output, where a run writes an output without a
+    // name (qxprint's stream, qxui's report): refused when it is a file the
+    // run reads or a file of its machine.
+    std::string DecideStandardOutput();
+    // The output decided under `output`, or null.
+    const RunOutput* Output(const std::string& output) const;
 
-    // Opens every one of `outputs` for writing, without following a link at
-    // its name and without cutting it, and decides on the file opened: one
-    // that is an input or a file of the machine is refused. Answers the one
-    // line that refuses or fails one of them, with every descriptor closed
-    // and nothing written or cut; or empty, with every one open and each
-    // regular file among them emptied. What is no regular file (a FIFO, a
-    // terminal) is written into as it stands.
-    std::string OpenStreamed(std::vector<StreamedOutput>& outputs) const;
+    // The run starts its work: each of the streamed `outputs` is opened, a
+    // new name made, a regular file emptied. The line that fails one, with
+    // what this made removed and nothing emptied; or empty.
+    std::string Start(const std::vector<std::string>& outputs);
+
+private:
+    RunOutput* Find(const std::string& output) const;
+    struct State;
+    std::shared_ptr<State> state_;  // shared by copies: one run, one set of outputs
 };
+
+// The mode a new output file gets: 0666 less the process's umask.
+mode_t NewFileMode();
+
+// Writes `bytes` as an output of its own to `target`, decided and written as
+// every output is (RunFiles, no inputs, no machine). 0 or errno (EINVAL for
+// a refusal).
+int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace qx::sim

@@ -503,12 +503,17 @@ void Session::DrawLog(DialogDriver& driver, int control) {
 
 void Session::Png(DialogDriver& driver, int control, const std::string& hostPath) {
     HWND window = control == 0 ? driver.hwnd() : driver.Item(control);
-    if (!qx::ui::SaveWindowPng(window, hostPath))
+    const std::string step = "png " + hostPath;
+    const std::vector<uint8_t> png = qx::ui::WindowPng(window);
+    const qx::sim::RunOutput* output = state_->options.runFiles.Output(step);
+    if (!output && DecideOutput(step, hostPath).empty()) output = state_->options.runFiles.Output(step);
+    if (png.empty() || !output ||
+        output->Write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) != 0)
         state_->Unexpected("the picture of control " + std::to_string(control) + " could not be written to " + hostPath);
 }
 
-std::string Session::OutputRefusal(const std::string& step, const std::string& hostPath) const {
-    return state_->options.runFiles.OutputRefusal(step, hostPath);
+std::string Session::DecideOutput(const std::string& step, const std::string& hostPath) {
+    return state_->options.runFiles.Decide(step, "the picture", hostPath, qx::sim::OutputWrite::kReplaced);
 }
 
 std::vector<nlohmann::json> Session::Transcript() const {

@@ -114,9 +114,9 @@ struct SessionOptions {
     // Real milliseconds a modal dialog may stay open with nothing left to do
     // before that counts as unexpected.
     DWORD stallMs = 3000;
-    // What the program reads and its machine's folder: a png step whose
-    // picture would be written over one of them is refused as the script
-    // loads (OutputRefused).
+    // What the program reads, its machine's folder and its outputs: a png
+    // step's picture is decided with them as the script loads (OutputRefused
+    // when refused), and written where that decided.
     qx::sim::RunFiles runFiles;
 };
 
@@ -165,11 +165,12 @@ public:
     // contexts of a control since its last one, and forgets them.
     void DrawLog(DialogDriver& driver, int control);
     // Writes the picture of a control (0: the whole dialog or sheet) to a
-    // host path as PNG; a picture that cannot be written is unexpected.
+    // host path as PNG, where the output "png PATH" was decided (decided now
+    // if it was not); a picture that cannot be written is unexpected.
     void Png(DialogDriver& driver, int control, const std::string& hostPath);
-    // The line that refuses a step's output `step` at a host path
-    // (SessionOptions::runFiles), or empty when it may be written.
-    std::string OutputRefusal(const std::string& step, const std::string& hostPath) const;
+    // Decides a step's output `step` at a host path with the run's other
+    // outputs (SessionOptions::runFiles): the line that refuses it, or empty.
+    std::string DecideOutput(const std::string& step, const std::string& hostPath);
 
     std::vector<nlohmann::json> Transcript() const;
     std::vector<std::string> Unexpected() const;
@@ -204,9 +205,10 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // reason for such an end is also one line on standard error, starting with
 // `program` and naming the machine's folder and the transcript. A png step
 // or a transcript that `runFiles` refuses ends the program with exit code 1
-// and that line, the transcript as it was: it is opened (RunFiles::
-// OpenStreamed) once the script is read.
+// and that line, the transcript as it was: it is emptied (RunFiles::Start)
+// once the script is read. A transcript that is the program's own standard
+// error is written as when none is named.
 // Does nothing (answers false) when QX_UI_SCRIPT is unset.
-bool InstallUiScriptFromEnvironment(const std::string& program = "program", const qx::sim::RunFiles& runFiles = {});
+bool InstallUiScriptFromEnvironment(const std::string& program = "program", qx::sim::RunFiles runFiles = {});
 
 }  // namespace qx::testkit

@@ -1,5 +1,7 @@
 // The UI-script runner: a JSON script of steps turned into a session, and
 // the program-side installation from the environment.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -186,7 +188,7 @@ DialogAction ActionOf(Session& session, const nlohmann::json& a) {
         int id = IntOf(v[0], a);
         if (!v[1].is_string()) Bad("png takes a file name", a);
         std::string path = v[1].get<std::string>();
-        if (std::string why = session.OutputRefusal("png " + path, path); !why.empty()) throw OutputRefused(why);
+        if (std::string why = session.DecideOutput("png " + path, path); !why.empty()) throw OutputRefused(why);
         return [&session, id, path](DialogDriver& d) { session.Png(d, id, path); };
     }
     Bad("an unknown action \"" + key + "\"", a);
@@ -302,7 +304,7 @@ void TellEnd(const std::string& reason) {
 
 }  // namespace
 
-bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::RunFiles& runFiles) {
+bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFiles runFiles) {
     const char* scriptPath = std::getenv("QX_UI_SCRIPT");
     if (!scriptPath || !*scriptPath) return false;
     Installed& p = Program();
@@ -344,11 +346,24 @@ bool InstallUiScriptFromEnvironment(const std::string& program, const qx::sim::R
         unreadable = e.what();
     }
     if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
-        std::vector<qx::sim::StreamedOutput> transcript{{"QX_UI_TRANSCRIPT", "the transcript", t}};
-        if (std::string why = runFiles.OpenStreamed(transcript); !why.empty()) SetUpFault(why);
-        p.out = ::fdopen(transcript[0].fd, "w");
-        if (!p.out) SetUpFault("cannot write the transcript " + std::string(t) + ": " + std::strerror(errno));
-        p.transcript = t;
+        // Decided with the run's other outputs (by the program host, else
+        // here), emptied now that the script is read.
+        const std::string name = "QX_UI_TRANSCRIPT";
+        if (!runFiles.Output(name))
+            if (std::string why = runFiles.Decide(name, "the transcript", t, qx::sim::OutputWrite::kStreamed);
+                !why.empty())
+                SetUpFault(why);
+        if (std::string why = runFiles.Start({name}); !why.empty()) SetUpFault(why);
+        const qx::sim::RunOutput& transcript = *runFiles.Output(name);
+        if (transcript.place == qx::sim::RunOutput::Place::kStandardOutput) {
+            p.out = stdout;
+            p.transcript = t;
+        } else if (transcript.place != qx::sim::RunOutput::Place::kStandardError) {
+            const int fd = ::fcntl(transcript.fd, F_DUPFD_CLOEXEC, 3);
+            p.out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+            if (!p.out) SetUpFault(transcript.Failure(errno));
+            p.transcript = t;
+        }
     }
     if (unreadable) {
         WriteLine({{"event", "unexpected"}, {"reason", *unreadable}});

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/sim/rootfiles.h"
+#include "platform/sim/run_files.h"
 #include "platform/ui/gdistate.h"
 #include "platform/ui/uistate.h"
 
@@ -99,15 +99,18 @@ void Composite(Canvas& into, HWND window, int ox, int oy) {
 
 namespace qx::ui {
 
-bool SaveWindowPng(HWND window, const std::string& hostPath) {
+std::vector<uint8_t> WindowPng(HWND window) {
     RECT rc{};
-    if (!GetClientRect(window, &rc) || rc.right <= 0 || rc.bottom <= 0) return false;
+    if (!GetClientRect(window, &rc) || rc.right <= 0 || rc.bottom <= 0) return {};
     Canvas picture(rc.right, rc.bottom);
     Composite(picture, window, 0, 0);
-    std::vector<uint8_t> png = Encode(picture);
-    // Replaced whole, or written into a device or FIFO standing there.
-    return qx::sim::WriteOutputTarget(hostPath,
-                                      std::string_view(reinterpret_cast<const char*>(png.data()), png.size())) == 0;
+    return Encode(picture);
+}
+
+bool SaveWindowPng(HWND window, const std::string& hostPath) {
+    const std::vector<uint8_t> png = WindowPng(window);
+    return !png.empty() && qx::sim::WriteOutputTarget(hostPath, std::string_view(reinterpret_cast<const char*>(
+                                                                     png.data()), png.size())) == 0;
 }
 
 }  // namespace qx::ui

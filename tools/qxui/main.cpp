@@ -17,7 +17,6 @@
 
 #include "platform/core/jsonparse.h"
 #include "platform/host/programhost.h"
-#include "platform/sim/rootfiles.h"
 #include "tools/qxui/qxui.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +26,8 @@ int main(int argc, char** argv) {
     program.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
     program.valueOptions = {"--setup", "--report", "--driver"};
     program.inputOptions = {{"--setup", {}, {}}, {"--driver", {"QXDRV.so"}, qxui::DefaultUiDriverFile()}};
-    program.outputOptions = {"--report"};
+    program.outputOptions = {{"--report", "the report", qx::sim::OutputWrite::kReplaced}};
+    program.standardOutputUnless = "--report";
     program.flagOptions = {"--no-permission"};
     program.usage = "  KIND             preferences (printing preferences), document (document properties),\n"
                     "                   advanced (advanced document properties) or printer (printer properties)\n"
@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
             request.setup = readSetup(c.values);
             nlohmann::json report = qxui::RunUi(request);
             std::string text = report.dump(1) + "\n";
-            if (c.values.count("--report")) {
-                if (int err = qx::sim::WriteOutputTarget(c.values["--report"], text))
-                    throw qxui::SetupError("report: cannot write " + c.values["--report"] + ": " + std::strerror(err));
+            if (const qx::sim::RunOutput* output = c.runFiles.Output("--report")) {
+                if (int err = output->Write(text)) throw qxui::SetupError(output->Failure(err));
             } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
                 throw qxui::SetupError(std::string("report: cannot write to standard output: ") + std::strerror(errno));
             }

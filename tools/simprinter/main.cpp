@@ -73,16 +73,16 @@ int Run(qx::host::ProgramContext& c) {
             return 1;
         }
     }
-    // The log and the byte record are opened, and emptied, once they are
-    // known to be no file the run reads and no file of its machine.
-    std::vector<qx::sim::StreamedOutput> outputs{{"--log", "the log", logFile}};
-    if (!inBytesFile.empty()) outputs.push_back({"--in-bytes", "the byte record", inBytesFile});
-    if (std::string why = c.runFiles.OpenStreamed(outputs); !why.empty()) {
-        std::fprintf(stderr, "simprinter: %s\n", why.c_str());
-        return 1;
-    }
-    o.logFd = outputs[0].fd;
-    if (outputs.size() > 1) o.inBytesFd = outputs[1].fd;
+    // The log and the byte record, decided by the host (a regular file is
+    // held locked from then), are made or emptied once the ports are open.
+    std::vector<std::string> outputs{"--log"};
+    if (!inBytesFile.empty()) outputs.push_back("--in-bytes");
+    o.start = [&](simprinter::Options& started) {
+        if (std::string why = c.runFiles.Start(outputs); !why.empty()) return why;
+        started.logFd = c.runFiles.Output("--log")->fd;
+        if (!inBytesFile.empty()) started.inBytesFd = c.runFiles.Output("--in-bytes")->fd;
+        return std::string();
+    };
     struct sigaction sa {};
     sa.sa_handler = OnTerm;
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     program.defaultExe = u"C:\\Tools\\simprinter.exe";
     program.valueOptions = {"--log", "--in-bytes", "--config", "--lan", "--lan-mode", "--com", "--lpt", "--fw-quiet"};
     program.inputOptions = {{"--config", {}, {}}};
-    program.outputOptions = {"--log", "--in-bytes"};
-    program.streamedOutputs = {"--log", "--in-bytes"};
+    program.outputOptions = {{"--log", "the log", qx::sim::OutputWrite::kStreamed},
+                             {"--in-bytes", "the byte record", qx::sim::OutputWrite::kStreamed}};
     program.usage =
         "  --log FILE       JSON lines: every chunk, connection, line change and command\n"
         "  --in-bytes FILE  every byte read from the tool, raw\n"

@@ -103,6 +103,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Link {
     std::string name;
+    std::string path;  // a pseudo-terminal's
     int fd = -1;
     int heldSlave = -1;  // ptys: the slave kept open, read for the line settings
     Bytes input;
@@ -155,6 +156,11 @@ public:
         if (!o_.comLink.empty() && !MakePty("com", o_.comLink, why)) return false;
         if (!o_.lptLink.empty() && !MakePty("lpt", o_.lptLink, why)) return false;
         return true;
+    }
+
+    // The ports opened, once the log is there.
+    void LogOpened() {
+        for (const Link& l : links_) Log({{"event", "open"}, {"link", l.name}, {"path", l.path}});
     }
 
     void Run(const std::atomic<bool>& stop) {
@@ -245,8 +251,8 @@ private:
         l.fd = master;
         l.heldSlave = slave;
         l.lineState = LineState(slave).dump();
+        l.path = slavePath;
         links_.push_back(l);
-        Log({{"event", "open"}, {"link", name}, {"path", slavePath}});
         return true;
     }
 
@@ -454,8 +460,11 @@ private:
 }  // namespace
 
 int Serve(const Options& options, const std::atomic<bool>& stop, std::string& why) {
-    Server server(options);
+    Options started = options;
+    Server server(started);
     if (!server.Start(why)) return 1;
+    if (started.start && !(why = started.start(started)).empty()) return 1;
+    server.LogOpened();
     std::cout << "{\"ready\":true}" << std::endl;
     server.Run(stop);
     return 0;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,11 +54,15 @@ struct Options {
     std::string comLink, lptLink;  // empty: no such port
     int fwQuietMs = 300;           // a firmware frame ends when the link is quiet this long
     Config config;
+    // Called once the ports are open, before anything is logged: opens the
+    // outputs (setting logFd and inBytesFd of the options it gets). The line
+    // that ends the run instead, or empty.
+    std::function<std::string(Options&)> start;
 };
 
 // Opens the ports (printing {"ready":true} on standard output when they are
-// open) and serves until `stop` is set. Answers 0, or 1 with the reason when
-// a port cannot be opened.
+// open and started) and serves until `stop` is set. Answers 0, or 1 with the
+// reason when a port cannot be opened or the start fails.
 int Serve(const Options& options, const std::atomic<bool>& stop, std::string& why);
 
 }  // namespace simprinter

@@ -32,6 +32,7 @@
 #include "platform/sim/profile.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/run_files.h"
 #include "platform/sim/simsystem.h"
 #include "platform/sim/version.h"
 

@@ -1,5 +1,6 @@
-// The outputs a run streams (a transcript, a log): what is no regular file
-// is written into as it stands, never cut or replaced.
+// A run's outputs decided on the file their name opens: what is no regular
+// file is written into as it stands, and a regular file is written where it
+// was when decided, whatever its name leads to by then.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,28 +19,62 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(RunFiles, AStreamedFifoIsWrittenIntoAsItStands) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("run_files." + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "m");
+class RunFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("run_files." + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "m");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void Spit(const fs::path& file, const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
+    std::string Slurp(const fs::path& file) const {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir;
+};
+
+TEST_F(RunFilesTest, AStreamedFifoIsWrittenIntoAsItStands) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     // A reader is there, so opening the FIFO for writing does not wait.
     const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     qx::sim::RunFiles files{{}, dir / "m"};
-    std::vector<qx::sim::StreamedOutput> outputs{{"--log", "the log", dir / "fifo"}};
-    ASSERT_EQ(files.OpenStreamed(outputs), "");
-    ASSERT_GE(outputs[0].fd, 0);
-    EXPECT_EQ(::write(outputs[0].fd, "line\n", 5), 5);
+    ASSERT_EQ(files.Decide("--log", "the log", dir / "fifo", qx::sim::OutputWrite::kStreamed), "");
+    ASSERT_EQ(files.Start({"--log"}), "");
+    const qx::sim::RunOutput& log = *files.Output("--log");
+    EXPECT_EQ(log.place, qx::sim::RunOutput::Place::kStream);
+    ASSERT_GE(log.fd, 0);
+    EXPECT_EQ(::write(log.fd, "line\n", 5), 5);
     char got[16] = {};
     EXPECT_EQ(::read(reader, got, sizeof got), 5);
     EXPECT_EQ(std::string(got), "line\n");
     struct stat st {};
     ASSERT_EQ(::lstat((dir / "fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    ::close(outputs[0].fd);
     ::close(reader);
-    fs::remove_all(dir);
+}
+
+// A link pointed elsewhere between the decision and the write changes
+// nothing: the file decided on is replaced in its own folder, the link is
+// left as it now stands, and what it leads to now keeps its bytes.
+TEST_F(RunFilesTest, AReplacedOutputGoesWhereItWasDecided) {
+    fs::create_directories(dir / "real");
+    Spit(dir / "real" / "target.out", "old");
+    Spit(dir / "other.out", "someone else's");
+    fs::create_symlink(fs::path("real") / "target.out", dir / "out");
+    qx::sim::RunFiles files;
+    ASSERT_EQ(files.Decide("-o", "", dir / "out", qx::sim::OutputWrite::kReplaced), "");
+    fs::remove(dir / "out");
+    fs::create_symlink("other.out", dir / "out");
+    EXPECT_EQ(files.Output("-o")->Write("new"), 0);
+    EXPECT_EQ(Slurp(dir / "real" / "target.out"), "new");
+    EXPECT_EQ(Slurp(dir / "other.out"), "someone else's");
+    EXPECT_EQ(fs::read_symlink(dir / "out"), "other.out");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "real")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"target.out"});
 }
 
 }  // namespace

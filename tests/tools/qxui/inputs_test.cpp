@@ -127,8 +127,7 @@ TEST_F(QxuiInputsTest, AReportOrTranscriptThatCannotBeWrittenIsASetUpFault) {
     EXPECT_EQ(closed.errors, "qxui: report: cannot write to standard output: Bad file descriptor\n");
     Outcome report = Qxui("", "--setup setup.json --report no/report.json");
     EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.errors.rfind("qxui: report: cannot write no/report.json: ", 0), 0u) << report.errors;
-    EXPECT_EQ(Lines(report.errors), 1) << report.errors;
+    EXPECT_EQ(report.errors, "qxui: cannot write the report no/report.json: No such file or directory\n");
     Outcome transcript = Qxui("QX_UI_TRANSCRIPT=no/t.jsonl", "--setup setup.json");
     EXPECT_EQ(transcript.status, 1);
     EXPECT_EQ(transcript.errors, "qxui: cannot write the transcript no/t.jsonl: No such file or directory\n");
@@ -202,26 +201,25 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     }
 }
 
-// A transcript is written as the run goes, into the file at its name,
-// emptied first: nothing of an earlier one stays. A link there, wherever it
-// leads, is refused before anything is made, and what it leads to is kept.
-TEST_F(QxuiInputsTest, ATranscriptTakesTheFileAtItsNameButNeverALink) {
+// A transcript is written as the run goes, into the file its name leads
+// to, emptied first: nothing of an earlier one stays. A link there stays a
+// link, and the file it leads to is the transcript.
+TEST_F(QxuiInputsTest, ATranscriptIsWrittenIntoTheFileItsNameLeadsTo) {
     Write("t.jsonl", std::string(100000, 'x') + "\n");
-    Outcome done = Qxui("", "--setup setup.json");
-    ASSERT_EQ(done.status, 0) << done.errors;
-    std::ifstream transcript(dir / "t.jsonl");
-    int lines = 0;
-    for (std::string line; std::getline(transcript, line); ++lines)
-        EXPECT_TRUE(nlohmann::json::accept(line)) << line.substr(0, 80);
-    EXPECT_GT(lines, 0);
-
-    Write("elsewhere.jsonl", "kept");
-    fs::create_symlink("elsewhere.jsonl", dir / "link.jsonl");
-    Outcome run = Qxui("QX_UI_TRANSCRIPT=link.jsonl", "--root fresh --setup setup.json");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "qxui: QX_UI_TRANSCRIPT is a link, which an output is never written through\n");
-    EXPECT_EQ(Read("elsewhere.jsonl"), "kept");
-    EXPECT_FALSE(fs::exists(dir / "fresh"));
+    fs::create_directories(dir / "elsewhere");
+    Write("elsewhere/t.jsonl", std::string(100000, 'x') + "\n");
+    fs::create_symlink(fs::path("elsewhere") / "t.jsonl", dir / "link.jsonl");
+    for (const char* transcript : {"t.jsonl", "link.jsonl"}) {
+        SCOPED_TRACE(transcript);
+        Outcome done = Qxui(std::string("QX_UI_TRANSCRIPT=") + transcript, "--setup setup.json");
+        ASSERT_EQ(done.status, 0) << done.errors;
+        std::ifstream in(dir / transcript);
+        int lines = 0;
+        for (std::string line; std::getline(in, line); ++lines)
+            EXPECT_TRUE(nlohmann::json::accept(line)) << line.substr(0, 80);
+        EXPECT_GT(lines, 0);
+    }
+    EXPECT_EQ(fs::read_symlink(dir / "link.jsonl"), fs::path("elsewhere") / "t.jsonl");
 }
 
 // Without --driver, qxui makes a printer with the modules beside itself:

@@ -41,6 +41,11 @@ int Usage(std::ostream& err, const std::string& why) {
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal);
 
+int TerminalUsage(std::ostream& err) {
+    return Usage(err, "the command stream is binary and standard output is a terminal: give -o OUT, "
+                      "redirect standard output, or --list");
+}
+
 // A message on one line, whatever the text it quotes.
 std::string OneLine(std::string text) {
     for (char& c : text)
@@ -95,10 +100,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (!jobFile) return Usage(err, "no job file");
     // The stream is binary: it never goes to a terminal. A listing is then
     // all that is shown.
-    const bool streamToOut = !outFile && !outIsTerminal;
-    if (!outFile && outIsTerminal && !list)
-        return Usage(err, "the command stream is binary and standard output is a terminal: give -o OUT, "
-                          "redirect standard output, or --list");
+    if (!outFile && outIsTerminal && !list) return TerminalUsage(err);
     if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     Job job;
@@ -110,27 +112,40 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "qxprint: " << (what.rfind(name + ":", 0) == 0 ? what : name + ": " + what) << "\n";
         return 1;
     }
-    // Nothing the run reads, and nothing of the machine, is written over.
+    // Nothing the run reads, and nothing of the machine, is written over;
+    // where the stream goes is decided before anything is made.
+    const std::filesystem::path interfaceFile = InterfaceFileBeside(options.driverFile);
+    qx::sim::RunFiles files{{{"the job file", *jobFile},
+                             {"the driver module " + options.driverFile.string(), options.driverFile},
+                             {"the driver module " + interfaceFile.string(), interfaceFile}},
+                            options.root};
+    for (const ImageFile& image : job.images)
+        files.inputs.push_back({"the job's image " + image.path.string(), image.path});
+    const qx::sim::RunOutput* target = nullptr;
     if (outFile) {
-        const std::filesystem::path interfaceFile = InterfaceFileBeside(options.driverFile);
-        qx::sim::RunFiles files{{{"the job file", *jobFile},
-                                 {"the driver module " + options.driverFile.string(), options.driverFile},
-                                 {"the driver module " + interfaceFile.string(), interfaceFile}},
-                                options.root};
-        for (const ImageFile& image : job.images)
-            files.inputs.push_back({"the job's image " + image.path.string(), image.path});
-        if (std::string why = files.OutputRefusal("-o", *outFile); !why.empty()) {
+        if (std::string why = files.Decide("-o", "", *outFile, qx::sim::OutputWrite::kReplaced); !why.empty()) {
             err << "qxprint: " << why << "\n";
             return 1;
         }
+        target = files.Output("-o");
+        // An -o that is standard output is standard output, a terminal too.
+        if (target->place == qx::sim::RunOutput::Place::kStandardOutput) {
+            target = nullptr;
+            if (outIsTerminal && !list) return TerminalUsage(err);
+        }
     }
+    if (!target && !outIsTerminal)
+        if (std::string why = files.DecideStandardOutput(); !why.empty()) {
+            err << "qxprint: " << why << "\n";
+            return 1;
+        }
 
     // The stream is spooled as the spooler receives it and reaches its
     // destination once the job printed whole; a listing needs it whole, so
     // --list keeps it in memory and spools it at the end.
     std::optional<Output> output;
-    if (outFile) output.emplace(std::filesystem::path(*outFile));
-    else if (streamToOut) output.emplace(out);
+    if (target) output.emplace(*target);
+    else if (!outIsTerminal) output.emplace(out);
     if (!list && output)
         options.sink = [&](const BYTE* bytes, DWORD count) { return output->Write(bytes, count); };
     options.note = [&](const std::string& line) { err << "qxprint: " << line << "\n"; };

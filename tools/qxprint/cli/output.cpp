@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "platform/core/temp_writer.h"
 #include "platform/core/process.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/run_files.h"
 
 namespace qxprint {
 namespace {
@@ -39,23 +39,10 @@ bool NamelessFiles() {
     return setting == nullptr || *setting == '\0';
 }
 
-// The process's file mode creation mask, read where reading it changes
-// nothing; without /proc set and set back.
-mode_t Umask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
 
-Output::Output(const std::filesystem::path& target) : target_(target) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(target, ec);
-    replace_ = ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+Output::Output(const qx::sim::RunOutput& target) : target_(&target) {
+    replace_ = target.place == qx::sim::RunOutput::Place::kFile || target.place == qx::sim::RunOutput::Place::kNewFile;
 }
 
 Output::Output(std::ostream& out) : out_(&out) {}
@@ -85,7 +72,7 @@ bool Output::Commit() {
 std::string Output::Failure() const {
     if (out_ && !spoolFailed_) return "the stream to standard output";
     if (spoolFailed_) return "the stream to a temporary file in " + spoolFolder_ + ": " + std::strerror(error_);
-    return target_.string() + ": " + std::strerror(error_);
+    return target_->path.string() + ": " + std::strerror(error_);
 }
 
 void Output::Open() {
@@ -104,8 +91,7 @@ void Output::Open() {
 }
 
 void Output::OpenBeside() {
-    const std::filesystem::path folder = target_.parent_path();
-    folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder_ = ::fcntl(target_->folder, F_DUPFD_CLOEXEC, 0);
     if (folder_ < 0) {
         Fail(errno);
         return;
@@ -135,7 +121,7 @@ void Output::RemoveEndedWriters() const {
         if (copy >= 0) ::close(copy);
         return;
     }
-    const std::string old = target_.filename().string() + std::string(kOldInfix);
+    const std::string old = target_->name + std::string(kOldInfix);
     const qx::core::LeftoverForm forms[] = {{kSpoolPrefix}, {old, qx::core::LeftoverForm::kProcess}};
     while (const dirent* entry = ::readdir(dir)) {
         const auto look = [&] { return qx::core::LookAtFile(folder_, entry->d_name); };
@@ -183,10 +169,10 @@ bool Output::LinkIn() {
 // The whole spool, with the mode a new file gets, takes the target's place
 // in one rename, on the disk before its name is.
 bool Output::ReplaceTarget() {
-    if (::fchmod(spool_, 0666 & ~Umask()) != 0 || ::fsync(spool_) != 0) return Fail(errno);
+    if (::fchmod(spool_, qx::sim::NewFileMode()) != 0 || ::fsync(spool_) != 0) return Fail(errno);
     if (named_.empty() && !LinkIn()) return false;
     if (::close(std::exchange(spool_, -1)) != 0) return Fail(errno);
-    if (::renameat(folder_, named_.c_str(), folder_, target_.filename().c_str()) != 0) return Fail(errno);
+    if (::renameat(folder_, named_.c_str(), folder_, target_->name.c_str()) != 0) return Fail(errno);
     named_.clear();
     if (::fsync(folder_) != 0 && errno != EINVAL) return Fail(errno);  // EINVAL: a folder that cannot sync
     return true;
@@ -194,7 +180,7 @@ bool Output::ReplaceTarget() {
 
 // A target that is no regular file is written into as it stands.
 bool Output::CopyToTarget() {
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = target_->OpenStream();
     if (fd < 0) return Fail(errno);
     const bool copied = CopyTo([&](const char* bytes, size_t count) { return qx::sim::WriteAll(fd, bytes, count); });
     if (::close(fd) != 0) Fail(errno);

@@ -3,8 +3,10 @@
 // printed whole. A failed job leaves the destination as it was and nothing
 // beside it.
 //
-// A regular (or missing) -o target OUT gets a new file in OUT's folder that
-// is renamed over OUT at the end, so OUT keeps its old bytes until then. The
+// A regular (or missing) -o target OUT gets a new file in OUT's folder (the
+// folder of the file a link there leads to) that is renamed over OUT's name
+// in that folder at the end, so OUT keeps its old bytes until then, and a
+// link that led there stays a link. The
 // file has no name while it is written (O_TMPFILE) and gets one only once it
 // is whole; on a file system without nameless files it is created new under
 // a name of its writer's process id, never through a link. Each run to a
@@ -13,8 +15,9 @@
 // versions left likewise.
 //
 // Standard output and a target that is no regular file (a FIFO, a device,
-// which is written into, never replaced) get a nameless file in the system's
-// temporary folder, copied there at the end.
+// standard error, which is written into, never replaced) get a nameless file
+// in the system's temporary folder, copied there at the end. Where the target
+// goes is decided before the run (qx::sim::RunFiles).
 #pragma once
 
 #include <sys/types.h>
@@ -24,12 +27,14 @@
 #include <string>
 
 #include "platform/core/wintypes.h"
+#include "platform/sim/run_files.h"
 
 namespace qxprint {
 
 class Output {
 public:
-    explicit Output(const std::filesystem::path& target);
+    // `target` lives as long as the output.
+    explicit Output(const qx::sim::RunOutput& target);
     explicit Output(std::ostream& out);
     ~Output();
     Output(const Output&) = delete;
@@ -57,7 +62,7 @@ private:
     bool Fail(int error, bool spool = false);
     void Discard();
 
-    std::filesystem::path target_;
+    const qx::sim::RunOutput* target_ = nullptr;
     bool replace_ = false;         // a regular or missing target: a file renamed over it
     std::ostream* out_ = nullptr;  // standard output
     int folder_ = -1;              // the target's folder, when replacing

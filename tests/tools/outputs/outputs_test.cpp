@@ -1,0 +1,290 @@
+// Every output of the programs follows one rule, run as a user runs them:
+// an output goes where its name leads (through a link of the user's, to the
+// run's own standard output or error, into a pipe or FIFO), and one that
+// would write over the machine, through a link leading nowhere or through
+// another user's link in a shared folder is refused with one line, nothing
+// written. The outputs of one run are decided together, and a refused run
+// makes, empties and writes nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/tools/files_of.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// simprinter with a serial port, stopped once it has started (and, with SEND
+// set, once it has read "QX" there); ends with simprinter's status.
+const char* const kServe = "serve() {\n"
+                           "  '" SIMPRINTER_FILE "' \"$@\" --com com & p=$!\n"
+                           "  for i in $(seq 3000); do { [ -L com ] || ! kill -0 $p 2>/dev/null; } && break; sleep 0.01; done\n"
+                           "  if [ -L com ] && [ -n \"$SEND\" ]; then\n"
+                           "    printf QX > com\n"
+                           "    for i in $(seq 3000); do grep -q 5158 log.jsonl 2>/dev/null && break; sleep 0.01; done\n"
+                           "  fi\n"
+                           "  kill -TERM $p 2>/dev/null; wait $p\n"
+                           "}\n";
+
+const std::string kQxui = std::string("'") + QXUI_FILE + "' preferences --driver '" + QXDRV1_FILE + "' --setup add.json";
+
+struct Outcome {
+    int status = -1;
+    std::string errors;
+};
+
+class OutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("outputs." + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
+        Write("ok.json", R"([{"sheet": true, "do": [{"ok": true}]}])");
+        Write("cancel.json", R"([{"sheet": true, "do": [{"cancel": true}]}])");
+        Write("job.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 8, 8], "color": "#000000"}]]})");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A picture step into `target`, for a qxui run given QX_UI_SCRIPT=png.json.
+    void PngTo(const std::string& target) const {
+        Write("png.json", R"([{"sheet": true, "do": [{"png": [0, ")" + target + R"("]}, {"cancel": true}]}])");
+    }
+
+    // Runs the bash `script` in the folder; what it writes on standard error
+    // goes to errors.txt unless it says otherwise.
+    Outcome Run(const std::string& script) const {
+        Write("run.sh", std::string("set -o pipefail\n") + kServe + script + "\n");
+        const int status = std::system(("cd '" + dir.string() + "' && bash run.sh").c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("errors.txt")};
+    }
+
+    // The machine m, made by qxui.
+    void MakeMachine() const {
+        const Outcome made = Run("QX_UI_SCRIPT=ok.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui +
+                                 " --root m --report report.json 2> errors.txt");
+        ASSERT_EQ(made.status, 0) << made.errors;
+        ASSERT_TRUE(fs::is_regular_file(dir / "m" / "registry.json"));
+    }
+
+    fs::path dir;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Each output at each place: written where its name leads, or refused with
+// one line and the machine byte for byte as it was.
+TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
+    MakeMachine();
+    fs::create_symlink("/proc/self/fd/1", dir / "fd1");
+    fs::create_symlink("/proc/self/fd/2", dir / "fd2");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directories(dir / "elsewhere");
+    fs::create_symlink(fs::path("elsewhere") / "real.out", dir / "link.out");
+    fs::create_directory_symlink("elsewhere", dir / "folder-link");
+    fs::create_symlink(fs::path("nowhere") / "x.out", dir / "dangling");
+    fs::create_symlink(fs::path("m") / "registry.json", dir / "machine-link");
+    ASSERT_EQ(::link((dir / "m" / "registry.json").c_str(), (dir / "machine-hard").c_str()), 0);
+    // Another user's link in a folder anyone may write into.
+    fs::create_directories(dir / "shared");
+    ASSERT_EQ(::chmod((dir / "shared").c_str(), 01777), 0);
+    fs::create_symlink("real.out", dir / "shared" / "link.out");
+    const bool foreignLink = ::lchown((dir / "shared" / "link.out").c_str(), 65534, 65534) == 0;
+    const std::string machine = fs::canonical(dir / "m").string();
+    const std::string inside = " lies inside the machine folder " + machine + ", whose own files it could overwrite";
+
+    const struct Program {
+        const char* name;
+        const char* output;  // as a refusal names it; {T} the target
+        std::string line;    // {T} the target, {R} the machine's option
+        std::string marker;  // what the output holds once written
+    } programs[] = {
+        {"qxui", "QX_UI_TRANSCRIPT",
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT={T} " + kQxui + " --report report.json {R}", "\"event\""},
+        {"qxui", "--report", "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report {T} {R}",
+         "\"result\""},
+        {"qxui", "png {T}", "QX_UI_SCRIPT=png.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report report.json {R}",
+         "\x89PNG"},
+        {"qxprint", "-o", std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "' -o {T} {R}",
+         "\x1BNP"},
+        {"simprinter", "--log", "serve --log {T} {R}", "\"event\":\"open\""},
+        {"simprinter", "--in-bytes", "SEND=1 serve --log log.jsonl --in-bytes {T} {R}", "QX"},
+    };
+    const struct Place {
+        const char* name;
+        const char* target;
+        const char* before;    // bash before the line
+        const char* redirect;  // after it
+        const char* written;   // the file that gets the output; null: refused
+        std::string refusal;   // after the output's name
+        bool root = false;     // the run is on the machine m
+    } places[] = {
+        {"standard output, a pipe", "fd1", "", "| cat > piped.out 2> errors.txt", "piped.out", ""},
+        {"standard output, a file", "fd1", "", "> stdout.out 2> errors.txt", "stdout.out", ""},
+        {"standard error", "fd2", "", "> other.out 2> stderr.out", "stderr.out", ""},
+        {"a FIFO", "fifo", "timeout 300 cat fifo > fifo.out & ", "> other.out 2> errors.txt; s=$?; wait; exit $s",
+         "fifo.out", ""},
+        {"a link to a file elsewhere", "link.out", "", "> other.out 2> errors.txt", "elsewhere/real.out", ""},
+        {"a new name through a link to a folder", "folder-link/new.out", "", "> other.out 2> errors.txt",
+         "elsewhere/new.out", ""},
+        {"a link leading nowhere", "dangling", "", "> other.out 2> errors.txt", nullptr,
+         " is a link that leads nowhere; an output is never made through a link"},
+        {"a link to a machine file", "machine-link", "", "> other.out 2> errors.txt", nullptr, inside, true},
+        {"a hard link to a machine file", "machine-hard", "", "> other.out 2> errors.txt", nullptr,
+         " names the machine's file registry.json, which would be overwritten", true},
+        {"standard output, a machine file", "fd1", "", ">> m/registry.json 2> errors.txt", nullptr, inside, true},
+        {"another user's link in a shared folder", "shared/link.out", "", "> other.out 2> errors.txt", nullptr,
+         " leads through the link " + (fs::canonical(dir / "shared") / "link.out").string() +
+             ", which another user made in a folder anyone may write into; an output is never written through it"},
+    };
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
+    for (const Place& place : places) {
+        if (std::string(place.target) == "shared/link.out" && !foreignLink) continue;  // not run as root
+        for (const Program& program : programs) {
+            SCOPED_TRACE(std::string(program.output) + " at " + place.name);
+            for (const char* file :
+                 {"piped.out", "stdout.out", "stderr.out", "fifo.out", "errors.txt", "log.jsonl", "elsewhere/new.out"})
+                fs::remove(dir / file);
+            Write("elsewhere/real.out", "old bytes");
+            Write("shared/real.out", "old bytes");
+            PngTo(place.target);
+            const std::string line = Replaced(Replaced(program.line, "{T}", place.target), "{R}",
+                                              place.root ? "--root m" : "");
+            const Outcome run = Run(place.before + line + " " + place.redirect);
+            if (place.written) {
+                EXPECT_EQ(run.status, 0) << run.errors;
+                const std::string got = Read(place.written);
+                EXPECT_NE(got.find(program.marker), std::string::npos) << got.substr(0, 200);
+                EXPECT_EQ(got.find("old bytes"), std::string::npos);
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.errors, std::string(program.name) + ": " +
+                                          Replaced(program.output, "{T}", place.target) + place.refusal + "\n");
+                EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+                EXPECT_EQ(Read("shared/real.out"), "old bytes");
+            }
+        }
+    }
+    // Every link stays a link, leading where it led; the FIFO stays a FIFO.
+    EXPECT_EQ(fs::read_symlink(dir / "fd1"), "/proc/self/fd/1");
+    EXPECT_EQ(fs::read_symlink(dir / "link.out"), fs::path("elsewhere") / "real.out");
+    EXPECT_EQ(fs::read_symlink(dir / "dangling"), fs::path("nowhere") / "x.out");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    EXPECT_EQ(fs::read_symlink(dir / "machine-link"), fs::path("m") / "registry.json");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo")));
+}
+
+// Two outputs of one run that are one file, or one name not made yet, are
+// refused before either is touched; two into one stream are both written.
+TEST_F(OutputsTest, TheOutputsOfARunAreDecidedTogether) {
+    fs::create_symlink("/proc/self/fd/1", dir / "fd1");
+    const struct {
+        std::string line;
+        std::string refusal;  // empty: written
+    } cases[] = {
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=same.out " + kQxui + " --report same.out",
+         "qxui: QX_UI_TRANSCRIPT and --report name one file, which one would overwrite"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=new.out " + kQxui + " --report new.out",
+         "qxui: QX_UI_TRANSCRIPT and --report name one new file, which one would overwrite"},
+        {"QX_UI_SCRIPT=png.json QX_UI_TRANSCRIPT=same.out " + kQxui + " --report report.json",
+         "qxui: png same.out and QX_UI_TRANSCRIPT name one file, which one would overwrite"},
+        {"serve --log same.out --in-bytes same.out",
+         "simprinter: --in-bytes and --log name one file, which one would overwrite"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=fd1 " + kQxui + " --report fd1 | cat > piped.out", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Write("same.out", "old bytes");
+        PngTo("same.out");
+        const Outcome run = Run(c.line + " 2> errors.txt");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << run.errors;
+            const std::string piped = Read("piped.out");
+            EXPECT_NE(piped.find("\"event\""), std::string::npos) << piped;
+            EXPECT_NE(piped.find("\"result\""), std::string::npos) << piped;
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errors, c.refusal + "\n");
+        }
+        EXPECT_EQ(Read("same.out"), "old bytes");
+        EXPECT_FALSE(fs::exists(dir / "new.out"));
+    }
+}
+
+// A run refused for one output, or ended before its work starts, makes none
+// of the others; standard output that is a machine file is refused where a
+// program writes its output there.
+TEST_F(OutputsTest, ARefusedRunMakesAndEmptiesNothing) {
+    MakeMachine();
+    Write("kept.log", "old bytes");
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
+    const struct {
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {"serve --log new.log --in-bytes nodir/x",
+         "simprinter: cannot write the byte record nodir/x: No such file or directory"},
+        {"serve --log kept.log --in-bytes nodir/x",
+         "simprinter: cannot write the byte record nodir/x: No such file or directory"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=new.log " + kQxui + " --report nodir/x",
+         "qxui: cannot write the report nodir/x: No such file or directory"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=new.log " + kQxui + " --root m >> m/registry.json",
+         "qxui: standard output lies inside the machine folder " + fs::canonical(dir / "m").string() +
+             ", whose own files it could overwrite"},
+        {std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "' --root m >> m/registry.json",
+         "qxprint: standard output lies inside the machine folder " + fs::canonical(dir / "m").string() +
+             ", whose own files it could overwrite"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome run = Run(c.line + " 2> errors.txt");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.error + "\n");
+        EXPECT_FALSE(fs::exists(dir / "new.log"));
+        EXPECT_EQ(Read("kept.log"), "old bytes");
+        EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+    }
+}
+
+// A running simprinter's log is its own: a second one refused on its busy
+// address leaves its own log as it was, and one on another address naming
+// the first one's log is refused; the first one's log keeps every byte.
+TEST_F(OutputsTest, TwoSimprintersNeverShareALog) {
+    Write("second.log", "old bytes");
+    const Outcome run = Run(std::string("'") + SIMPRINTER_FILE +
+                            "' --log run.log --lan 127.0.0.71 --com com > ready.out 2> errors.txt & p=$!\n"
+                            "for i in $(seq 3000); do [ -s run.log ] && grep -q ready ready.out && break; sleep 0.01; done\n"
+                            "cp run.log before.log\n"
+                            "'" SIMPRINTER_FILE "' --log second.log --lan 127.0.0.71 2> busy.txt; echo $? > busy.status\n"
+                            "'" SIMPRINTER_FILE "' --log run.log --lan 127.0.0.72 2> held.txt; echo $? > held.status\n"
+                            "cp run.log after.log\n"
+                            "kill -TERM $p; wait $p");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(Read("before.log").find("\"event\":\"open\""), std::string::npos) << Read("before.log");
+    EXPECT_EQ(Read("after.log"), Read("before.log"));
+    EXPECT_EQ(Read("busy.status"), "1\n");
+    EXPECT_EQ(Read("busy.txt"), "simprinter: cannot listen on 127.0.0.71:1024: Address already in use\n");
+    EXPECT_EQ(Read("second.log"), "old bytes");
+    EXPECT_EQ(Read("held.status"), "1\n");
+    EXPECT_EQ(Read("held.txt"), "simprinter: --log names run.log, which another run is writing\n");
+}
+
+}  // namespace
