@@ -43,8 +43,9 @@ RECTL BoundsOf(const std::vector<POINTL>& points, LONG pad) {
     return RECTL{r.left - pad, r.top - pad, r.right + pad, r.bottom + pad};
 }
 
-// The families of the printer's faces (device fonts, create fonts and the
-// faces its tables replace), each once, in the driver's order.
+// The families of the fonts the driver offers (device fonts and create
+// fonts), each once, in the driver's order. A TrueType face the printer
+// substitutes is not among them: it prints once the host has the face.
 std::string PrinterFaces(PrintDevice& device) {
     std::vector<std::string> names;
     for (const IFIMETRICS* ifi : device.QueryFonts()) {
