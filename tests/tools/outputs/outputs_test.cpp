@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/settool/loopback.h"
 #include "tests/tools/files_of.h"
 
 namespace {
@@ -269,19 +270,21 @@ TEST_F(OutputsTest, ARefusedRunMakesAndEmptiesNothing) {
 // the first one's log is refused; the first one's log keeps every byte.
 TEST_F(OutputsTest, TwoSimprintersNeverShareALog) {
     Write("second.log", "old bytes");
-    const Outcome run = Run(std::string("'") + SIMPRINTER_FILE +
-                            "' --log run.log --lan 127.0.0.71 --com com > ready.out 2> errors.txt & p=$!\n"
+    // Addresses of this test process, so runs of the suite at the same time never meet.
+    const std::string first = Loopback(71), second = Loopback(72);
+    const Outcome run = Run(std::string("'") + SIMPRINTER_FILE + "' --log run.log --lan " + first +
+                            " --com com > ready.out 2> errors.txt & p=$!\n"
                             "for i in $(seq 3000); do [ -s run.log ] && grep -q ready ready.out && break; sleep 0.01; done\n"
                             "cp run.log before.log\n"
-                            "'" SIMPRINTER_FILE "' --log second.log --lan 127.0.0.71 2> busy.txt; echo $? > busy.status\n"
-                            "'" SIMPRINTER_FILE "' --log run.log --lan 127.0.0.72 2> held.txt; echo $? > held.status\n"
+                            "'" SIMPRINTER_FILE "' --log second.log --lan " + first + " 2> busy.txt; echo $? > busy.status\n"
+                            "'" SIMPRINTER_FILE "' --log run.log --lan " + second + " 2> held.txt; echo $? > held.status\n"
                             "cp run.log after.log\n"
                             "kill -TERM $p; wait $p");
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_NE(Read("before.log").find("\"event\":\"open\""), std::string::npos) << Read("before.log");
     EXPECT_EQ(Read("after.log"), Read("before.log"));
     EXPECT_EQ(Read("busy.status"), "1\n");
-    EXPECT_EQ(Read("busy.txt"), "simprinter: cannot listen on 127.0.0.71:1024: Address already in use\n");
+    EXPECT_EQ(Read("busy.txt"), "simprinter: cannot listen on " + first + ":1024: Address already in use\n");
     EXPECT_EQ(Read("second.log"), "old bytes");
     EXPECT_EQ(Read("held.status"), "1\n");
     EXPECT_EQ(Read("held.txt"), "simprinter: --log names run.log, which another run is writing\n");
