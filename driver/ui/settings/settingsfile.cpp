@@ -568,6 +568,10 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
     StartSection(ini, SectionName(countSection));
     LONG announced = std::min<LONG>(*count, MAX_CREATE_FONTS);
     TransferKey(ini, {countKey, KEY_LONG, 0, 0}, reinterpret_cast<BYTE*>(&announced));
+    // A file without the count leaves the sheet's own count standing; a
+    // refusal says so rather than quote it as the file's.
+    std::string countText;
+    const bool fileCounts = ini.Write || ini.Read(countKey, &countText);
     if (announced < 0) {
         ini.Refusal = KeyLine(countSection, SettingFaultText(countKey, Decimal(announced), "0 or more"));
         return false;
@@ -582,7 +586,9 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
         CREATEFONT& font = list[static_cast<size_t>(i)];
         if (!ini.Write) {
             if (const char* fault = NameFault(ini, nameKey)) {
-                std::string why = std::string(nameKey) + ": " + fault + "; " + countKey + " is " + Decimal(announced);
+                std::string why = std::string(nameKey) + ": " + fault + "; ";
+                if (fileCounts) why += std::string(countKey) + " is " + Decimal(announced);
+                else why += std::string("the file has no ") + countKey + ", so the sheet's " + Decimal(announced) + " stands";
                 if (announced > n) why += ", taken as " + Decimal(n);
                 ini.Refusal = KeyLine(section, why);
                 return false;

@@ -349,6 +349,9 @@ TEST_F(BackupDialogTest, AFileWhoseFontCountsItsRecordsDoNotMeetIsRefusedWhole) 
         // Sections 70 to 79 are not needed: the count is cut first. The
         // barcode font comes first within the shared limit of 70.
         {"above 70 with its sections", Replace(good, "DecoFontNum=2", "DecoFontNum=80") + decorated, "", seventy},
+        // Without its count the sheet's count stands, and the refusal says so.
+        {"the count missing", Replace(Replace(good, "DecoFontNum=2\r\n", ""), "DecoFontName=D2\r\n", ""),
+         "[DECOFONT01] DecoFontName: missing; the file has no DecoFontNum, so the sheet's 2 stands"},
         {"decorated count lowered", Replace(good, "DecoFontNum=2", "DecoFontNum=1"), "", {"D1", "B1"}},
         {"barcode count 0", Replace(good, "BarFontNum=1", "BarFontNum=0"), "", {"D1", "D2"}},
         {"stale sections beyond the count", good + "[DECOFONT02]\r\nDecoFontName=\r\n[BARFONT01]\r\nRange=0\r\n", "",
