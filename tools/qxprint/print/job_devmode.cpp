@@ -100,12 +100,13 @@ StoredPublicFields MergeNamedPublicFields(const nlohmann::json& fields, DEVMODEI
     // does not take, a private one a public field set.
     for (const NamedField& f : devmodeFields) {
         const MergeSkipped* part = PartOf(skipped, f.offset);
-        if (part == nullptr || !JobAsks(*part)) continue;
-        // A paper the printer does not offer is refused, as PaperID is.
-        if (f.name == "dmPaperSize" && part->why == MergeSkip::Kept) {
+        // A paper the merge reads that the printer does not offer (one it
+        // drops, or takes for the free paper) is refused, as PaperID is.
+        if (f.name == "dmPaperSize" && (part == nullptr || part->why == MergeSkip::Kept)) {
             out.refusal = PaperRefusal(*image, dm.dmPaperSize, path + "." + f.name);
             if (!out.refusal.empty()) return out;
         }
+        if (part == nullptr || !JobAsks(*part)) continue;
         const std::string asked = FieldValueText(f, *named), stored = FieldValueText(f, *image);
         if (asked != stored)
             out.notes.push_back(NotTakenNote(path + "." + f.name, asked, stored, "is stored",

@@ -92,7 +92,8 @@ bool JobCanSet(const SettingFault& f, const DEVMODEIMAGE& printed) {
     MergeDevmodeReporting(work.get(), &probe.dm, nullptr, u"", &left);
     return std::ranges::any_of(NamedDevmodeFields(named), [&](const NamedField& field) {
         return std::none_of(left.begin(), left.end(), [&](const MergeSkipped& part) {
-            return part.why != MergeSkip::PrintsAs && part.offset <= field.offset &&
+            const bool fromJob = part.why == MergeSkip::FromPublic || part.why == MergeSkip::PrintsAs;
+            return !fromJob && part.offset <= field.offset &&
                    field.offset < uint32_t(part.offset) + part.size;
         });
     });
