@@ -337,6 +337,16 @@ constexpr bool PartsInOrder() {
 }
 static_assert(PartsInOrder());
 
+}  // namespace
+
+DWORD PublicFieldBit(size_t offset) {
+    for (const PublicField& f : kPublicFields)
+        if (f.offset == offset) return f.bit;
+    return 0;
+}
+
+namespace {
+
 const char* PublicName(DWORD bit) {
     for (const PublicField& f : kPublicFields)
         if (f.bit == bit) return f.name;
@@ -409,7 +419,12 @@ void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE 
             std::memcpy(into + part.offset, p + part.offset, part.size);
         }
     }
-    if (at < sizeof(DRVDEVMODE)) keep(at, sizeof(DRVDEVMODE) - at);
+    // The signature closes the private part: it marks the devmode as the
+    // driver's and is no setting.
+    constexpr WORD kSignature = kExt + offsetof(DRVEXTRA, Signature);
+    static_assert(kSignature + sizeof(DWORD) == sizeof(DRVDEVMODE));
+    if (at < kSignature) keep(at, kSignature - at);
+    skip(kSignature, sizeof(DWORD), MergeSkip::Head);
 
     // A MoveMode its mechanism's table lacks: the printer is sent another.
     const DRVEXTRA& ext = image->dev.ext;

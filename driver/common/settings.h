@@ -25,7 +25,8 @@ void MergeDevmode(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter,
 // Why the merge leaves a part of a job's devmode out of the image.
 enum class MergeSkip : uint8_t {
     // Parts that ask for nothing: the devmode's head (name, versions, sizes,
-    // dmFields), a public field without a dmFields bit, one whose bit is clear.
+    // dmFields) and its signature, a public field without a dmFields bit, one
+    // whose bit is clear.
     Head,
     Unflagged,
     Unmarked,
@@ -58,6 +59,10 @@ struct MergeSkipped {
 // take, with why, in the order of the devmode (`skipped` may be null).
 void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter, const WCHAR* printerName,
                            std::vector<MergeSkipped>* skipped);
+
+// The dmFields bit of the public field at `offset` of DEVMODEW (0: the
+// field has none, or lies in the devmode's head).
+DWORD PublicFieldBit(size_t offset);
 
 // Whether the part is one a job asks for: not the devmode's head, nor a
 // public field its dmFields does not mark.

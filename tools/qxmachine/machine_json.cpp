@@ -158,6 +158,9 @@ std::string SetValue(HKEY key, const std::string& name, const json& v) {
     if (!v.is_object() || !v.contains("type") || !v["type"].is_string()) return "value " + name + " needs a type";
     std::string type = v["type"].get<std::string>();
     std::u16string wname = FromUtf8(name);
+    // The registry cuts a name at its first NUL: another value would be
+    // written. Shown escaped, on one line.
+    if (wname.find(u'\0') != std::u16string::npos) return "value " + json(name).dump() + " contains a NUL character";
     std::string bytes;
     DWORD regType;
     if (type == "REG_SZ" || type == "REG_EXPAND_SZ") {
@@ -616,6 +619,8 @@ std::string SetupChecked(const json& d, const std::filesystem::path& baseDir, co
             std::u16string path;
             std::string rootName;
             if (!SplitKey(key, &root, &path, &rootName)) return "unknown registry root in " + key;
+            if (path.find(u'\0') != std::u16string::npos)
+                return "registry key " + json(key).dump() + " contains a NUL character";
             if (auto e = SetValues(root, path, values); !e.empty()) return e;
         }
     }

@@ -166,13 +166,14 @@ bool MakeSetupPrinter(const qxprint::Job& job, qxprint::PrinterPlan plan, const 
     return made;
 }
 
-// Stores the members the setup's printer names.
-void StoreSetupMembers(const qxprint::Job& job, bool made) {
+// Stores the members the setup's printer names; each field of its devmode
+// stored otherwise than named gets a line in `notes`.
+void StoreSetupMembers(const qxprint::Job& job, bool made, std::vector<std::string>* notes) {
     PrinterHandle handle;
     if (std::string why = qxprint::OpenJobPrinter(job, PRINTER_ALL_ACCESS, &handle.h); !why.empty())
         throw SetupError(why);
     try {
-        std::string why = qxprint::StorePrinterMembers(job, handle.h, made);
+        std::string why = qxprint::StorePrinterMembers(job, handle.h, made, notes);
         // A printer deleted meanwhile is refused with the line of any printer
         // the machine lacks, as the open refuses it.
         if (!why.empty() && !qxprint::FindPrinter(job.printerName)) throw SetupError(why);
@@ -272,11 +273,12 @@ json RunUi(const UiRequest& request) {
     // The setup's job devmode, judged as qxprint judges it, is the input
     // devmode of the sheets.
     qxprint::JudgedDevmode judged;
+    std::vector<std::string> memberNotes;
     // The members the setup's printer names are saved only with a setup
     // whose job devmode is taken: a refused setup keeps none of them.
     qx::sim::RegistryBatch members;
     const std::string unsaved = qxprint::SaveTogether(members, [&] {
-        StoreSetupMembers(job, made);
+        StoreSetupMembers(job, made, &memberNotes);
         if (std::string why = qxprint::OpenJobPrinter(
                 job, request.noPermission ? PRINTER_ACCESS_USE : PRINTER_ALL_ACCESS, &handle.h);
             !why.empty())
@@ -298,8 +300,10 @@ json RunUi(const UiRequest& request) {
         return std::string();
     });
     if (!unsaved.empty()) Fail("machine", unsaved);
-    if (request.note)
+    if (request.note) {
+        for (const std::string& line : memberNotes) request.note(line);
         for (const std::string& line : judged.notes) request.note(line);
+    }
     if (!modules) modules = InterfaceModules(handle.h, name);
     std::vector<BYTE>& input = judged.devmode;
     qx::setup::ClearShellExecuteLog();

@@ -386,7 +386,8 @@ bool TakenFromJob(size_t offset) {
 
 // The merge's report names exactly the private words it leaves: every one
 // it does not take, none it takes (the issue mode it takes, 450, which the
-// continuous mechanism is sent as 0, is named as printing so).
+// continuous mechanism is sent as 0, is named as printing so), and the
+// signature as asking for nothing, as the devmode's head.
 TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
     for (bool compulsory : {false, true}) {
         SCOPED_TRACE(compulsory ? "CompulsorySet 1" : "CompulsorySet 0");
@@ -412,9 +413,11 @@ TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
             });
             const bool left = part != skipped.end() && part->why != MergeSkip::PrintsAs;
             ASSERT_EQ(left, compulsory || !TakenFromJob(off)) << "offset " << off;
-            if (left)
-                EXPECT_EQ(part->why, compulsory && TakenFromJob(off) ? MergeSkip::Compulsory : MergeSkip::Kept)
-                    << "offset " << off;
+            // The signature (504) is no setting: it asks for nothing.
+            const MergeSkip why = off >= 504 ? MergeSkip::Head
+                                  : compulsory && TakenFromJob(off) ? MergeSkip::Compulsory
+                                                                    : MergeSkip::Kept;
+            if (left) EXPECT_EQ(part->why, why) << "offset " << off;
         }
         if (compulsory) continue;
         auto issueMode = std::find_if(skipped.begin(), skipped.end(),

@@ -72,6 +72,28 @@ TEST(QxmachineTest, SetupDumpsAsGiven) {
     EXPECT_EQ(qxmachine::Dump({"registry"})["registry"], dump["registry"]);
 }
 
+// A key or value name holding a NUL is refused with one line: the registry
+// would cut it there and write the value of the shorter name.
+TEST(QxmachineTest, ANameHoldingANulIsRefusedAndOverwritesNothing) {
+    qx::sim::TempSimSystem machine;
+    ASSERT_EQ(qxmachine::Setup(json::parse(R"({"registry": {"HKLM\\SOFTWARE\\X": {"VA": {"type": "REG_DWORD", "data": 1}}}})"), "."),
+              "");
+    const struct {
+        const char* description;
+        const char* line;
+    } cases[] = {
+        {R"({"registry": {"HKLM\\SOFTWARE\\X": {"VA\u0000B": {"type": "REG_DWORD", "data": 2}}}})",
+         R"(value "VA\u0000B" contains a NUL character)"},
+        {R"({"registry": {"HKLM\\SOFTWARE\\X\u0000Y": {"VA": {"type": "REG_DWORD", "data": 2}}}})",
+         R"(registry key "HKLM\\SOFTWARE\\X\u0000Y" contains a NUL character)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(qxmachine::Setup(json::parse(c.description), "."), c.line);
+        EXPECT_EQ(qxmachine::Dump({"registry:HKLM\\SOFTWARE\\X"})["registry"]["HKEY_LOCAL_MACHINE\\SOFTWARE\\X"]["VA"]["data"], 1);
+    }
+}
+
 TEST(QxmachineTest, BadDescriptionsAndRestart) {
     qx::sim::TempSimSystem machine;
     EXPECT_NE(qxmachine::Setup(json::parse(R"({"uiLanguage": "fr"})"), "."), "");

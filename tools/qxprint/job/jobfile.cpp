@@ -108,6 +108,10 @@ void ParsePrinter(const json& v, Job* job) {
             std::string where = path + ".data." + name;
             std::u16string wname;
             if (!Utf8ToUtf16(name, &wname) || wname.empty()) Fail(where, "bad value name");
+            // The registry cuts a name at its first NUL: another value would
+            // be written. Shown escaped, on one line.
+            if (wname.find(u'\0') != std::u16string::npos)
+                Fail(path + ".data." + json(name).dump(), "contains a NUL character");
             std::vector<BYTE> bytes;
             if (value.is_array() && TakesCreateFonts(wname)) {
                 bytes = ParseCreateFonts(value, where);

@@ -69,7 +69,51 @@ std::string KeptFrom(const PrintedSources& sources) {
     return sources.defaults ? "from the driver's defaults, which stand in for " + settings : "from " + settings;
 }
 
+// The note of a field asked for that the merge leaves otherwise: `outcome`
+// says what becomes of it ("prints", "is stored").
+std::string NotTakenNote(const std::string& field, const std::string& asked, const std::string& value,
+                         const std::string& outcome, const std::string& why) {
+    return "note: " + field + ": " + asked + " is not taken; " + value + " " + outcome + " (" + why + ")";
+}
+
 }  // namespace
+
+StoredPublicFields MergeNamedPublicFields(const nlohmann::json& fields, DEVMODEIMAGE* image, const std::string& path,
+                                          HANDLE printer, const std::u16string& name) {
+    StoredPublicFields out;
+    // The devmode merged: the public fields named over the refilled public
+    // part, marked by their own bits, with no private part to read (every
+    // private field is set already).
+    auto named = std::make_unique<DEVMODEIMAGE>(*image);
+    ApplyFields(fields, named.get(), FieldScope::PublicOnly, path);
+    const std::vector<NamedField> devmodeFields = NamedDevmodeFields(fields);
+    DWORD bits = 0;
+    for (const NamedField& f : devmodeFields)
+        if (f.offset < sizeof(DEVMODEW)) bits |= PublicFieldBit(f.offset);
+    DEVMODEW& dm = named->dev.dm;
+    dm.dmFields = fields.contains("dmFields") ? dm.dmFields & bits : bits;
+    dm.dmDriverExtra = 0;
+    std::vector<MergeSkipped> skipped;
+    MergeDevmodeReporting(image, &dm, printer, name.c_str(), &skipped);
+
+    // Each field named that is stored otherwise: a public one the merge
+    // does not take, a private one a public field set.
+    for (const NamedField& f : devmodeFields) {
+        const MergeSkipped* part = PartOf(skipped, f.offset);
+        // A paper the merge reads that the printer does not offer (one it
+        // drops, or takes for the free paper) is refused, as PaperID is.
+        if (f.name == "dmPaperSize" && (part == nullptr || part->why == MergeSkip::Kept)) {
+            out.refusal = PaperRefusal(*image, dm.dmPaperSize, path + "." + f.name);
+            if (!out.refusal.empty()) return out;
+        }
+        if (part == nullptr || !JobAsks(*part)) continue;
+        const std::string asked = FieldValueText(f, *named), stored = FieldValueText(f, *image);
+        if (asked != stored)
+            out.notes.push_back(NotTakenNote(path + "." + f.name, asked, stored, "is stored",
+                                             MergeSkipReason(*part, "the driver does not take that value")));
+    }
+    return out;
+}
 
 std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string& configFile, JudgedDevmode* out) {
     const std::u16string& name = job.printerName;
@@ -110,15 +154,18 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
         if (part != nullptr && !JobAsks(*part)) continue;
         // The paper: the public dmPaperSize the driver chooses it by, else
         // the PaperID the public part is refilled from.
-        if (f.name == "dmPaperSize" || (f.name == "PaperID" && !namesPaperSize)) {
+        // Only where the merge reads it: a paper past the devmode's sizes, as
+        // one whose dmFields bit is clear, asks for nothing that is refused.
+        const bool read = part == nullptr || part->why == MergeSkip::Kept;
+        if (read && (f.name == "dmPaperSize" || (f.name == "PaperID" && !namesPaperSize))) {
             out->sources.paperField = f.name;
             out->sources.paper = f.name == "PaperID" ? image.dev.ext.PaperID : image.dev.dm.dmPaperSize;
         }
         const std::string prints = part != nullptr && part->printsOther ? std::to_string(part->prints)
                                                                          : FieldValueText(f, *out->printed);
         if (part != nullptr && prints != asked)
-            out->notes.push_back("note: job.devmode." + f.name + ": " + asked + " is not taken; " + prints +
-                                 " prints (" + MergeSkipReason(*part, keptFrom) + ")");
+            out->notes.push_back(
+                NotTakenNote("job.devmode." + f.name, asked, prints, "prints", MergeSkipReason(*part, keptFrom)));
         if (FieldValueText(f, *out->printed) == asked) out->sources.taken.push_back(std::move(f));
     }
     return {};

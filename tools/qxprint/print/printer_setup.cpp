@@ -17,6 +17,7 @@
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler_state.h"
 #include "platform/spooler/winspool.h"
+#include "tools/qxprint/print/job_devmode.h"
 #include "tools/qxprint/print/printjob.h"
 #include "tools/qxprint/print/settings_check.h"
 
@@ -167,15 +168,17 @@ std::string OpenJobPrinter(const Job& job, ACCESS_MASK access, HANDLE* handle) {
 
 namespace {
 
-std::string StoreMembers(const Job& job, HANDLE handle, bool made) {
+std::string StoreMembers(const Job& job, HANDLE handle, bool made, std::vector<std::string>* notes) {
     const std::u16string& name = job.printerName;
     if (made || (job.printerDevmode && !job.printerDevmode->empty())) {
         if (!qx::spooler::ReadPrinter(name)) return MissingPrinter(job);
         // Tests hold the run here, inside the save and after the look, while
         // another program deletes the printer.
         qx::spooler::HoldBeforeStore("printer-members");
+        StoredPublicFields merged;
         auto image = BuildImage(job.printerDevmode, FieldScope::Image, "printer.devmode", handle, name,
-                                made ? SettingsBase::Defaults : SettingsBase::Printer);
+                                made ? SettingsBase::Defaults : SettingsBase::Printer, &merged);
+        if (!merged.refusal.empty()) return merged.refusal;
         if (std::string fault = CheckSettings(*image, FieldScope::Image, "printer.devmode", job.printerDevmode.get());
             !fault.empty())
             return fault;
@@ -189,6 +192,7 @@ std::string StoreMembers(const Job& job, HANDLE handle, bool made) {
         if (SetPrinterDataW(handle, privateName.data(), REG_BINARY, reinterpret_cast<LPBYTE>(&image->prn),
                             sizeof(PRINTEREXTRA)) != ERROR_SUCCESS)
             return "cannot store \"Private DevMode\"";
+        if (notes) notes->insert(notes->end(), merged.notes.begin(), merged.notes.end());
     }
     for (const auto& [valueName, bytes] : job.printerData) {
         std::u16string n = valueName;
@@ -220,9 +224,9 @@ std::string SaveTogether(qx::sim::RegistryBatch& batch, const std::function<std:
 // The members are one save: a step that fails keeps none of them, and a
 // printer another program deletes meanwhile is not brought back by it (the
 // save drops changes to a key that is gone).
-std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made) {
+std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made, std::vector<std::string>* notes) {
     qx::sim::RegistryBatch batch;
-    if (std::string why = SaveTogether(batch, [&] { return StoreMembers(job, handle, made); }); !why.empty())
+    if (std::string why = SaveTogether(batch, [&] { return StoreMembers(job, handle, made, notes); }); !why.empty())
         return why;
     // Deleted meanwhile: the save kept nothing of it, and the run goes no
     // further than for any printer the machine lacks.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/newmachine.h"
 #include "platform/sim/registry.h"
@@ -78,10 +79,12 @@ std::string SaveTogether(qx::sim::RegistryBatch& batch, const std::function<std:
 // as `handle`: a printer just made (`made`) stores the driver's defaults with
 // the `devmode` fields as its default devmode and "Private DevMode"; an
 // installed one changes them only when `devmode` names fields, over its own
-// stored settings; a setting the driver does not offer is refused. Then each
+// stored settings. Its public fields are stored as the driver merges them
+// (BuildImage), each one stored otherwise with a line in `notes` (may be
+// null); a paper or setting the driver does not offer is refused. Then each
 // `data` value. Answers why it could not, empty when done; throws JobError
 // for a field at fault.
-std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made);
+std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made, std::vector<std::string>* notes = nullptr);
 
 // After StorePrinterMembers on a printer whose user has printing
 // preferences: the fields `printer.devmode` names, and `job.devmode` does

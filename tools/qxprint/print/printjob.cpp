@@ -249,11 +249,9 @@ RunResult SetupFailure(std::string why) {
 
 }  // namespace
 
-// The driver's defaults with the job's fields: private fields first, the
-// public part refilled from them as the driver does, then the public fields
-// the job names set over it.
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
-                                         HANDLE printer, const std::u16string& name, SettingsBase base) {
+                                         HANDLE printer, const std::u16string& name, SettingsBase base,
+                                         StoredPublicFields* merged) {
     auto image = std::make_unique<DEVMODEIMAGE>();
     std::memset(image.get(), 0, sizeof(DEVMODEIMAGE));
     if (base != SettingsBase::Defaults) {
@@ -266,14 +264,15 @@ std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScop
     }
     ApplyFields(fields, image.get(), scope, path);
     FillPublicDevmode(image.get(), printer, name.c_str());
-    ApplyFields(fields, image.get(), FieldScope::PublicOnly, path);
+    StoredPublicFields stored = MergeNamedPublicFields(fields, image.get(), path, printer, name);
+    if (merged) *merged = std::move(stored);
     return image;
 }
 
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
                                          const std::string& path, HANDLE printer, const std::u16string& name,
-                                         SettingsBase base) {
-    return BuildImage(fields ? *fields : nlohmann::json::object(), scope, path, printer, name, base);
+                                         SettingsBase base, StoredPublicFields* merged) {
+    return BuildImage(fields ? *fields : nlohmann::json::object(), scope, path, printer, name, base, merged);
 }
 
 std::filesystem::path DefaultDriverFile() {
@@ -341,9 +340,10 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     // print with is held to what the driver offers: a refused job keeps
     // none of them.
     JudgedDevmode judged;
-    std::string preferencesNote;  // said once the members are saved
+    std::vector<std::string> memberNotes;  // said once the members are saved
+    std::string preferencesNote;
     auto storeAndCheck = [&]() -> std::string {
-        if (std::string why = StorePrinterMembers(job, handle.h, made); !why.empty()) return why;
+        if (std::string why = StorePrinterMembers(job, handle.h, made, &memberNotes); !why.empty()) return why;
         if (!made && options.note) preferencesNote = PreferencesSetInstead(job, handle.h);
         // The job's devmode on the one the printer's driver hands an
         // application, and what the driver will print with, whatever its
@@ -352,6 +352,8 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
         return CheckPrinted(*judged.printed, judged.sources);
     };
     if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);
+    if (options.note)
+        for (const std::string& line : memberNotes) options.note(line);
     if (!preferencesNote.empty()) options.note(preferencesNote);
     if (options.note)
         for (const std::string& line : judged.notes) options.note(line);

@@ -60,15 +60,23 @@ RunResult RunJob(const Job& job, const RunOptions& options);
 // devmode, never a user's preferences, with "Private DevMode").
 enum class SettingsBase { Defaults, Stored, Printer };
 
+struct StoredPublicFields;
+
 // The settings the job's fields start from with those fields set (FieldScope
-// of fields.h); throws JobError for a field at fault.
+// of fields.h) as the printer stores them: the private and printer-wide
+// fields, the public part refilled from them, then the public fields named
+// merged in as the driver merges them (MergeNamedPublicFields), whose
+// refusal and notes go to `merged` (may be null). Throws JobError for a
+// field at fault.
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const nlohmann::json& fields, FieldScope scope, const std::string& path,
                                          HANDLE printer, const std::u16string& name,
-                                         SettingsBase base = SettingsBase::Defaults);
+                                         SettingsBase base = SettingsBase::Defaults,
+                                         StoredPublicFields* merged = nullptr);
 // The same for fields a job file may leave out (null: none).
 std::unique_ptr<DEVMODEIMAGE> BuildImage(const std::shared_ptr<const nlohmann::json>& fields, FieldScope scope,
                                          const std::string& path, HANDLE printer, const std::u16string& name,
-                                         SettingsBase base = SettingsBase::Defaults);
+                                         SettingsBase base = SettingsBase::Defaults,
+                                         StoredPublicFields* merged = nullptr);
 
 // The driver next to the running program.
 std::filesystem::path DefaultDriverFile();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/common/setting_check.h"
+#include "driver/common/settings.h"
 
 namespace qxprint {
 namespace {
@@ -69,18 +70,44 @@ std::string JobFaultText(const SettingFault& f, const NamedField& changed, const
            SettingFaultText(RecordMember(f), f.value, f.valid);
 }
 
-// The refusal of the paper the job asks for, when the printer does not
-// offer it: a label of another size would print.
-std::string PaperRefusal(const DEVMODEIMAGE& printed, const PrintedSources& sources) {
-    if (sources.paperField.empty()) return {};
-    auto asked = std::make_unique<DEVMODEIMAGE>(printed);
-    asked->dev.ext.PaperID = sources.paper;
-    for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
-        if (f.member == "PaperID") return SettingFaultText("job.devmode." + sources.paperField, f.value, f.valid);
-    return {};
+// Whether a job's devmode can set a field of the fault on the printer whose
+// settings are `printed`: the driver's merge takes it from a job, as its own
+// private field or from the public field that sets it. Asked of the merge
+// itself, with a devmode of the printer's own private part whose public
+// fields mark an orientation, a paper and copies it takes.
+bool JobCanSet(const SettingFault& f, const DEVMODEIMAGE& printed) {
+    if (f.record == SettingRecord::RegisteredPaper) return false;
+    nlohmann::json named = nlohmann::json::object();
+    for (const std::string& field : f.fields) named[field] = 0;
+    if (f.record == SettingRecord::FreePaper) named = nlohmann::json{{"FreePaper", named}};
+    DRVDEVMODE probe = printed.dev;
+    probe.dm.dmSize = PUBLIC_DEVMODE_SIZE;
+    probe.dm.dmDriverExtra = DRVEXTRA_SIZE;
+    probe.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    probe.dm.dmOrientation = DMORIENT_PORTRAIT;
+    probe.dm.dmPaperSize = PAPERID_FREE;
+    probe.dm.dmCopies = 1;
+    auto work = std::make_unique<DEVMODEIMAGE>(printed);
+    std::vector<MergeSkipped> left;
+    MergeDevmodeReporting(work.get(), &probe.dm, nullptr, u"", &left);
+    return std::ranges::any_of(NamedDevmodeFields(named), [&](const NamedField& field) {
+        return std::none_of(left.begin(), left.end(), [&](const MergeSkipped& part) {
+            const bool fromJob = part.why == MergeSkip::FromPublic || part.why == MergeSkip::PrintsAs;
+            return !fromJob && part.offset <= field.offset &&
+                   field.offset < uint32_t(part.offset) + part.size;
+        });
+    });
 }
 
 }  // namespace
+
+std::string PaperRefusal(const DEVMODEIMAGE& image, SHORT paper, const std::string& member) {
+    auto asked = std::make_unique<DEVMODEIMAGE>(image);
+    asked->dev.ext.PaperID = paper;
+    for (const SettingFault& f : FindSettingFaults(*asked, PaperCheck::Chosen))
+        if (f.member == "PaperID") return SettingFaultText(member, f.value, f.valid);
+    return {};
+}
 
 std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std::string& path,
                           const nlohmann::json* named) {
@@ -93,7 +120,10 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources, FaultsOf faults) {
-    if (std::string refusal = PaperRefusal(printed, sources); !refusal.empty()) return refusal;
+    if (!sources.paperField.empty())
+        if (std::string refusal = PaperRefusal(printed, sources.paper, "job.devmode." + sources.paperField);
+            !refusal.empty())
+            return refusal;
     const std::string& printer = sources.printer;
     const std::string preferences = "the printing preferences of " + printer;
     std::string stored;
@@ -107,7 +137,8 @@ std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sour
                      " (its paper page), or print on another paper";
         else if (sources.preferences)
             stored = preferences + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
-                     "; choose it again in the printing preferences, or name it in the job file's job.devmode";
+                     "; choose it again in the printing preferences" +
+                     (JobCanSet(f, printed) ? ", or name it in the job file's job.devmode" : "");
         else
             stored = "the default devmode of " + printer + ": " + SettingFaultText(RecordMember(f), f.value, f.valid) +
                      "; set it with the job file's printer.devmode";

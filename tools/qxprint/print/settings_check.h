@@ -42,6 +42,11 @@ struct PrintedSources {
     SHORT paper = 0;
 };
 
+// The refusal of the paper `paper`, named `member`, when the printer whose
+// settings are `image` does not offer it (a label of another size would
+// print); empty when it does.
+std::string PaperRefusal(const DEVMODEIMAGE& image, SHORT paper, const std::string& member);
+
 // Which faults of a print refuse it.
 enum class FaultsOf {
     JobAndPrinter,  // the job's, then those of the printer's stored settings
@@ -56,7 +61,9 @@ enum class FaultsOf {
 // (`job.devmode.F: ...`, or `job.devmode.F: V makes G: ...` for a restated
 // G the change makes one the driver does not offer). Then, with
 // JobAndPrinter, one of the printer's stored settings, named by where it is
-// stored and how to mend it. A MoveMode its mechanism's table lacks prints
+// stored and how to mend it: job.devmode is offered as a mend only for a
+// field the driver's merge takes from a job (under CompulsorySet, the
+// orientation, paper and copies alone). A MoveMode its mechanism's table lacks prints
 // as the driver takes it and is not refused, stored or asked.
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources,
                          FaultsOf faults = FaultsOf::JobAndPrinter);

@@ -190,8 +190,20 @@ TEST_F(InstalledPrinter, StoredSettingsAreCheckedAndNamedBySource) {
         "stand in for the printing preferences of \"Label printer\")\n";
     const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the "
                                "registered papers of PaperNum 2)";
+    auto compulsoryCopies = [](DEVMODEIMAGE& i) {
+        i.dev.ext.Copies = -5;
+        i.dev.ext.CompulsorySet = 1;
+    };
+    auto position = [](DEVMODEIMAGE& i) { i.dev.ext.Position = 2; };
     const Case cases[] = {
         {"preferences, Copies -5", Store::Preferences, copies, 220, "{}", refusedCopies, ""},
+        // A job's dmCopies still sets the copies under compulsory settings;
+        // no job sets Position, so only the preferences mend it.
+        {"compulsory preferences, Copies -5", Store::Preferences, compulsoryCopies, 220, "{}", refusedCopies, ""},
+        {"preferences, Position 2", Store::Preferences, position, 220, "{}",
+         "the printing preferences of \"Label printer\": Position: 2 is not one the driver offers; valid: 0 or 1 "
+         "(from the printable area, from the label corner); choose it again in the printing preferences",
+         ""},
         // With a job devmode the driver takes copies below 1 as 1.
         {"preferences, Copies -5, a job's speed", Store::Preferences, copies, 220,
          R"({"devmode": {"PrintSpeed": 4}})", "", Esc("Q1")},

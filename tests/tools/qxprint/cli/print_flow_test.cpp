@@ -329,6 +329,118 @@ TEST_F(PrintFlow, PrinterSettingsUnderAUsersPreferencesAreNamed) {
               std::string::npos);
 }
 
+// printer.devmode stores its public fields as the driver merges a job's:
+// each public field, stored by the job that makes the printer or over a
+// default whose settings are compulsory (with private and printer-wide
+// fields beside it, which a whole-devmode merge would drop), prints in that
+// job and in later ones, with no devmode or an empty one, the bytes of the
+// same field in a job devmode on a printer made without it. An empty job
+// devmode prints what no devmode prints on every state of the installed
+// printer, and under compulsory settings a stored value a job cannot set is
+// refused naming the printing preferences alone.
+TEST_F(PrintFlow, APrintersDefaultDevmodePrintsWhatItStores) {
+    InstallLabelPrinter();
+    const json three = {{"dmPaperSize", 259}, {"dmOrientation", 2}, {"dmCopies", 4}};
+    struct Stored {
+        const char* what;
+        json before;   // printer.devmode of the job that makes the printer (null: the storing job makes it)
+        json stored;   // printer.devmode stored
+        json printer;  // printer.devmode of the printer made for the comparison
+        json asked;    // its job devmode
+        std::vector<std::string> commands;
+    };
+    // Paper 259 is the second registered paper, 107 x 200 mm cut to 1248 x
+    // 2400 dots; landscape turns the page (ESC %1); ESC Q gives the copies.
+    const Stored rows[] = {
+        {"paper", nullptr, {{"dmPaperSize", 259}}, json::object(), {{"dmPaperSize", 259}}, {Esc("A124001248")}},
+        {"orientation", nullptr, {{"dmOrientation", 2}}, json::object(), {{"dmOrientation", 2}}, {Esc("%1")}},
+        {"copies", nullptr, {{"dmCopies", 4}}, json::object(), {{"dmCopies", 4}}, {Esc("Q4")}},
+        {"over compulsory settings", {{"CompulsorySet", 1}}, three, {{"CompulsorySet", 1}}, three,
+         {Esc("A124001248"), Esc("%1"), Esc("Q4")}},
+        {"over compulsory settings, with LineByCommand and HeadDensity", {{"CompulsorySet", 1}},
+         {{"dmPaperSize", 259}, {"dmOrientation", 2}, {"dmCopies", 4}, {"LineByCommand", 1}, {"HeadDensity", 300}},
+         {{"CompulsorySet", 1}, {"LineByCommand", 1}, {"HeadDensity", 300}}, three, {Esc("%1"), Esc("Q4")}},
+    };
+    auto head = [](const std::string& printer, const json& stored, const json& asked) {
+        json file = {{"printer", {{"name", printer}, {"add", true}}}};
+        if (!stored.is_null()) file["printer"]["devmode"] = stored;
+        if (!asked.is_null()) file["job"] = {{"devmode", asked}};
+        const std::string text = file.dump();
+        return text.substr(1, text.size() - 2);
+    };
+    int n = 0;
+    for (const Stored& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string asked = "Asked " + std::to_string(n), stored = "Stored " + std::to_string(n++);
+        const std::string expected = Print(head(asked, row.printer, row.asked));
+        ASSERT_FALSE(expected.empty()) << said;
+        for (const std::string& command : row.commands) EXPECT_NE(expected.find(command), std::string::npos);
+        EXPECT_FALSE(expected == Print(head(asked, nullptr, nullptr)));
+        if (!row.before.is_null()) ASSERT_FALSE(Print(head(stored, row.before, nullptr)).empty()) << said;
+        EXPECT_TRUE(Print(head(stored, row.stored, nullptr)) == expected);
+        EXPECT_EQ(said, "");
+        for (const json& later : {json(nullptr), json::object()}) {
+            EXPECT_TRUE(Print(head(stored, nullptr, later)) == expected) << later;
+            EXPECT_EQ(said, "");
+        }
+    }
+
+    // The installed printer's states: as installed, a default devmode
+    // stored by a job, printing preferences (speed row 6 and the second
+    // paper), those made compulsory (box 1196).
+    struct State {
+        const char* what;
+        std::string preferences;  // the script of printing preferences (empty: none run)
+        json stored;              // printer.devmode a job stores first (null: none)
+    };
+    const State states[] = {
+        {"as installed", "", nullptr},
+        {"a default devmode", "", {{"dmCopies", 3}, {"PrintSpeed", 4}}},
+        {"printing preferences",
+         R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"page": 111}, {"select": [1005, 1]},
+                                    {"ok": true}]}])",
+         nullptr},
+        {"compulsory settings", R"([{"sheet": true, "do": [{"page": 110}, {"check": [1196, true]}, {"ok": true}]}])",
+         nullptr},
+    };
+    for (const State& state : states) {
+        SCOPED_TRACE(state.what);
+        if (!state.preferences.empty()) {
+            ASSERT_EQ(Preferences(state.preferences), 0);
+            ASSERT_TRUE(ScriptUsed());
+        }
+        if (!state.stored.is_null())
+            ASSERT_FALSE(Print(R"("printer": {"name": "Label printer", "devmode": )" + state.stored.dump() + "}").empty())
+                << said;
+        const std::string plain = Print(WithDevmode(nullptr));
+        ASSERT_FALSE(plain.empty()) << said;
+        EXPECT_TRUE(Print(WithDevmode(json::object())) == plain);
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_NE(Print(WithDevmode(json::object())).find(Esc("CS8")), std::string::npos);
+
+    // The preferences' speed row 6 ("8" inches a second) is one a 203 dpi
+    // head lacks (it runs at 2 to 6). Under compulsory settings a job
+    // cannot set it; else its job.devmode can.
+    const std::string fault = ": the printing preferences of \"Label printer\": PrintSpeed: 6 is not one the driver "
+                              "offers; valid: 0 to 4 or 255 (the speeds of HeadDensity 203); choose it again in the "
+                              "printing preferences";
+    const struct {
+        const char* preferences;
+        std::string line;
+    } refusals[] = {
+        {"", fault + "\n"},
+        {R"([{"sheet": true, "do": [{"page": 110}, {"check": [1196, false]}, {"ok": true}]}])",
+         fault + ", or name it in the job file's job.devmode\n"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.preferences);
+        if (*r.preferences) ASSERT_EQ(Preferences(r.preferences), 0);
+        EXPECT_TRUE(Print(R"("printer": {"name": "Label printer", "devmode": {"HeadDensity": 203}})").empty());
+        EXPECT_EQ(said, "qxprint: " + (dir_ / "job.json").string() + r.line);
+    }
+}
+
 // An uninstall whose disk fills right after the printer's deletion is saved
 // takes the user's printing preferences of the printer along in that save:
 // a printer installed again under the name prints as installed, not with

@@ -130,6 +130,9 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
          "FreePaper.Width: unknown field of PAPERINFO (its fields: PaperName, PaperKind, Thickness, LabelWidth"},
         {R"({"printer": {"data": {"V": "123"}}, "pages": []})", "printer.data.V: must be hex bytes"},
         {R"({"printer": {"data": {"V": 12}}, "pages": []})", "printer.data.V: must be a string"},
+        // The registry would cut the name at its NUL, and write "VA".
+        {R"({"printer": {"data": {"VA\u0000B": "01"}}, "pages": []})",
+         R"(job.json: printer.data."VA\u0000B": contains a NUL character)"},
         {R"({"job": {"id": 10000}, "pages": []})", "job.id: 10000 is out of range 0..9999"},
         {R"({"job": {"document": 5}, "pages": []})", "job.document: must be a string"},
         {R"({"job": {"devmode": {"Mecha": 2}}, "pages": []})", "job.devmode.Mecha: is a printer-wide setting"},

@@ -66,6 +66,9 @@ TEST_F(RefusedSettings, OnePastTheEdgeIsRefusedAndTheEdgePrints) {
         // for the stored paper (262).
         {"job", R"("dmPaperSize": 260)", R"("dmPaperSize": 257)", "dmPaperSize: 260", papers},
         {"job", R"("dmPaperSize": 262)", R"("dmPaperSize": 259)", "dmPaperSize: 262", papers},
+        // The printer's default devmode chooses its paper by dmPaperSize as a
+        // job's does.
+        {"printer", R"("dmPaperSize": 260)", R"("dmPaperSize": 259)", "dmPaperSize: 260", papers},
         // A third registered paper makes 260 one.
         {"printer", R"("PaperID": 261, )" + third, R"("PaperID": 260, )" + third, "PaperID: 261",
          "257 (the free paper) or 258 to 260 (the registered papers of PaperNum 3)"},
@@ -331,6 +334,14 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
          note("PrintSpeed", "6", "2", "the driver reads no private part with dmSize 188"), ""},
         {"", R"("dmSize": 80, "dmCopies": 3)", note("dmCopies", "3", "1", "the driver reads nothing past dmSize 80"),
          ""},
+        // A paper past the devmode's size is not read, so not refused: it
+        // prints as merged, as one the printer offers does.
+        {"", R"("dmSize": 78, "dmPaperSize": 300)",
+         note("dmPaperSize", "300", "258", "the driver reads nothing past dmSize 78"), ""},
+        {"", R"("dmSize": 78, "dmPaperSize": 259)",
+         note("dmPaperSize", "259", "258", "the driver reads nothing past dmSize 78"), ""},
+        // The signature marks the devmode as the driver's; it is no setting.
+        {"", R"("Signature": 0)", "", ""},
         // A MoveMode the continuous mechanism's table lacks is sent as its
         // first issue mode.
         {"", R"("MoveMode": 2)", note("MoveMode", "2", "0", "it is not one of the issue modes of Mecha 0"), ""},
@@ -376,5 +387,53 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
         EXPECT_EQ(print(r.printer, r.job, &refused), "");
         EXPECT_EQ(refused.status, 1);
         EXPECT_NE(refused.err.find(r.refusal), std::string::npos) << refused.err;
+    }
+}
+
+// printer.devmode's public fields are stored as the driver merges a job's:
+// one the merge does not take (an orientation it drops, a field it never
+// reads, one past the named dmSize) and a private field a public one sets
+// are stored as merged, with one note each naming both values and the
+// merge's reason; the job prints the bytes of a printer.devmode naming what
+// was stored. A public field dmFields leaves unmarked asks for nothing.
+TEST_F(RefusedSettings, APrinterDevmodeFieldTheDriverDoesNotTakeIsStoredAsMerged) {
+    auto note = [](const std::string& field, const std::string& asked, const std::string& stored,
+                   const std::string& why) {
+        return "qxprint: note: printer.devmode." + field + ": " + asked + " is not taken; " + stored + " is stored (" +
+               why + ")\n";
+    };
+    const struct {
+        std::string stored;  // members of printer.devmode
+        std::string said;
+        std::string sameAs;  // printer.devmode that prints the same
+    } cases[] = {
+        {R"("dmOrientation": 3)", note("dmOrientation", "3", "1", "the driver does not take that value"), ""},
+        {R"("dmScale": 50)", note("dmScale", "50", "100", "the driver never reads dmScale"), ""},
+        // The name of the paper it stores, the first registered one.
+        {R"("dmFormName": "A4")",
+         note("dmFormName", R"("A4")", R"("標準ラベル１ 63 x 58 mm")", "the driver never reads dmFormName"), ""},
+        {R"("dmSize": 80, "dmCopies": 3)", note("dmCopies", "3", "1", "the driver reads nothing past dmSize 80"), ""},
+        {R"("PaperID": 257, "dmPaperSize": 259)", note("PaperID", "257", "259", "the driver sets it from dmPaperSize"),
+         R"("PaperID": 259)"},
+        {R"("Copies": 5, "dmCopies": 0)", note("Copies", "5", "1", "the driver sets it from dmCopies"), ""},
+        {R"("Orient": 2, "dmOrientation": 2, "dmCopies": 2)", "", R"("Orient": 2, "Copies": 2)"},
+        {R"("dmFields": 0, "dmPaperSize": 259)", "", ""},
+    };
+    const auto out = dir / "out.kvml";
+    auto print = [&](const std::string& stored, Run* run) {
+        const auto file = Write("job.json", R"({"printer": {"devmode": {)" + stored +
+                                                R"(}}, "pages": [[{"op": "line", "from": [20, 180], "to": [700, 180]}]]})");
+        std::filesystem::remove(out);
+        *run = Qxprint({file.string(), "--driver", QX_DRIVER_FILE, "-o", out.string()});
+        return Read(out);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Run same, run;
+        const std::string expected = print(c.sameAs, &same);
+        ASSERT_EQ(same.status, 0) << same.err;
+        EXPECT_TRUE(print(c.stored, &run) == expected);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, c.said);
     }
 }
