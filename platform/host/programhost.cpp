@@ -166,8 +166,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     if (script && *script) files.inputs.push_back({"the UI script", script});
     // Standard error first: where it may not be written, nothing is said.
     if (!files.DecideStandardError().empty()) return 1;
-    if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
     if (help) {
+        if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
         std::fputs(HelpText(program).c_str(), stdout);
         return 0;
     }
@@ -186,6 +186,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         if (std::string why = files.Decide("QX_UI_TRANSCRIPT", "the transcript", transcript, qx::sim::OutputWrite::kStreamed);
             !why.empty())
             return Fault(program, why);
+    if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.
     const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;

@@ -310,7 +310,7 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
     if (!temporary_)
         if (const std::filesystem::path enclosing = EnclosingTemporaryMachine(root_); !enclosing.empty())
             throw SetupError(Describe(root_, "lies inside the temporary machine " + enclosing.string() +
-                                                 " of another run, which is removed with it; choose a folder outside it"));
+                                                 ", which is removed with everything in it; choose a folder outside it"));
     std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
