@@ -327,7 +327,7 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
         ::close(held_);
         throw SetupError(fault);
     }
-    if (!temporary_ && !lookOnly) SweepStaleTemporaries(root_);
+    if (!temporary_) SweepStaleTemporaries(root_);
 }
 
 SimSystem::~SimSystem() {
