@@ -57,13 +57,14 @@ struct ProgramInfo {
     // the names of the files it reads beside that one, and the file it reads
     // when the option is not given, if any), and those that name a file it
     // writes (and what a message calls it, and how it is written). Before
-    // anything is written, made or emptied, standard error and standard
-    // output, the outputs, the transcript and the pictures of png steps are
+    // anything is written, made or emptied, standard error, the outputs,
+    // the transcript, standard output and the pictures of png steps are
     // decided together (qx::sim::RunFiles): one that is refused, or cannot
     // be written, ends the run (status 1, one line, nothing written, made
-    // or emptied; a refused standard error ends it with nothing said). The program finds each in ProgramContext::runFiles,
-    // and starts its streamed ones (RunFiles::Start) once it has what it
-    // needs to start its work.
+    // or emptied; a refused standard error ends it with nothing said). The
+    // program finds each in ProgramContext::runFiles, and starts its
+    // streamed ones (RunFiles::Start) once it has what it needs to start
+    // its work.
     struct InputOption {
         std::string option;
         std::vector<std::string> beside;

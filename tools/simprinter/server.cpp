@@ -343,8 +343,10 @@ private:
     // it read any bytes.
     bool ReadLink(Link& l) {
         uint8_t buf[4096];
-        ssize_t n = ::read(l.fd, buf, sizeof buf);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR || errno == EIO)) return false;
+        ssize_t n = 0;
+        do n = ::read(l.fd, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EIO)) return false;
         if (n <= 0) {
             CloseLink(l, true);
             return false;
