@@ -117,8 +117,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
     std::vector<std::string> words;
-    bool virtualClock = false;
-    for (int i = 1; i < argc; ++i) {
+    bool virtualClock = false, help = false;
+    // A misuse is said once standard error is known to be no file of the
+    // run's; help, asked for before it, is given instead.
+    std::string misuse;
+    for (int i = 1; i < argc && misuse.empty(); ++i) {
         std::string a = argv[i];
         if (a == "--") {
             for (++i; i < argc; ++i) words.push_back(argv[i]);
@@ -126,7 +129,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         }
         bool common = a == "--root" || a == "--exe" || a == "--cwd";
         if (common || Has(program.valueOptions, a)) {
-            if (i + 1 >= argc || !*argv[i + 1]) return Usage(program, a + " needs a value");
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                misuse = a + " needs a value";
+                break;
+            }
             std::string v = argv[++i];
             if (a == "--root") root = v;
             else if (a == "--exe") exe = v;
@@ -137,22 +143,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         } else if (Has(program.flagOptions, a)) {
             flags.insert(a);
         } else if (a == "-h" || a == "--help") {
-            std::fputs(HelpText(program).c_str(), stdout);
-            return 0;
+            help = true;
         } else {
-            return Usage(program, "unknown argument " + a);
+            misuse = "unknown argument " + a;
         }
     }
 
-    // A program with windows runs only from a UI script: without one nobody
-    // could answer its dialogs.
-    if (program.uiScript) {
-        const char* script = std::getenv("QX_UI_SCRIPT");
-        if (script == nullptr || *script == 0)
-            return Fault(program, "set QX_UI_SCRIPT to the UI script that answers its dialogs");
-    }
-
-    // No output may write over what the run reads or over the machine.
+    // What the run reads and its machine: no output, its own standard
+    // streams included, may write over them.
     qx::sim::RunFiles files{{}, root};
     for (const ProgramInfo::InputOption& input : program.inputOptions) {
         auto it = values.find(input.option);
@@ -164,8 +162,22 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         for (const std::string& name : input.beside)
             files.inputs.push_back({"the " + name + " beside " + option, file.parent_path() / name});
     }
-    if (const char* script = std::getenv("QX_UI_SCRIPT"); program.uiScript && script)
-        files.inputs.push_back({"the UI script", script});
+    const char* script = program.uiScript ? std::getenv("QX_UI_SCRIPT") : nullptr;
+    if (script && *script) files.inputs.push_back({"the UI script", script});
+    // Standard error first: where it may not be written, nothing is said.
+    if (!files.DecideStandardError().empty()) return 1;
+    if (help) {
+        if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
+        std::fputs(HelpText(program).c_str(), stdout);
+        return 0;
+    }
+    if (!misuse.empty()) return Usage(program, misuse);
+
+    // A program with windows runs only from a UI script: without one nobody
+    // could answer its dialogs.
+    if (program.uiScript && (script == nullptr || *script == 0))
+        return Fault(program, "set QX_UI_SCRIPT to the UI script that answers its dialogs");
+
     for (const ProgramInfo::OutputOption& output : program.outputOptions)
         if (auto it = values.find(output.option); it != values.end())
             if (std::string why = files.Decide(output.option, output.what, it->second, output.write); !why.empty())
@@ -174,8 +186,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         if (std::string why = files.Decide("QX_UI_TRANSCRIPT", "the transcript", transcript, qx::sim::OutputWrite::kStreamed);
             !why.empty())
             return Fault(program, why);
-    if (!program.standardOutputUnless.empty() && !values.count(program.standardOutputUnless))
-        if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
+    if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.
     const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;
@@ -218,6 +229,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     // A program with windows stores for a person from the UI script's first
     // answer on (testkit), any other from its start.
     if (!program.uiScript) system.MarkStores();
+    // The transcript is emptied as the program's work starts: here, or where
+    // a program with checks of its own says so.
+    if (program.uiScript && !program.startsWork) qx::testkit::StartUiTranscript();
     const int status = body(context);
     // What the program stored on a temporary machine goes with it: said
     // once, so that nobody looks for it afterwards. A run whose operation

@@ -57,13 +57,14 @@ struct ProgramInfo {
     // the names of the files it reads beside that one, and the file it reads
     // when the option is not given, if any), and those that name a file it
     // writes (and what a message calls it, and how it is written). Before
-    // anything is made, the outputs, the transcript, the pictures of png
-    // steps and, for a program that writes an output there, standard output
-    // are decided together (qx::sim::RunFiles): one that is refused, or
-    // cannot be written, ends the run (status 1, one line, nothing written,
-    // made or emptied). The program finds each in ProgramContext::runFiles,
-    // and starts its streamed ones (RunFiles::Start) once it has what it
-    // needs to start its work.
+    // anything is written, made or emptied, standard error, the outputs,
+    // the transcript, standard output and the pictures of png steps are
+    // decided together (qx::sim::RunFiles): one that is refused, or cannot
+    // be written, ends the run (status 1, one line, nothing written, made
+    // or emptied; a refused standard error ends it with nothing said). The
+    // program finds each in ProgramContext::runFiles, and starts its
+    // streamed ones (RunFiles::Start) once it has what it needs to start
+    // its work.
     struct InputOption {
         std::string option;
         std::vector<std::string> beside;
@@ -76,9 +77,12 @@ struct ProgramInfo {
         qx::sim::OutputWrite write = qx::sim::OutputWrite::kReplaced;
     };
     std::vector<OutputOption> outputOptions;
-    // The output option whose output goes to standard output when it is not
-    // given (qxui's --report), if any.
-    std::string standardOutputUnless;
+    // Whether the program says itself when its work starts
+    // (qx::testkit::StartUiTranscript), once checks of its own that may
+    // still refuse the run have passed (qxui's setup, printer and job
+    // devmode); otherwise its work starts as it is called. The transcript is
+    // emptied only then, so a refused run leaves it as it was.
+    bool startsWork = false;
     // Asked before the machine at a --root folder that holds none (what
     // `holds` says) is opened, and so made: the one line that refuses the
     // run instead (status 1, nothing made, the folder left as it was), or

@@ -425,19 +425,23 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
     return {};
 }
 
-std::string RunFiles::DecideStandardOutput() {
-    const std::optional<struct stat> st = StatOf(1);
+std::string RunFiles::DecideStandard(int fd) {
+    const std::optional<struct stat> st = StatOf(fd);
     if (!st) return {};  // closed: writing it fails, and says so
     auto o = std::make_unique<RunOutput>();
-    o->output = "standard output";
-    o->place = RunOutput::Place::kStandardOutput;
+    o->output = fd == 1 ? "standard output" : "standard error";
+    o->place = fd == 1 ? RunOutput::Place::kStandardOutput : RunOutput::Place::kStandardError;
     Checker check(*this, state_->machineFiles);
     std::vector<std::filesystem::path> places;
-    if (const std::optional<std::filesystem::path> path = PathOf(1)) places.push_back(*path);
+    if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
     if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
     state_->outputs.push_back(std::move(o));
     return {};
 }
+
+std::string RunFiles::DecideStandardOutput() { return DecideStandard(1); }
+
+std::string RunFiles::DecideStandardError() { return DecideStandard(2); }
 
 RunOutput* RunFiles::Find(const std::string& output) const {
     for (const auto& o : state_->outputs)

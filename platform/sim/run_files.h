@@ -103,6 +103,9 @@ public:
     // name (qxprint's stream, qxui's report): refused when it is a file the
     // run reads or a file of its machine.
     std::string DecideStandardOutput();
+    // The run's own standard error, decided as standard output is. Where it
+    // is refused the run can say nothing: it ends with status 1 unheard.
+    std::string DecideStandardError();
     // The output decided under `output`, or null.
     const RunOutput* Output(const std::string& output) const;
 
@@ -112,6 +115,7 @@ public:
     std::string Start(const std::vector<std::string>& outputs);
 
 private:
+    std::string DecideStandard(int fd);  // 1 or 2
     RunOutput* Find(const std::string& output) const;
     struct State;
     std::shared_ptr<State> state_;  // shared by copies: one run, one set of outputs

@@ -244,6 +244,25 @@ std::string ClaimMarkedFolder(const std::filesystem::path& root) {
     return why;
 }
 
+// The folder of another run's temporary machine, live or left by a killed
+// run, that `root` lies inside (a folder above it whose mark names it), or
+// empty: a machine there would go with that folder, as its run ends or at
+// the next sweep.
+std::filesystem::path EnclosingTemporaryMachine(const std::filesystem::path& root) {
+    std::error_code ec;
+    std::filesystem::path at = std::filesystem::weakly_canonical(std::filesystem::absolute(root, ec), ec);
+    if (ec) return {};
+    if (!at.has_filename()) at = at.parent_path();
+    for (std::filesystem::path folder = at.parent_path();; folder = folder.parent_path()) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        const bool marked = fd >= 0 && ::fstat(fd, &st) == 0 && MarkedAsItself(fd, st) && !TemporaryOfThisProcess(st);
+        if (fd >= 0) ::close(fd);
+        if (marked) return folder;
+        if (folder == folder.parent_path()) return {};
+    }
+}
+
 // Opens the machine's folder `root` (a link to it followed when `follow`)
 // and takes its lock shared for the run's life; -1 with errno when that
 // fails, or with errno 0 when the folder at that name is no longer the one
@@ -285,15 +304,19 @@ bool MachineKeepingFile(const std::filesystem::path& name) {
     return name == kMachineLockFile || name == kMarkName;
 }
 
-SimSystem::SimSystem(std::filesystem::path root, bool temporary)
+SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
     : root_(std::move(root)), temporary_(temporary) {
     std::error_code ec;
+    if (!temporary_)
+        if (const std::filesystem::path enclosing = EnclosingTemporaryMachine(root_); !enclosing.empty())
+            throw SetupError(Describe(root_, "lies inside the temporary machine " + enclosing.string() +
+                                                 ", which is removed with everything in it; choose a folder outside it"));
     std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
-    if (!temporary_)
+    if (!temporary_ && !lookOnly)
         if (std::string why = ClaimMarkedFolder(root_); !why.empty()) throw SetupError(Describe(root_, why));
     held_ = HoldFolder(root_, true);
     if (held_ < 0) {

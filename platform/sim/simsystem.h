@@ -40,8 +40,12 @@ public:
     // refused while another run holds the folder (a run's temporary machine
     // still in use); otherwise the mark is removed before anything is
     // written there, so no sweep takes the machine. A temporary machine of
-    // this process opened again keeps its mark.
-    explicit SimSystem(std::filesystem::path root, bool temporary = false);
+    // this process opened again keeps its mark. A machine opened `lookOnly`
+    // (to be dumped or listed) takes no claim: a temporary machine's mark
+    // stays as it was, live or killed. A kept machine inside
+    // another run's temporary machine's folder is refused (SetupError): it
+    // would go with that folder.
+    explicit SimSystem(std::filesystem::path root, bool temporary = false, bool lookOnly = false);
     ~SimSystem();
     SimSystem(const SimSystem&) = delete;
     SimSystem& operator=(const SimSystem&) = delete;

@@ -206,9 +206,17 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // `program` and naming the machine's folder and the transcript. A png step
 // or a transcript that `runFiles` refuses ends the program with exit code 1
 // and that line, the transcript as it was: it is emptied (RunFiles::Start)
-// once the script is read. A transcript that is the program's own standard
-// error is written as when none is named.
+// only when the program's work starts (StartUiTranscript), and a program
+// that ends before then writes nothing into it. A transcript that is the
+// program's own standard error is written as when none is named.
 // Does nothing (answers false) when QX_UI_SCRIPT is unset.
 bool InstallUiScriptFromEnvironment(const std::string& program = "program", qx::sim::RunFiles runFiles = {});
+
+// The program's work starts, every check that may refuse the run passed:
+// the installed script's transcript is emptied and written from here on (a
+// transcript that cannot be started ends the program with exit code 1 and
+// its line). The first transcript entry starts it too; later calls, and
+// calls without an installed script, do nothing.
+void StartUiTranscript();
 
 }  // namespace qx::testkit

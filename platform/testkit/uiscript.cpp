@@ -256,6 +256,8 @@ struct Installed {
     std::string program;
     std::string transcript;  // the transcript's file, empty for standard error
     Session* session = nullptr;
+    qx::sim::RunFiles runFiles;  // the run's outputs, the transcript among them
+    bool started = false;        // the transcript is emptied and written
 };
 
 Installed& Program() {
@@ -264,6 +266,9 @@ Installed& Program() {
 }
 
 void WriteLine(const nlohmann::json& entry) {
+    // An entry before the program said its work starts (a dialog it showed
+    // first) starts it.
+    StartUiTranscript();
     const Installed& p = Program();
     std::string line = Quote(entry) + "\n";
     if (std::fwrite(line.data(), 1, line.size(), p.out) == line.size() && std::fflush(p.out) == 0) return;
@@ -347,33 +352,45 @@ bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFile
     }
     if (const char* t = std::getenv("QX_UI_TRANSCRIPT"); t && *t) {
         // Decided with the run's other outputs (by the program host, else
-        // here), emptied now that the script is read.
+        // here); emptied only once the program's work starts.
         const std::string name = "QX_UI_TRANSCRIPT";
         if (!runFiles.Output(name))
             if (std::string why = runFiles.Decide(name, "the transcript", t, qx::sim::OutputWrite::kStreamed);
                 !why.empty())
                 SetUpFault(why);
-        if (std::string why = runFiles.Start({name}); !why.empty()) SetUpFault(why);
-        const qx::sim::RunOutput& transcript = *runFiles.Output(name);
-        if (transcript.place == qx::sim::RunOutput::Place::kStandardOutput) {
-            p.out = stdout;
-            p.transcript = t;
-        } else if (transcript.place != qx::sim::RunOutput::Place::kStandardError) {
-            const int fd = ::fcntl(transcript.fd, F_DUPFD_CLOEXEC, 3);
-            p.out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
-            if (!p.out) SetUpFault(transcript.Failure(errno));
-            p.transcript = t;
-        }
     }
+    p.runFiles = runFiles;
     if (unreadable) {
         WriteLine({{"event", "unexpected"}, {"reason", *unreadable}});
         TellEnd(*unreadable);
         qx::sim::ExitNow(2);
     }
+    // A run that never started its work (refused by a check of the
+    // program's own) leaves the transcript as it was.
     std::atexit([] {
-        if (Program().session) Program().session->Finish();
+        if (Program().session && Program().started) Program().session->Finish();
     });
     return true;
+}
+
+void StartUiTranscript() {
+    Installed& p = Program();
+    if (!p.session || p.started) return;
+    p.started = true;
+    const char* t = std::getenv("QX_UI_TRANSCRIPT");
+    if (!t || !*t) return;
+    const std::string name = "QX_UI_TRANSCRIPT";
+    if (std::string why = p.runFiles.Start({name}); !why.empty()) SetUpFault(why);
+    const qx::sim::RunOutput& transcript = *p.runFiles.Output(name);
+    if (transcript.place == qx::sim::RunOutput::Place::kStandardOutput) {
+        p.out = stdout;
+        p.transcript = t;
+    } else if (transcript.place != qx::sim::RunOutput::Place::kStandardError) {
+        const int fd = ::fcntl(transcript.fd, F_DUPFD_CLOEXEC, 3);
+        p.out = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+        if (!p.out) SetUpFault(transcript.Failure(errno));
+        p.transcript = t;
+    }
 }
 
 }  // namespace qx::testkit

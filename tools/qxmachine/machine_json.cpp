@@ -26,6 +26,7 @@
 #include "platform/sim/paths.h"
 #include "platform/sim/registry.h"
 #include "platform/sim/restart_list.h"
+#include "platform/sim/run_files.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/spooler/spooler_state.h"
 #include "tools/qxmachine/sha256.h"
@@ -758,31 +759,47 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         "  AREA: a top-level key of the description, registry:KEY or files:FOLDER\n"
         "exit status:\n"
         "  0 done, 1 a usage or set-up fault (one line on standard error)\n";
-    std::string root;
+    std::string root, wrong;
+    bool help = false;
     size_t at = 0;
-    while (at < args.size() && args[at].rfind("-", 0) == 0) {
+    while (at < args.size() && args[at].rfind("-", 0) == 0 && wrong.empty()) {
         if (args[at] == "-h" || args[at] == "--help") {
-            out << usage;
-            return 0;
-        }
-        if (args[at] == "--root" && at + 1 < args.size() && !args[at + 1].empty()) {
+            help = true;
+            ++at;
+        } else if (args[at] == "--root" && at + 1 < args.size() && !args[at + 1].empty()) {
             root = args[at + 1];
             at += 2;
         } else {
-            err << "qxmachine: " << (args[at] == "--root" ? "--root needs a value" : "unknown option " + args[at])
-                << " (qxmachine --help lists the options)\n";
-            return 1;
+            wrong = args[at] == "--root" ? "--root needs a value" : "unknown option " + args[at];
         }
     }
-    if (root.empty() || at >= args.size()) {
-        err << "qxmachine: " << (root.empty() ? "--root DIR is needed" : "a command is needed: setup, dump, list or reboot")
+    const std::string command = at < args.size() ? args[at] : "";
+    // Neither standard stream may write over the machine or the description
+    // set up from; standard error is decided first, so that where it may not
+    // be written nothing is said.
+    qx::sim::RunFiles files{{}, root.empty() ? std::nullopt : std::optional<std::filesystem::path>(root)};
+    if (command == "setup" && at + 1 < args.size()) files.inputs.push_back({"the machine description", args.back()});
+    if (!files.DecideStandardError().empty()) return 1;
+    if (std::string why = files.DecideStandardOutput(); !why.empty()) {
+        err << "qxmachine: " << why << "\n";
+        return 1;
+    }
+    if (help) {
+        out << usage;
+        return 0;
+    }
+    if (!wrong.empty() || root.empty() || command.empty()) {
+        err << "qxmachine: "
+            << (!wrong.empty() ? wrong
+                : root.empty()  ? "--root DIR is needed"
+                                : "a command is needed: setup, dump, list or reboot")
             << " (qxmachine --help lists the options)\n";
         return 1;
     }
-    const std::string command = args[at];
     // Looking at a machine never makes one: a misspelt folder is named, not
     // listed as an empty machine.
-    if ((command == "dump" || command == "list") && !qx::sim::HoldsMachine(root)) {
+    const bool looks = command == "dump" || command == "list";
+    if (looks && !qx::sim::HoldsMachine(root)) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(root, ec);
         err << "qxmachine: " << qx::host::ShownFolder(root)
@@ -791,18 +808,20 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
         return 1;
     }
     // Making machines is qxmachine's job: a folder that does not exist yet is
-    // what it is asked for, and only one holding other files is noted.
+    // what it is asked for, and only one holding other files is noted, once
+    // the machine is made there.
     std::error_code exists;
-    if (std::string note = std::filesystem::exists(root, exists) ? qx::host::NewMachineNote(root) : std::string();
-        !note.empty())
-        err << "qxmachine: " << note << "\n";
+    const std::string note = std::filesystem::exists(root, exists) ? qx::host::NewMachineNote(root) : std::string();
     std::unique_ptr<qx::sim::SimSystem> opened;
     try {
-        opened = std::make_unique<qx::sim::SimSystem>(root);
+        // Looking takes no claim: a temporary machine, live or left by a
+        // killed run, keeps its mark.
+        opened = std::make_unique<qx::sim::SimSystem>(root, false, looks);
     } catch (const qx::sim::SetupError& e) {
         err << "qxmachine: " << e.what() << "\n";
         return 1;
     }
+    if (!note.empty()) err << "qxmachine: " << note << "\n";
     qx::sim::SimSystem& machine = *opened;
     machine.MakeCurrent();
     std::vector<std::string> rest(args.begin() + static_cast<long>(at) + 1, args.end());

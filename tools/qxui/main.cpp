@@ -17,6 +17,7 @@
 
 #include "platform/core/jsonparse.h"
 #include "platform/host/programhost.h"
+#include "platform/testkit/testkit.h"
 #include "tools/qxui/qxui.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     program.valueOptions = {"--setup", "--report", "--driver"};
     program.inputOptions = {{"--setup", {}, {}}, {"--driver", {"QXDRV.so"}, qxui::DefaultUiDriverFile()}};
     program.outputOptions = {{"--report", "the report", qx::sim::OutputWrite::kReplaced}};
-    program.standardOutputUnless = "--report";
+    // The transcript is emptied once the setup, its printer and its job
+    // devmode are taken, so a setup refused leaves it as it was.
+    program.startsWork = true;
     program.flagOptions = {"--no-permission"};
     program.usage = "  KIND             preferences (printing preferences), document (document properties),\n"
                     "                   advanced (advanced document properties) or printer (printer properties)\n"
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
         request.kind = kind;
         request.noPermission = c.flags.count("--no-permission") != 0;
         request.note = [](const std::string& line) { std::fprintf(stderr, "qxui: %s\n", line.c_str()); };
+        request.startWork = [] { qx::testkit::StartUiTranscript(); };
         request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
                                                          : qxui::DefaultUiDriverFile();
         try {

@@ -318,6 +318,7 @@ json RunUi(const UiRequest& request) {
         HMODULE m;
         ~Unload() { FreeLibrary(m); }
     } unload{module};
+    if (request.startWork) request.startWork();
 
     const DWORD extra = (in ? DM_IN_BUFFER : 0) | (request.noPermission ? DM_NOPERMISSION : 0);
     LONG result = 0;

@@ -49,6 +49,10 @@ struct UiRequest {
     // printer members are saved: a field the job devmode changes that the
     // driver merges otherwise.
     std::function<void(const std::string& line)> note;
+    // When set, called once every check that may refuse the request has
+    // passed (the setup, its printer, its job devmode, the interface module
+    // loaded), before the sheet is shown: the run's work starts there.
+    std::function<void()> startWork;
 };
 
 // Sets the current machine up as the request says, shows the sheet (the UI

@@ -3,11 +3,13 @@
 //   simprinter --log FILE [--in-bytes FILE] [--config FILE] [--lan ADDR]
 //              [--lan-mode auto|3|4] [--com LINK] [--lpt LINK] [--fw-quiet MS]
 // Exit status: 0 ended by SIGTERM, 1 a usage or set-up fault, 2 a LAN
-// address outside 127.0.0.0/8.
+// address outside 127.0.0.0/8, 3 a write of the log or the byte record
+// failed (said once; the printer stopped serving at once).
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +85,11 @@ int Run(qx::host::ProgramContext& c) {
         if (!inBytesFile.empty()) started.inBytesFd = c.runFiles.Output("--in-bytes")->fd;
         return std::string();
     };
+    o.writeFailure = [&](int fd, int error) {
+        const qx::sim::RunOutput* log = c.runFiles.Output("--log");
+        const qx::sim::RunOutput* failed = log && log->fd == fd ? log : c.runFiles.Output("--in-bytes");
+        return failed ? failed->Failure(error) : std::string(std::strerror(error));
+    };
     struct sigaction sa {};
     sa.sa_handler = OnTerm;
     ::sigaction(SIGTERM, &sa, nullptr);
@@ -115,7 +122,8 @@ int main(int argc, char** argv) {
         "                   while another simprinter serves LINK)\n"
         "  --lpt LINK       the same as parallel port\n"
         "  --fw-quiet MS    a firmware frame ends when the link is quiet MS ms (300)\n";
-    program.exitStatus = "  0 ended by SIGTERM or SIGINT, 1 a usage or set-up fault, 2 a LAN address outside 127.0.0.0/8\n"
+    program.exitStatus = "  0 ended by SIGTERM or SIGINT, 1 a usage or set-up fault, 2 a LAN address outside 127.0.0.0/8,\n"
+                         "  3 the log or the byte record could not be written: serving stopped at once\n"
                          "  (a fault is also one line on standard error)\n";
     program.uiScript = false;
     return qx::host::RunProgram(argc, argv, program, Run);

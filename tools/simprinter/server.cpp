@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/jsonparse.h"
+#include "platform/sim/rootfiles.h"
 #include "tools/qxmachine/sha256.h"
 
 namespace simprinter {
@@ -118,18 +119,6 @@ struct Pending {
     bool closeAfter = false;
 };
 
-// Writes `size` bytes at the end of what `fd` holds, as far as it takes them.
-void Append(int fd, const void* data, size_t size) {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        at += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 class Server {
@@ -163,9 +152,11 @@ public:
         for (const Link& l : links_) Log({{"event", "open"}, {"link", l.name}, {"path", l.path}});
     }
 
+    // Serves until `stop` is set, or a write of the log or the byte record
+    // fails (Failed).
     void Run(const std::atomic<bool>& stop) {
         stop_ = &stop;
-        while (!stop) {
+        while (!stop && !Failed()) {
             std::vector<pollfd> fds;
             for (int fd : {sendListener_, recvListener_})
                 if (fd >= 0) fds.push_back({fd, POLLIN, 0});
@@ -173,7 +164,7 @@ public:
             int n = ::poll(fds.data(), fds.size(), 10);
             if (n < 0 && errno != EINTR) break;
             for (const pollfd& p : fds) {
-                if (!p.revents) continue;
+                if (!p.revents || Failed()) continue;
                 if (p.fd == sendListener_) Accept(sendListener_, "lan-send");
                 else if (p.fd == recvListener_) Accept(recvListener_, "lan-recv");
                 else if (Link* l = LinkByFd(p.fd)) ReadLink(*l);
@@ -185,6 +176,12 @@ public:
         }
     }
 
+    // The output whose write failed first (its descriptor), and errno; the
+    // server has stopped serving since.
+    bool Failed() const { return failedFd_ >= 0; }
+    int FailedFd() const { return failedFd_; }
+    int FailedError() const { return failedError_; }
+
 private:
     long long Ms() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count();
@@ -194,6 +191,17 @@ private:
         entry["t"] = Ms();
         const std::string line = entry.dump() + "\n";
         Append(o_.logFd, line.data(), line.size());
+    }
+
+    // Writes into the log or the byte record, as every output is written
+    // (the write hook included). The first failure stops the server; nothing
+    // is written after it.
+    void Append(int fd, const void* data, size_t size) {
+        if (Failed()) return;
+        if (const int err = qx::sim::WriteAll(fd, data, size)) {
+            failedFd_ = fd;
+            failedError_ = err;
+        }
     }
 
     int Listen(int port, std::string& why) {
@@ -298,8 +306,13 @@ private:
     void Accept(int listener, const std::string& name) {
         int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        // One connection per port: a new one replaces the old.
-        if (Link* old = LinkByName(name)) CloseLink(*old, true);
+        // One connection per port: a new one replaces the old, once every
+        // byte the old one received is read and handled.
+        if (Link* old = LinkByName(name)) {
+            while (old->fd >= 0 && !Failed() && ReadLink(*old)) {
+            }
+            CloseLink(*old, true);
+        }
         Link l;
         l.name = name;
         l.fd = fd;
@@ -326,16 +339,21 @@ private:
         if (log) Log({{"event", "close"}, {"link", l.name}});
     }
 
-    void ReadLink(Link& l) {
+    // Reads what the link holds, without waiting, and handles it; whether
+    // it read any bytes.
+    bool ReadLink(Link& l) {
         uint8_t buf[4096];
-        ssize_t n = ::read(l.fd, buf, sizeof buf);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR || errno == EIO)) return;
+        ssize_t n = 0;
+        do n = ::read(l.fd, buf, sizeof buf);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EIO)) return false;
         if (n <= 0) {
             CloseLink(l, true);
-            return;
+            return false;
         }
         Log({{"link", l.name}, {"dir", "in"}, {"hex", Hex(buf, static_cast<size_t>(n))}});
         if (o_.inBytesFd >= 0) Append(o_.inBytesFd, buf, static_cast<size_t>(n));
+        if (Failed()) return false;
         l.input.insert(l.input.end(), buf, buf + n);
         l.lastInput = Clock::now();
         for (;;) {
@@ -345,8 +363,9 @@ private:
             l.input.erase(l.input.begin(), l.input.begin() + static_cast<long>(p.length));
             std::string name = l.name;  // the link may close while answering
             Handle(name, p.command, command);
-            if (!LinkByName(name)) break;
+            if (!LinkByName(name) || Failed()) break;
         }
+        return true;
     }
 
     // A firmware frame is whole once its link has been quiet long enough.
@@ -371,6 +390,7 @@ private:
         } else {
             Log({{"cmd", CommandName(c)}, {"link", from}, {"hex", Hex(command)}});
         }
+        if (Failed()) return;
         int seen = ++counts_[c];
         Bytes payload = Answer(state_, c, command);
         const Rule* rule = nullptr;
@@ -455,6 +475,7 @@ private:
     const std::atomic<bool>* stop_ = nullptr;
     std::vector<Pending> pending_;
     std::map<Command, int> counts_;
+    int failedFd_ = -1, failedError_ = 0;
 };
 
 }  // namespace
@@ -465,9 +486,14 @@ int Serve(const Options& options, const std::atomic<bool>& stop, std::string& wh
     if (!server.Start(why)) return 1;
     if (started.start && !(why = started.start(started)).empty()) return 1;
     server.LogOpened();
-    std::cout << "{\"ready\":true}" << std::endl;
-    server.Run(stop);
-    return 0;
+    if (!server.Failed()) {
+        std::cout << "{\"ready\":true}" << std::endl;
+        server.Run(stop);
+    }
+    if (!server.Failed()) return 0;
+    why = options.writeFailure ? options.writeFailure(server.FailedFd(), server.FailedError())
+                               : std::strerror(server.FailedError());
+    return kWriteFailed;
 }
 
 }  // namespace simprinter

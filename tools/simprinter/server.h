@@ -58,11 +58,19 @@ struct Options {
     // outputs (setting logFd and inBytesFd of the options it gets). The line
     // that ends the run instead, or empty.
     std::function<std::string(Options&)> start;
+    // The line that says a write of the log or the byte record (its
+    // descriptor) failed with `error`.
+    std::function<std::string(int fd, int error)> writeFailure;
 };
 
+// Serve's status when a write of the log or the byte record failed.
+inline constexpr int kWriteFailed = 3;
+
 // Opens the ports (printing {"ready":true} on standard output when they are
-// open and started) and serves until `stop` is set. Answers 0, or 1 with the
-// reason when a port cannot be opened or the start fails.
+// open and started) and serves until `stop` is set. Answers 0; 1 with the
+// reason when a port cannot be opened or the start fails; kWriteFailed with
+// the line of writeFailure as soon as a write of the log or the byte record
+// fails, having stopped serving at once (nothing is written after it).
 int Serve(const Options& options, const std::atomic<bool>& stop, std::string& why);
 
 }  // namespace simprinter

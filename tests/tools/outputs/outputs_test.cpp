@@ -176,9 +176,14 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
                 EXPECT_NE(got.find(program.marker), std::string::npos) << got.substr(0, 200);
                 EXPECT_EQ(got.find("old bytes"), std::string::npos);
             } else {
+                // A png step is decided as its script loads, after the
+                // run's standard output, which is named where it is refused.
+                const bool intoMachine = std::string(place.redirect).rfind(">> m/", 0) == 0;
+                const std::string output = intoMachine && std::string(program.output) == "png {T}"
+                                               ? "standard output"
+                                               : Replaced(program.output, "{T}", place.target);
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.errors, std::string(program.name) + ": " +
-                                          Replaced(program.output, "{T}", place.target) + place.refusal + "\n");
+                EXPECT_EQ(run.errors, std::string(program.name) + ": " + output + place.refusal + "\n");
                 EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
                 EXPECT_EQ(Read("shared/real.out"), "old bytes");
             }
@@ -262,6 +267,58 @@ TEST_F(OutputsTest, ARefusedRunMakesAndEmptiesNothing) {
         EXPECT_FALSE(fs::exists(dir / "new.log"));
         EXPECT_EQ(Read("kept.log"), "old bytes");
         EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+    }
+}
+
+// Every program's standard output and standard error are decided as its
+// other outputs are: a file of the --root machine, or a file the run reads,
+// is refused before anything is written. A refused standard output is said
+// in one line; a refused standard error ends the run with status 1 and
+// nothing written anywhere.
+TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
+    MakeMachine();
+    const std::string bin = fs::path(QXUI_FILE).parent_path().string() + "/";
+    const std::string script = "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl ";
+    const struct {
+        const char* name;
+        std::string line;  // run on the machine m
+    } programs[] = {
+        {"qxui", script + kQxui + " --root m --report report.json"},
+        {"qxprint", std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "' --root m"},
+        {"simprinter", "timeout 60 '" + bin + "simprinter' --root m --log new.log"},
+        {"Morcle_QX_x64", script + "'" + bin + "Morcle_QX_x64' --root m"},
+        {"denvik", script + "'" + bin + "denvik' --root m"},
+        {"wendari", script + "'" + bin + "wendari' --root m"},
+        {"qxmachine", "'" + bin + "qxmachine' --root m list"},
+    };
+    const std::string inside = "lies inside the machine folder " + fs::canonical(dir / "m").string() +
+                               ", whose own files it could overwrite";
+    const struct {
+        const char* redirect;
+        std::string line;  // after the program's name; empty: nothing said
+    } streams[] = {
+        {">> m/registry.json 2> errors.txt", "standard output " + inside},
+        {"> out.txt 2>> m/registry.json", ""},
+        {"> out.txt 2>> cancel.json", ""},
+    };
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
+    const std::string cancel = Read("cancel.json");
+    for (const auto& program : programs) {
+        for (const auto& stream : streams) {
+            // Only the programs with a UI script read cancel.json.
+            if (std::string(stream.redirect).find("cancel.json") != std::string::npos &&
+                program.line.find("QX_UI_SCRIPT") == std::string::npos)
+                continue;
+            SCOPED_TRACE(program.line + " " + stream.redirect);
+            for (const char* file : {"errors.txt", "out.txt", "t.jsonl", "report.json"}) fs::remove(dir / file);
+            const Outcome run = Run(program.line + " " + stream.redirect);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errors, stream.line.empty() ? "" : std::string(program.name) + ": " + stream.line + "\n");
+            EXPECT_EQ(Read("out.txt"), "");
+            EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+            EXPECT_EQ(Read("cancel.json"), cancel);
+            for (const char* made : {"new.log", "t.jsonl", "report.json"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
+        }
     }
 }
 

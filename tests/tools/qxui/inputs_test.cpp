@@ -201,6 +201,43 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     }
 }
 
+// A run refused for its setup, the printer it names or the job devmode it
+// asks for ends with one line and status 1 before its work starts: the
+// transcript and the report of an earlier run stay byte for byte, and the
+// machine as it was.
+TEST_F(QxuiInputsTest, ARefusedRunLeavesTheTranscriptAndTheReportAsTheyWere) {
+    Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
+    ASSERT_EQ(Qxui("", "--root m --setup add.json --report report.json").status, 0);
+    const std::string transcript = Read("t.jsonl"), report = Read("report.json");
+    ASSERT_NE(transcript.find("\"event\""), std::string::npos) << transcript;
+    Write("syntax.json", "{\"printer\": }");
+    Write("other.json", R"({"printer": {"name": "Other"}})");
+    // Paper 262 with the driver's two registered papers, 258 and 259.
+    Write("paper.json", R"({"printer": {"name": "Label"}, "job": {"devmode": {"dmPaperSize": 262}}})");
+    const std::string machine = fs::canonical(dir / "m").string();
+    struct Case {
+        const char* setup;
+        std::string line;
+    } const cases[] = {
+        {"none.json", "none.json: no such file"},
+        {"syntax.json", "syntax.json:1:13: not JSON: unexpected '}'; expected '[', '{', or a literal"},
+        {"other.json", "printer.name: the machine at " + machine +
+                           " has no printer \"Other\" (its printers: \"Label\"); \"add\": true in printer makes a new one"},
+        {"paper.json", "job.devmode.dmPaperSize: 262 is not one the driver offers; valid: 257 (the free paper) or "
+                       "258 to 259 (the registered papers of PaperNum 2)"},
+    };
+    const auto machineFiles = qxtest::FilesOf(dir / "m");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        Outcome run = Qxui("", std::string("--root m --report report.json --setup ") + c.setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, "qxui: " + c.line + "\n");
+        EXPECT_EQ(Read("t.jsonl"), transcript);
+        EXPECT_EQ(Read("report.json"), report);
+        EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+    }
+}
+
 // A transcript is written as the run goes, into the file its name leads
 // to, emptied first: nothing of an earlier one stays. A link there stays a
 // link, and the file it leads to is the transcript.

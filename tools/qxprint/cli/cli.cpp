@@ -121,6 +121,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
                             options.root};
     for (const ImageFile& image : job.images)
         files.inputs.push_back({"the job's image " + image.path.string(), image.path});
+    // Standard error is decided first: where it may not be written, nothing is said.
+    if (!files.DecideStandardError().empty()) return 1;
     const qx::sim::RunOutput* target = nullptr;
     if (outFile) {
         if (std::string why = files.Decide("-o", "", *outFile, qx::sim::OutputWrite::kReplaced); !why.empty()) {

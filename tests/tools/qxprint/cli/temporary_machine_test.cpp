@@ -181,4 +181,60 @@ TEST_F(TemporaryMachineTest, AKeptMachineInAKilledRunsFolderStaysAndALiveOneIsRe
     EXPECT_EQ(Machines(), std::set<std::string>{killed});
 }
 
+// qxmachine list and dump only look: on the temporary machine of a run
+// still going, and on one a killed run left, they show it and leave every
+// file of it, its mark included, so the next run without --root removes the
+// killed one. A --root folder inside such a machine's folder is refused
+// with one line and not made: it would go with that folder.
+TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) {
+    std::ofstream(dir_ / "setup.json") << R"({"printer": {"name": "Label", "add": true}})";
+    std::ofstream(dir_ / "ok.json") << R"([{"sheet": true, "do": [{"ok": true}]}])";
+    const std::string bin = QX_BIN_DIR;
+    // Every file of the machine $m with its digest, into the file $1.
+    const std::string look =
+        "sums() { (cd \"$m\" && find . -type f | sort | xargs sha256sum) > $1; }\n"
+        "look() {\n"
+        "  sums $1.before\n"
+        "  " + bin + "/qxmachine --root \"$m\" list > $1.list 2> $1.err; echo $? > $1.status\n"
+        "  " + bin + "/qxmachine --root \"$m\" dump > $1.dump 2>> $1.err; echo $? >> $1.status\n"
+        "  " + bin + "/qxmachine --root \"$m/inner\" setup " + QX_SOURCE_DIR + "/examples/media/windows8.json 2> $1.inner\n"
+        "  echo $? >> $1.status; [ -e \"$m/inner\" ] && echo made >> $1.status\n"
+        "  sums $1.after\n"
+        "}\n";
+    // qxui on a temporary machine, held once its printer is made.
+    const std::string script =
+        look + "cd " + dir_.string() + "\n" +
+        "TMPDIR=" + temporaries_.string() + " QX_HOLD_CREATION=printer-members:" + (dir_ / "hold").string() +
+        " QX_UI_SCRIPT=ok.json QX_UI_TRANSCRIPT=t.jsonl " + bin + "/qxui preferences --driver " + bin +
+        "/QXDRV1.so --setup setup.json > report.json 2> qxui.err & p=$!\n"
+        "for i in $(seq 6000); do [ -e hold/held ] && break; sleep 0.01; done\n"
+        "m=$(ls -d " + temporaries_.string() + "/qxsim-*); echo \"$m\" > machine.txt\n"
+        "look live\n"
+        "kill -KILL $p; wait $p\n"
+        "look killed\n";
+    fs::create_directories(dir_ / "hold");
+    std::ofstream(dir_ / "look.sh") << script;
+    ASSERT_EQ(Run("bash " + (dir_ / "look.sh").string()), 0);
+    std::string machine = ReadText(dir_ / "machine.txt");
+    ASSERT_FALSE(machine.empty());
+    machine.pop_back();
+    ASSERT_TRUE(fs::exists(fs::path(machine) / "temporary-machine.mark")) << machine;
+    for (const char* state : {"live", "killed"}) {
+        SCOPED_TRACE(state);
+        const std::string at = (dir_ / state).string();
+        EXPECT_EQ(ReadText(at + ".status"), "0\n0\n1\n") << ReadText(at + ".err");
+        EXPECT_EQ(ReadText(at + ".err"), "");
+        EXPECT_NE(ReadText(at + ".list").find("Label"), std::string::npos) << ReadText(at + ".list");
+        EXPECT_NE(ReadText(at + ".dump").find("\"Label\""), std::string::npos);
+        EXPECT_EQ(ReadText(at + ".inner"), "qxmachine: " + machine + "/inner: lies inside the temporary machine " +
+                                               machine + ", which is removed with everything in it; choose a folder "
+                                               "outside it\n");
+        EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
+        EXPECT_NE(ReadText(at + ".before").find("temporary-machine.mark"), std::string::npos);
+    }
+    // The killed run's machine, its mark kept, goes with the next run.
+    ASSERT_EQ(Run(Qxprint("", "next.kvml")), 0) << ReadText(dir_ / "err.txt");
+    EXPECT_EQ(Machines(), std::set<std::string>{});
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+// simprinter run as a program: every byte a connection received is logged
+// before a new connection on its port replaces it, and a log it cannot
+// write is said once and ends the run at once with its own status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/settool/loopback.h"
+#include "tools/simprinter/server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimprinterServingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("simprinter-serving." + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Runs the bash `script` in the folder, simprinter as $S; its status.
+    int Run(const std::string& script) const {
+        std::ofstream(dir / "run.sh") << "S='" SIMPRINTER_FILE "'\n" << script << "\n";
+        const int status = std::system(("cd '" + dir.string() + "' && bash run.sh").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir;
+};
+
+// Two connections reach the command port while simprinter is stopped, each
+// with a query sent: once it goes on, the first one's bytes are read,
+// logged and answered before the second one replaces it.
+TEST_F(SimprinterServingTest, ANewConnectionReplacesTheOldOneOnlyOnceItsBytesAreHandled) {
+    const std::string address = Loopback(81);
+    const int status = Run("$S --log run.log --lan " + address + " > ready.out 2> errors.txt & p=$!\n"
+                           "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+                           "kill -STOP $p\n"
+                           "exec 3<>/dev/tcp/" + address + "/1024 4<>/dev/tcp/" + address + "/1024\n"
+                           "printf '\\001MG' >&3; printf '\\001SB' >&4\n"
+                           "kill -CONT $p\n"
+                           "for i in $(seq 3000); do grep -q version-query run.log && break; sleep 0.01; done\n"
+                           "kill -TERM $p; wait $p");
+    EXPECT_EQ(status, 0) << Read("errors.txt");
+    const std::string log = Read("run.log");
+    // The settings query (01 'M' 'G') on the first, the version query
+    // (01 'S' 'B') on the second: each read, taken as its command and answered.
+    const size_t first = log.find(R"({"dir":"in","hex":"014D47","link":"lan-send")");
+    const size_t second = log.find(R"({"dir":"in","hex":"015342","link":"lan-send")");
+    ASSERT_NE(first, std::string::npos) << log;
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second);
+    const size_t answered = log.find(R"({"dir":"out","hex":"02)", first);
+    EXPECT_LT(log.find(R"("cmd":"settings-query")", first), answered) << log;
+    EXPECT_LT(answered, log.find(R"({"event":"close","link":"lan-send")", first)) << log;
+    EXPECT_NE(log.find(R"("cmd":"version-query")", second), std::string::npos) << log;
+}
+
+// The log's second write fails (the disk is full): simprinter says so once,
+// stops serving at once and ends with its own status; the log holds its
+// first line whole and nothing after it.
+TEST_F(SimprinterServingTest, ALogItCannotWriteEndsTheRunWithItsOwnStatus) {
+    const int status = Run("QX_FAIL_WRITES_AFTER=1 $S --log run.log --com com > ready.out 2> errors.txt & p=$!\n"
+                           "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+                           "printf '\\001MG' > com\n"
+                           "for i in $(seq 3000); do kill -0 $p 2>/dev/null || break; sleep 0.01; done\n"
+                           "kill -TERM $p 2>/dev/null; wait $p");
+    EXPECT_EQ(status, simprinter::kWriteFailed);
+    EXPECT_EQ(Read("errors.txt"), "simprinter: cannot write the log run.log: No space left on device\n");
+    const std::string log = Read("run.log");
+    EXPECT_EQ(log.rfind(R"({"event":"open","link":"com")", 0), 0u) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+}
+
+}  // namespace
