@@ -30,6 +30,8 @@ void SetName(WCHAR* dest, std::u16string_view name) { std::memcpy(dest, name.dat
 
 using drvuitest::Cp932;
 using drvuitest::Replace;
+constexpr const char16_t* kTrueTypeNames[] = {u"TT", u"T1", u"T2", u"T3"};
+
 // One sheet's state: the context and the lists it points at.
 struct Sheet {
     std::unique_ptr<SHEETCONTEXT> Context{new SHEETCONTEXT{}};
@@ -90,8 +92,11 @@ struct Sheet {
         Bar[0].Bar.BarcodeParam[0] = 5;   // BarcodeID
         Bar[0].Bar.BarcodeParam[12] = 7;  // ZipSize
         std::memcpy(Bar[0].Bar.BarcodeParam + 14, "1234567", 7);  // fills its 7-byte field
-        SetName(Context->TrueType.AgfaFontTable[0].FontName, u"TT");
-        SetName(Context->TrueType.AgfaFontTable[0].Deco.DecoFontName, u"TT");
+        // Every TrueType face has its name: a file's face without one is refused.
+        for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
+            SetName(Context->TrueType.AgfaFontTable[i].FontName, kTrueTypeNames[i]);
+            SetName(Context->TrueType.AgfaFontTable[i].Deco.DecoFontName, kTrueTypeNames[i]);
+        }
     }
 };
 
@@ -157,9 +162,9 @@ std::string ExpectedFile() {
     t += Zeros({u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActiveData", u"NegativeData"});
     t += u"BarcodeID=5\r\nRotate=0\r\nUnit=0\r\nZipSize=7\r\nZipCode=1234567\r\n";
     t += u"[同期印刷]\r\nSYNC=1\r\n";
-    for (const char16_t* name : {u"00", u"01", u"02", u"03"}) {
-        t += u"[TrueTypeﾌｫﾝﾄ" + std::u16string(name) + u"]\r\n";
-        t += std::u16string(name) == u"00" ? u"DecoFontName=TT\r\n" : u"DecoFontName=\r\n";
+    for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
+        t += u"[TrueTypeﾌｫﾝﾄ0" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"]\r\n";
+        t += u"DecoFontName=" + std::u16string(kTrueTypeNames[i]) + u"\r\n";
         t += Zeros({u"Decorate", u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActivateData", u"NegativeData"});
     }
     return Cp932(t);
