@@ -214,6 +214,44 @@ TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameStat
     EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), static_cast<long>(a.size()));
 }
 
+// A name the profile reader would change (one in quotes, one with a space or
+// a tab at either end) is written in one more pair of quotes and reads back
+// as it was; every other name is written as it is, and a file written
+// before, with a name in one pair of quotes, reads as it did.
+TEST_F(SettingsFileTest, NamesTheProfileReaderWouldChangeAreWrittenInQuotes) {
+    const struct {
+        const char16_t* Name;
+        std::string Line;
+    } cases[] = {
+        {u"\"Lot\"", "DecoFontName=\"\"Lot\"\"\r\n"},
+        {u"\"\"", "DecoFontName=\"\"\"\"\r\n"},
+        {u" Lead", "DecoFontName=\" Lead\"\r\n"},
+        {u"Trail ", "DecoFontName=\"Trail \"\r\n"},
+        {u"\tTab", "DecoFontName=\"\tTab\"\r\n"},
+        {u"Tab\t", "DecoFontName=\"Tab\t\"\r\n"},
+        {u"\"Half", "DecoFontName=\"Half\r\n"},
+        {u"In \"it\" ", "DecoFontName=\"In \"it\" \"\r\n"},
+        {u"A \"B\" C", "DecoFontName=A \"B\" C\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qx::core::ToUtf8(c.Name));
+        Sheet saved;
+        saved.Fill();
+        std::memset(saved.Deco[0].Deco.DecoFontName, 0, sizeof saved.Deco[0].Deco.DecoFontName);
+        SetName(saved.Deco[0].Deco.DecoFontName, c.Name);
+        ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+        EXPECT_NE(HostFile().find("[DECOFONT00]\r\n" + c.Line), std::string::npos) << HostFile();
+        Sheet target;
+        ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+        EXPECT_EQ(std::u16string(target.Deco[0].FontName), c.Name);
+        EXPECT_EQ(std::u16string(target.Deco[0].Deco.DecoFontName), c.Name);
+    }
+    PutHostFile(Replace(ExpectedFile(), "DecoFontName=D1", "DecoFontName=\"Lot\""));
+    Sheet target;
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"Lot");
+}
+
 // A disk that fills at any write of a save (the copy of the old file, the
 // first key, one in the middle, the last) leaves the old file byte for byte
 // and no copy beside it; with every write through, the file is the new one.
@@ -387,6 +425,8 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"unknown mechanism", Replace(good, "Mecha=2", "Mecha=5"), SETTINGSFILE_REFUSED},
         {"21 papers", Replace(good, "PaperNum=1", "PaperNum=21"), SETTINGSFILE_REFUSED},
         {"negative paper count", Replace(good, "PaperNum=1", "PaperNum=-1"), SETTINGSFILE_REFUSED},
+        // Never wrapped to the count of 1 its low 16 bits hold.
+        {"paper count beyond 16 bits", Replace(good, "PaperNum=1", "PaperNum=65537"), SETTINGSFILE_REFUSED},
         {"negative font count", Replace(good, "BarFontNum=1", "BarFontNum=-2"), SETTINGSFILE_REFUSED},
         {"font count above its sections", Replace(good, "DecoFontNum=1", "DecoFontNum=2"), SETTINGSFILE_REFUSED},
         {"font name empty", Replace(good, "BarFontName=B1", "BarFontName="), SETTINGSFILE_REFUSED},
