@@ -141,6 +141,13 @@ bool TransferCount(IniFile& ini, const char* key, LONG* count, std::string* text
     return true;
 }
 
+// Whether a text read can be written back as it is: without a line break
+// (the profile reader keeps a CR that does not end its line, and a value
+// written ends at one) and without a zero byte (the field's text ends there).
+bool IsWritableText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
 // Moves one key between the file and the record at `base`; answers true when
 // the key was written, or read with a value.
 bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
@@ -186,7 +193,7 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
             std::memcpy(text, field, sizeof(WCHAR) * static_cast<size_t>(k.Size));
             if (ini.Write) return ini.Put(k.Key, ToCodePage(text, k.Size));
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > kTextBytes) ini.Refused = true;
+            if (value.size() > kTextBytes || !IsWritableText(value)) ini.Refused = true;
             int n = value.empty() ? 0
                                   : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
                                                         text, kTextBytes);
@@ -201,7 +208,7 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
                 return ini.Put(k.Key, text.substr(0, text.find('\0')));
             }
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > static_cast<size_t>(k.Size)) ini.Refused = true;
+            if (value.size() > static_cast<size_t>(k.Size) || !IsWritableText(value)) ini.Refused = true;
             std::memset(field, 0, static_cast<size_t>(k.Size));
             std::memcpy(field, value.data(), std::min(value.size(), static_cast<size_t>(k.Size)));
             return present;
@@ -583,7 +590,6 @@ bool TransferPaperSections(IniFile& ini, PRINTEREXTRA& prn) {
 // Why a create font or TrueType face of the file has no name the driver can
 // take: its name key missing (also with its whole section), empty, or
 // without visible text, which the font dialogs refuse; null when it has one.
-constexpr char kNameMissing[] = "missing";
 const char* NameFault(const IniFile& ini, const char* key) {
     std::string name;
     if (ini.Read(key, &name)) {
@@ -595,7 +601,7 @@ const char* NameFault(const IniFile& ini, const char* key) {
     // The value read is empty: only a missing key answers with the default.
     char probe[2];
     return GetPrivateProfileStringA(ini.Section.c_str(), key, "?", probe, sizeof probe, ini.Path) == 0 ? "empty"
-                                                                                                         : kNameMissing;
+                                                                                                         : "missing";
 }
 
 // A create-font list: the count section, then one section per record. A
@@ -651,18 +657,17 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
     return true;
 }
 
-// The four TrueType faces. A load refuses a face whose name is there but
-// empty or without visible text: it would substitute nothing, so text in
-// its face would print nothing. A missing name ends its section's reading,
-// as any missing key does, and the sheet's face stays.
+// The four TrueType faces. A load refuses a face without a name (its
+// section or name missing, the name empty or without visible text), as it
+// refuses such a create font: it would substitute nothing, so text in its
+// face would print nothing.
 bool TransferTrueTypeSections(IniFile& ini, CREATEFONT* table) {
     for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
         char16_t name[32];
         FormatStringW(name, std::size(name), u"TrueTypeﾌｫﾝﾄ%02d", i);
         StartSection(ini, SectionName(name));
         if (!ini.Write) {
-            const char* fault = NameFault(ini, kTrueTypeKeys[0].Key);
-            if (fault != nullptr && fault != kNameMissing) {
+            if (const char* fault = NameFault(ini, kTrueTypeKeys[0].Key)) {
                 ini.Refusal = KeyLine(name, std::string(kTrueTypeKeys[0].Key) + ": " + fault);
                 return false;
             }

@@ -308,6 +308,10 @@ TEST(QxuiSettingsFile, AFileOfAnotherHeadDensity) {
                                     u"Dither=2", u"ColorText=1"})
             t += std::u16string(key) + u"\r\n";
         t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=" + std::u16string(density) + u"\r\nOverlayNum=0\r\nMecha=0\r\n";
+        // Every TrueType face with its name: a face without one is refused.
+        for (const char16_t* face : {u"00]\r\nDecoFontName=CG Times", u"01]\r\nDecoFontName=CG Triumvirate",
+                                     u"02]\r\nDecoFontName=HG明朝L", u"03]\r\nDecoFontName=HGゴシックB"})
+            t += u"[TrueTypeﾌｫﾝﾄ" + std::u16string(face) + u"\r\n";
         const std::string bytes = qx::core::ToCodePage(932, t);
         return json{{"printer", {{"name", "Label"}}},
                     {"machine", {{"files", {{kPath, {{"hex", qx::core::ToHex(bytes.data(), bytes.size())}}}}}}}};

@@ -368,6 +368,8 @@ TEST_F(BackupDialogTest, AFileWhoseFontCountsOrNamesCannotBeTakenIsRefusedWhole)
         // A TrueType face without a name would substitute nothing.
         {"a TrueType name emptied", Replace(good, "DecoFontName=CG Triumvirate", "DecoFontName="),
          "[TrueTypeﾌｫﾝﾄ01] DecoFontName: empty"},
+        {"a TrueType face missing", good.substr(0, good.find(Cp932(u"[TrueTypeﾌｫﾝﾄ03]"))),
+         "[TrueTypeﾌｫﾝﾄ03] DecoFontName: missing"},
         {"a TrueType name of spaces", Replace(good, Cp932(u"DecoFontName=HG明朝L"), "DecoFontName=\" \""),
          "[TrueTypeﾌｫﾝﾄ02] DecoFontName: no visible text"},
         // Sections 70 to 79 are not needed: the count is cut first. The

@@ -434,6 +434,11 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
          SETTINGSFILE_REFUSED},
         {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
+        // Texts a save could not write back as they were read: a CR inside
+        // a line, which the profile reader keeps, and a zero byte.
+        {"a name holding a CR", Replace(good, "DecoFontName=D1", "DecoFontName=D\r1"), SETTINGSFILE_REFUSED},
+        {"a zip code holding a zero byte", Replace(good, "ZipCode=1234567", std::string("ZipCode=12\0004", 12)),
+         SETTINGSFILE_REFUSED},
         // Values the driver does not offer, held to the file's own papers.
         {"copies below 1", Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED},
         {"a base point past its edit", Replace(good, "VerticalBase=-5", "VerticalBase=900"), SETTINGSFILE_NOT_OFFERED},
