@@ -32,7 +32,7 @@ FONTNAMEFAULT CheckFontNameText(const WCHAR* name, size_t chars) {
     if (!HasVisibleText(text.c_str())) return FONTNAME_NOT_VISIBLE;
     if (!IsCodePageText(text.c_str(), static_cast<int>(length))) return FONTNAME_NOT_CODE_PAGE;
     if (text.find_first_of(u"\r\n") != std::u16string::npos) return FONTNAME_LINE_BREAK;
-    // Room for one byte past the limit: a name that reaches it is seen to.
+    // Room for 33 bytes: a name of 32 or more fills at least 32 of them.
     char bytes[kFontNameBytes + 2] = {};
     WideToMultiByte(text.c_str(), static_cast<int>(length), bytes, sizeof bytes, 932);
     return std::strlen(bytes) >= kFontNameBytes ? FONTNAME_TOO_LONG : FONTNAME_OK;

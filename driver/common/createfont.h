@@ -91,9 +91,9 @@ inline constexpr WCHAR VALUE_AGFA_TABLE[] = u"Agfa TrueType Font";
 inline constexpr WCHAR VALUE_BARCODE_TT_TABLE[] = u"Barcode Truetype Font";
 
 // What keeps a text from being the name of a create font or TrueType face,
-// by the rules every such name is held to wherever it comes from (the font
-// dialogs, printer data a setup gives, a settings file), in the order the
-// dialogs check them; FONTNAME_OK when it can be one.
+// by the rules of its text that such a name is held to wherever the driver
+// takes it from a person (the font dialogs, printer data a setup gives), in
+// the order the dialogs check them; FONTNAME_OK when it can be one.
 enum FONTNAMEFAULT : int {
     FONTNAME_OK = 0,
     FONTNAME_NOT_VISIBLE,    // empty, or spaces only (HasVisibleText)

@@ -106,8 +106,8 @@ static DecimalNumber ReadDecimalT(const C* text) {
         negative = *p == '-';
         ++p;
     }
-    // The magnitude both modulo 2^32 and held once it passes 2^31, which no
-    // value of INT needs.
+    // The magnitude modulo 2^32, and the magnitude itself held at 2^31:
+    // no value of INT lies further out.
     constexpr uint64_t kHeld = uint64_t{1} << 31;
     uint32_t low = 0;
     uint64_t magnitude = 0;
