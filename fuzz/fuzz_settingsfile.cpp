@@ -1,6 +1,7 @@
-// Driver settings files come from users: any bytes must load safely, and a
-// file the load refuses must leave the sheet and the printer's data exactly
-// as they were.
+// Driver settings files come from users: any bytes must load safely, a file
+// the load refuses must leave the sheet and the printer's data exactly as
+// they were, and what a file loads comes back the same from the file a save
+// of it writes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/common/createfont.h"
 #include "driver/common/options.h"
 #include "driver/common/settings.h"
+#include "driver/common/textconv.h"
 #include "driver/ui/settings/settingsfile.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/sim/files.h"
@@ -38,6 +41,7 @@ struct Sheet {
         Context->Fonts.BarFonts = Bar.data();
         Context->Fonts.DecoFontCount = 1;
         Deco[0].Deco.Size = 7;
+        SetAgfaFontDefaults(Context->TrueType.AgfaFontTable);
     }
 
     std::string Bytes() const {
@@ -95,10 +99,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!knownDensity || prn.Mecha < 0 || prn.Mecha >= MECHA_COUNT || prn.PaperNum < 0 || prn.PaperNum > MAX_PAPERS ||
         sheet.Context->Fonts.DecoFontCount + sheet.Context->Fonts.BarFontCount > MAX_CREATE_FONTS)
         std::abort();
-    // Every create font taken has a name.
+    // Every create font taken and every TrueType face has a name with
+    // visible text, the same in its record and its body.
+    auto named = [](const CREATEFONT& font, const WCHAR* body) {
+        return HasVisibleText(font.FontName) && std::memcmp(font.FontName, body, sizeof font.FontName) == 0;
+    };
     for (int i = 0; i < sheet.Context->Fonts.DecoFontCount; ++i)
-        if (sheet.Deco[static_cast<size_t>(i)].FontName[0] == 0) std::abort();
+        if (!named(sheet.Deco[static_cast<size_t>(i)], sheet.Deco[static_cast<size_t>(i)].Deco.DecoFontName))
+            std::abort();
     for (int i = 0; i < sheet.Context->Fonts.BarFontCount; ++i)
-        if (sheet.Bar[static_cast<size_t>(i)].FontName[0] == 0) std::abort();
+        if (!named(sheet.Bar[static_cast<size_t>(i)], sheet.Bar[static_cast<size_t>(i)].Bar.BarFontName)) std::abort();
+    for (const CREATEFONT& face : sheet.Context->TrueType.AgfaFontTable)
+        if (!named(face, face.Deco.DecoFontName)) std::abort();
+
+    // What loaded comes back the same from the file a save of it writes.
+    static Sheet again;
+    again.Reset(machine.printer);
+    if (!SaveSettingsFile(sheet.Context, kFile) || LoadSettingsFile(again.Context, kFile) != SETTINGSFILE_OK ||
+        again.Bytes() != sheet.Bytes())
+        std::abort();
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "driver/common/textconv.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,25 +95,55 @@ WCHAR* GetDeviceNamePart(WCHAR* dest, const WCHAR* name, int mode) {
 }
 
 template <class C>
-static INT ParseDecimalT(const C* text) {
-    if (text == nullptr) return 0;
-    while (*text == ' ') ++text;
+static DecimalNumber ReadDecimalT(const C* text) {
+    DecimalNumber number{};
+    if (text == nullptr) return number;
+    const C* p = text;
+    while (*p == ' ') ++p;
+    number.Begin = static_cast<size_t>(p - text);
     bool negative = false;
-    if (*text == '+' || *text == '-') {
-        negative = *text == '-';
-        ++text;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
     }
-    uint32_t value = 0;
-    while (*text >= '0' && *text <= '9') {
-        value = value * 10u + static_cast<uint32_t>(*text - '0');
-        ++text;
+    // The magnitude modulo 2^32, and the magnitude itself held at 2^31:
+    // no value of INT lies further out.
+    constexpr uint64_t kHeld = uint64_t{1} << 31;
+    uint32_t low = 0;
+    uint64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const auto digit = static_cast<uint32_t>(*p - '0');
+        low = low * 10u + digit;
+        magnitude = std::min(magnitude * 10u + digit, kHeld);
     }
-    if (negative) value = 0u - value;
-    return static_cast<INT>(value);
+    number.End = static_cast<size_t>(p - text);
+    number.Wrapped = static_cast<INT>(negative ? 0u - low : low);
+    if (negative) number.Held = magnitude >= kHeld ? INT32_MIN : -static_cast<INT>(magnitude);
+    else number.Held = magnitude >= kHeld ? INT32_MAX : static_cast<INT>(magnitude);
+    return number;
 }
 
-INT ParseDecimal(const char* text) { return ParseDecimalT(text); }
-INT ParseDecimal(const WCHAR* text) { return ParseDecimalT(text); }
+BOOL HasVisibleText(const WCHAR* text) {
+    if (text == nullptr) return FALSE;
+    for (; *text; ++text)
+        if (*text != u' ' && *text != u'\u3000') return TRUE;
+    return FALSE;
+}
+
+BOOL IsCodePageText(const WCHAR* text, int count) {
+    if (text == nullptr) return TRUE;
+    for (int i = 0; i < count && text[i] != 0; ++i) {
+        if (text[i] == u'?') continue;
+        char bytes[4] = {};
+        WideToMultiByte(&text[i], 1, bytes, sizeof bytes, 932);
+        if (bytes[0] == '?') return FALSE;
+    }
+    return TRUE;
+}
+
+DecimalNumber ReadDecimal(const char* text) { return ReadDecimalT(text); }
+INT ParseDecimal(const char* text) { return ReadDecimalT(text).Wrapped; }
+INT ParseDecimal(const WCHAR* text) { return ReadDecimalT(text).Wrapped; }
 
 namespace {
 

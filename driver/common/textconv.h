@@ -28,9 +28,24 @@ int MultiByteToWide(const char* text, WCHAR* dest, UINT codePage);
 // characters, terminated. Answers `dest`, or null for a null name.
 WCHAR* GetDeviceNamePart(WCHAR* dest, const WCHAR* name, int mode);
 
-// Blanks, an optional sign and decimal digits; wraps in 32 bits.
+// The decimal number at the start of a text: spaces, an optional sign and
+// decimal digits (none reads as 0).
+struct DecimalNumber {
+    INT Wrapped;   // the number modulo 2^32
+    INT Held;      // the number, or the end of INT's range it lies beyond
+    size_t Begin;  // the sign and digits as the text writes them: [Begin, End)
+    size_t End;
+};
+DecimalNumber ReadDecimal(const char* text);
+// The number modulo 2^32 (ReadDecimal's Wrapped).
 INT ParseDecimal(const char* text);
 INT ParseDecimal(const WCHAR* text);
+
+// FALSE for an empty text or one of half-width and full-width spaces only.
+BOOL HasVisibleText(const WCHAR* text);
+// FALSE when a character other than '?' among the first `count` becomes '?'
+// in code page 932.
+BOOL IsCodePageText(const WCHAR* text, int count);
 
 // Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC.
 bool IsDbcsLeadByte(BYTE b);

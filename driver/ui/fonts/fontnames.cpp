@@ -1,8 +1,10 @@
 // The rules a new or changed create-font name must pass: visible text, not a
 // resident face, not an installed family, not another create font or
-// download font, code page 932 only, shorter than 32 bytes there.
+// download font, code page 932 only without a line break, shorter than 32
+// bytes there.
 #include <cstring>
 
+#include "driver/common/createfont.h"
 #include "driver/common/dlfont.h"
 #include "driver/ui/fonts/fonts.h"
 #include "driver/ui/sheet/pageframe.h"
@@ -16,7 +18,6 @@ constexpr int MSG_NAME_RESERVED = 2231;
 constexpr int MSG_NAME_TAKEN = 2233;
 constexpr int MSG_NAME_TOO_LONG = 2428;
 constexpr int MSG_NAME_BAD_CHARACTER = 2429;
-constexpr int kCodePageBytes = 32;
 
 bool SameName(const WCHAR* a, const WCHAR* b) {
     for (int i = 0; i < FONTNAME_CHARS; ++i) {
@@ -107,13 +108,14 @@ BOOL IsDownloadFontNameFree(HWND /*dialog*/, SHEETCONTEXT* context, const WCHAR*
 BOOL CheckCreateFontName(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, LONG index, BOOL fromBarDialog) {
     WCHAR text[FONTNAME_CHARS] = {};
     for (int i = 0; i < FONTNAME_CHARS - 1 && name[i] != 0; ++i) text[i] = name[i];
-    if (!HasVisibleText(text)) return Refuse(dialog, MSG_NAME_EMPTY);
+    // The rules of the name's own text, shared with every other source of
+    // names; the dialog checks them around the rules of its sheet.
+    const FONTNAMEFAULT fault = CheckFontNameText(text, FONTNAME_CHARS - 1);
+    if (fault == FONTNAME_NOT_VISIBLE) return Refuse(dialog, MSG_NAME_EMPTY);
     if (IsResidentFaceName(text) || IsInstalledFamily(dialog, text)) return Refuse(dialog, MSG_NAME_RESERVED);
     if (!IsDecoFontNameFree(dialog, context, text, fromBarDialog ? -1 : index)) return Refuse(dialog, MSG_NAME_TAKEN);
-    if (!IsCodePageText(text, FONTNAME_CHARS - 1)) return Refuse(dialog, MSG_NAME_BAD_CHARACTER);
-    char bytes[FONTNAME_CHARS * 2 + 1] = {};
-    WideToCodePage(text, FONTNAME_CHARS - 1, bytes, sizeof bytes);
-    if (std::strlen(bytes) >= kCodePageBytes) return Refuse(dialog, MSG_NAME_TOO_LONG);
+    if (fault == FONTNAME_NOT_CODE_PAGE || fault == FONTNAME_LINE_BREAK) return Refuse(dialog, MSG_NAME_BAD_CHARACTER);
+    if (fault == FONTNAME_TOO_LONG) return Refuse(dialog, MSG_NAME_TOO_LONG);
     if (!IsBarFontNameFree(dialog, context, text, fromBarDialog ? index : -1) ||
         !IsDownloadFontNameFree(dialog, context, text)) {
         return Refuse(dialog, MSG_NAME_TAKEN);

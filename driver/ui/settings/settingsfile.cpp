@@ -50,6 +50,18 @@ struct KEYENTRY {
     int Size;  // characters of a UTF-16 text, bytes of a code-page text
 };
 
+// The text a value is written as. The profile reader trims spaces and tabs
+// at either end of a value and then strips one pair of quotes around it, so
+// a value that begins or ends with a blank, or begins and ends with a quote,
+// is written in one more pair of quotes, which the reader strips again. No
+// other value changes, so files written before read as they did.
+std::string ProtectedValue(std::string_view value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool changed = !value.empty() && (blank(value.front()) || blank(value.back()) ||
+                                            (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    return changed ? "\"" + std::string(value) + "\"" : std::string(value);
+}
+
 // The current file, section and direction of every key transfer.
 struct IniFile {
     const char* Path;
@@ -70,9 +82,12 @@ struct IniFile {
         return n != 0;
     }
     // Writes a key (a null key removes the section); false once any write
-    // of the file has failed.
+    // of the file has failed. A value the profile reader would change is
+    // written protected (ProtectedValue), so it reads back as it was.
     bool Put(const char* key, const char* value) {
-        if (!Failed && !WritePrivateProfileStringA(Section.c_str(), key, value, Path)) Failed = true;
+        const std::string text = value != nullptr ? ProtectedValue(value) : std::string();
+        if (!Failed && !WritePrivateProfileStringA(Section.c_str(), key, value != nullptr ? text.c_str() : nullptr, Path))
+            Failed = true;
         return !Failed;
     }
     bool Put(const char* key, const std::string& value) { return Put(key, value.c_str()); }
@@ -107,6 +122,31 @@ std::u16string KeyLine(std::u16string_view section, std::string_view text) {
 
 // The number at the start of `text` up to its first comma.
 INT LeadingNumber(const std::string& text) { return ParseDecimal(text.substr(0, text.find(',')).c_str()); }
+
+// A count key: written as its number; read up to the first comma without
+// wrapping, a number beyond INT's range held at its end. Answers whether the
+// key was written, or read with a value; a read puts the number as the file
+// writes it (sign and digits) into `text`.
+bool TransferCount(IniFile& ini, const char* key, LONG* count, std::string* text) {
+    if (ini.Write) {
+        *text = Decimal(*count);
+        return ini.Put(key, *text);
+    }
+    std::string value;
+    if (!ini.Read(key, &value)) return false;
+    value.resize(std::min(value.size(), value.find(',')));
+    const DecimalNumber number = ReadDecimal(value.c_str());
+    *count = number.Held;
+    *text = value.substr(number.Begin, number.End - number.Begin);
+    return true;
+}
+
+// Whether a text read can be written back as it is: without a line break
+// (the profile reader keeps a CR that does not end its line, and a value
+// written ends at one) and without a zero byte (the field's text ends there).
+bool IsWritableText(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 // Moves one key between the file and the record at `base`; answers true when
 // the key was written, or read with a value.
@@ -153,7 +193,7 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
             std::memcpy(text, field, sizeof(WCHAR) * static_cast<size_t>(k.Size));
             if (ini.Write) return ini.Put(k.Key, ToCodePage(text, k.Size));
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > kTextBytes) ini.Refused = true;
+            if (value.size() > kTextBytes || !IsWritableText(value)) ini.Refused = true;
             int n = value.empty() ? 0
                                   : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
                                                         text, kTextBytes);
@@ -168,7 +208,7 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
                 return ini.Put(k.Key, text.substr(0, text.find('\0')));
             }
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > static_cast<size_t>(k.Size)) ini.Refused = true;
+            if (value.size() > static_cast<size_t>(k.Size) || !IsWritableText(value)) ini.Refused = true;
             std::memset(field, 0, static_cast<size_t>(k.Size));
             std::memcpy(field, value.data(), std::min(value.size(), static_cast<size_t>(k.Size)));
             return present;
@@ -531,10 +571,11 @@ bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
 
 bool TransferPaperSections(IniFile& ini, PRINTEREXTRA& prn) {
     StartSection(ini, SectionName(u"用紙登録数"));
-    SHORT count = prn.PaperNum;
-    TransferShort(ini, "PaperNum", &count);
+    LONG count = prn.PaperNum;
+    std::string written;
+    TransferCount(ini, "PaperNum", &count, &written);
     if (count < 0 || count > MAX_PAPERS) return false;
-    prn.PaperNum = count;
+    prn.PaperNum = static_cast<SHORT>(count);
     for (int i = 0; i < count; ++i) {
         char name[16];
         FormatStringA(name, sizeof name, "PAPER%02d", i);
@@ -546,11 +587,17 @@ bool TransferPaperSections(IniFile& ini, PRINTEREXTRA& prn) {
     return true;
 }
 
-// Why a create font of the file has no name: its name key missing (also
-// with its whole section) or empty; null when it has one.
+// Why a create font or TrueType face of the file has no name the driver can
+// take: its name key missing (also with its whole section), empty, or
+// without visible text, which the font dialogs refuse; null when it has one.
 const char* NameFault(const IniFile& ini, const char* key) {
     std::string name;
-    if (ini.Read(key, &name)) return nullptr;
+    if (ini.Read(key, &name)) {
+        std::u16string wide(name.size() + 1, u'\0');
+        MultiByteToWideChar(kCodePage, 0, name.data(), static_cast<int>(name.size()), wide.data(),
+                            static_cast<int>(name.size()));
+        return HasVisibleText(wide.c_str()) ? nullptr : "no visible text";
+    }
     // The value read is empty: only a missing key answers with the default.
     char probe[2];
     return GetPrivateProfileStringA(ini.Section.c_str(), key, "?", probe, sizeof probe, ini.Path) == 0 ? "empty"
@@ -558,22 +605,22 @@ const char* NameFault(const IniFile& ini, const char* key) {
 }
 
 // A create-font list: the count section, then one section per record. A
-// count above 70 is taken as 70; it is read into 32 bits, so 40000 is cut
-// too rather than wrapped to a negative short. A load refuses a negative
-// count and a record below the count without a name: such a font could not
-// be told from the others and would print in the printer's own font.
+// count above 70 is taken as 70; it is read without wrapping, so 40000 and
+// 4294967296 are cut too rather than wrapped to a negative or small count.
+// A load refuses a negative count and a record below the count without a
+// name: such a font could not be told from the others and would print in
+// the printer's own font. A refusal quotes the count as the file writes it.
 // Sections beyond the count are not read.
 bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* countKey, const char16_t* recordFormat,
                       LONG* count, std::vector<CREATEFONT>& list, SHORT kind) {
     StartSection(ini, SectionName(countSection));
     LONG announced = std::min<LONG>(*count, MAX_CREATE_FONTS);
-    TransferKey(ini, {countKey, KEY_LONG, 0, 0}, reinterpret_cast<BYTE*>(&announced));
     // A file without the count leaves the sheet's own count standing; a
     // refusal says so rather than quote it as the file's.
-    std::string countText;
-    const bool fileCounts = ini.Write || ini.Read(countKey, &countText);
+    std::string written;
+    const bool fileCounts = TransferCount(ini, countKey, &announced, &written);
     if (announced < 0) {
-        ini.Refusal = KeyLine(countSection, SettingFaultText(countKey, Decimal(announced), "0 or more"));
+        ini.Refusal = KeyLine(countSection, SettingFaultText(countKey, written, "0 or more"));
         return false;
     }
     const LONG n = std::min<LONG>(announced, MAX_CREATE_FONTS);
@@ -587,7 +634,7 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
         if (!ini.Write) {
             if (const char* fault = NameFault(ini, nameKey)) {
                 std::string why = std::string(nameKey) + ": " + fault + "; ";
-                if (fileCounts) why += std::string(countKey) + " is " + Decimal(announced);
+                if (fileCounts) why += std::string(countKey) + " is " + written;
                 else why += std::string("the file has no ") + countKey + ", so the sheet's " + Decimal(announced) + " stands";
                 if (announced > n) why += ", taken as " + Decimal(n);
                 ini.Refusal = KeyLine(section, why);
@@ -610,17 +657,28 @@ bool TransferFontList(IniFile& ini, const char16_t* countSection, const char* co
     return true;
 }
 
-void TransferTrueTypeSections(IniFile& ini, CREATEFONT* table) {
+// The four TrueType faces. A load refuses a face without a name (its
+// section or name missing, the name empty or without visible text), as it
+// refuses such a create font: it would substitute nothing, so text in its
+// face would print nothing.
+bool TransferTrueTypeSections(IniFile& ini, CREATEFONT* table) {
     for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
         char16_t name[32];
         FormatStringW(name, std::size(name), u"TrueTypeﾌｫﾝﾄ%02d", i);
         StartSection(ini, SectionName(name));
+        if (!ini.Write) {
+            if (const char* fault = NameFault(ini, kTrueTypeKeys[0].Key)) {
+                ini.Refusal = KeyLine(name, std::string(kTrueTypeKeys[0].Key) + ": " + fault);
+                return false;
+            }
+        }
         TransferKeys(ini, kTrueTypeKeys, &table[i].Deco, true);
         if (!ini.Write) {
             std::memcpy(table[i].FontName, table[i].Deco.DecoFontName, sizeof table[i].FontName);
             table[i].FontKind = CREATEFONT_KIND_TRUETYPE;
         }
     }
+    return true;
 }
 
 void TransferSyncSection(IniFile& ini, DRVEXTRA& ext) {
@@ -655,7 +713,7 @@ bool TransferAll(IniFile& ini, const SHEETCONTEXT* context, SETTINGSSTATE& s) {
         return false;
     TransferDownloadFontSection(ini, context, s);
     TransferSyncSection(ini, s.Image.dev.ext);
-    TransferTrueTypeSections(ini, s.TrueType);
+    if (!TransferTrueTypeSections(ini, s.TrueType)) return false;
     return !ini.Refused;
 }
 

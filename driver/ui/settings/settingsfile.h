@@ -22,7 +22,10 @@ enum SETTINGSRESULT : int {
 };
 
 // Writes the sheet's state to `path` (code page 932, a full path), whole or
-// not at all: FALSE, with the old file as it was, when any write failed.
+// not at all: FALSE, with the old file as it was, when any write failed. A
+// value the profile reader would change (in quotes, or with a space or tab
+// at either end) is written in one more pair of quotes, so every name comes
+// back from the file as it was.
 BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path);
 // TRUE when the file's version section holds at least one key.
 BOOL IsSettingsFile(const char* path);
@@ -44,10 +47,13 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // device values and papers) refuses the file, with one line in `refusal`
 // naming its section, key and value and what is valid; a MoveMode the
 // mechanism's table lacks loads as it stands. A negative "DecoFontNum" or
-// "BarFontNum", and a record below the count (cut to 70) whose section or
-// name is missing or whose name is empty, refuse the file with such a line
-// too: "[DECOFONT01] DecoFontName: missing; DecoFontNum is 3". Sections
-// beyond the count are not read.
+// "BarFontNum" (counts are read without wrapping and quoted as the file
+// writes them), a record below the count (cut to 70) and a TrueType face
+// whose section or name is missing or whose name is empty or without visible
+// text, refuse the file with such a line too: "[DECOFONT01] DecoFontName:
+// missing; DecoFontNum is 3". Sections beyond the count are not read. A
+// text holding a line break or a zero byte, which a save could not write
+// back, refuses the file.
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal = nullptr);
 
 // ---------------------------------------------------------------- dialog 153

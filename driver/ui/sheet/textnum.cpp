@@ -195,22 +195,4 @@ int CodePageToWide(const char* text, int bytes, WCHAR* output, int outputBytes) 
     return written;
 }
 
-BOOL HasVisibleText(const WCHAR* text) {
-    if (text == nullptr) return FALSE;
-    for (; *text; ++text)
-        if (*text != u' ' && *text != u'\u3000') return TRUE;
-    return FALSE;
-}
-
-BOOL IsCodePageText(const WCHAR* text, int count) {
-    if (text == nullptr) return TRUE;
-    for (int i = 0; i < count && text[i] != 0; ++i) {
-        if (text[i] == u'?') continue;
-        char bytes[4] = {};
-        WideToCodePage(&text[i], 1, bytes, sizeof bytes);
-        if (bytes[0] == '?') return FALSE;
-    }
-    return TRUE;
-}
-
 LONG RoundToInt(float x) { return static_cast<LONG>(x + 0.5f); }

@@ -8,6 +8,7 @@
 
 #include "driver/common/devmode.h"
 #include "driver/common/options.h"
+#include "driver/common/textconv.h"  // HasVisibleText, IsCodePageText
 #include "platform/core/wintypes.h"
 #include "platform/ui/winuser.h"
 
@@ -58,10 +59,6 @@ LONG ConvertUnitValueLong(LONG value, int from, int to, int dpi);
 int WideToCodePage(const WCHAR* text, int chars, char* output, int outputBytes);
 int CodePageToWide(const char* text, int bytes, WCHAR* output, int outputBytes);
 
-// FALSE for an empty text or one of half-width and full-width spaces only.
-BOOL HasVisibleText(const WCHAR* text);
-// FALSE when a character other than '?' becomes '?' in code page 932.
-BOOL IsCodePageText(const WCHAR* text, int count);
 LONG RoundToInt(float x);
 
 // ---------------------------------------------------------------- edit and up-down pairs

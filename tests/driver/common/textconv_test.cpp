@@ -24,6 +24,33 @@ TEST(ParseDecimal, WrapsIn32Bits) {
     EXPECT_EQ(ParseDecimal("99999999999999999999"), static_cast<INT>(0x630FFFFFu));  // 10^20 - 1 mod 2^32
 }
 
+// The same reading held to INT's range rather than wrapped, with the number's
+// own text: what a count is read and quoted as.
+TEST(ReadDecimal, HoldsTheNumberAndKeepsItsText) {
+    const struct {
+        const char* Text;
+        INT Held;
+        const char* Written;
+    } cases[] = {
+        {"  71,3", 71, "71"},
+        {"4294967296", INT_MAX, "4294967296"},
+        {"4294967318", INT_MAX, "4294967318"},
+        {"2147483647", INT_MAX, "2147483647"},
+        {"2147483648", INT_MAX, "2147483648"},
+        {"-2147483648", INT_MIN, "-2147483648"},
+        {"-2147483649", INT_MIN, "-2147483649"},
+        {"+0007x", 7, "+0007"},
+        {"x", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const DecimalNumber n = ReadDecimal(c.Text);
+        EXPECT_EQ(n.Held, c.Held);
+        EXPECT_EQ(std::string(c.Text).substr(n.Begin, n.End - n.Begin), c.Written);
+        EXPECT_EQ(n.Wrapped, ParseDecimal(c.Text));
+    }
+}
+
 TEST(IsDbcsLeadByte, CodePage932Ranges) {
     EXPECT_FALSE(IsDbcsLeadByte(0x80));
     EXPECT_TRUE(IsDbcsLeadByte(0x81));

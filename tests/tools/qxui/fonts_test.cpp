@@ -1,15 +1,18 @@
 // qxui as a program: a decorated and a barcode create font made on the
 // create-font page, with an installed family refused as a name and the
-// barcode library faked, read back from the report's printer data.
+// barcode library faked, read back from the report's printer data; names a
+// setup's printer data gives held to the dialogs' rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/core/text.h"
 #include "qxui_run.h"
+#include "tests/tools/files_of.h"
 
 namespace {
 
@@ -94,6 +97,65 @@ TEST(QxuiFonts, DecoratedAndBarcodeFontsMadeThroughTheProgram) {
     ASSERT_EQ(calls.size(), expected.size());
     EXPECT_EQ(calls.back()["res"], json({305, 305, 0, 0}));
     EXPECT_EQ(calls.back()["answer"], 1);
+}
+
+// Create fonts and TrueType faces a setup's printer data gives are held to
+// the font dialogs' rules for a name: one empty or of spaces only, with a
+// character code page 932 lacks or a line break, of 32 bytes or more there,
+// and a record without its name are refused with one line naming the field
+// and status 1, and the machine stays byte for byte as it was. A name of 31
+// bytes is taken.
+TEST(QxuiFonts, PrinterDataNamesTheFontDialogsRefuseAreRefused) {
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_font_names_machine." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string rootOption = "--root " + root.string();
+    auto decorated = [](const json& name) {
+        return json{{"FontName", name}, {"FontKind", 0}, {"DecoFontName", name}, {"ResiFontName", "X21"}};
+    };
+    auto setup = [](const char* value, const json& record) {
+        return json{{"printer", {{"name", "Label"}, {"add", true}, {"data", {{value, {record}}}}}}};
+    };
+    const std::string fullWidth15 = "ラベルラベルラベルラベルラベル";  // 30 bytes in code page 932
+    const std::string script = R"([{"sheet": true, "do": [{"ok": true}]}])";
+    const qxuitest::ProgramRun made =
+        qxuitest::RunQxui("qxui_font_names_run", setup("CreateFont Data", decorated(fullWidth15 + "x")), script,
+                          "preferences", rootOption);
+    ASSERT_EQ(made.status, 0) << made.Explain();
+    const auto machine = qxtest::FilesOf(root);
+
+    json unnamed = decorated("Lot");
+    unnamed.erase("DecoFontName");
+    json blankFace = decorated("CG Times");
+    blankFace["FontKind"] = 2;
+    blankFace["FontName"] = " \u3000 ";
+    const json barcode = {{"FontName", "caf\u00e9"}, {"FontKind", 1}, {"BarFontName", "caf\u00e9"}};
+    const struct {
+        const char* What;
+        json Setup;
+        std::string Line;
+    } cases[] = {
+        {"empty", setup("CreateFont Data", decorated("")), "CreateFont Data[0].DecoFontName: must hold visible text"},
+        {"spaces only", setup("Agfa TrueType Font", blankFace),
+         "Agfa TrueType Font[0].FontName: must hold visible text, not only spaces"},
+        {"outside the code page", setup("CreateFont Data", barcode),
+         "CreateFont Data[0].BarFontName: holds a character code page 932 lacks"},
+        {"a line break", setup("Barcode Truetype Font", json{{"FontName", "ZEPA\nUPC-A"}, {"FontKind", 1},
+                                                              {"BarFontName", "ZEPA UPC-A"}}),
+         "Barcode Truetype Font[0].FontName: may hold no line break"},
+        {"32 bytes", setup("CreateFont Data", decorated(fullWidth15 + "xy")),
+         "CreateFont Data[0].DecoFontName: must be shorter than 32 bytes in code page 932"},
+        {"no name", setup("CreateFont Data", unnamed), "CreateFont Data[0]: has no DecoFontName"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_font_names_run", c.Setup, script, "preferences", rootOption);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find("printer.data." + c.Line), std::string::npos) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_TRUE(qxtest::FilesOf(root) == machine) << "the machine changed";
+    }
+    std::filesystem::remove_all(root);
 }
 
 // Stored create fonts that "CreateFont Number" does not describe: an OK of

@@ -1,17 +1,21 @@
 // qxui with the settings-file dialog: a printer's settings saved from printing
 // preferences give a file of exactly the expected lines, and that file loaded
-// on a fresh machine gives the same printer data.
+// on a fresh machine gives the same printer data; names of every form come
+// back the same on a second printer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/core/text.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
 #include "platform/ui/uitest.h"
 #include "tools/qxui/qxui.h"
+#include "qxui_run.h"
 
 namespace {
 
@@ -201,6 +205,96 @@ TEST(QxuiSettingsFile, SavedFileHoldsEverySettingAndLoadsIntoAFreshMachine) {
     EXPECT_TRUE(savedData.contains("Agfa TrueType Font"));
 }
 
+// The names of the records of a printer data value (hex, 3136 bytes a
+// record): the UTF-16 text at `offset` of each, up to its first zero.
+std::vector<std::string> NamesIn(const json& value, size_t offset) {
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(qx::core::FromHex(value["hex"].get<std::string>(), &bytes));
+    std::vector<std::string> names;
+    for (size_t at = 0; at + 3136 <= bytes.size(); at += 3136) {
+        std::u16string name;
+        for (size_t i = at + offset; bytes[i] != 0 || bytes[i + 1] != 0; i += 2)
+            name += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+        names.push_back(qx::core::ToUtf8(name));
+    }
+    return names;
+}
+
+// Create fonts and TrueType faces named in every form the profile reader
+// would change, on one printer: decorated fonts typed into the decorated-font
+// dialog (quotes around the name, none within them, a space at either end),
+// and through printer data what no dialog types (a tab at either end, a
+// barcode font in quotes, the four TrueType faces). Saved from its printing
+// preferences to a settings file and loaded into those of a second printer
+// of the same machine, every font comes back byte for byte with its name,
+// and every face with its name; the file carries each such name in one more
+// pair of quotes.
+TEST(QxuiSettingsFile, EveryNameComesBackTheSameOnASecondPrinter) {
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_names_machine." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string rootOption = "--root " + root.string();
+    auto decorated = [](const std::string& name) {
+        return json{{"FontName", name}, {"FontKind", 0}, {"DecoFontName", name}, {"ResiFontName", "X21"},
+                    {"Size", 2}, {"Decorate", 1}, {"ExpandX", 1}, {"ExpandY", 1}, {"Pitch", 1}};
+    };
+    const json barcode = {{"FontName", "\"Bars\""}, {"FontKind", 1}, {"BarFontName", "\"Bars\""},
+                          {"FontCategory", 8200}, {"BarcodeKind", 100},
+                          {"BARCODEPARAM", {{"BarcodeID", 100}, {"Expand", 3}, {"Height", 80}}}};
+    const std::vector<std::string> faces = {"\"Face\"", " Face", "Face\t", "\tFace"};
+    json agfa = json::array();
+    for (const std::string& face : faces)
+        agfa.push_back({{"FontName", face}, {"FontKind", 2}, {"DecoFontName", face}, {"ResiFontName", "CG Times"},
+                        {"PrintNum", 1}, {"Incriment", 1}, {"ActivateData", 1}});
+    const json first = {{"printer",
+                         {{"name", "First"},
+                          {"add", true},
+                          {"data", {{"CreateFont Data", {decorated("\tTab"), decorated("Tab\t"), barcode}},
+                                    {"Agfa TrueType Font", agfa}}}}}};
+    const std::vector<std::string> typed = {"\"Lot\"", "\"\"", " Lead", "Trail "};
+    json script = json::array();
+    json sheet = {{"page", 129}};
+    json actions = json::array({sheet});
+    for (size_t i = 0; i < typed.size(); ++i) actions.push_back({{"click", 1133}});
+    for (const json& a : {json{{"page", 102}}, json{{"click", 1180}}, json{{"ok", true}}}) actions.push_back(a);
+    script.push_back({{"sheet", true}, {"do", actions}});
+    for (const std::string& name : typed)
+        script.push_back({{"dialog", 125}, {"do", {{{"replace", {1144, name}}}, {{"ok", true}}}}});
+    script.push_back({{"dialog", 153}, {"do", {{{"replace", {1176, "names.ini"}}}, {{"click", 1060}}, {{"click", 1209}}}}});
+    script.push_back({{"messagebox", "データを保存しました。"}, {"answer", "IDOK"}});
+    const qxuitest::ProgramRun saved = qxuitest::RunQxui("qxui_names_save", first, script.dump(), "preferences", rootOption);
+    ASSERT_EQ(saved.status, 0) << saved.Explain();
+
+    const json second = {{"printer", {{"name", "Second"}, {"add", true}}}};
+    const qxuitest::ProgramRun loaded = qxuitest::RunQxui("qxui_names_load", second, R"([
+        {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+        {"dialog": 153, "do": [{"replace": [1178, "names.ini"]}, {"click": 1061}, {"click": 1209}]},
+        {"messagebox": "読み込んだクリエイトフォント名", "answer": "IDOK"},
+        {"messagebox": "データを読込みました。", "answer": "IDOK"}])", "preferences", rootOption);
+    ASSERT_EQ(loaded.status, 0) << loaded.Explain();
+
+    const json& before = saved.report["printerData"];
+    const json& after = loaded.report["printerData"];
+    // Decorated fonts first, the stored ones before those the dialog added.
+    const std::vector<std::string> fonts = {"\tTab", "Tab\t", "\"Lot\"", "\"\"", " Lead", "Trail ", "\"Bars\""};
+    EXPECT_EQ(NamesIn(before["CreateFont Data"], 0), fonts);
+    EXPECT_EQ(NamesIn(after["CreateFont Data"], 0), fonts);
+    EXPECT_EQ(NamesIn(after["CreateFont Data"], 66), fonts);
+    EXPECT_TRUE(after["CreateFont Data"] == before["CreateFont Data"]);
+    EXPECT_EQ(after["CreateFont Number"], before["CreateFont Number"]);
+    EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 0), faces);
+    EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 66), faces);
+
+    std::ifstream in(root / "C" / "Windows" / "System32" / "names.ini", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* line : {"DecoFontName=\"\tTab\"\r\n", "DecoFontName=\"Tab\t\"\r\n", "DecoFontName=\"\"Lot\"\"\r\n",
+                             "DecoFontName=\"\"\"\"\r\n", "DecoFontName=\" Lead\"\r\n", "DecoFontName=\"Trail \"\r\n",
+                             "BarFontName=\"\"Bars\"\"\r\n", "DecoFontName=\"\"Face\"\"\r\n", "DecoFontName=\" Face\"\r\n",
+                             "DecoFontName=\"Face\t\"\r\n", "DecoFontName=\"\tFace\"\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+    std::filesystem::remove_all(root);
+}
+
 // A settings file of another head density: one the driver works with (203)
 // is asked about, taken on OK and stored with the sheet; one it cannot use
 // (250) is refused before anything is asked, and the stored density stays.
@@ -214,6 +308,10 @@ TEST(QxuiSettingsFile, AFileOfAnotherHeadDensity) {
                                     u"Dither=2", u"ColorText=1"})
             t += std::u16string(key) + u"\r\n";
         t += u"[ﾃﾞﾊﾞｲｽ情報]\r\nHeadDensity=" + std::u16string(density) + u"\r\nOverlayNum=0\r\nMecha=0\r\n";
+        // Every TrueType face with its name: a face without one is refused.
+        for (const char16_t* face : {u"00]\r\nDecoFontName=CG Times", u"01]\r\nDecoFontName=CG Triumvirate",
+                                     u"02]\r\nDecoFontName=HG明朝L", u"03]\r\nDecoFontName=HGゴシックB"})
+            t += u"[TrueTypeﾌｫﾝﾄ" + std::u16string(face) + u"\r\n";
         const std::string bytes = qx::core::ToCodePage(932, t);
         return json{{"printer", {{"name", "Label"}}},
                     {"machine", {{"files", {{kPath, {{"hex", qx::core::ToHex(bytes.data(), bytes.size())}}}}}}}};

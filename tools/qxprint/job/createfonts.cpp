@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "driver/common/createfont.h"
+#include "driver/common/textconv.h"
 #include "driver/common/record_fields.h"
 #include "tools/qxprint/job/barcode_param.h"
 #include "tools/qxprint/job/jsonread.h"
@@ -14,8 +16,22 @@ namespace {
 
 constexpr size_t kBodyAt = offsetof(CREATEFONT, Body);
 
-void PutName(BYTE* at, const std::u16string& name, const std::string& path, size_t chars = FONTNAME_CHARS) {
-    if (name.size() >= chars) Fail(path, "must be shorter than " + std::to_string(chars) + " characters");
+// What a name refused by the name rules is told, by its fault.
+constexpr const char* kNameFaultTexts[] = {
+    nullptr,
+    "must hold visible text, not only spaces",
+    "holds a character code page 932 lacks",
+    "may hold no line break",
+    "must be shorter than 32 bytes in code page 932",
+};
+static_assert(std::size(kNameFaultTexts) == FONTNAME_TOO_LONG + 1);
+
+// Writes a name into its field: a name the font dialogs would refuse for its
+// text is refused here too, so every name stored comes back the same from
+// the settings files the driver writes.
+void PutName(BYTE* at, const std::u16string& name, const std::string& path) {
+    if (const FONTNAMEFAULT fault = CheckFontNameText(name.c_str(), name.size()); fault != FONTNAME_OK)
+        Fail(path, kNameFaultTexts[fault]);
     for (size_t i = 0; i < name.size(); ++i) {
         at[2 * i] = BYTE(name[i]);
         at[2 * i + 1] = BYTE(name[i] >> 8);
@@ -32,7 +48,7 @@ bool PutBodyField(BYTE* body, const RECORDFIELD (&fields)[N], const std::string&
                   const std::string& path) {
     for (const RECORDFIELD& f : fields) {
         if (name != f.Name) continue;
-        if (f.Kind == RecordFieldKind::Text) PutName(body + f.Offset, WideString(value, path), path, f.Chars);
+        if (f.Kind == RecordFieldKind::Text) PutName(body + f.Offset, WideString(value, path), path);
         else PutWord(body + f.Offset, Integer(value, path, -32768, 65535));
         return true;
     }
@@ -56,6 +72,10 @@ std::vector<BYTE> ParseCreateFonts(const json& v, const std::string& path) {
         BYTE* record = out.data() + i * sizeof(CREATEFONT);
         BYTE* body = record + kBodyAt;
         const int64_t kind = r.contains("FontKind") ? Integer(r["FontKind"], rpath + ".FontKind", 0, 2) : 0;
+        // A font is known by its name: the record's and its body's.
+        const char* bodyName = kind == CREATEFONT_KIND_BARCODE ? BarFontFields[0].Name : DecoFontFields[0].Name;
+        for (const char* name : {"FontName", bodyName})
+            if (!r.contains(name)) Fail(rpath, std::string("has no ") + name + ": a create font needs its name");
         PutWord(record + offsetof(CREATEFONT, FontKind), kind);
         for (const auto& [name, value] : r.items()) {
             const std::string fpath = rpath + "." + name;

@@ -293,15 +293,17 @@ TEST_F(BackupDialogTest, AnotherHeadDensityOrMechanismIsAskedAbout) {
     }
 }
 
-// The create-font counts of a settings file saved with two decorated fonts
-// and one barcode font, edited by hand. A count whose records the file does
-// not hold by name (a section or name missing, a name empty), also one above
-// 70 that is taken as 70, and a negative count refuse the file whole: one box
-// names the section and key, then the load's failure; the preferences, the
-// stored create fonts, the printer's download fonts and SyncPrint and the
-// remembered name stay as they were. A count lowered, and sections beyond
-// the count, load: OK stores the fonts the count takes.
-TEST_F(BackupDialogTest, AFileWhoseFontCountsItsRecordsDoNotMeetIsRefusedWhole) {
+// The create-font counts and names of a settings file saved with two
+// decorated fonts and one barcode font, edited by hand. A count whose
+// records the file does not hold by name (a section or name missing, a name
+// empty or without visible text), also one above 70 that is taken as 70
+// however far beyond it lies, a negative count, and a TrueType face whose
+// name is emptied refuse the file whole: one box names the section and key,
+// quoting a count as the file writes it, then the load's failure; the
+// preferences, the stored create fonts, the printer's download fonts and
+// SyncPrint and the remembered name stay as they were. A count lowered, and
+// sections beyond the count, load: OK stores the fonts the count takes.
+TEST_F(BackupDialogTest, AFileWhoseFontCountsOrNamesCannotBeTakenIsRefusedWhole) {
     const std::vector<CREATEFONT> fonts = {drvuitest::DecoFont(u"D1"), drvuitest::DecoFont(u"D2"),
                                            drvuitest::BarFont(u"B1")};
     const std::vector<BYTE> records(reinterpret_cast<const BYTE*>(fonts.data()),
@@ -343,9 +345,33 @@ TEST_F(BackupDialogTest, AFileWhoseFontCountsItsRecordsDoNotMeetIsRefusedWhole) 
          "[装飾ﾌｫﾝﾄ登録数] DecoFontNum: -1 is not one the driver offers; valid: 0 or more"},
         {"above 70 without its sections", Replace(good, "DecoFontNum=2", "DecoFontNum=80"),
          "[DECOFONT02] DecoFontName: missing; DecoFontNum is 80, taken as 70"},
-        // Beyond 16 bits the count is still cut, never wrapped to a negative one.
+        // Beyond 16 and 32 bits the count is still cut, never wrapped to a
+        // negative or smaller one, and quoted as the file writes it.
         {"above 16 bits", Replace(good, "BarFontNum=1", "BarFontNum=65537"),
          "[BARFONT01] BarFontName: missing; BarFontNum is 65537, taken as 70"},
+        {"71", Replace(good, "DecoFontNum=2", "DecoFontNum=71"),
+         "[DECOFONT02] DecoFontName: missing; DecoFontNum is 71, taken as 70"},
+        {"2^31", Replace(good, "DecoFontNum=2", "DecoFontNum=2147483648"),
+         "[DECOFONT02] DecoFontName: missing; DecoFontNum is 2147483648, taken as 70"},
+        {"2^32", Replace(good, "DecoFontNum=2", "DecoFontNum=4294967296"),
+         "[DECOFONT02] DecoFontName: missing; DecoFontNum is 4294967296, taken as 70"},
+        {"2^32 + 22", Replace(good, "BarFontNum=1", "BarFontNum=4294967318"),
+         "[BARFONT01] BarFontName: missing; BarFontNum is 4294967318, taken as 70"},
+        {"below -2^31", Replace(good, "DecoFontNum=2", "DecoFontNum=-2147483649"),
+         "[装飾ﾌｫﾝﾄ登録数] DecoFontNum: -2147483649 is not one the driver offers; valid: 0 or more"},
+        // Names the font dialogs refuse: spaces only, half- or full-width
+        // (in quotes, which the profile reader strips, as it trims blanks).
+        {"a name of spaces", Replace(good, "DecoFontName=D2", "DecoFontName=\"  \""),
+         "[DECOFONT01] DecoFontName: no visible text; DecoFontNum is 2"},
+        {"a name of a full-width space", Replace(good, "BarFontName=B1", Cp932(u"BarFontName=　")),
+         "[BARFONT00] BarFontName: no visible text; BarFontNum is 1"},
+        // A TrueType face without a name would substitute nothing.
+        {"a TrueType name emptied", Replace(good, "DecoFontName=CG Triumvirate", "DecoFontName="),
+         "[TrueTypeﾌｫﾝﾄ01] DecoFontName: empty"},
+        {"a TrueType face missing", good.substr(0, good.find(Cp932(u"[TrueTypeﾌｫﾝﾄ03]"))),
+         "[TrueTypeﾌｫﾝﾄ03] DecoFontName: missing"},
+        {"a TrueType name of spaces", Replace(good, Cp932(u"DecoFontName=HG明朝L"), "DecoFontName=\" \""),
+         "[TrueTypeﾌｫﾝﾄ02] DecoFontName: no visible text"},
         // Sections 70 to 79 are not needed: the count is cut first. The
         // barcode font comes first within the shared limit of 70.
         {"above 70 with its sections", Replace(good, "DecoFontNum=2", "DecoFontNum=80") + decorated, "", seventy},

@@ -30,6 +30,8 @@ void SetName(WCHAR* dest, std::u16string_view name) { std::memcpy(dest, name.dat
 
 using drvuitest::Cp932;
 using drvuitest::Replace;
+constexpr const char16_t* kTrueTypeNames[] = {u"TT", u"T1", u"T2", u"T3"};
+
 // One sheet's state: the context and the lists it points at.
 struct Sheet {
     std::unique_ptr<SHEETCONTEXT> Context{new SHEETCONTEXT{}};
@@ -90,8 +92,11 @@ struct Sheet {
         Bar[0].Bar.BarcodeParam[0] = 5;   // BarcodeID
         Bar[0].Bar.BarcodeParam[12] = 7;  // ZipSize
         std::memcpy(Bar[0].Bar.BarcodeParam + 14, "1234567", 7);  // fills its 7-byte field
-        SetName(Context->TrueType.AgfaFontTable[0].FontName, u"TT");
-        SetName(Context->TrueType.AgfaFontTable[0].Deco.DecoFontName, u"TT");
+        // Every TrueType face has its name: a file's face without one is refused.
+        for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
+            SetName(Context->TrueType.AgfaFontTable[i].FontName, kTrueTypeNames[i]);
+            SetName(Context->TrueType.AgfaFontTable[i].Deco.DecoFontName, kTrueTypeNames[i]);
+        }
     }
 };
 
@@ -157,9 +162,9 @@ std::string ExpectedFile() {
     t += Zeros({u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActiveData", u"NegativeData"});
     t += u"BarcodeID=5\r\nRotate=0\r\nUnit=0\r\nZipSize=7\r\nZipCode=1234567\r\n";
     t += u"[同期印刷]\r\nSYNC=1\r\n";
-    for (const char16_t* name : {u"00", u"01", u"02", u"03"}) {
-        t += u"[TrueTypeﾌｫﾝﾄ" + std::u16string(name) + u"]\r\n";
-        t += std::u16string(name) == u"00" ? u"DecoFontName=TT\r\n" : u"DecoFontName=\r\n";
+    for (int i = 0; i < AGFA_FONT_COUNT; ++i) {
+        t += u"[TrueTypeﾌｫﾝﾄ0" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"]\r\n";
+        t += u"DecoFontName=" + std::u16string(kTrueTypeNames[i]) + u"\r\n";
         t += Zeros({u"Decorate", u"Range", u"Mode", u"PrintNum", u"Incriment", u"ActivateData", u"NegativeData"});
     }
     return Cp932(t);
@@ -207,6 +212,44 @@ TEST_F(SettingsFileTest, SaveWritesEverySectionInOrderAndLoadRestoresTheSameStat
     saved.Context->WorkImage.prn.OverlayNum = 0;
     const std::string a = Snapshot(fresh), b = Snapshot(saved);
     EXPECT_EQ(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin(), static_cast<long>(a.size()));
+}
+
+// A name the profile reader would change (one in quotes, one with a space or
+// a tab at either end) is written in one more pair of quotes and reads back
+// as it was; every other name is written as it is, and a file written
+// before, with a name in one pair of quotes, reads as it did.
+TEST_F(SettingsFileTest, NamesTheProfileReaderWouldChangeAreWrittenInQuotes) {
+    const struct {
+        const char16_t* Name;
+        std::string Line;
+    } cases[] = {
+        {u"\"Lot\"", "DecoFontName=\"\"Lot\"\"\r\n"},
+        {u"\"\"", "DecoFontName=\"\"\"\"\r\n"},
+        {u" Lead", "DecoFontName=\" Lead\"\r\n"},
+        {u"Trail ", "DecoFontName=\"Trail \"\r\n"},
+        {u"\tTab", "DecoFontName=\"\tTab\"\r\n"},
+        {u"Tab\t", "DecoFontName=\"Tab\t\"\r\n"},
+        {u"\"Half", "DecoFontName=\"Half\r\n"},
+        {u"In \"it\" ", "DecoFontName=\"In \"it\" \"\r\n"},
+        {u"A \"B\" C", "DecoFontName=A \"B\" C\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qx::core::ToUtf8(c.Name));
+        Sheet saved;
+        saved.Fill();
+        std::memset(saved.Deco[0].Deco.DecoFontName, 0, sizeof saved.Deco[0].Deco.DecoFontName);
+        SetName(saved.Deco[0].Deco.DecoFontName, c.Name);
+        ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+        EXPECT_NE(HostFile().find("[DECOFONT00]\r\n" + c.Line), std::string::npos) << HostFile();
+        Sheet target;
+        ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+        EXPECT_EQ(std::u16string(target.Deco[0].FontName), c.Name);
+        EXPECT_EQ(std::u16string(target.Deco[0].Deco.DecoFontName), c.Name);
+    }
+    PutHostFile(Replace(ExpectedFile(), "DecoFontName=D1", "DecoFontName=\"Lot\""));
+    Sheet target;
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"Lot");
 }
 
 // A disk that fills at any write of a save (the copy of the old file, the
@@ -382,6 +425,8 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"unknown mechanism", Replace(good, "Mecha=2", "Mecha=5"), SETTINGSFILE_REFUSED},
         {"21 papers", Replace(good, "PaperNum=1", "PaperNum=21"), SETTINGSFILE_REFUSED},
         {"negative paper count", Replace(good, "PaperNum=1", "PaperNum=-1"), SETTINGSFILE_REFUSED},
+        // Never wrapped to the count of 1 its low 16 bits hold.
+        {"paper count beyond 16 bits", Replace(good, "PaperNum=1", "PaperNum=65537"), SETTINGSFILE_REFUSED},
         {"negative font count", Replace(good, "BarFontNum=1", "BarFontNum=-2"), SETTINGSFILE_REFUSED},
         {"font count above its sections", Replace(good, "DecoFontNum=1", "DecoFontNum=2"), SETTINGSFILE_REFUSED},
         {"font name empty", Replace(good, "BarFontName=B1", "BarFontName="), SETTINGSFILE_REFUSED},
@@ -389,6 +434,11 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
          SETTINGSFILE_REFUSED},
         {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
+        // Texts a save could not write back as they were read: a CR inside
+        // a line, which the profile reader keeps, and a zero byte.
+        {"a name holding a CR", Replace(good, "DecoFontName=D1", "DecoFontName=D\r1"), SETTINGSFILE_REFUSED},
+        {"a zip code holding a zero byte", Replace(good, "ZipCode=1234567", std::string("ZipCode=12\0004", 12)),
+         SETTINGSFILE_REFUSED},
         // Values the driver does not offer, held to the file's own papers.
         {"copies below 1", Replace(good, "Copies=2\r\n", "Copies=-5\r\n"), SETTINGSFILE_NOT_OFFERED},
         {"a base point past its edit", Replace(good, "VerticalBase=-5", "VerticalBase=900"), SETTINGSFILE_NOT_OFFERED},
