@@ -492,6 +492,7 @@ namespace {
 // copy's name, locked, and linked to its own. 0 or errno; the file open in
 // `o.fd` once its name is made.
 int MakeLocked(RunOutput& o) {
+    SweepEndedCopies(o.folder);
     Fd file{OpenNameless(o.folder, 0666)};
     std::string copy;
     int hold = -1;
