@@ -181,6 +181,29 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
     }
 }
 
+// A file written in place (here, one with a second name) is written under
+// the lock a streamed output takes: while another run holds it, the run is
+// refused with one line and the file keeps its bytes.
+TEST_F(ReplacedOutputsTest, AFileAnotherRunHoldsIsNotWrittenInPlace) {
+    Write("twice.out", "old bytes");
+    fs::create_hard_link(dir / "twice.out", dir / "twice.second");
+    const struct {
+        std::string line;
+        std::string refusal;
+    } cases[] = {
+        {kQxprint + " -o twice.out", "qxprint: -o names twice.out, which another run is writing"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report twice.out",
+         "qxui: --report names twice.out, which another run is writing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome run = Run("exec 9>> twice.second; flock -x 9; " + c.line);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.refusal + "\n");
+        EXPECT_EQ(Read("twice.out"), "old bytes");
+    }
+}
+
 // Each output is decided once, as the user named it: picture steps into one
 // file are one output (the last picture stands), forty of them over files
 // that exist run under a low limit of open files, /proc/self/cwd/NAME is the
@@ -254,7 +277,7 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
         const char* hook;
         int status;  // of the ended run
     } endings[] = {{"a kill", "QX_KILL_AT_WRITE", 128 + SIGKILL}, {"SIGTERM", "QX_TERM_AT_WRITE", 128 + SIGTERM}};
-    const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "errors.txt", "run.sh",
+    const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "errors.txt", "run.sh", "shell.txt",
                                            "add.json", "cancel.json"};
     for (const auto& ending : endings)
         for (const bool inPlace : {false, true})
