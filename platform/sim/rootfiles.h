@@ -2,7 +2,7 @@
 // without following links, files opened without following a link, stored
 // files replaced whole (a unique temporary file beside the target, every
 // write and the close checked, flushed to the disk for a kept root, renamed
-// into place; a run's outputs are replaced the same way, run_files.h), and
+// into place; a user's file a run replaces keeps more, output_writer.h), and
 // one lock per machine shared by every process on its root.
 //
 // Functions answer 0 or the errno of the first failure; ErrorFromErrno

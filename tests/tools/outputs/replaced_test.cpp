@@ -262,53 +262,60 @@ TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
     }
 }
 
-// A run ended at each of its writes, by a kill and by SIGTERM, on a file
-// system with nameless files and on one without: the output replaced by a
-// rename holds its old bytes or its new ones; one written in place (a file
-// with two names) old, new, or the new cut short. SIGTERM leaves the folder
-// holding the outputs alone; after a kill, the next run into it does.
+// A run ended at each of its writes, by a kill and by SIGTERM: the output
+// replaced by a rename holds its old bytes or its new ones; one written in
+// place (a file with two names) old, new, or the new cut short. SIGTERM
+// leaves the folder holding the outputs alone; after a kill, the next run
+// into it does. qxprint's -o runs on a file system with nameless files and
+// on one without, where the run's copy has a name; the others on one
+// without.
 TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
-    const Outcome whole = Run(kQxprint + " -o new.kvml");
-    ASSERT_EQ(whole.status, 0) << whole.errors;
-    const std::string stream = Read("new.kvml");
-    fs::remove(dir / "new.kvml");
+    PngTo({"out.kvml"});
     const struct {
         const char* name;
         const char* hook;
         int status;  // of the ended run
     } endings[] = {{"a kill", "QX_KILL_AT_WRITE", 128 + SIGKILL}, {"SIGTERM", "QX_TERM_AT_WRITE", 128 + SIGTERM}};
-    const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "errors.txt", "run.sh", "shell.txt",
-                                           "add.json", "cancel.json"};
-    for (const auto& ending : endings)
-        for (const bool inPlace : {false, true})
-            for (const bool nameless : {true, false}) {
-                SCOPED_TRACE(std::string(ending.name) + (inPlace ? ", in place" : ", by a rename") +
-                             (nameless ? "" : ", without nameless files"));
-                const std::string line = std::string(nameless ? "" : "QX_NO_NAMELESS_FILES=1 ") + kQxprint + " -o out.kvml";
-                for (int write = 0;; ++write) {
-                    Write("out.kvml", "old bytes");
-                    fs::remove(dir / "second.kvml");
-                    if (inPlace) fs::create_hard_link(dir / "out.kvml", dir / "second.kvml");
-                    const Outcome run = Run(ending.hook + ("=" + std::to_string(write)) + " " + line);
-                    const std::string got = Read("out.kvml");
-                    if (run.status == 0) {
-                        EXPECT_EQ(got, stream);
-                        break;
-                    }
-                    ASSERT_EQ(run.status, ending.status) << write << ": " << run.errors;
-                    const bool cut = inPlace && stream.rfind(got, 0) == 0;
-                    EXPECT_TRUE(got == "old bytes" || got == stream || cut) << write << ": " << got.substr(0, 40);
-                    if (inPlace) EXPECT_EQ(Read("second.kvml"), got);
-                    if (ending.hook == std::string("QX_KILL_AT_WRITE")) {
-                        // The next run into the folder removes what the kill left.
+    const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "report.json", "errors.txt",
+                                           "run.sh",   "shell.txt", "add.json",   "cancel.json", "png.json"};
+    for (const Program& program : kPrograms) {
+        const std::string line = Replaced(program.line, "{T}", "out.kvml");
+        fs::remove(dir / "out.kvml");
+        const Outcome whole = Run(line);
+        ASSERT_EQ(whole.status, 0) << whole.errors;
+        const std::string bytes = Read("out.kvml");
+        ASSERT_EQ(bytes.rfind(program.start, 0), 0u);
+        for (const auto& ending : endings)
+            for (const bool inPlace : {false, true})
+                for (const bool nameless : {true, false}) {
+                    if (nameless && program.name != std::string("-o")) continue;
+                    SCOPED_TRACE(std::string(program.name) + ", " + ending.name + (inPlace ? ", in place" : ", by a rename") +
+                                 (nameless ? "" : ", without nameless files"));
+                    const std::string setting = nameless ? "" : "QX_NO_NAMELESS_FILES=1 ";
+                    for (int write = 0;; ++write) {
                         Write("out.kvml", "old bytes");
-                        const Outcome next = Run(kQxprint + " -o out.kvml");
-                        ASSERT_EQ(next.status, 0) << next.errors;
+                        fs::remove(dir / "second.kvml");
+                        if (inPlace) fs::create_hard_link(dir / "out.kvml", dir / "second.kvml");
+                        const Outcome run = Run(setting + ending.hook + ("=" + std::to_string(write)) + " " + line);
+                        const std::string got = Read("out.kvml");
+                        if (run.status == 0) {
+                            EXPECT_EQ(got, bytes);
+                            break;
+                        }
+                        ASSERT_EQ(run.status, ending.status) << write << ": " << run.errors;
+                        const bool cut = inPlace && bytes.rfind(got, 0) == 0;
+                        EXPECT_TRUE(got == "old bytes" || got == bytes || cut) << write << ": " << got.substr(0, 40);
+                        if (inPlace) EXPECT_EQ(Read("second.kvml"), got);
+                        if (ending.hook == std::string("QX_KILL_AT_WRITE")) {
+                            // The next run into the folder removes what the kill left.
+                            const Outcome next = Run(setting + line);
+                            ASSERT_EQ(next.status, 0) << next.errors;
+                        }
+                        EXPECT_EQ(Names(outputs), std::set<std::string>{}) << write;
+                        ASSERT_LT(write, 1000) << "the run never ended whole";
                     }
-                    EXPECT_EQ(Names(outputs), std::set<std::string>{}) << write;
-                    ASSERT_LT(write, 1000) << "the run never ended whole";
                 }
-            }
+    }
 }
 
 }  // namespace
