@@ -130,6 +130,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
         gid_t group;
         const char* secondName;  // another name of the file, or null
         const char* refusal;     // the reason it is refused, or null: written
+        const char* via = nullptr;  // the user's link to it the run is given, or null
     } cases[] = {
         {"a 0600 file", "private.out", false, 0600, root, wheel, nullptr, nullptr},
         {"a file of another owner and group", "theirs.out", false, 0640, nobody, nogroup, nullptr, nullptr},
@@ -138,6 +139,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
         {"a file with two names", "twice.out", false, 0644, root, wheel, "twice.second", nullptr},
         {"a writable file in a folder the runner cannot write", "ro/mine.out", true, 0644, nobody, nogroup, nullptr,
          nullptr},
+        {"the same through the user's link", "ro/mine.out", true, 0644, nobody, nogroup, nullptr, nullptr, "mine.link"},
         {"a new name in a folder the runner cannot write", "ro/new.out", true, 0, nobody, nogroup, nullptr,
          "Permission denied"},
     };
@@ -147,18 +149,20 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             for (const char* old : {"t.jsonl", "report.json", "errors.txt"}) fs::remove(dir / old);
             fs::remove(dir / c.target);
             if (c.secondName) fs::remove(dir / c.secondName);
+            const std::string given = c.via ? c.via : c.target;
+            if (c.via && !fs::is_symlink(dir / c.via)) fs::create_symlink(c.target, dir / c.via);
             if (c.mode) {
                 Write(c.target, "old bytes");
                 ASSERT_EQ(::chown((dir / c.target).c_str(), c.owner, c.group), 0);
                 ASSERT_EQ(::chmod((dir / c.target).c_str(), c.mode), 0);
                 if (c.secondName) fs::create_hard_link(dir / c.target, dir / c.secondName);
             }
-            PngTo({c.target});
+            PngTo({given});
             const Outcome run = Run((c.unprivileged ? user->prefix : "") + "env QX_UI_TRANSCRIPT=t.jsonl " +
-                                    Replaced(program.line, "{T}", c.target));
+                                    Replaced(program.line, "{T}", given));
             if (c.refusal) {
                 EXPECT_EQ(run.status, 1);
-                EXPECT_EQ(run.errors, Replaced(program.refused, "{T}", c.target) + ": " + c.refusal + "\n");
+                EXPECT_EQ(run.errors, Replaced(program.refused, "{T}", given) + ": " + c.refusal + "\n");
                 EXPECT_EQ(Read(c.target), c.mode ? "old bytes" : "");
                 EXPECT_EQ(Names({}).count("t.jsonl"), 0u) << "the transcript was made";
             } else {
@@ -177,6 +181,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             EXPECT_EQ(st.st_uid, c.owner);
             EXPECT_EQ(st.st_gid, c.group);
             EXPECT_EQ(st.st_nlink, c.secondName ? 2u : 1u);
+            if (c.via) EXPECT_EQ(fs::read_symlink(dir / c.via), c.target);
         }
     }
 }
