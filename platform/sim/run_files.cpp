@@ -499,8 +499,7 @@ int MakeLocked(RunOutput& o) {
     if (file.fd < 0 && errno == EOPNOTSUPP) file.fd = OpenNamedCopy(o.folder, 0666, copy, hold);
     if (file.fd < 0) return errno;
     int err = ::flock(file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    if (!err) err = copy.empty() ? LinkNameless(file.fd, o.folder, o.name)
-                                 : (::linkat(o.folder, copy.c_str(), o.folder, o.name.c_str(), 0) == 0 ? 0 : errno);
+    if (!err) err = copy.empty() ? LinkNameless(file.fd, o.folder, o.name) : PublishNew(o.folder, copy, o.folder, o.name);
     if (!copy.empty()) ::unlinkat(o.folder, copy.c_str(), 0);
     ReleaseCopy(hold);
     if (err == EEXIST) err = EWOULDBLOCK;
