@@ -169,7 +169,8 @@ int OutputWriter::CommitBeside() {
     if (::fsync(spool_) != 0) return Fail(errno);
     int err = 0;
     if (way_ == Way::kNew) {
-        err = copy_.empty() ? LinkNameless(spool_, folder, target_->name) : PublishNew(folder, copy_, folder, target_->name);
+        const std::string& name = target_->name;
+        err = copy_.empty() ? LinkNameless(spool_, folder, name) : PublishNew(folder, copy_, folder, name);
     } else {
         // A nameless spool is given a copy's name, held, for the rename.
         for (int attempt = 0; copy_.empty() && attempt < kNameTries; ++attempt) {

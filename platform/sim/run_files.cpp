@@ -446,8 +446,8 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
             state_->shared.push_back({output, other});
             return {};
         }
-        return output + " and " + other->output + " name one " + (o->place == RunOutput::Place::kNewFile ? "new " : "") +
-               "file, which one would overwrite";
+        const char* one = o->place == RunOutput::Place::kNewFile ? " name one new file" : " name one file";
+        return output + " and " + other->output + one + ", which one would overwrite";
     }
     const std::optional<struct stat> st = standing.fd >= 0 ? StatOf(standing.fd) : std::nullopt;
     if (write == OutputWrite::kStreamed && st && S_ISREG(st->st_mode) &&
@@ -499,7 +499,8 @@ int MakeLocked(RunOutput& o) {
     if (file.fd < 0 && errno == EOPNOTSUPP) file.fd = OpenNamedCopy(o.folder, 0666, copy, hold);
     if (file.fd < 0) return errno;
     int err = ::flock(file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-    if (!err) err = copy.empty() ? LinkNameless(file.fd, o.folder, o.name) : PublishNew(o.folder, copy, o.folder, o.name);
+    if (!err)
+        err = copy.empty() ? LinkNameless(file.fd, o.folder, o.name) : PublishNew(o.folder, copy, o.folder, o.name);
     if (!copy.empty()) ::unlinkat(o.folder, copy.c_str(), 0);
     ReleaseCopy(hold);
     if (err == EEXIST) err = EWOULDBLOCK;

@@ -108,9 +108,9 @@ struct User {
 std::optional<User> Unprivileged() {
     const passwd* user = ::getpwnam("nobody");
     const group* group = ::getgrnam("nogroup");
-    if (::geteuid() != 0 || !user || !group || std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true") != 0)
-        return std::nullopt;
-    return User{user->pw_uid, group->gr_gid, "setpriv --reuid=nobody --regid=nogroup --clear-groups "};
+    const std::string prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    if (::geteuid() != 0 || !user || !group || std::system((prefix + "true").c_str()) != 0) return std::nullopt;
+    return User{user->pw_uid, group->gr_gid, prefix};
 }
 
 // Each replaced output over each kind of file: the status, the bytes, and
@@ -294,8 +294,8 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
             for (const bool inPlace : {false, true})
                 for (const bool nameless : {true, false}) {
                     if (nameless && program.name != std::string("-o")) continue;
-                    SCOPED_TRACE(std::string(program.name) + ", " + ending.name + (inPlace ? ", in place" : ", by a rename") +
-                                 (nameless ? "" : ", without nameless files"));
+                    SCOPED_TRACE(std::string(program.name) + ", " + ending.name +
+                                 (inPlace ? ", in place" : ", by a rename") + (nameless ? "" : ", without nameless files"));
                     const std::string setting = nameless ? "" : "QX_NO_NAMELESS_FILES=1 ";
                     for (int write = 0;; ++write) {
                         Write("out.kvml", "old bytes");
