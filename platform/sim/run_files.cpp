@@ -338,13 +338,12 @@ RunOutput* SameFile(const RunOutput& o, const Decided& decided) {
 // that folder (`fd` closed), else `fd`, held from now on.
 int HeldFolder(Folders& folders, int fd) {
     const std::optional<struct stat> st = StatOf(fd);
-    if (!st) return fd;
     for (const auto& [id, held] : folders)
-        if (id == IdentityOf(*st)) {
+        if (st && id == IdentityOf(*st)) {
             ::close(fd);
             return held;
         }
-    folders.push_back({IdentityOf(*st), fd});
+    folders.push_back({st ? IdentityOf(*st) : Identity{}, fd});
     return fd;
 }
 
