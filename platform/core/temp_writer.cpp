@@ -66,8 +66,7 @@ std::string TemporaryNumbers(uint64_t number) {
     return std::to_string(GetCurrentProcessId()) + "." + std::to_string(number);
 }
 
-bool TemporaryWriter(std::string_view numbers, bool numbered, DWORD* writer) {
-    if (!numbered) return ParseWriter(numbers, writer);
+bool TemporaryWriter(std::string_view numbers, DWORD* writer) {
     const size_t dot = numbers.find('.');
     uint64_t counter = 0;
     return dot != std::string_view::npos && ParseWriter(numbers.substr(0, dot), writer) &&
@@ -91,7 +90,7 @@ bool LeftByEndedWriter(const LeftoverForm& form, std::string_view name, const st
     DWORD writer = 0;
     const bool named = form.writer == LeftoverForm::kLockHolder
                            ? !rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos
-                           : TemporaryWriter(rest, form.writer == LeftoverForm::kProcessAndNumber, &writer);
+                           : TemporaryWriter(rest, &writer);
     if (!named) return false;
     const LeftoverLook seen = look();
     if (!seen.writersKind || !seen.usersOwn) return false;

@@ -20,10 +20,9 @@ std::string TemporaryNumbers(uint64_t number);
 
 // The writer's process id that a temporary file's name gives after its fixed
 // part: "PID.N" as TemporaryNumbers writes it (N any number that fits 64
-// bits), or "PID" alone when not `numbered` (the names of earlier versions).
-// PID is one a process of this machine could have had (from 1 to below the
-// host's pid_max); anything else is no such name.
-bool TemporaryWriter(std::string_view numbers, bool numbered, DWORD* writer);
+// bits). PID is one a process of this machine could have had (from 1 to
+// below the host's pid_max); anything else is no such name.
+bool TemporaryWriter(std::string_view numbers, DWORD* writer);
 
 // "NAME.tmp.": the fixed start of the copies a save of the file NAME writes
 // beside it, each "NAME.tmp.PID.N".
@@ -39,7 +38,6 @@ bool WriterEnded(DWORD writer);
 struct LeftoverForm {
     enum Writer {
         kProcessAndNumber,  // "PID.N": the writer's process id and a number
-        kProcess,           // "PID" alone (names of earlier versions)
         kLockHolder,        // digits; the writer holds the entry locked while it runs
     };
     std::string_view prefix;

@@ -21,6 +21,7 @@
 #include "platform/core/temp_writer.h"
 #include "platform/sim/hold.h"
 #include "platform/sim/simsystem.h"
+#include "platform/sim/temporary_copy.h"
 
 namespace qx::sim {
 
@@ -38,35 +39,6 @@ struct Fd {
 int Fail(int err) {
     errno = err;
     return -1;
-}
-
-// The fixed start of the machine's temporary files, a prefix only the
-// machine writes: its top folder holds them beside its drive folders and
-// records, none of which is named so.
-constexpr std::string_view kTempPrefix = ".qxsim.tmp.";
-
-// A name for a temporary file: the machine's prefix, then "PID.N", unique in
-// this process; the exclusive create makes it unique on the host.
-std::string TempName() {
-    static std::atomic<uint64_t> counter{std::random_device{}()};
-    return std::string(kTempPrefix) + core::TemporaryNumbers(counter.fetch_add(1));
-}
-
-// Publishes the whole temporary file `temp` (in the folder `temps`) as
-// `target` (in `folder`) only where no name stands there (EEXIST otherwise,
-// for a link or a folder too): a hard link, then the temporary name removed,
-// or on a file system that refuses links a rename that does not replace. No
-// look comes before: the link or the rename itself is the test, so of two
-// runs publishing one name one wins. A temporary name left by a failed
-// removal goes with the machine's sweep.
-int PublishNew(int temps, const std::string& temp, int folder, const std::string& target) {
-    HoldBeforeStore("new-" + target);
-    if (::linkat(temps, temp.c_str(), folder, target.c_str(), 0) == 0) {
-        ::unlinkat(temps, temp.c_str(), 0);
-        return 0;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
-    return ::renameat2(temps, temp.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 int FsyncFolder(int folder) {
@@ -87,26 +59,32 @@ int ReplaceIn(int temps, int folder, const std::string& name, const std::functio
     if (options.mode) mode = *options.mode;
     else if (::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     std::string temp;
-    Fd fd;
-    for (int attempt = 0; fd.fd < 0; ++attempt) {
-        temp = TempName();
-        fd.fd = ::openat(temps, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd.fd < 0 && (errno != EEXIST || attempt == 100)) return errno;
-    }
+    int hold = -1;
+    Fd fd{OpenNamedCopy(temps, 0600, temp, hold)};
+    if (fd.fd < 0) return errno;
     int err = fill(fd.fd);
     if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
     if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
     if (::close(fd.Release()) != 0 && !err) err = errno;
     if (!err && options.mustBeNew) err = PublishNew(temps, temp, folder, name);
     else if (!err && ::renameat(temps, temp.c_str(), folder, name.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlinkat(temps, temp.c_str(), 0);
-        return err;
-    }
+    if (err) ::unlinkat(temps, temp.c_str(), 0);
+    ReleaseCopy(hold);
+    if (err) return err;
     return options.durable ? FsyncFolder(folder) : 0;
 }
 
 }  // namespace
+
+int PublishNew(int temps, const std::string& temp, int folder, const std::string& target) {
+    HoldBeforeStore("new-" + target);
+    if (::linkat(temps, temp.c_str(), folder, target.c_str(), 0) == 0) {
+        ::unlinkat(temps, temp.c_str(), 0);
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+    return ::renameat2(temps, temp.c_str(), folder, target.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
 
 int OpenFolderBelow(const std::filesystem::path& root, const std::filesystem::path& relative, bool create) {
     Fd dir{::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
@@ -170,6 +148,7 @@ struct WriteFailures {
     size_t attempts = 0;
     std::optional<size_t> succeed;  // none: no injection
     std::optional<size_t> killAt;   // none: no run is killed
+    std::optional<size_t> termAt;   // none: no run is sent SIGTERM
 };
 
 // A write count from the environment variable `name`; none when it is unset
@@ -188,6 +167,7 @@ WriteFailures& TheWriteFailures() {
         auto* f = new WriteFailures;
         f->succeed = CountFromEnvironment("QX_FAIL_WRITES_AFTER");
         f->killAt = CountFromEnvironment("QX_KILL_AT_WRITE");
+        f->termAt = CountFromEnvironment("QX_TERM_AT_WRITE");
         return f;
     }();
     return *failures;
@@ -219,6 +199,7 @@ int InjectedWriteFailure() {
     std::lock_guard lock(f.mutex);
     const size_t index = f.attempts++;
     if (f.killAt && index == *f.killAt) ::raise(SIGKILL);
+    if (f.termAt && index == *f.termAt) ::raise(SIGTERM);
     return f.succeed && index >= *f.succeed ? ENOSPC : 0;
 }
 
@@ -283,13 +264,8 @@ int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, con
 bool Durable(const SimSystem& sys) { return !sys.Temporary(); }
 
 void SweepStaleTemporaries(const std::filesystem::path& root) {
-    DIR* dir = ::opendir(root.c_str());
-    if (!dir) return;
-    const core::LeftoverForm form{kTempPrefix};
-    while (dirent* e = ::readdir(dir))
-        if (core::LeftByEndedWriter(form, e->d_name, [&] { return core::LookAtFile(::dirfd(dir), e->d_name); }))
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
-    ::closedir(dir);
+    Fd folder{OpenFolder(root)};
+    if (folder.fd >= 0) SweepEndedCopies(folder.fd);
 }
 
 // ---- The machine's lock ---------------------------------------------------

@@ -2,7 +2,7 @@
 // without following links, files opened without following a link, stored
 // files replaced whole (a unique temporary file beside the target, every
 // write and the close checked, flushed to the disk for a kept root, renamed
-// into place; a run's outputs are replaced the same way, run_files.h), and
+// into place; a user's file a run replaces keeps more, output_writer.h), and
 // one lock per machine shared by every process on its root.
 //
 // Functions answer 0 or the errno of the first failure; ErrorFromErrno
@@ -59,7 +59,8 @@ size_t WriteCount();
 // hook: a run killed mid-way. A program whose environment holds
 // QX_KILL_AT_WRITE=N ends here at once, as kill -9 ends it, at its write N
 // (counted from 0, as WriteCount counts): the N writes before it were made,
-// that one and everything after it never are.
+// that one and everything after it never are. QX_TERM_AT_WRITE=N sends the
+// program SIGTERM there instead, which ends it as that signal would.
 int InjectedWriteFailure();
 
 // Copies what is left of `from` into `to`; 0 or errno.
@@ -98,13 +99,20 @@ int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, con
 // its temporary file made in that folder (options.temporaries is not used).
 int ReplaceFileAt(int folder, const std::string& name, std::string_view bytes, const ReplaceOptions& options);
 
+// Publishes the whole temporary file `temp` (in the open folder `temps`) as
+// `target` (in `folder`) only where no name stands there (EEXIST otherwise,
+// for a link or a folder too): a hard link, then the temporary name removed,
+// or on a file system that refuses links a rename that does not replace. No
+// look comes before: the link or the rename itself is the test, so of two
+// runs publishing one name one wins. 0 or errno.
+int PublishNew(int temps, const std::string& temp, int folder, const std::string& target);
+
 // Whether writes of the machine are flushed to the disk: a kept root yes, a
 // temporary machine (removed when the program ends) no.
 bool Durable(const SimSystem& sys);
 
 // Removes the temporary files that runs killed while saving left in the
-// machine's root: ".qxsim.tmp.PID.N", the machine's own prefix, regular
-// files of this user whose writer has ended (core::LeftByEndedWriter);
+// machine's root (SweepEndedCopies: ".qxsim.tmp.PID.N" of ended writers);
 // every file of the machine keeps its temporary there (MachineFileOptions).
 // Every other name stays, the "NAME.tmp.PID.N" of earlier versions too.
 void SweepStaleTemporaries(const std::filesystem::path& root);

@@ -1,10 +1,8 @@
 #include "platform/sim/run_files.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +12,9 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/sim/output_writer.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/temporary_copy.h"
 
 namespace qx::sim {
 
@@ -128,18 +128,27 @@ LinkChain LinksAt(const std::filesystem::path& path) {
     return chain;
 }
 
-// Whether opening `path` passes a /proc/*/fd link, which leads to an open
-// file rather than to a name: the system refuses such a walk when asked to.
-bool ThroughOpenFileLink(const std::filesystem::path& path) {
-    open_how how{};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-    if (fd >= 0) {
-        ::close(static_cast<int>(fd));
+// Whether `link` is a descriptor's link, /proc/PID/fd/N (or a thread's,
+// /proc/PID/task/TID/fd/N), which leads to an open file rather than to a
+// name; /proc/self and /proc/thread-self are links to those folders.
+bool IsDescriptorLink(const std::filesystem::path& link) {
+    const auto number = [](const std::filesystem::path& part) {
+        const std::string text = part.string();
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::vector<std::filesystem::path> parts(link.begin(), link.end());
+    const size_t n = parts.size();
+    if (n < 5 || parts[0] != "/" || parts[1] != "proc" || !number(parts[2]) || parts[n - 2] != "fd" ||
+        !number(parts[n - 1]))
         return false;
-    }
-    return errno == ELOOP;
+    return n == 5 || (n == 7 && parts[3] == "task" && number(parts[4]));
+}
+
+// Whether opening the name passes a descriptor's link.
+bool ThroughDescriptorLink(const LinkChain& chain) {
+    for (const std::filesystem::path& link : chain.links)
+        if (IsDescriptorLink(link)) return true;
+    return false;
 }
 
 // Whether the open file `st` is the one standard stream `fd` writes into.
@@ -165,8 +174,7 @@ mode_t NewFileMode() { return 0666 & ~ReadUmask(); }
 // ---- An output ---------------------------------------------------------------
 
 RunOutput::~RunOutput() {
-    for (int held : {standing, folder})
-        if (held >= 0) ::close(held);
+    if (standing >= 0) ::close(standing);
     if (fd > 2) ::close(fd);
 }
 
@@ -187,27 +195,27 @@ int RunOutput::OpenStream() const {
     return ::open(ProcPath(standing).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append);
 }
 
-int RunOutput::Write(std::string_view bytes) const {
-    if (place == Place::kFile || place == Place::kNewFile) {
-        ReplaceOptions options;
-        options.mode = NewFileMode();
-        return ReplaceFileAt(folder, name, bytes, options);
-    }
-    Fd stream{OpenStream()};
-    if (stream.fd < 0) return errno;
-    int err = WriteAll(stream.fd, bytes.data(), bytes.size());
-    if (::close(stream.Release()) != 0 && !err) err = errno;
-    return err;
-}
+int RunOutput::Write(std::string_view bytes) const { return OutputWriter::WriteWhole(*this, bytes); }
 
 std::string RunOutput::Failure(int error) const {
+    if (error == EWOULDBLOCK) return output + " names " + path.string() + ", which another run is writing";
     return "cannot write " + (what.empty() ? "" : what + " ") + path.string() + ": " + std::strerror(error);
 }
 
 // ---- The run's files ---------------------------------------------------------
 
+// The folders the outputs are in, one descriptor each.
+using Folders = std::vector<std::pair<Identity, int>>;
+
 struct RunFiles::State {
+    ~State() {
+        outputs.clear();
+        for (const auto& [id, fd] : folders) ::close(fd);
+    }
+    Folders folders;
     std::vector<std::unique_ptr<RunOutput>> outputs;
+    // Outputs decided under another name: steps that share one picture.
+    std::vector<std::pair<std::string, RunOutput*>> shared;
     // Every file under the machine's folder, looked at once, when first needed.
     std::optional<std::vector<std::pair<Identity, std::string>>> machineFiles;
 };
@@ -313,47 +321,60 @@ std::string OverWhatIsKept(Checker& check, const std::string& output, const stru
     return {};
 }
 
-// The refusal of `o` when an output decided before writes the same file,
-// or makes the same new one.
-std::string OverAnotherOutput(const RunOutput& o, const Decided& decided) {
+// The output decided before `o` that writes the same file or makes the same
+// new one, or null.
+RunOutput* SameFile(const RunOutput& o, const Decided& decided) {
     for (const auto& other : decided) {
         if (other->place != o.place) continue;
         if (o.place == RunOutput::Place::kFile && other->device == o.device && other->inode == o.inode)
-            return o.output + " and " + other->output + " name one file, which one would overwrite";
-        if (o.place == RunOutput::Place::kNewFile && other->name == o.name) {
-            const std::optional<struct stat> folder = StatOf(o.folder), otherFolder = StatOf(other->folder);
-            if (folder && otherFolder && IdentityOf(*folder) == IdentityOf(*otherFolder))
-                return o.output + " and " + other->output + " name one new file, which one would overwrite";
-        }
+            return other.get();
+        if (o.place == RunOutput::Place::kNewFile && other->name == o.name && other->folder == o.folder)
+            return other.get();
     }
-    return {};
+    return nullptr;
+}
+
+// The folder `fd` as the outputs hold it: the descriptor held already for
+// that folder (`fd` closed), else `fd`, held from now on.
+int HeldFolder(Folders& folders, int fd) {
+    const std::optional<struct stat> st = StatOf(fd);
+    for (const auto& [id, held] : folders)
+        if (st && id == IdentityOf(*st)) {
+            ::close(fd);
+            return held;
+        }
+    folders.push_back({st ? IdentityOf(*st) : Identity{}, fd});
+    return fd;
 }
 
 // Decides `o`, whose name opens nothing (`error`): a name to make, in the
 // folder found now, or a link that leads nowhere.
-std::string DecideAbsent(RunOutput& o, Checker& check, const LinkChain& chain, int error) {
+std::string DecideAbsent(RunOutput& o, Checker& check, Folders& folders, int error) {
     if (error != ENOENT) return o.Failure(error);
     const std::filesystem::path named = Named(o.path);
     if (LinkAt(named)) {
-        if (std::string why = check.OfPlace(o.output, {named, chain.end}); !why.empty()) return why;
+        if (std::string why = check.OfPlace(o.output, {named, LinksAt(o.path).end}); !why.empty()) return why;
         return o.output + " is a link that leads nowhere; an output is never made through a link";
     }
     if (std::string why = check.OfPlace(o.output, {named}); !why.empty()) return why;
-    std::filesystem::path given = o.path;
-    if (!given.has_filename()) given = given.parent_path();
-    o.name = given.filename().string();
+    // "NAME/" names a folder, which an output never is.
+    o.name = o.path.filename().string();
     if (o.name.empty() || o.name == "." || o.name == "..") return o.Failure(EISDIR);
-    o.folder = ::open(given.has_parent_path() ? given.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (o.folder < 0) return o.Failure(errno);
-    if (const std::optional<std::filesystem::path> folder = PathOf(o.folder))
-        if (std::string why = check.OfPlace(o.output, {*folder / o.name}); !why.empty()) return why;
+    Fd folder{::open(o.path.has_parent_path() ? o.path.parent_path().c_str() : ".",
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) return o.Failure(errno);
+    if (const std::optional<std::filesystem::path> path = PathOf(folder.fd))
+        if (std::string why = check.OfPlace(o.output, {*path / o.name}); !why.empty()) return why;
+    // A name is made only where the runner may make one.
+    if (::faccessat(folder.fd, ".", W_OK | X_OK, AT_EACCESS) != 0) return o.Failure(errno);
+    o.folder = HeldFolder(folders, folder.Release());
     o.place = RunOutput::Place::kNewFile;
     return {};
 }
 
 // Decides `o` on the file its name opened (`standing`, opened for no
 // access), by the rules in their order.
-std::string DecideStanding(RunOutput& o, Checker& check, int standing) {
+std::string DecideStanding(RunOutput& o, Checker& check, Folders& folders, const LinkChain& chain, int standing) {
     const std::optional<struct stat> st = StatOf(standing);
     if (!st) return o.Failure(errno);
     o.device = st->st_dev;
@@ -368,19 +389,22 @@ std::string DecideStanding(RunOutput& o, Checker& check, int standing) {
     else if (S_ISBLK(st->st_mode)) return o.output + " is a block device, which an output is never written into";
     else if (S_ISSOCK(st->st_mode))
         return o.output + " is a socket, which an output is written into only as the run's own standard output or error";
-    else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughOpenFileLink(o.path)) o.place = RunOutput::Place::kStream;
+    else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughDescriptorLink(chain)) o.place = RunOutput::Place::kStream;
     else if (S_ISREG(st->st_mode)) o.place = RunOutput::Place::kFile;
     else return o.Failure(EINVAL);
     if (o.place == RunOutput::Place::kFile) {
+        // The file's own permission decides, as it does for cp.
+        if (::faccessat(AT_FDCWD, ProcPath(standing).c_str(), W_OK, AT_EACCESS) != 0) return o.Failure(errno);
         // The folder the file is in, from the file opened, and its name
-        // there: a copy replaces it where it is, whatever link led to it.
+        // there: it is written where it is, whatever link led to it.
         if (!file) return o.Failure(ENOENT);
         o.name = file->filename().string();
-        o.folder = ::open(file->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (o.folder < 0) return o.Failure(errno);
+        Fd folder{::open(file->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd < 0) return o.Failure(errno);
         struct stat there {};
-        if (::fstatat(o.folder, o.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != IdentityOf(*st))
+        if (::fstatat(folder.fd, o.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || IdentityOf(there) != IdentityOf(*st))
             return o.Failure(ENOENT);  // moved while it was looked at
+        o.folder = HeldFolder(folders, folder.Release());
     }
     return {};
 }
@@ -393,8 +417,7 @@ std::string HoldStream(RunOutput& o, int standing) {
     o.fd = ::open(ProcPath(standing).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (appended ? O_APPEND : 0));
     if (o.fd < 0) return o.Failure(errno);
     if (::flock(o.fd, LOCK_EX | LOCK_NB) == 0) return {};
-    return errno == EWOULDBLOCK ? o.output + " names " + o.path.string() + ", which another run is writing"
-                                : o.Failure(errno);
+    return o.Failure(errno);
 }
 
 }  // namespace
@@ -412,15 +435,26 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
     if (std::string why = ForeignLinkRefusal(output, chain); !why.empty()) return why;
     Checker check(*this, state_->machineFiles);
     Fd standing{::open(path.c_str(), O_PATH | O_CLOEXEC)};
-    std::string why =
-        standing.fd < 0 ? DecideAbsent(*o, check, chain, errno) : DecideStanding(*o, check, standing.fd);
-    if (why.empty()) why = OverAnotherOutput(*o, state_->outputs);
-    const std::optional<struct stat> st = standing.fd >= 0 ? StatOf(standing.fd) : std::nullopt;
-    if (why.empty() && write == OutputWrite::kStreamed && st && S_ISREG(st->st_mode) &&
-        (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kStream))
-        why = HoldStream(*o, standing.fd);
+    std::string why = standing.fd < 0 ? DecideAbsent(*o, check, state_->folders, errno)
+                                      : DecideStanding(*o, check, state_->folders, chain, standing.fd);
     if (!why.empty()) return why;
-    o->standing = standing.Release();
+    if (RunOutput* other = SameFile(*o, state_->outputs)) {
+        // Steps that each write a picture whole are one output: the last
+        // one's stands. Any other two would overwrite one another.
+        if (write == OutputWrite::kReplacedBySteps && other->write == OutputWrite::kReplacedBySteps) {
+            state_->shared.push_back({output, other});
+            return {};
+        }
+        const char* one = o->place == RunOutput::Place::kNewFile ? " name one new file" : " name one file";
+        return output + " and " + other->output + one + ", which one would overwrite";
+    }
+    const std::optional<struct stat> st = standing.fd >= 0 ? StatOf(standing.fd) : std::nullopt;
+    if (write == OutputWrite::kStreamed && st && S_ISREG(st->st_mode) &&
+        (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kStream))
+        if (std::string held = HoldStream(*o, standing.fd); !held.empty()) return held;
+    // Only a stream is reopened from the file itself; a file is found by
+    // its name in its folder.
+    if (o->place == RunOutput::Place::kStream) o->standing = standing.Release();
     state_->outputs.push_back(std::move(o));
     return {};
 }
@@ -446,10 +480,38 @@ std::string RunFiles::DecideStandardError() { return DecideStandard(2); }
 RunOutput* RunFiles::Find(const std::string& output) const {
     for (const auto& o : state_->outputs)
         if (o->output == output) return o.get();
+    for (const auto& [name, o] : state_->shared)
+        if (name == output) return o;
     return nullptr;
 }
 
 const RunOutput* RunFiles::Output(const std::string& output) const { return Find(output); }
+
+namespace {
+
+// Makes the new name of the streamed output `o`, its file locked before the
+// name appears: a name that stands by then is another run's (EWOULDBLOCK,
+// as a lock it holds is). Without nameless files the file is made under a
+// copy's name, locked, and linked to its own. 0 or errno; the file open in
+// `o.fd` once its name is made.
+int MakeLocked(RunOutput& o) {
+    SweepEndedCopies(o.folder);
+    Fd file{OpenNameless(o.folder, 0666)};
+    std::string copy;
+    int hold = -1;
+    if (file.fd < 0 && errno == EOPNOTSUPP) file.fd = OpenNamedCopy(o.folder, 0666, copy, hold);
+    if (file.fd < 0) return errno;
+    int err = ::flock(file.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (!err)
+        err = copy.empty() ? LinkNameless(file.fd, o.folder, o.name) : PublishNew(o.folder, copy, o.folder, o.name);
+    if (!copy.empty()) ::unlinkat(o.folder, copy.c_str(), 0);
+    ReleaseCopy(hold);
+    if (err == EEXIST) err = EWOULDBLOCK;
+    if (!err) o.fd = file.Release();
+    return err;
+}
+
+}  // namespace
 
 std::string RunFiles::Start(const std::vector<std::string>& outputs) {
     std::vector<RunOutput*> opened, made;
@@ -482,11 +544,8 @@ std::string RunFiles::Start(const std::vector<std::string>& outputs) {
                 if (o->fd < 0) return undo(*o, errno);
                 break;
             case RunOutput::Place::kNewFile:
-                o->fd = ::openat(o->folder, o->name.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-                if (o->fd < 0) return undo(*o, errno);
+                if (int err = MakeLocked(*o)) return undo(*o, err);
                 made.push_back(o);
-                if (::flock(o->fd, LOCK_EX | LOCK_NB) != 0) return undo(*o, errno);
                 break;
             case RunOutput::Place::kFile: break;
         }
@@ -497,12 +556,6 @@ std::string RunFiles::Start(const std::vector<std::string>& outputs) {
                                                o->place == RunOutput::Place::kFile && ::ftruncate(o->fd, 0) != 0)
             return undo(*o, errno);
     return {};
-}
-
-int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes) {
-    RunFiles files;
-    if (!files.Decide("the output", "", target, OutputWrite::kReplaced).empty()) return EINVAL;
-    return files.Output("the output")->Write(bytes);
 }
 
 }  // namespace qx::sim

@@ -12,16 +12,20 @@
 //     nothing stands yet: refused;
 //   - the run's own standard output or error: written through it, at its
 //     position;
-//   - a pipe, FIFO or character device, or anything a /proc/*/fd link leads
-//     to: written where it stands, never emptied or replaced; a socket,
-//     folder or block device: refused;
+//   - a pipe, FIFO or character device, or anything a /proc/PID/fd/N link
+//     leads to (another open file's stream): written where it stands, never
+//     emptied or replaced; a socket, folder or block device: refused;
+//   - a regular file the runner may not write: refused, as cp refuses it;
 //   - a regular file: the output, emptied (streamed) or replaced whole where
-//     it is (a new copy in its own folder renamed over it, so a link that
-//     leads there stays a link);
-//   - a name where nothing stands: made when the run starts its work; a link
-//     that leads nowhere is refused, as an output is never made through one.
+//     it is (OutputWriter: keeping its mode, owner, group and names);
+//   - a name where nothing stands, in a folder the runner may write: made
+//     when the run starts its work (streamed) or once its bytes are whole;
+//     a link that leads nowhere is refused, as an output is never made
+//     through one, and so is a name ending in "/".
 // The outputs of one run are decided together: two that are one regular
-// file, or one name not made yet, are refused.
+// file, or one name not made yet, are refused; only steps that each write a
+// picture whole share one (the last one's stands). Outputs in one folder
+// hold one descriptor of it between them.
 #pragma once
 
 #include <sys/types.h>
@@ -41,8 +45,9 @@ struct RunInput {
 };
 
 // How an output is written: as the run goes (a transcript, a log), or whole
-// at the end over what stood there (a command stream, a report, a picture).
-enum class OutputWrite { kStreamed, kReplaced };
+// at the end over what stood there (a command stream, a report), or whole at
+// each step that writes it (a picture).
+enum class OutputWrite { kStreamed, kReplaced, kReplacedBySteps };
 
 // An output of the run, once decided: where its bytes go.
 struct RunOutput {
@@ -65,22 +70,24 @@ struct RunOutput {
     Place place = Place::kNewFile;
     dev_t device = 0;  // kFile, kStream: the file
     ino_t inode = 0;
-    int standing = -1;  // kStream, kFile: the file, opened for no access (O_PATH)
-    int folder = -1;    // kFile, kNewFile
+    int standing = -1;  // kStream: the file, opened for no access (O_PATH)
+    int folder = -1;    // kFile, kNewFile: the folder, held by the run's files
     std::string name;
     // A streamed output's descriptor: for a regular file open (and locked
     // exclusively) from its decision; for the others once the run starts.
     int fd = -1;
+    // A new name once a write made it: later writes replace that file.
+    mutable bool made = false;
 
     // A new descriptor writing into the stream as it stands (kStream,
     // kStandardOutput, kStandardError): at the position of the run's own
-    // stream, at the end of a regular file a /proc/*/fd link leads to.
+    // stream, at the end of a regular file a /proc/PID/fd/N link leads to.
     int OpenStream() const;
-    // Writes a replaced output whole: into its stream, or a new copy made in
-    // the file's folder (mode 0666 less the umask) and renamed over its name.
-    // 0 or errno; on failure a file keeps what it held.
+    // Writes a replaced output whole (OutputWriter). 0 or errno; on failure
+    // a file keeps what it held, unless it was being written in place.
     int Write(std::string_view bytes) const;
-    // "cannot write WHAT PATH: REASON"
+    // "cannot write WHAT PATH: REASON"; for EWOULDBLOCK, the file's lock
+    // held: "OUTPUT names PATH, which another run is writing".
     std::string Failure(int error) const;
 };
 
@@ -106,12 +113,14 @@ public:
     // The run's own standard error, decided as standard output is. Where it
     // is refused the run can say nothing: it ends with status 1 unheard.
     std::string DecideStandardError();
-    // The output decided under `output`, or null.
+    // The output decided under `output` (or shared with it), or null.
     const RunOutput* Output(const std::string& output) const;
 
     // The run starts its work: each of the streamed `outputs` is opened, a
-    // new name made, a regular file emptied. The line that fails one, with
-    // what this made removed and nothing emptied; or empty.
+    // new name made (a nameless file, locked, then linked in: a name that
+    // stands by then is another run's, and refused), a regular file emptied.
+    // The line that fails one, with what this made removed and nothing
+    // emptied; or empty.
     std::string Start(const std::vector<std::string>& outputs);
 
 private:
@@ -123,10 +132,5 @@ private:
 
 // The mode a new output file gets: 0666 less the process's umask.
 mode_t NewFileMode();
-
-// Writes `bytes` as an output of its own to `target`, decided and written as
-// every output is (RunFiles, no inputs, no machine). 0 or errno (EINVAL for
-// a refusal).
-int WriteOutputTarget(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace qx::sim

@@ -18,6 +18,7 @@
 
 #include "platform/core/temp_writer.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/temporary_copy.h"
 
 namespace qx::sim {
 
@@ -93,26 +94,13 @@ void RemoveRegisteredRoots() {
 
 void OnEndingSignal(int sig) {
     int saved = errno;
+    RemoveHeldCopies();
     RemoveRegisteredRoots();
     errno = saved;
     // The handler was reset to the default: end the process as the signal would.
     ::raise(sig);
 }
 
-void InstallSignalCleanup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int sig : {SIGINT, SIGTERM}) {
-            struct sigaction old {};
-            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // the program's own
-            struct sigaction action {};
-            action.sa_handler = OnEndingSignal;
-            action.sa_flags = SA_RESETHAND;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(sig, &action, nullptr);
-        }
-    });
-}
 
 int RegisterTempRoot(const std::filesystem::path& root) {
     const std::string& text = root.native();
@@ -288,7 +276,26 @@ int HoldFolder(const std::filesystem::path& root, bool follow) {
 
 }  // namespace
 
+void InstallEndingSignalCleanup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+        for (int sig : kEnding) {
+            struct sigaction old {};
+            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // the program's own
+            struct sigaction action {};
+            action.sa_handler = OnEndingSignal;
+            action.sa_flags = SA_RESETHAND;
+            // One ending signal at a time: the cleanup runs once.
+            sigemptyset(&action.sa_mask);
+            for (int other : kEnding) sigaddset(&action.sa_mask, other);
+            ::sigaction(sig, &action, nullptr);
+        }
+    });
+}
+
 void ExitNow(int status) {
+    RemoveHeldCopies();
     RemoveRegisteredRoots();
     std::_Exit(status);
 }
@@ -386,7 +393,7 @@ TempSimSystem::TempSimSystem() {
         if (attempt + 1 == kTries)
             throw SetupError(Describe(base, "cannot make a temporary machine: every name tried was taken"));
     }
-    InstallSignalCleanup();
+    InstallEndingSignalCleanup();
     slot_ = RegisterTempRoot(root_);
     try {
         system_ = std::make_unique<SimSystem>(root_, true);

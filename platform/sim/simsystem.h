@@ -118,7 +118,7 @@ bool MachineKeepingFile(const std::filesystem::path& name);
 
 // A fresh machine in a new temporary folder (in TMPDIR, "qxsim-" and
 // digits), current while it lives, removed with everything in it afterwards,
-// and also when the process is ended by SIGINT or SIGTERM. The folder stays
+// and also when the process is ended by SIGINT, SIGTERM or SIGHUP. The folder stays
 // locked (flock) for the machine's whole life and, once locked, gets a mark
 // naming it (its device and inode). Making one first removes the temporary
 // machines there that killed runs left: folders of this user that no run
@@ -135,13 +135,19 @@ public:
 private:
     std::unique_ptr<SimSystem> system_;
     std::filesystem::path root_;
-    int slot_ = -1;  // its place in the list removed on SIGINT/SIGTERM
+    int slot_ = -1;  // its place in the list removed on an ending signal
     int life_ = -1;  // the folder, locked while the machine lives
 };
 
+// Has SIGINT, SIGTERM and SIGHUP (where the program left them as they came)
+// remove what the process must not leave before they end it: its temporary
+// machines and its held copies (temporary_copy.h). Once per process.
+void InstallEndingSignalCleanup();
+
 // Ends the process at once with `status` (as std::_Exit does, without
 // running destructors or exit handlers) after removing the temporary
-// machines of this process, so no exit path leaves one behind.
+// machines and held copies of this process, so no exit path leaves one
+// behind.
 [[noreturn]] void ExitNow(int status);
 
 }  // namespace qx::sim

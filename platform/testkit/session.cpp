@@ -513,7 +513,7 @@ void Session::Png(DialogDriver& driver, int control, const std::string& hostPath
 }
 
 std::string Session::DecideOutput(const std::string& step, const std::string& hostPath) {
-    return state_->options.runFiles.Decide(step, "the picture", hostPath, qx::sim::OutputWrite::kReplaced);
+    return state_->options.runFiles.Decide(step, "the picture", hostPath, qx::sim::OutputWrite::kReplacedBySteps);
 }
 
 std::vector<nlohmann::json> Session::Transcript() const {

@@ -204,9 +204,6 @@ GdiCounts GdiObjectCounts();
 // A window's picture (its children drawn over it) as a PNG file's bytes;
 // none when the window does not exist or has no area.
 std::vector<uint8_t> WindowPng(HWND window);
-// That picture written as an output to a host path (qx::sim::
-// WriteOutputTarget); false when there is none or it cannot be written.
-bool SaveWindowPng(HWND window, const std::string& hostPath);
 // The colour of one pixel of a window's own drawing (tests look at it).
 COLORREF WindowPixel(HWND window, int x, int y);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/sim/run_files.h"
 #include "platform/ui/gdistate.h"
 #include "platform/ui/uistate.h"
 
@@ -105,12 +104,6 @@ std::vector<uint8_t> WindowPng(HWND window) {
     Canvas picture(rc.right, rc.bottom);
     Composite(picture, window, 0, 0);
     return Encode(picture);
-}
-
-bool SaveWindowPng(HWND window, const std::string& hostPath) {
-    const std::vector<uint8_t> png = WindowPng(window);
-    return !png.empty() && qx::sim::WriteOutputTarget(hostPath, std::string_view(reinterpret_cast<const char*>(
-                                                                     png.data()), png.size())) == 0;
 }
 
 }  // namespace qx::ui

@@ -27,7 +27,6 @@ TEST(LeftByEndedWriterTest, TakesOnlyTheFormsOwnNamesOfTheUserWhoseWriterHasEnde
 
     const LeftoverForm machine{".qxsim.tmp."};
     const LeftoverForm copy{"label.ini.tmp.", LeftoverForm::kProcessAndNumber, true};
-    const LeftoverForm old{"out.kvml.partial.", LeftoverForm::kProcess};
     const LeftoverForm held{"qxsim-", LeftoverForm::kLockHolder};
     const LeftoverLook file{true, true}, others{true, false}, folder{false, true};
     const LeftoverLook abandoned{true, true, true, true}, unmarked{true, true, true, false}, busy{true, true, false, false};
@@ -61,10 +60,6 @@ TEST(LeftByEndedWriterTest, TakesOnlyTheFormsOwnNamesOfTheUserWhoseWriterHasEnde
         {copy, "xlabel.ini.tmp." + g + ".0", file, false, false},
         {copy, "label.ini2.tmp." + g + ".0", file, false, false},
         {copy, "label.ini.tmp." + g + ".x", file, false, false},
-        // Earlier versions' names carry the process id alone.
-        {old, "out.kvml.partial." + g, file, true, true},
-        {old, "OUT.KVML.partial." + g, file, false, false},
-        {old, "out.kvml.partial." + g + ".0", file, false, false},
         // A lock holder's entry: digits, its lock free and its mark its own.
         {held, "qxsim-2024", abandoned, true, true},
         {held, "qxsim-2024", unmarked, false, true},

@@ -35,6 +35,7 @@
 #include "platform/sim/run_files.h"
 #include "platform/sim/simsystem.h"
 #include "platform/sim/version.h"
+#include "tests/platform/sim/write_output.h"
 
 namespace fs = std::filesystem;
 
@@ -431,14 +432,14 @@ TEST(RootFilesTest, OutputIntoADeviceOrFifoWritesIntoIt) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     pid_t reader = ::fork();
     if (reader == 0) std::_Exit(Slurp(fifo) == "bytes" ? 0 : 1);
-    EXPECT_EQ(qx::sim::WriteOutputTarget(fifo, "bytes"), 0);
+    EXPECT_EQ(qxtest::WriteOutputTarget(fifo, "bytes"), 0);
     int status = 0;
     ::waitpid(reader, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
     // A regular file is replaced whole.
     Spit(dir / "out", "old and longer");
-    EXPECT_EQ(qx::sim::WriteOutputTarget(dir / "out", "new"), 0);
+    EXPECT_EQ(qxtest::WriteOutputTarget(dir / "out", "new"), 0);
     EXPECT_EQ(Slurp(dir / "out"), "new");
     EXPECT_EQ(Names(dir), (std::vector<std::string>{"fifo", "out"}));
     fs::remove_all(dir);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +77,31 @@ TEST_F(RunFilesTest, AReplacedOutputGoesWhereItWasDecided) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "real")) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"target.out"});
+}
+
+// Two runs that decided one new streamed name: the first to start makes it,
+// locked before it appears; the second is refused at its start and leaves
+// the first one's file, its bytes and its name, as they are. Without
+// nameless files the run's own copy name goes once the name is linked.
+TEST_F(RunFilesTest, ANewStreamedNameIsNeverTakenFromAnotherRun) {
+    for (const bool nameless : {true, false}) {
+        SCOPED_TRACE(nameless ? "nameless file" : "named file");
+        if (!nameless) ::setenv("QX_NO_NAMELESS_FILES", "1", 1);
+        const fs::path log = dir / "new.log";
+        fs::remove(log);
+        qx::sim::RunFiles first, second;
+        ASSERT_EQ(first.Decide("--log", "the log", log, qx::sim::OutputWrite::kStreamed), "");
+        ASSERT_EQ(second.Decide("--log", "the log", log, qx::sim::OutputWrite::kStreamed), "");
+        ASSERT_EQ(first.Start({"--log"}), "");
+        EXPECT_EQ(second.Start({"--log"}), "--log names " + log.string() + ", which another run is writing");
+        EXPECT_EQ(::write(first.Output("--log")->fd, "line\n", 5), 5);
+        EXPECT_EQ(Slurp(log), "line\n");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"m", "new.log"}));
+        ::unsetenv("QX_NO_NAMELESS_FILES");
+    }
 }
 
 }  // namespace

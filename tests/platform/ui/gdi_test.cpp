@@ -5,6 +5,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/sim/profile.h"
 #include "ui_fixture.h"
+#include "tests/platform/sim/write_output.h"
 
 using namespace uitest;
 
@@ -53,7 +54,7 @@ TEST_F(UiTest, OwnerDrawnButtonIsPaintedThroughItsParentWhenMessagesRun) {
     EXPECT_EQ(draws.size(), 2u);
 
     std::string path = (sys_->Root() / "dialog.png").string();
-    ASSERT_TRUE(qx::ui::SaveWindowPng(dlg, path));
+    ASSERT_TRUE(qxtest::SaveWindowPng(dlg, path));
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 33u);

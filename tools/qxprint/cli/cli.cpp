@@ -165,7 +165,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (list) err << ListStream(result.bytes, result.callSizes);
     if (output && output->Failed()) {
         // The spool took the stream only in part (a full disk).
-        err << "qxprint: cannot write " << output->Failure() << "\n";
+        err << "qxprint: " << output->Failure() << "\n";
         return 1;
     }
     if (!result.error.empty()) {
@@ -175,7 +175,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return 2;
     }
     if (output && ((list && !output->Write(result.bytes.data(), result.bytes.size())) || !output->Commit())) {
-        err << "qxprint: cannot write " << output->Failure() << "\n";
+        err << "qxprint: " << output->Failure() << "\n";
         return 1;
     }
     return 0;

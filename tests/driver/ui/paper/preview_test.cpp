@@ -12,6 +12,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitest.h"
 #include "tests/driver/ui/support/drvui_fixture.h"
+#include "tests/platform/sim/write_output.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(PreviewTest, BaseLinesFollowTheEditsAndStayInTheArea) {
 TEST_F(PreviewTest, PictureForAPerson) {
     Preview(Paper(1000, 200, 50, 100, 20, 800, 160), IDC_PAGE_PREVIEW);
     std::string path = ::testing::TempDir() + "paper_preview.png";
-    EXPECT_TRUE(qx::ui::SaveWindowPng(GetDlgItem(dialog, IDC_PAGE_PREVIEW), path));
+    EXPECT_TRUE(qxtest::SaveWindowPng(GetDlgItem(dialog, IDC_PAGE_PREVIEW), path));
 }
 
 }  // namespace

@@ -127,10 +127,10 @@ TEST_F(OutputTest, PlantedLinksAreNeverFollowed) {
 
 // Runs killed at the first, a middle and the last write of the stream leave
 // OUT as it was; on a file system without nameless files each leaves its
-// spool. The next run removes those and the user's old "OUT.partial.PID" of
-// ended writers, and writes OUT whole; the files of a writer that still runs,
-// another user's, one whose PID no process could have had, and names that
-// only begin like a spool's, stay.
+// spool. The next run removes those and the spools of earlier versions of
+// ended writers, and writes OUT whole; the files of a writer that still
+// runs, another user's, names that only begin like a spool's, and the
+// user's own "OUT.partial.N" (a name a user may give a file), stay.
 TEST_F(OutputTest, KilledRunsLeaveNothingOnceTheNextRunEnds) {
     // The writes of a whole run: the machine's files, then the stream's, one
     // a call of the spooler, or all at once after a listing.
@@ -150,8 +150,7 @@ TEST_F(OutputTest, KilledRunsLeaveNothingOnceTheNextRunEnds) {
     ended.Kill();
     ended.Reap();
     another.Reap();
-    // A user's "OUT.partial.N" whose N no process of this machine could have
-    // had (ids stay below pid_max), and an ended writer's file of another user.
+    // A user's "OUT.partial.N", and an ended writer's file of another user.
     std::ifstream pidMax("/proc/sys/kernel/pid_max");
     std::string largest;
     ASSERT_TRUE(pidMax >> largest);
@@ -159,12 +158,11 @@ TEST_F(OutputTest, KilledRunsLeaveNothingOnceTheNextRunEnds) {
     const std::vector<std::string> kept = {".qxprint.partial." + running.Id() + ".0", "out.kvml.partial." + running.Id(),
                                            ".qxprint.partial." + ended.Id(), "other.kvml.partial." + ended.Id(),
                                            ".qxprint.partial." + ended.Id() + ".01", "out.kvml.partial." + largest,
-                                           ofAnotherUser};
+                                           "out.kvml.partial." + ended.Id(), ofAnotherUser};
     for (const bool nameless : {true, false}) {
         SCOPED_TRACE(nameless ? "nameless file" : "named file");
         for (const std::string& name : kept) Write(name, "x");
         ASSERT_EQ(::lchown((dir / ofAnotherUser).c_str(), ::geteuid() + 1, ::getegid()), 0);
-        Write("out.kvml.partial." + ended.Id(), "an old version's spool");
         Write(".qxprint.partial." + ended.Id() + ".5", "a spool");
         Write("out.kvml", "previous stream");
         std::vector<std::string> environment;

@@ -223,7 +223,7 @@ TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(full.err, "qxprint: cannot write " + target.string() + ": " + std::strerror(ENOSPC) + "\n");
         EXPECT_EQ(Read(target), "previous stream");
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+            EXPECT_NE(entry.path().filename().string().rfind(".qx", 0), 0u) << entry.path();
     }
 
     // And once it can be written, the file holds the whole stream.
@@ -231,7 +231,7 @@ TEST_F(PrintTest, OutputThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Read(target).rfind("\x1BNP", 0), 0u);
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".qx", 0), 0u) << entry.path();
 }
 
 // An -o target where no file can be made: status 1 and one line with the
@@ -302,7 +302,7 @@ TEST_F(PrintTest, AFullDiskFailsTheRunAndKeepsThePreviousFile) {
     EXPECT_EQ(err, "qxprint: cannot write " + target.string() + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_EQ(Read(target), "previous stream");
     for (const auto& entry : fs::directory_iterator(dir))
-        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+        EXPECT_NE(entry.path().filename().string().rfind(".qx", 0), 0u) << entry.path();
 }
 
 // Whatever escapes the run (here thrown by the output stream while it is
@@ -679,7 +679,7 @@ TEST_F(PrintTest, AFailedPrintLeavesNoOutputFile) {
                 EXPECT_EQ(Read(target), "previous stream");
             }
             for (const auto& entry : std::filesystem::directory_iterator(dir))
-                EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+                EXPECT_NE(entry.path().filename().string().rfind(".qx", 0), 0u) << entry.path();
         }
     }
     // The same file once it is there prints: its bytes are the command.
@@ -756,7 +756,7 @@ TEST_F(PrintTest, StandardOutputAndAFifoGetOnlyAWholeJob) {
         EXPECT_EQ(received, c.stream);
         EXPECT_TRUE(std::filesystem::is_fifo(fifo));
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+            EXPECT_NE(entry.path().filename().string().rfind(".qx", 0), 0u) << entry.path();
     }
 }
 

@@ -1,0 +1,244 @@
+#include "platform/sim/output_writer.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "platform/sim/rootfiles.h"
+#include "platform/sim/temporary_copy.h"
+
+namespace qx::sim {
+
+namespace {
+
+// Names tried for a copy before a folder full of taken ones is given up.
+constexpr int kNameTries = 100;
+
+int FsyncFolder(int folder) {
+    if (::fsync(folder) == 0 || errno == EINVAL) return 0;  // EINVAL: a folder that cannot sync
+    return errno;
+}
+
+// Whether `name` in `folder` carries extended attributes (an access list
+// among them), which a new file would not.
+bool HasAttributes(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t size = ::listxattr(self.c_str(), nullptr, 0);
+    ::close(fd);
+    return size != 0 && !(size < 0 && errno == ENOTSUP);
+}
+
+// Whether a rename in `folder` may take the place of the file `old`: a
+// folder anyone may write into and only owners delete from (sticky) lets
+// only the file's or the folder's owner do it.
+bool RenameAllowed(int folder, const struct stat& old) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return false;
+    const uid_t self = ::geteuid();
+    return !(st.st_mode & S_ISVTX) || self == 0 || old.st_uid == self || st.st_uid == self;
+}
+
+}  // namespace
+
+OutputWriter::OutputWriter(const RunOutput* target) : target_(target) {}
+
+OutputWriter::~OutputWriter() { Discard(); }
+
+int OutputWriter::WriteWhole(const RunOutput& target, std::string_view bytes) {
+    OutputWriter writer(&target);
+    writer.whole_ = bytes;
+    return writer.Commit();
+}
+
+int OutputWriter::Write(const void* bytes, size_t count) {
+    if (way_ == Way::kUndecided && !error_) Open();
+    if (!error_ && count)
+        if (int e = WriteAll(spool_, bytes, count)) Fail(e, !spoolFolder_.empty());
+    return error_;
+}
+
+// Decides how the output takes its bytes, on what stands at its name now,
+// and opens the spool for them.
+void OutputWriter::Open() {
+    using Place = RunOutput::Place;
+    if (!target_ || (target_->place != Place::kFile && target_->place != Place::kNewFile)) {
+        way_ = Way::kStream;
+        if (!whole_) OpenTemporary();
+        return;
+    }
+    // What runs killed while writing into this folder left goes first.
+    SweepEndedCopies(target_->folder);
+    struct stat old {};
+    if (::fstatat(target_->folder, target_->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
+        // A new name, or a file removed since it was decided: made new.
+        if (errno != ENOENT) return void(Fail(errno));
+        way_ = Way::kNew;
+        if (!OpenBeside(NewFileMode())) Fail(errno);
+    } else if (!S_ISREG(old.st_mode)) {
+        // Put there since it was decided: never written through or over.
+        return void(Fail(S_ISLNK(old.st_mode) ? ELOOP : S_ISDIR(old.st_mode) ? EISDIR : EINVAL));
+    } else if (target_->place == Place::kNewFile && !target_->made) {
+        return void(Fail(EEXIST));  // another's file took the new name meanwhile
+    } else if (old.st_nlink == 1 && RenameAllowed(target_->folder, old) &&
+               !HasAttributes(target_->folder, target_->name) && OpenBeside(0600) && GiveOwnership(old)) {
+        way_ = Way::kRename;
+    } else {
+        Discard();
+        way_ = Way::kInPlace;
+        if (!whole_) OpenTemporary();
+        return;
+    }
+    if (!error_ && whole_)
+        if (int e = WriteAll(spool_, whole_->data(), whole_->size())) Fail(e);
+}
+
+// A new file in the output's folder, without a name where the file system
+// has them; false with errno.
+bool OutputWriter::OpenBeside(mode_t mode) {
+    spool_ = OpenNameless(target_->folder, 0600);
+    if (spool_ < 0 && errno == EOPNOTSUPP) spool_ = OpenNamedCopy(target_->folder, 0600, copy_, hold_);
+    if (spool_ < 0) return false;
+    if (::fchmod(spool_, mode) == 0) return true;
+    const int err = errno;
+    Discard();
+    errno = err;
+    return false;
+}
+
+// Gives the spool the old file's owner, group and mode, where the runner
+// can (a group of the runner's, the set-group bit, another owner only as
+// root); false, the spool gone, where it cannot.
+bool OutputWriter::GiveOwnership(const struct stat& old) {
+    struct stat now {};
+    bool given = ::fstat(spool_, &now) == 0;
+    if (given && (now.st_uid != old.st_uid || now.st_gid != old.st_gid))
+        given = ::fchown(spool_, old.st_uid, old.st_gid) == 0;
+    given = given && ::fchmod(spool_, old.st_mode & 07777) == 0 && ::fstat(spool_, &now) == 0 &&
+            now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
+    if (!given) Discard();
+    return given;
+}
+
+// A nameless spool in the system's temporary folder, for bytes written
+// elsewhere at the end; a named one, removed at once, where it has none.
+void OutputWriter::OpenTemporary() {
+    std::error_code ec;
+    spoolFolder_ = std::filesystem::temp_directory_path(ec).string();
+    if (ec) spoolFolder_ = "/tmp";
+    spool_ = ::open(spoolFolder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (spool_ < 0) {
+        std::string name = spoolFolder_ + "/qxsim-XXXXXX";
+        spool_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (spool_ >= 0) ::unlink(name.c_str());
+    }
+    if (spool_ < 0) Fail(errno, true);
+}
+
+int OutputWriter::Commit() {
+    if (way_ == Way::kUndecided && !error_) Open();
+    if (error_) return error_;
+    switch (way_) {
+        case Way::kStream: {
+            const int fd = target_->OpenStream();
+            if (fd < 0) return Fail(errno);
+            CopyInto(fd);
+            if (::close(fd) != 0) Fail(errno);
+            return error_;
+        }
+        case Way::kNew:
+        case Way::kRename: return CommitBeside();
+        case Way::kInPlace: return CommitInPlace();
+        case Way::kUndecided: break;
+    }
+    return Fail(EINVAL);
+}
+
+// The whole spool in the output's folder takes the output's name: a new one
+// only where none stands, an old file's by a rename. On the disk before its
+// name is.
+int OutputWriter::CommitBeside() {
+    const int folder = target_->folder;
+    if (::fsync(spool_) != 0) return Fail(errno);
+    int err = 0;
+    if (way_ == Way::kNew) {
+        const std::string& name = target_->name;
+        err = copy_.empty() ? LinkNameless(spool_, folder, name) : PublishNew(folder, copy_, folder, name);
+    } else {
+        // A nameless spool is given a copy's name, held, for the rename.
+        for (int attempt = 0; copy_.empty() && attempt < kNameTries; ++attempt) {
+            std::string name = TemporaryCopyName();
+            hold_ = HoldCopy(folder, name);
+            err = LinkNameless(spool_, folder, name);
+            if (!err) copy_ = std::move(name);
+            else ReleaseCopy(std::exchange(hold_, -1));
+            if (err != EEXIST) break;
+        }
+        if (!err && ::renameat(folder, copy_.c_str(), folder, target_->name.c_str()) != 0) err = errno;
+    }
+    if (err) return Fail(err);
+    copy_.clear();  // it is the output's now
+    target_->made = true;
+    Discard();
+    if (int e = FsyncFolder(folder)) return Fail(e);
+    return 0;
+}
+
+// The bytes written into the file itself, emptied first, as cp writes it,
+// under the lock of a streamed output.
+int OutputWriter::CommitInPlace() {
+    const int fd = OpenRegularAt(target_->folder, target_->name.c_str(), O_WRONLY);
+    if (fd < 0) return Fail(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) Fail(errno);  // EWOULDBLOCK: another run holds it
+    else if (::ftruncate(fd, 0) != 0) Fail(errno);
+    else if (CopyInto(fd) == 0 && ::fsync(fd) != 0) Fail(errno);
+    if (::close(fd) != 0) Fail(errno);
+    return error_;
+}
+
+// Copies the bytes, whole or spooled, into `fd`; 0 or the failure.
+int OutputWriter::CopyInto(int fd) {
+    if (whole_) {
+        if (int e = WriteAll(fd, whole_->data(), whole_->size())) return Fail(e);
+        return 0;
+    }
+    return CopyTo([fd](const char* bytes, size_t count) { return WriteAll(fd, bytes, count); });
+}
+
+int OutputWriter::CopyTo(const std::function<int(const char* bytes, size_t count)>& write) {
+    if (way_ == Way::kUndecided && !error_) Open();
+    if (error_) return error_;
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(spool_, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Fail(errno, true);
+        if (n == 0) return 0;
+        if (int e = write(buffer, size_t(n))) return Fail(e);
+        at += n;
+    }
+}
+
+int OutputWriter::Fail(int error, bool spool) {
+    if (!error_) {
+        error_ = error;
+        spoolFailed_ = spool;
+    }
+    return error_;
+}
+
+void OutputWriter::Discard() {
+    if (spool_ >= 0) ::close(std::exchange(spool_, -1));
+    if (!copy_.empty()) ::unlinkat(target_->folder, copy_.c_str(), 0);
+    copy_.clear();
+    ReleaseCopy(std::exchange(hold_, -1));
+}
+
+}  // namespace qx::sim

@@ -1,0 +1,83 @@
+// The one way a replaced output (qxprint's -o, qxui's --report, a picture
+// step) takes its bytes: made whole first, then made the output in one go,
+// so a failed run leaves the file as it was, and the file stays the user's
+// (its mode, owner, group and every name), as an editor saves over a file:
+//   - a new name: a new file (0666 less the umask) made whole without a name
+//     in its folder, then linked to the name, which appears only whole;
+//   - a regular file with one name, no extended attributes (an access list
+//     is one), in a folder the runner may write, whose mode, owner and group
+//     the new file can be given: a new file made whole in its folder, given
+//     them, and renamed over it (the old file or the new one at any moment);
+//   - any other regular file (a second name, a folder the runner cannot
+//     write, an owner or group the runner cannot give, attributes): the
+//     bytes made whole in memory or a nameless file in the system's
+//     temporary folder, then written into the file itself as cp writes it,
+//     under the lock streamed outputs take (EWOULDBLOCK while another run
+//     holds the file). A kill during that copy can leave the file cut short;
+//   - a stream (a pipe, FIFO, device, the run's own standard output or
+//     error): the whole bytes written where it stands.
+// A copy in the file's folder has no name while it is written, or where the
+// file system has no nameless files the run's copy name (temporary_copy.h).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/sim/run_files.h"
+
+namespace qx::sim {
+
+class OutputWriter {
+public:
+    // Spools bytes for `target` (null: for a stream the caller copies them
+    // to, CopyTo), which lives as long as the writer.
+    explicit OutputWriter(const RunOutput* target);
+    ~OutputWriter();  // what was spooled and not committed goes
+    OutputWriter(const OutputWriter&) = delete;
+    OutputWriter& operator=(const OutputWriter&) = delete;
+
+    // Adds `count` bytes; 0 or errno. The first failure stands.
+    int Write(const void* bytes, size_t count);
+    // The bytes written become the output whole (none: an empty file); 0 or
+    // errno. On failure a file keeps what it held, unless it was being
+    // written in place.
+    int Commit();
+    // Copies the spooled bytes in pieces to `write` (0 or errno); 0 or errno.
+    int CopyTo(const std::function<int(const char* bytes, size_t count)>& write);
+
+    // errno of the first failure, 0 for none.
+    int Error() const { return error_; }
+    // The temporary folder of a spool that failed, else empty.
+    std::string SpoolFailure() const { return spoolFailed_ ? spoolFolder_ : std::string(); }
+
+    // Writes `bytes`, whole already, as `target`'s output; 0 or errno.
+    static int WriteWhole(const RunOutput& target, std::string_view bytes);
+
+private:
+    enum class Way { kUndecided, kStream, kNew, kRename, kInPlace };
+    void Open();
+    bool OpenBeside(mode_t mode);
+    bool GiveOwnership(const struct stat& old);
+    void OpenTemporary();
+    int CommitBeside();
+    int CommitInPlace();
+    int CopyInto(int fd);
+    int Fail(int error, bool spool = false);
+    void Discard();
+
+    const RunOutput* target_;
+    std::optional<std::string_view> whole_;  // the bytes, when they came whole
+    Way way_ = Way::kUndecided;
+    int spool_ = -1;
+    std::string copy_;  // the spool's name in the file's folder, where it has one
+    int hold_ = -1;     // its hold (HoldCopy)
+    std::string spoolFolder_;  // the temporary folder, for a spool there
+    int error_ = 0;
+    bool spoolFailed_ = false;
+};
+
+}  // namespace qx::sim

@@ -1,0 +1,326 @@
+// A replaced output (qxprint's -o, qxui's --report, a picture step) stays
+// the user's file: its mode, owner, group and every name are kept, a file or
+// folder the runner may not write is refused before the run as cp refuses
+// it, and a run ended by a kill or a signal at any write leaves the file
+// old, new or (written in place) cut short, and its folder holding the
+// outputs alone. Runs as the programs from the build's bin folder; the
+// permission cases run them as an unprivileged user.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kQxui = std::string("'") + QXUI_FILE + "' preferences --driver '" + QXDRV1_FILE + "' --setup add.json";
+const std::string kQxprint = std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "'";
+
+// The replaced outputs, each written to {T}: how a run names it in a
+// refusal, and what its bytes begin with.
+const struct Program {
+    const char* name;
+    std::string line;
+    std::string refused;  // the refusal's start, before ": REASON"
+    std::string start;
+} kPrograms[] = {
+    {"-o", kQxprint + " -o {T}", "qxprint: cannot write {T}", "\x1BNP"},
+    {"--report", "QX_UI_SCRIPT=cancel.json " + kQxui + " --report {T}", "qxui: cannot write the report {T}", "{"},
+    {"png", "QX_UI_SCRIPT=png.json " + kQxui + " --report report.json", "qxui: cannot write the picture {T}",
+     "\x89PNG"},
+};
+
+struct Outcome {
+    int status = -1;  // the exit status; 128 + N for a signal N
+    std::string errors;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+class ReplacedOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(::testing::TempDir()) / ("replaced." + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        // An unprivileged user writes its transcript and reports here.
+        fs::permissions(dir, fs::perms::all);
+        Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
+        Write("cancel.json", R"([{"sheet": true, "do": [{"cancel": true}]}])");
+        Write("job.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 8, 8], "color": "#000000"}]]})");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Picture steps of control 0 into each of `targets`, for QX_UI_SCRIPT=png.json.
+    void PngTo(const std::vector<std::string>& targets) const {
+        std::string steps;
+        for (const std::string& target : targets) steps += R"({"png": [0, ")" + target + R"("]}, )";
+        Write("png.json", R"([{"sheet": true, "do": [)" + steps + R"({"cancel": true}]}])");
+    }
+    // Runs the bash `script` in the folder, standard error to errors.txt.
+    Outcome Run(const std::string& script) const {
+        Write("run.sh", script + " 2> errors.txt\n");
+        const int status = std::system(("cd '" + dir.string() + "' && bash run.sh 2> shell.txt").c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("errors.txt")};
+    }
+    // The names in the folder, less `besides`.
+    std::set<std::string> Names(const std::set<std::string>& besides) const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (!besides.count(entry.path().filename().string())) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+};
+
+// The unprivileged user the permission cases run as; none where the host
+// has no such user or cannot switch to one.
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string prefix;  // before a command line: runs it as the user
+};
+
+std::optional<User> Unprivileged() {
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    const std::string prefix = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    if (::geteuid() != 0 || !user || !group || std::system((prefix + "true").c_str()) != 0) return std::nullopt;
+    return User{user->pw_uid, group->gr_gid, prefix};
+}
+
+// Each replaced output over each kind of file: the status, the bytes, and
+// the file's mode, owner, group and link count after the run.
+TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
+    const std::optional<User> user = Unprivileged();
+    if (!user) GTEST_SKIP() << "the permission cases need root and setpriv to run the programs as nobody";
+    const uid_t root = 0, nobody = user->uid;
+    const gid_t wheel = 0, nogroup = user->gid;
+    fs::create_directories(dir / "ro");  // root's, 0755: nobody cannot write into it
+    const struct Case {
+        const char* name;
+        std::string target;
+        bool unprivileged;  // run as nobody
+        mode_t mode;        // the file's before and after; 0: no file
+        uid_t owner;
+        gid_t group;
+        const char* secondName;  // another name of the file, or null
+        const char* refusal;     // the reason it is refused, or null: written
+        const char* via = nullptr;  // the user's link to it the run is given, or null
+    } cases[] = {
+        {"a 0600 file", "private.out", false, 0600, root, wheel, nullptr, nullptr},
+        {"a file of another owner and group", "theirs.out", false, 0640, nobody, nogroup, nullptr, nullptr},
+        {"a group's file written by a member", "team.out", true, 0664, root, nogroup, nullptr, nullptr},
+        {"a 0444 file", "readonly.out", true, 0444, nobody, nogroup, nullptr, "Permission denied"},
+        {"a file with two names", "twice.out", false, 0644, root, wheel, "twice.second", nullptr},
+        {"a writable file in a folder the runner cannot write", "ro/mine.out", true, 0644, nobody, nogroup, nullptr,
+         nullptr},
+        {"the same through the user's link", "ro/mine.out", true, 0644, nobody, nogroup, nullptr, nullptr, "mine.link"},
+        {"a new name in a folder the runner cannot write", "ro/new.out", true, 0, nobody, nogroup, nullptr,
+         "Permission denied"},
+    };
+    for (const Program& program : kPrograms) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + " over " + c.name);
+            for (const char* old : {"t.jsonl", "report.json", "errors.txt"}) fs::remove(dir / old);
+            fs::remove(dir / c.target);
+            if (c.secondName) fs::remove(dir / c.secondName);
+            const std::string given = c.via ? c.via : c.target;
+            if (c.via && !fs::is_symlink(dir / c.via)) fs::create_symlink(c.target, dir / c.via);
+            if (c.mode) {
+                Write(c.target, "old bytes");
+                ASSERT_EQ(::chown((dir / c.target).c_str(), c.owner, c.group), 0);
+                ASSERT_EQ(::chmod((dir / c.target).c_str(), c.mode), 0);
+                if (c.secondName) fs::create_hard_link(dir / c.target, dir / c.secondName);
+            }
+            PngTo({given});
+            const Outcome run = Run((c.unprivileged ? user->prefix : "") + "env QX_UI_TRANSCRIPT=t.jsonl " +
+                                    Replaced(program.line, "{T}", given));
+            if (c.refusal) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.errors, Replaced(program.refused, "{T}", given) + ": " + c.refusal + "\n");
+                EXPECT_EQ(Read(c.target), c.mode ? "old bytes" : "");
+                EXPECT_EQ(Names({}).count("t.jsonl"), 0u) << "the transcript was made";
+            } else {
+                EXPECT_EQ(run.status, 0) << run.errors;
+                EXPECT_EQ(Read(c.target).rfind(program.start, 0), 0u) << Read(c.target).substr(0, 40);
+                if (c.secondName) EXPECT_EQ(Read(c.secondName), Read(c.target));
+            }
+            struct stat st {};
+            if (!c.mode) {
+                EXPECT_NE(::lstat((dir / c.target).c_str(), &st), 0);
+                continue;
+            }
+            ASSERT_EQ(::lstat((dir / c.target).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_uid, c.owner);
+            EXPECT_EQ(st.st_gid, c.group);
+            EXPECT_EQ(st.st_nlink, c.secondName ? 2u : 1u);
+            if (c.via) EXPECT_EQ(fs::read_symlink(dir / c.via), c.target);
+        }
+    }
+}
+
+// A file written in place (here, one with a second name) is written under
+// the lock a streamed output takes: while another run holds it, the run is
+// refused with one line and the file keeps its bytes.
+TEST_F(ReplacedOutputsTest, AFileAnotherRunHoldsIsNotWrittenInPlace) {
+    Write("twice.out", "old bytes");
+    fs::create_hard_link(dir / "twice.out", dir / "twice.second");
+    const struct {
+        std::string line;
+        std::string refusal;
+    } cases[] = {
+        {kQxprint + " -o twice.out", "qxprint: -o names twice.out, which another run is writing"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report twice.out",
+         "qxui: --report names twice.out, which another run is writing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Outcome run = Run("exec 9>> twice.second; flock -x 9; " + c.line);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.errors, c.refusal + "\n");
+        EXPECT_EQ(Read("twice.out"), "old bytes");
+    }
+}
+
+// Each output is decided once, as the user named it: picture steps into one
+// file are one output (the last picture stands), forty of them over files
+// that exist run under a low limit of open files, /proc/self/cwd/NAME is the
+// file NAME, and a name ending in "/" that is no folder is refused.
+TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
+    std::vector<std::string> forty;
+    for (int i = 1; i <= 40; ++i) {
+        forty.push_back("p" + std::to_string(i) + ".png");
+        Write(forty.back(), "old bytes");
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;  // picture steps
+        std::string line;
+        std::vector<std::string> written;  // files each run writes whole, once
+        std::string refusal;               // or the one line refusing the run
+    } cases[] = {
+        {"two pictures into one new file", {"shot.png", "./shot.png"},
+         "QX_UI_SCRIPT=png.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report report.json", {"shot.png"}, ""},
+        {"forty pictures over existing files", forty,
+         "ulimit -n 64; QX_UI_SCRIPT=png.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report report.json", forty, ""},
+        {"-o through /proc/self/cwd", {}, kQxprint + " -o /proc/self/cwd/out.kvml", {"out.kvml"}, ""},
+        {"--report through /proc/self/cwd", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report /proc/self/cwd/r.json", {"r.json"},
+         ""},
+        {"-o a new name ending in /", {}, kQxprint + " -o newname/", {},
+         "qxprint: cannot write newname/: Is a directory"},
+        {"--report a new name ending in /", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report newname/", {},
+         "qxui: cannot write the report newname/: Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PngTo(c.steps);
+        const std::set<std::string> before = Names({"errors.txt", "run.sh"});
+        std::vector<std::string> first;
+        // Run twice: the second run's files are whole, never added to.
+        for (int round = 0; round < 2; ++round) {
+            const Outcome run = Run(c.line);
+            if (!c.refusal.empty()) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.errors, c.refusal + "\n");
+                EXPECT_EQ(Names({"errors.txt", "run.sh"}), before);
+                break;
+            }
+            ASSERT_EQ(run.status, 0) << run.errors;
+            for (size_t i = 0; i < c.written.size(); ++i) {
+                const std::string got = Read(c.written[i]);
+                EXPECT_TRUE(got.rfind("\x89PNG", 0) == 0 || got.rfind("\x1BNP", 0) == 0 || got.rfind("{", 0) == 0)
+                    << c.written[i];
+                if (round == 0) first.push_back(got);
+                else EXPECT_EQ(got, first[i]) << c.written[i];
+            }
+        }
+        for (const std::string& name : {"out.kvml", "r.json", "shot.png"}) fs::remove(dir / name);
+    }
+}
+
+// A run ended at each of its writes, by a kill and by SIGTERM: the output
+// replaced by a rename holds its old bytes or its new ones; one written in
+// place (a file with two names) old, new, or the new cut short. SIGTERM
+// leaves the folder holding the outputs alone; after a kill, the next run
+// into it does. qxprint's -o runs on a file system with nameless files and
+// on one without, where the run's copy has a name; the others on one
+// without.
+TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
+    PngTo({"out.kvml"});
+    const struct {
+        const char* name;
+        const char* hook;
+        int status;  // of the ended run
+    } endings[] = {{"a kill", "QX_KILL_AT_WRITE", 128 + SIGKILL}, {"SIGTERM", "QX_TERM_AT_WRITE", 128 + SIGTERM}};
+    const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "report.json", "errors.txt",
+                                           "run.sh",   "shell.txt", "add.json",   "cancel.json", "png.json"};
+    for (const Program& program : kPrograms) {
+        const std::string line = Replaced(program.line, "{T}", "out.kvml");
+        fs::remove(dir / "out.kvml");
+        const Outcome whole = Run(line);
+        ASSERT_EQ(whole.status, 0) << whole.errors;
+        const std::string bytes = Read("out.kvml");
+        ASSERT_EQ(bytes.rfind(program.start, 0), 0u);
+        for (const auto& ending : endings)
+            for (const bool inPlace : {false, true})
+                for (const bool nameless : {true, false}) {
+                    if (nameless && program.name != std::string("-o")) continue;
+                    SCOPED_TRACE(std::string(program.name) + ", " + ending.name +
+                                 (inPlace ? ", in place" : ", by a rename") + (nameless ? "" : ", without nameless files"));
+                    const std::string setting = nameless ? "" : "QX_NO_NAMELESS_FILES=1 ";
+                    for (int write = 0;; ++write) {
+                        Write("out.kvml", "old bytes");
+                        fs::remove(dir / "second.kvml");
+                        if (inPlace) fs::create_hard_link(dir / "out.kvml", dir / "second.kvml");
+                        const Outcome run = Run(setting + ending.hook + ("=" + std::to_string(write)) + " " + line);
+                        const std::string got = Read("out.kvml");
+                        if (run.status == 0) {
+                            EXPECT_EQ(got, bytes);
+                            break;
+                        }
+                        ASSERT_EQ(run.status, ending.status) << write << ": " << run.errors;
+                        const bool cut = inPlace && bytes.rfind(got, 0) == 0;
+                        EXPECT_TRUE(got == "old bytes" || got == bytes || cut) << write << ": " << got.substr(0, 40);
+                        if (inPlace) EXPECT_EQ(Read("second.kvml"), got);
+                        if (ending.hook == std::string("QX_KILL_AT_WRITE")) {
+                            // The next run into the folder removes what the kill left.
+                            const Outcome next = Run(setting + line);
+                            ASSERT_EQ(next.status, 0) << next.errors;
+                        }
+                        EXPECT_EQ(Names(outputs), std::set<std::string>{}) << write;
+                        ASSERT_LT(write, 1000) << "the run never ended whole";
+                    }
+                }
+    }
+}
+
+}  // namespace
