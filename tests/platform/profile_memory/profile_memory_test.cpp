@@ -1,7 +1,7 @@
 // Memory of the profile functions on a large settings file. Every allocation
-// of this program goes through the operators below, which keep the bytes held
-// and the most held at once, so a test reads what one step needed at its
-// highest point.
+// made with new in this program (those of every string and container) goes
+// through the operators below, which keep the bytes held and the most held at
+// once, so a test reads what one step needed at its highest point.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -21,12 +21,19 @@ namespace {
 std::atomic<size_t> g_held{0};
 std::atomic<size_t> g_peak{0};
 
-void* Take(size_t size) {
+// Null when there is no memory.
+void* TryTake(size_t size) noexcept {
     void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
+    if (!p) return nullptr;
     size_t now = g_held += malloc_usable_size(p);
     for (size_t peak = g_peak; now > peak && !g_peak.compare_exchange_weak(peak, now);) {
     }
+    return p;
+}
+
+void* Take(size_t size) {
+    void* p = TryTake(size);
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
@@ -44,6 +51,10 @@ void operator delete(void* p) noexcept { Give(p); }
 void operator delete[](void* p) noexcept { Give(p); }
 void operator delete(void* p, size_t) noexcept { Give(p); }
 void operator delete[](void* p, size_t) noexcept { Give(p); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return TryTake(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return TryTake(size); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
 
 namespace {
 
@@ -63,9 +74,9 @@ constexpr size_t kMiB = 1024 * 1024;
 
 // The setting tool's keys of a printer, as it reads and writes them.
 constexpr const char* kPrinterKeys[] = {
-    "PRINT", "TYPE",   "SPEED",     "HAKURIMAI", "TUDOHAKKO",    "CALENDAR", "CUTTER", "CONCENTRATION", "LEVEL",
-    "SENSOR", "ZEROSLASH", "KANJI", "ONLINEFEED", "FEED",        "PROPORTIONAL", "LABELV", "LABELH", "BASEV",
-    "BASEH", "GAIBU",  "GAIBUSAI",  "SAIHAKKO",  "XSHOKU",       "BUZZER",   "PITCHECK"};
+    "PRINT",  "TYPE",      "SPEED", "HAKURIMAI",  "TUDOHAKKO", "CALENDAR",     "CUTTER", "CONCENTRATION", "LEVEL",
+    "SENSOR", "ZEROSLASH", "KANJI", "ONLINEFEED", "FEED",      "PROPORTIONAL", "LABELV", "LABELH",        "BASEV",
+    "BASEH",  "GAIBU",     "GAIBUSAI", "SAIHAKKO", "XSHOKU",   "BUZZER",       "PITCHECK"};
 
 // A settings file of 30 MB of short lines opens (the model check and every
 // printer key read) and is saved (every key written into it, its other lines
