@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/codepage.h"
@@ -32,9 +33,14 @@ bool IsLead(char c) { return qx::core::IsLeadByte932(static_cast<BYTE>(c)); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::string_view Trim(std::string_view s) {
-    // Neither blank is ever a trail byte, so trimming bytes is safe.
+// Neither blank is ever a trail byte, so trimming bytes is safe.
+std::string_view TrimFront(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+std::string_view Trim(std::string_view s) {
+    s = TrimFront(s);
     while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
 }
@@ -84,57 +90,108 @@ size_t CutUnits(std::u16string_view s, size_t max) {
 size_t Cut(std::string_view s, size_t max) { return CutBytes(s, max); }
 size_t Cut(std::u16string_view s, size_t max) { return CutUnits(s, max); }
 
-// ---- The file as lines ---------------------------------------------------
+// ---- The file as text ----------------------------------------------------
 
+// One line as the reader sees it: a section header, a key, or anything else
+// (a comment, a blank line, a line without a name before '='). Name and value
+// point into the line's text.
 struct Line {
     enum Kind { kOther, kSection, kKey } kind = kOther;
-    std::string text;
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
 };
 
-Line ParseLine(std::string text) {
+// Whether a line whose text from its first non-blank byte is `lead` is a
+// section header.
+bool IsHeader(std::string_view lead) { return !lead.empty() && lead.front() == '['; }
+
+Line ParseLine(std::string_view text) {
     Line line;
     std::string_view t = Trim(text);
-    if (!t.empty() && t.front() == '[') {
+    if (IsHeader(t)) {
         std::string_view inner = t.substr(1);
         size_t close = FindChar(inner, ']');
         line.kind = Line::kSection;
-        line.name = std::string(Trim(inner.substr(0, close)));
+        line.name = Trim(inner.substr(0, close));
     } else if (!t.empty() && t.front() != ';') {
         size_t eq = FindChar(t, '=');
         if (eq != std::string_view::npos && !Trim(t.substr(0, eq)).empty()) {
             line.kind = Line::kKey;
-            line.name = std::string(Trim(t.substr(0, eq)));
-            line.value = std::string(Trim(t.substr(eq + 1)));
+            line.name = Trim(t.substr(0, eq));
+            line.value = Trim(t.substr(eq + 1));
         }
     }
-    line.text = std::move(text);
     return line;
 }
 
+constexpr size_t kNone = std::string::npos;
+
+// The file held once, as the text it is written back as: every line ends in
+// CRLF (its own text may still hold a CR). A line is known by the offset
+// where it begins and is parsed when it is looked at, so a file of many
+// short lines costs its bytes and nothing per line.
 struct Profile {
     // A file that starts with a byte-order mark keeps its encoding when it is
-    // written back; its lines are held in code page 932 like any other.
+    // written back; its text is held in code page 932 like any other.
     enum Encoding { kAnsi, kUtf16, kUtf8 } encoding = kAnsi;
-    std::vector<Line> lines;
+    std::string text;
 
-    // Index of the first header of `section`, or npos.
+    // The line that begins at `at`: its text without the line end, and the
+    // offset of the next line.
+    struct At {
+        std::string_view text;
+        size_t next;
+    };
+    At LineAt(size_t at) const {
+        const size_t lf = text.find('\n', at);
+        return {std::string_view(text).substr(at, lf - 1 - at), lf + 1};
+    }
+
+    // Offset of the first header of `section`, or kNone.
     size_t FindSection(std::string_view section) const {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Line::kSection && SameName(lines[i].name, section)) return i;
-        return std::string::npos;
+        for (size_t at = 0; at < text.size();) {
+            const At line = LineAt(at);
+            if (IsHeader(TrimFront(line.text)) && SameName(ParseLine(line.text).name, section)) return at;
+            at = line.next;
+        }
+        return kNone;
     }
-    // One past the last line of the section whose header is at `header`.
+    // Offset of the line after the section whose header is at `header`.
     size_t SectionEnd(size_t header) const {
-        size_t i = header + 1;
-        while (i < lines.size() && lines[i].kind != Line::kSection) ++i;
-        return i;
+        size_t at = LineAt(header).next;
+        while (at < text.size()) {
+            const At line = LineAt(at);
+            if (IsHeader(TrimFront(line.text))) break;
+            at = line.next;
+        }
+        return at;
     }
-    size_t FindKey(size_t header, std::string_view key) const {
-        for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
-            if (lines[i].kind == Line::kKey && SameName(lines[i].name, key)) return i;
-        return std::string::npos;
+    // Where `key` stands in the section whose header is at `header`: the
+    // offset of its first line or kNone, and where a new key goes (after the
+    // section's last non-blank line, so blank lines that part it from the
+    // next section stay where they are).
+    struct KeyPlace {
+        size_t at;
+        size_t insert;
+    };
+    KeyPlace FindKey(size_t header, std::string_view key) const {
+        size_t insert = LineAt(header).next;
+        for (size_t at = insert; at < text.size();) {
+            const At line = LineAt(at);
+            const std::string_view lead = TrimFront(line.text);
+            if (IsHeader(lead)) break;
+            if (!lead.empty()) {
+                insert = line.next;
+                // A name equal to the key begins with the key's first byte
+                // (ignoring ASCII case), so other lines need no parsing.
+                if (!key.empty() && FoldAscii(lead.front()) == FoldAscii(key.front())) {
+                    const Line parsed = ParseLine(line.text);
+                    if (parsed.kind == Line::kKey && SameName(parsed.name, key)) return {at, insert};
+                }
+            }
+            at = line.next;
+        }
+        return {kNone, insert};
     }
 };
 
@@ -151,7 +208,31 @@ bool IsRegularFile(const std::filesystem::path& host) {
     return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The file's lines parsed from its bytes.
+// The bytes with every line ended by CRLF, as they are written back: a line
+// ended by LF alone and a last line without an end get the CR and LF they
+// lack. Bytes already so are taken as they are.
+std::string WithLineEnds(std::string bytes) {
+    auto bare = [&](size_t lf) { return lf == 0 || bytes[lf - 1] != '\r'; };
+    size_t added = 0;
+    for (size_t lf = bytes.find('\n'); lf != kNone; lf = bytes.find('\n', lf + 1)) added += bare(lf) ? 1 : 0;
+    const bool open = !bytes.empty() && bytes.back() != '\n';
+    if (open) added += bytes.back() == '\r' ? 1 : 2;
+    if (added == 0) return bytes;
+    std::string text;
+    text.reserve(bytes.size() + added);
+    size_t start = 0;
+    for (size_t lf; (lf = bytes.find('\n', start)) != kNone; start = lf + 1) {
+        text.append(bytes, start, lf - start);
+        text += bare(lf) ? "\r\n" : "\n";
+    }
+    if (open) {
+        text.append(bytes, start);
+        text += bytes.back() == '\r' ? "\n" : "\r\n";
+    }
+    return text;
+}
+
+// The file's text from its bytes.
 Profile Parse(std::string bytes) {
     Profile profile;
     if (bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0) {
@@ -168,16 +249,7 @@ Profile Parse(std::string bytes) {
         bytes = qx::sim::WideToAnsi(wide);
         profile.encoding = Profile::kUtf8;
     }
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t nl = bytes.find('\n', start);
-        size_t end = nl == std::string::npos ? bytes.size() : nl;
-        std::string text = bytes.substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        profile.lines.push_back(ParseLine(std::move(text)));
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    profile.text = WithLineEnds(std::move(bytes));
     return profile;
 }
 
@@ -224,13 +296,14 @@ std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
             g_cache.push_back(std::move(hit));
             return g_cache.back().profile;
         }
+    // The file is read again: the text kept of it is let go first.
+    std::erase_if(g_cache, [&](const CacheEntry& e) { return e.host == host; });
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     const int err = qx::sim::ReadRest(fd, bytes);
     ::close(fd);
     if (err) return nullptr;
     auto profile = std::make_shared<const Profile>(Parse(std::move(bytes)));
-    std::erase_if(g_cache, [&](const CacheEntry& e) { return e.host == host; });
     if (g_cache.size() >= kCachedFiles) g_cache.erase(g_cache.begin());
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -238,29 +311,29 @@ std::shared_ptr<const Profile> Load(const std::filesystem::path& host) {
     return profile;
 }
 
-bool Save(const std::filesystem::path& host, const Profile& profile) {
-    std::string bytes;
-    for (const Line& line : profile.lines) {
-        bytes += line.text;
-        bytes += "\r\n";
-    }
+// The file's text in the encoding of a file with a byte-order mark.
+std::string Encoded(const Profile& profile) {
+    const std::u16string wide = qx::sim::AnsiToWide(profile.text);
     if (profile.encoding == Profile::kUtf16) {
-        std::u16string wide = qx::sim::AnsiToWide(bytes);
-        bytes = "\xFF\xFE";
+        std::string bytes = "\xFF\xFE";
         for (char16_t c : wide) {
             bytes += static_cast<char>(c & 0xFF);
             bytes += static_cast<char>(c >> 8);
         }
-    } else if (profile.encoding == Profile::kUtf8) {
-        std::u16string wide = qx::sim::AnsiToWide(bytes);
-        int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                    nullptr);
-        std::string utf8(static_cast<size_t>(std::max(n, 0)), '\0');
-        if (n > 0)
-            WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
-                                nullptr);
-        bytes = "\xEF\xBB\xBF" + utf8;
+        return bytes;
     }
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return "\xEF\xBB\xBF" + utf8;
+}
+
+bool Save(const std::filesystem::path& host, const Profile& profile) {
+    // A file in code page 932 is written from its text as it is held.
+    std::string encoded;
+    if (profile.encoding != Profile::kAnsi) encoded = Encoded(profile);
+    const std::string_view bytes = profile.encoding == Profile::kAnsi ? profile.text : encoded;
     struct stat st {};
     if (::lstat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -301,9 +374,15 @@ std::vector<std::string> SectionNames(const std::u16string& file) {
     auto host = ProfileHostPath(file);
     auto profile = host ? Load(*host) : nullptr;
     std::vector<std::string> names;
-    if (profile)
-        for (const Line& l : profile->lines)
-            if (l.kind == Line::kSection && !l.name.empty()) names.push_back(l.name);
+    if (!profile) return names;
+    for (size_t at = 0; at < profile->text.size();) {
+        const Profile::At line = profile->LineAt(at);
+        if (IsHeader(TrimFront(line.text))) {
+            const std::string_view name = ParseLine(line.text).name;
+            if (!name.empty()) names.emplace_back(name);
+        }
+        at = line.next;
+    }
     return UniqueNames(std::move(names));
 }
 
@@ -314,9 +393,13 @@ std::vector<std::string> KeyNames(const std::u16string& file, std::string_view s
     std::vector<std::string> names;
     if (!profile) return names;
     size_t header = profile->FindSection(section);
-    if (header == std::string::npos) return names;
-    for (size_t i = header + 1, end = profile->SectionEnd(header); i < end; ++i)
-        if (profile->lines[i].kind == Line::kKey) names.push_back(profile->lines[i].name);
+    if (header == kNone) return names;
+    for (size_t at = profile->LineAt(header).next, end = profile->SectionEnd(header); at < end;) {
+        const Profile::At line = profile->LineAt(at);
+        const Line parsed = ParseLine(line.text);
+        if (parsed.kind == Line::kKey) names.emplace_back(parsed.name);
+        at = line.next;
+    }
     return UniqueNames(std::move(names));
 }
 
@@ -327,12 +410,12 @@ std::optional<std::string> ReadValue(const std::u16string& file, std::string_vie
     auto profile = host ? Load(*host) : nullptr;
     if (!profile) return std::nullopt;
     size_t header = profile->FindSection(section);
-    if (header == std::string::npos) return std::nullopt;
-    size_t at = profile->FindKey(header, key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string value = profile->lines[at].value;
+    if (header == kNone) return std::nullopt;
+    size_t at = profile->FindKey(header, key).at;
+    if (at == kNone) return std::nullopt;
+    std::string_view value = ParseLine(profile->LineAt(at).text).value;
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return value;
+    return std::string(value);
 }
 
 // A value ends at a line break: it can never add lines of its own.
@@ -341,39 +424,44 @@ std::string OneLine(std::string_view s) {
     return std::string(s.substr(0, end));
 }
 
-// Makes one write on the file's lines.
+// The most bytes a write adds to the text: a new section with its key.
+size_t MostAdded(const qx::sim::ProfileWrite& write) {
+    return write.section.size() + (write.key ? write.key->size() : 0) + (write.value ? write.value->size() : 0) +
+           std::string_view("[]\r\n=\r\n").size();
+}
+
+// Makes one write on the file's text.
 void Edit(Profile& profile, const qx::sim::ProfileWrite& write) {
     const std::string sectionName = OneLine(write.section);
-    auto& lines = profile.lines;
+    std::string& text = profile.text;
     if (!write.key) {
         // Every copy of the section goes, header and lines.
-        for (size_t header; (header = profile.FindSection(sectionName)) != std::string::npos;)
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
-                        lines.begin() + static_cast<std::ptrdiff_t>(profile.SectionEnd(header)));
+        for (size_t header; (header = profile.FindSection(sectionName)) != kNone;)
+            text.erase(header, profile.SectionEnd(header) - header);
         return;
     }
     const std::string keyName = OneLine(*write.key);
     size_t header = profile.FindSection(sectionName);
     if (!write.value) {
-        if (header == std::string::npos) return;
-        for (size_t at; (at = profile.FindKey(header, keyName)) != std::string::npos;)
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        if (header == kNone) return;
+        for (size_t at; (at = profile.FindKey(header, keyName).at) != kNone;)
+            text.erase(at, profile.LineAt(at).next - at);
         return;
     }
-    const std::string text = OneLine(*write.value);
-    if (header == std::string::npos) {
-        lines.push_back(ParseLine("[" + sectionName + "]"));
-        lines.push_back(ParseLine(keyName + "=" + text));
-    } else if (size_t at = profile.FindKey(header, keyName); at != std::string::npos) {
-        lines[at] = ParseLine(lines[at].name + "=" + text);
-    } else {
-        // After the section's last non-blank line, so blank lines that part
-        // it from the next section stay where they are.
-        size_t insert = header + 1;
-        for (size_t i = header + 1, end = profile.SectionEnd(header); i < end; ++i)
-            if (!Trim(lines[i].text).empty()) insert = i + 1;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), ParseLine(keyName + "=" + text));
+    const std::string value = OneLine(*write.value);
+    if (header == kNone) {
+        text.append("[").append(sectionName).append("]\r\n").append(keyName).append("=").append(value).append("\r\n");
+        return;
     }
+    const Profile::KeyPlace place = profile.FindKey(header, keyName);
+    if (place.at == kNone) {
+        text.insert(place.insert, keyName + "=" + value + "\r\n");
+        return;
+    }
+    // The key keeps its name as the file spells it.
+    const Profile::At line = profile.LineAt(place.at);
+    const std::string name(ParseLine(line.text).name);
+    text.replace(place.at, line.next - place.at, name + "=" + value + "\r\n");
 }
 
 BOOL WriteEntries(const std::u16string& file, const std::vector<qx::sim::ProfileWrite>& writes) {
@@ -387,9 +475,21 @@ BOOL WriteEntries(const std::u16string& file, const std::vector<qx::sim::Profile
     // writing the same file at once loses nothing.
     qx::sim::MachineLock machineLock(*SimSystem::Current());
     auto loaded = Load(*host);
-    Profile profile = loaded ? *loaded : Profile{};
+    // The file is about to change: its text read so far is not kept.
+    std::erase_if(g_cache, [&](const CacheEntry& e) { return e.host == *host; });
+    // One copy of the text, with room for every write, is edited in place.
+    Profile profile;
+    size_t room = 0;
+    for (const qx::sim::ProfileWrite& write : writes) room += MostAdded(write);
+    const bool existed = loaded != nullptr;
+    if (existed) {
+        profile.encoding = loaded->encoding;
+        profile.text.reserve(loaded->text.size() + room);
+        profile.text.append(loaded->text);
+        loaded.reset();
+    }
     for (const qx::sim::ProfileWrite& write : writes) Edit(profile, write);
-    if (!loaded && profile.lines.empty()) return TRUE;  // only deletions: no file is made
+    if (!existed && profile.text.empty()) return TRUE;  // only deletions: no file is made
     return Save(*host, profile) ? TRUE : FALSE;
 }
 

@@ -10,9 +10,11 @@
 // with CRLF line ends and read with CRLF or LF. A file name without a folder
 // lives in the Windows folder (C:\Windows). A file that starts with a UTF-16
 // or UTF-8 byte-order mark is read in that encoding and written back in it.
-// A file is parsed once while it stays as it is (reading many keys costs one
-// parse); every write reads, changes and replaces the file whole under the
-// machine's lock, so a failed write (ERROR_DISK_FULL) keeps the old file.
+// A file is read once while it stays as it is (reading many keys costs one
+// read) and held as its text alone, its lines found by offset, so memory
+// stays in proportion to the file however many lines it has; every write
+// reads, changes and replaces the file whole under the machine's lock, so a
+// failed write (ERROR_DISK_FULL) keeps the old file.
 #pragma once
 
 #include <optional>

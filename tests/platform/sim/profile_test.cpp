@@ -179,6 +179,30 @@ TEST(SimProfileWrite, EditsInPlaceKeepingOrderAndOtherLines) {
     EXPECT_EQ(GetPrivateProfileStringA("B", "y", "gone", buf, sizeof buf, f), 4u);
 }
 
+// Every line is written back with CR LF, whatever ended it in the file: LF
+// alone, nothing at the end of the file, or a CR with no LF after it there.
+// A CR before CR LF stays part of its line.
+TEST(SimProfileWrite, EveryLineIsWrittenBackEndedByCrLf) {
+    struct Case {
+        std::string before, k, after;
+    } const cases[] = {
+        {"", "-", "[S]\r\nx=2\r\n"},
+        {"[S]\nk=1", "1", "[S]\r\nk=1\r\nx=2\r\n"},
+        {"[S]\r\nk=1\r", "1", "[S]\r\nk=1\r\nx=2\r\n"},
+        {"[S]\r\nk=1\r\r\n", "1\r", "[S]\r\nk=1\r\r\nx=2\r\n"},
+        {"\n\r\n[S]\nk= 1 \n\n", "1", "\r\n\r\n[S]\r\nk= 1 \r\nx=2\r\n\r\n"},
+        {"[S]\n\rk=1\n", "-", "[S]\r\n\rk=1\r\nx=2\r\n"},
+    };
+    TempSimSystem sys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteHostFile(*sys, u"C:\\ends.ini", c.before);
+        EXPECT_EQ(Get("S", "k", "-", 260, "C:\\ends.ini"), c.k);
+        ASSERT_TRUE(WritePrivateProfileStringA("S", "x", "2", "C:\\ends.ini"));
+        EXPECT_EQ(ReadHostFile(*sys, u"C:\\ends.ini"), c.after);
+    }
+}
+
 TEST(SimProfileWrite, ValueCannotAddLines) {
     TempSimSystem sys;
     EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "a\r\n[X]\r\nj=1", "C:\\v.ini"));
