@@ -15,7 +15,7 @@
 
 #include "tests/settool/loopback.h"
 #include "tests/tools/files_of.h"
-#include "tests/tools/outputs/run_folder.h"
+#include "tests/tools/outputs/folder_fixture.h"
 
 namespace {
 
@@ -37,10 +37,10 @@ using qxtest::kQxui;
 using qxtest::Outcome;
 using qxtest::Replaced;
 
-class OutputsTest : public qxtest::RunFolderTest {
+class OutputsTest : public qxtest::FolderTest {
 protected:
     void SetUp() override {
-        RunFolderTest::SetUp();
+        FolderTest::SetUp();
         Write("ok.json", R"([{"sheet": true, "do": [{"ok": true}]}])");
     }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/outputs/run_folder.h"
+#include "tests/tools/outputs/folder_fixture.h"
 
 namespace {
 
@@ -45,10 +45,10 @@ const struct Program {
      "\x89PNG"},
 };
 
-class ReplacedOutputsTest : public qxtest::RunFolderTest {
+class ReplacedOutputsTest : public qxtest::FolderTest {
 protected:
     void SetUp() override {
-        RunFolderTest::SetUp();
+        FolderTest::SetUp();
         // An unprivileged user writes its transcript and reports here.
         fs::permissions(dir, fs::perms::all);
     }

@@ -32,7 +32,7 @@ inline std::string Replaced(std::string text, const std::string& from, const std
     return text;
 }
 
-class RunFolderTest : public ::testing::Test {
+class FolderTest : public ::testing::Test {
 protected:
     // The folder, named after the test suite, holding qxui's setup
     // (add.json), a UI script that cancels (cancel.json) and a job (job.json).
