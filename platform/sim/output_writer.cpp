@@ -50,7 +50,10 @@ bool RenameAllowed(int folder, const struct stat& old) {
 
 OutputWriter::OutputWriter(const RunOutput* target) : target_(target) {}
 
-OutputWriter::~OutputWriter() { Discard(); }
+OutputWriter::~OutputWriter() {
+    Discard();
+    if (held_ >= 0) ::close(held_);  // the lock goes once the file is replaced, or kept
+}
 
 int OutputWriter::WriteWhole(const RunOutput& target, std::string_view bytes) {
     OutputWriter writer(&target);
@@ -87,6 +90,8 @@ void OutputWriter::Open() {
         return void(Fail(S_ISLNK(old.st_mode) ? ELOOP : S_ISDIR(old.st_mode) ? EISDIR : EINVAL));
     } else if (target_->place == Place::kNewFile && !target_->made) {
         return void(Fail(EEXIST));  // another's file took the new name meanwhile
+    } else if (!HoldOld(old)) {
+        return;
     } else if (old.st_nlink == 1 && RenameAllowed(target_->folder, old) &&
                !HasAttributes(target_->folder, target_->name) && OpenBeside(0600) && GiveOwnership(old)) {
         way_ = Way::kRename;
@@ -98,6 +103,19 @@ void OutputWriter::Open() {
     }
     if (!error_ && whole_)
         if (int e = WriteAll(spool_, whole_->data(), whole_->size())) Fail(e);
+}
+
+// Opens the file at the output's name and takes the lock streamed outputs
+// take, held until the file is replaced or written: a file another run is
+// writing (its log, its transcript) is neither written into nor renamed
+// over, and no run starts streaming into it meanwhile. `old` becomes what
+// was opened. False, failed (EWOULDBLOCK while another run holds it),
+// where it cannot.
+bool OutputWriter::HoldOld(struct stat& old) {
+    held_ = OpenRegularAt(target_->folder, target_->name.c_str(), O_WRONLY);
+    if (held_ >= 0 && ::flock(held_, LOCK_EX | LOCK_NB) == 0 && ::fstat(held_, &old) == 0) return true;
+    Fail(errno);
+    return false;
 }
 
 // A new file in the output's folder, without a name where the file system
@@ -187,17 +205,16 @@ int OutputWriter::CommitBeside() {
     copy_.clear();  // it is the output's now
     target_->made = true;
     Discard();
+    if (held_ >= 0) ::close(std::exchange(held_, -1));  // the old file is gone from the name
     if (int e = FsyncFolder(folder)) return Fail(e);
     return 0;
 }
 
 // The bytes written into the file itself, emptied first, as cp writes it,
-// under the lock of a streamed output.
+// under the lock taken when it was decided on.
 int OutputWriter::CommitInPlace() {
-    const int fd = OpenRegularAt(target_->folder, target_->name.c_str(), O_WRONLY);
-    if (fd < 0) return Fail(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) Fail(errno);  // EWOULDBLOCK: another run holds it
-    else if (::ftruncate(fd, 0) != 0) Fail(errno);
+    const int fd = std::exchange(held_, -1);
+    if (::ftruncate(fd, 0) != 0) Fail(errno);
     else if (CopyInto(fd) == 0 && ::fsync(fd) != 0) Fail(errno);
     if (::close(fd) != 0) Fail(errno);
     return error_;

@@ -11,11 +11,15 @@
 //   - any other regular file (a second name, a folder the runner cannot
 //     write, an owner or group the runner cannot give, attributes): the
 //     bytes made whole in memory or a nameless file in the system's
-//     temporary folder, then written into the file itself as cp writes it,
-//     under the lock streamed outputs take (EWOULDBLOCK while another run
-//     holds the file). A kill during that copy can leave the file cut short;
+//     temporary folder, then written into the file itself as cp writes it.
+//     A kill during that copy can leave the file cut short;
 //   - a stream (a pipe, FIFO, device, the run's own standard output or
 //     error): the whole bytes written where it stands.
+// A regular file standing at the name is opened and locked as streamed
+// outputs lock theirs as soon as the way is decided, and held until it is
+// replaced or written: while another run holds it (a log, a transcript
+// still being written) the output fails with EWOULDBLOCK, whichever way it
+// would take, and nothing is changed.
 // A copy in the file's folder has no name while it is written, or where the
 // file system has no nameless files the run's copy name (temporary_copy.h).
 #pragma once
@@ -60,6 +64,7 @@ public:
 private:
     enum class Way { kUndecided, kStream, kNew, kRename, kInPlace };
     void Open();
+    bool HoldOld(struct stat& old);
     bool OpenBeside(mode_t mode);
     bool GiveOwnership(const struct stat& old);
     void OpenTemporary();
@@ -75,6 +80,7 @@ private:
     int spool_ = -1;
     std::string copy_;  // the spool's name in the file's folder, where it has one
     int hold_ = -1;     // its hold (HoldCopy)
+    int held_ = -1;     // the file standing at the name, open and locked
     std::string spoolFolder_;  // the temporary folder, for a spool there
     int error_ = 0;
     bool spoolFailed_ = false;

@@ -469,7 +469,7 @@ std::string RunFiles::DecideStandard(int fd) {
     std::vector<std::filesystem::path> places;
     if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
     if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
-    state_->outputs.push_back(std::move(o));
+    if (!Find(o->output)) state_->outputs.push_back(std::move(o));
     return {};
 }
 

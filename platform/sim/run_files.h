@@ -112,6 +112,7 @@ public:
     std::string DecideStandardOutput();
     // The run's own standard error, decided as standard output is. Where it
     // is refused the run can say nothing: it ends with status 1 unheard.
+    // Either may be decided again once more inputs are known, against them.
     std::string DecideStandardError();
     // The output decided under `output` (or shared with it), or null.
     const RunOutput* Output(const std::string& output) const;

@@ -8,16 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/settool/loopback.h"
 #include "tests/tools/files_of.h"
+#include "tests/tools/outputs/folder_fixture.h"
 
 namespace {
 
@@ -35,44 +33,21 @@ const char* const kServe = "serve() {\n"
                            "  kill -TERM $p 2>/dev/null; wait $p\n"
                            "}\n";
 
-const std::string kQxui = std::string("'") + QXUI_FILE + "' preferences --driver '" + QXDRV1_FILE + "' --setup add.json";
+using qxtest::kQxui;
+using qxtest::Outcome;
+using qxtest::Replaced;
 
-struct Outcome {
-    int status = -1;
-    std::string errors;
-};
-
-class OutputsTest : public ::testing::Test {
+class OutputsTest : public qxtest::FolderTest {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("outputs." + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
+        FolderTest::SetUp();
         Write("ok.json", R"([{"sheet": true, "do": [{"ok": true}]}])");
-        Write("cancel.json", R"([{"sheet": true, "do": [{"cancel": true}]}])");
-        Write("job.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 8, 8], "color": "#000000"}]]})");
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // A picture step into `target`, for a qxui run given QX_UI_SCRIPT=png.json.
-    void PngTo(const std::string& target) const {
-        Write("png.json", R"([{"sheet": true, "do": [{"png": [0, ")" + target + R"("]}, {"cancel": true}]}])");
     }
 
-    // Runs the bash `script` in the folder; what it writes on standard error
-    // goes to errors.txt unless it says otherwise.
+    // Runs the bash `script` in the folder, with serve() at hand; what it
+    // writes on standard error goes to errors.txt where it says so.
     Outcome Run(const std::string& script) const {
-        Write("run.sh", std::string("set -o pipefail\n") + kServe + script + "\n");
-        const int status = std::system(("cd '" + dir.string() + "' && bash run.sh").c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("errors.txt")};
+        return RunScript(std::string("set -o pipefail\n") + kServe + script + "\n");
     }
 
     // The machine m, made by qxui.
@@ -82,14 +57,7 @@ protected:
         ASSERT_EQ(made.status, 0) << made.errors;
         ASSERT_TRUE(fs::is_regular_file(dir / "m" / "registry.json"));
     }
-
-    fs::path dir;
 };
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-    return text;
-}
 
 // Each output at each place: written where its name leads, or refused with
 // one line and the machine byte for byte as it was.
@@ -166,7 +134,7 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
                 fs::remove(dir / file);
             Write("elsewhere/real.out", "old bytes");
             Write("shared/real.out", "old bytes");
-            PngTo(place.target);
+            PngTo({place.target});
             const std::string line = Replaced(Replaced(program.line, "{T}", place.target), "{R}",
                                               place.root ? "--root m" : "");
             const Outcome run = Run(place.before + line + " " + place.redirect);
@@ -219,7 +187,7 @@ TEST_F(OutputsTest, TheOutputsOfARunAreDecidedTogether) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         Write("same.out", "old bytes");
-        PngTo("same.out");
+        PngTo({"same.out"});
         const Outcome run = Run(c.line + " 2> errors.txt");
         if (c.refusal.empty()) {
             EXPECT_EQ(run.status, 0) << run.errors;
@@ -274,17 +242,23 @@ TEST_F(OutputsTest, ARefusedRunMakesAndEmptiesNothing) {
 // other outputs are: a file of the --root machine, or a file the run reads,
 // is refused before anything is written. A refused standard output is said
 // in one line; a refused standard error ends the run with status 1 and
-// nothing written anywhere.
+// nothing written anywhere, a run that would end with a fault of its own
+// (a usage fault, a job file it cannot read) too.
 TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
     MakeMachine();
+    Write("bad.json", "no job");
     const std::string bin = fs::path(QXUI_FILE).parent_path().string() + "/";
     const std::string script = "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl ";
+    const std::string qxprint = std::string("'") + QXPRINT_FILE + "' --driver '" + QXDRV_FILE + "' --root m";
     const struct {
         const char* name;
-        std::string line;  // run on the machine m
+        std::string line;     // run on the machine m
+        bool fault = false;   // it ends with a fault: run with standard error refused only
     } programs[] = {
         {"qxui", script + kQxui + " --root m --report report.json"},
-        {"qxprint", std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "' --root m"},
+        {"qxprint", qxprint + " job.json"},
+        {"qxprint, a usage fault", qxprint + " job.json --no-such-option", true},
+        {"qxprint, a job file it cannot read", qxprint + " bad.json", true},
         {"simprinter", "timeout 60 '" + bin + "simprinter' --root m --log new.log"},
         {"Morcle_QX_x64", script + "'" + bin + "Morcle_QX_x64' --root m"},
         {"denvik", script + "'" + bin + "denvik' --root m"},
@@ -309,6 +283,7 @@ TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
             if (std::string(stream.redirect).find("cancel.json") != std::string::npos &&
                 program.line.find("QX_UI_SCRIPT") == std::string::npos)
                 continue;
+            if (program.fault && !stream.line.empty()) continue;
             SCOPED_TRACE(program.line + " " + stream.redirect);
             for (const char* file : {"errors.txt", "out.txt", "t.jsonl", "report.json"}) fs::remove(dir / file);
             const Outcome run = Run(program.line + " " + stream.redirect);

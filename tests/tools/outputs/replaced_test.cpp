@@ -10,23 +10,25 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/tools/outputs/folder_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using qxtest::kQxui;
+using qxtest::Outcome;
+using qxtest::Replaced;
 
-const std::string kQxui = std::string("'") + QXUI_FILE + "' preferences --driver '" + QXDRV1_FILE + "' --setup add.json";
 const std::string kQxprint = std::string("'") + QXPRINT_FILE + "' job.json --driver '" + QXDRV_FILE + "'";
 
 // The replaced outputs, each written to {T}: how a run names it in a
@@ -43,49 +45,16 @@ const struct Program {
      "\x89PNG"},
 };
 
-struct Outcome {
-    int status = -1;  // the exit status; 128 + N for a signal N
-    std::string errors;
-};
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
-    return text;
-}
-
-class ReplacedOutputsTest : public ::testing::Test {
+class ReplacedOutputsTest : public qxtest::FolderTest {
 protected:
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("replaced." + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        FolderTest::SetUp();
         // An unprivileged user writes its transcript and reports here.
         fs::permissions(dir, fs::perms::all);
-        Write("add.json", R"({"printer": {"name": "Label", "add": true}})");
-        Write("cancel.json", R"([{"sheet": true, "do": [{"cancel": true}]}])");
-        Write("job.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 8, 8], "color": "#000000"}]]})");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir / name, std::ios::binary) << text;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // Picture steps of control 0 into each of `targets`, for QX_UI_SCRIPT=png.json.
-    void PngTo(const std::vector<std::string>& targets) const {
-        std::string steps;
-        for (const std::string& target : targets) steps += R"({"png": [0, ")" + target + R"("]}, )";
-        Write("png.json", R"([{"sheet": true, "do": [)" + steps + R"({"cancel": true}]}])");
-    }
     // Runs the bash `script` in the folder, standard error to errors.txt.
-    Outcome Run(const std::string& script) const {
-        Write("run.sh", script + " 2> errors.txt\n");
-        const int status = std::system(("cd '" + dir.string() + "' && bash run.sh 2> shell.txt").c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("errors.txt")};
-    }
+    Outcome Run(const std::string& script) const { return RunScript(script + " 2> errors.txt\n"); }
     // The names in the folder, less `besides`.
     std::set<std::string> Names(const std::set<std::string>& besides) const {
         std::set<std::string> names;
@@ -93,8 +62,6 @@ protected:
             if (!besides.count(entry.path().filename().string())) names.insert(entry.path().filename().string());
         return names;
     }
-
-    fs::path dir;
 };
 
 // The unprivileged user the permission cases run as; none where the host
@@ -186,26 +153,54 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
     }
 }
 
-// A file written in place (here, one with a second name) is written under
-// the lock a streamed output takes: while another run holds it, the run is
-// refused with one line and the file keeps its bytes.
-TEST_F(ReplacedOutputsTest, AFileAnotherRunHoldsIsNotWrittenInPlace) {
-    Write("twice.out", "old bytes");
-    fs::create_hard_link(dir / "twice.out", dir / "twice.second");
+// A file another run is writing is neither written into nor replaced by a
+// rename under it: the run is refused with one line, and the file keeps its
+// bytes and its name. Held by a shell's lock on its second name (a file
+// written in place), by one on its only name, and by a running simprinter
+// whose log it is (files a rename would replace).
+TEST_F(ReplacedOutputsTest, AFileAnotherRunIsWritingIsNeitherWrittenNorReplaced) {
     const struct {
-        std::string line;
-        std::string refusal;
-    } cases[] = {
-        {kQxprint + " -o twice.out", "qxprint: -o names twice.out, which another run is writing"},
-        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report twice.out",
-         "qxui: --report names twice.out, which another run is writing"},
+        const char* name;
+        std::string holder;  // bash that holds {T} and leaves its bytes in it
+        const char* secondName;
+        bool log = false;  // {T} is the holder's log: it holds the log's lines, else "old bytes"
+    } holders[] = {
+        {"a lock on its second name", "printf 'old bytes' > {T}; ln {T} second.out; exec 9>> second.out; flock -x 9",
+         "second.out"},
+        {"a lock on its only name", "printf 'old bytes' > {T}; exec 9>> {T}; flock -x 9", nullptr},
+        {"a running simprinter's log",
+         std::string("'") + SIMPRINTER_FILE + "' --log {T} --com com > simprinter.txt 2>&1 & p=$!\n"
+             "for i in $(seq 3000); do [ -s {T} ] && [ -L com ] && break; sleep 0.01; done\n"
+             "trap 'kill -TERM $p; wait $p' EXIT",
+         nullptr, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        const Outcome run = Run("exec 9>> twice.second; flock -x 9; " + c.line);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.errors, c.refusal + "\n");
-        EXPECT_EQ(Read("twice.out"), "old bytes");
+    for (const Program& program : kPrograms) {
+        const std::string teller = program.refused.substr(0, program.refused.find(':'));
+        for (const auto& holder : holders) {
+            SCOPED_TRACE(std::string(program.name) + " over " + holder.name);
+            for (const char* old : {"held.out", "second.out", "t.jsonl", "report.json"}) fs::remove(dir / old);
+            PngTo({"held.out"});
+            const Outcome run = Run(Replaced(holder.holder + "\n", "{T}", "held.out") + "QX_UI_TRANSCRIPT=t.jsonl " +
+                                    Replaced(program.line, "{T}", "held.out"));
+            const std::string held = Read("held.out");
+            if (program.name == std::string("png")) {
+                // A picture step fails as the script runs: the run meets
+                // something unexpected and ends so.
+                EXPECT_EQ(run.status, 3) << run.errors;
+                EXPECT_NE(run.errors.find("the picture of control 0 could not be written to held.out"),
+                          std::string::npos)
+                    << run.errors;
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.errors, teller + ": " + program.name +
+                                          " names held.out, which another run is writing\n");
+            }
+            if (holder.secondName) EXPECT_EQ(Read(holder.secondName), held);
+            if (holder.log)
+                EXPECT_NE(held.find("\"event\":\"open\""), std::string::npos) << held.substr(0, 200);
+            else
+                EXPECT_EQ(held, "old bytes");
+        }
     }
 }
 

@@ -74,34 +74,55 @@ namespace {
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::optional<std::string> jobFile, outFile;
     RunOptions options;
-    bool list = false;
-    for (size_t i = 0; i < args.size(); ++i) {
+    bool list = false, help = false;
+    // A misuse is said once standard error is known to be no file of the
+    // run's; help, asked for before it, is given instead.
+    std::string misuse;
+    for (size_t i = 0; i < args.size() && misuse.empty(); ++i) {
         const std::string& a = args[i];
         if (a == "-o" || a == "--root" || a == "--driver") {
             std::optional<std::string> v;
             if (i + 1 < args.size()) v = args[++i];
-            if (!v || v->empty()) return Usage(err, a + " needs a value");
-            if (a == "-o") outFile = *v;
+            if (!v || v->empty()) misuse = a + " needs a value";
+            else if (a == "-o") outFile = *v;
             else if (a == "--root") options.root = *v;
             else options.driverFile = *v;
         } else if (a == "--list") {
             list = true;
         } else if (a == "-h" || a == "--help") {
-            out << kUsage;
-            return 0;
+            help = true;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return Usage(err, "unknown option " + a);
+            misuse = "unknown option " + a;
         } else if (jobFile) {
-            return Usage(err, "more than one job file");
+            misuse = "more than one job file";
         } else {
             jobFile = a;
         }
     }
+    if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
+
+    // Nothing the run reads, and nothing of the machine, is written over:
+    // standard error is decided first, on what is known before the job is
+    // read, and where it may not be written nothing is said.
+    const std::filesystem::path interfaceFile = InterfaceFileBeside(options.driverFile);
+    qx::sim::RunFiles files{{{"the driver module " + options.driverFile.string(), options.driverFile},
+                             {"the driver module " + interfaceFile.string(), interfaceFile}},
+                            options.root};
+    if (jobFile) files.inputs.push_back({"the job file", *jobFile});
+    if (!files.DecideStandardError().empty()) return 1;
+    if (help) {
+        if (std::string why = files.DecideStandardOutput(); !why.empty()) {
+            err << "qxprint: " << why << "\n";
+            return 1;
+        }
+        out << kUsage;
+        return 0;
+    }
+    if (!misuse.empty()) return Usage(err, misuse);
     if (!jobFile) return Usage(err, "no job file");
     // The stream is binary: it never goes to a terminal. A listing is then
     // all that is shown.
     if (!outFile && outIsTerminal && !list) return TerminalUsage(err);
-    if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     Job job;
     try {
@@ -112,16 +133,10 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         err << "qxprint: " << (what.rfind(name + ":", 0) == 0 ? what : name + ": " + what) << "\n";
         return 1;
     }
-    // Nothing the run reads, and nothing of the machine, is written over;
-    // where the stream goes is decided before anything is made.
-    const std::filesystem::path interfaceFile = InterfaceFileBeside(options.driverFile);
-    qx::sim::RunFiles files{{{"the job file", *jobFile},
-                             {"the driver module " + options.driverFile.string(), options.driverFile},
-                             {"the driver module " + interfaceFile.string(), interfaceFile}},
-                            options.root};
+    // The job's images, known now, are read too: standard error is decided
+    // again against them, then where the stream goes, before anything is made.
     for (const ImageFile& image : job.images)
         files.inputs.push_back({"the job's image " + image.path.string(), image.path});
-    // Standard error is decided first: where it may not be written, nothing is said.
     if (!files.DecideStandardError().empty()) return 1;
     const qx::sim::RunOutput* target = nullptr;
     if (outFile) {
