@@ -271,24 +271,28 @@ void SweepStaleTemporaries(const std::filesystem::path& root) {
 // ---- The machine's lock ---------------------------------------------------
 
 struct MachineLock::State {
-    explicit State(SimSystem& sys) : file(sys.Root() / kMachineLockFile) {}
+    explicit State(SimSystem& sys) : file(sys.Root() / kMachineLockFile), lookOnly(sys.LookOnly()) {}
     ~State() {
         if (fd >= 0) ::close(fd);
     }
     // Opens the lock file once per process (a forked child opens the same
     // file anew: a descriptor shared with its parent would hold the parent's
-    // lock) and takes the lock as `operation` asks; 0 or errno.
+    // lock) and takes the lock as `operation` asks; 0 or errno. A machine
+    // opened only to be looked at makes no lock file: where none stands it
+    // reads the machine's files, each replaced whole, without the lock.
     int Take(int operation) {
+        const int access = lookOnly ? O_RDONLY : O_RDWR;
         if (fd >= 0 && owner != ::getpid()) {
             const std::string same = "/proc/self/fd/" + std::to_string(fd);
-            int reopened = ::open(same.c_str(), O_RDWR | O_CLOEXEC);
+            int reopened = ::open(same.c_str(), access | O_CLOEXEC);
             if (reopened < 0) return errno;
             ::close(fd);
             fd = reopened;
             owner = ::getpid();
         }
         if (fd < 0) {
-            fd = OpenRegular(file, O_RDWR | O_CREAT);
+            fd = OpenRegular(file, lookOnly ? access : access | O_CREAT);
+            if (fd < 0 && lookOnly && errno == ENOENT) return 0;
             if (fd < 0) return errno;
             owner = ::getpid();
         }
@@ -301,6 +305,7 @@ struct MachineLock::State {
                (err == EINVAL ? "not a regular file" : std::strerror(err));
     }
     std::filesystem::path file;
+    bool lookOnly = false;
     std::recursive_mutex mutex;
     int depth = 0;
     int fd = -1;
@@ -315,7 +320,7 @@ std::string MachineLock::Open(const SimSystem& sys) {
     int err = state.Take(LOCK_SH | LOCK_NB);
     if (err == EWOULDBLOCK) return {};
     if (err) return state.Fault(err);
-    ::flock(state.fd, LOCK_UN);
+    if (state.fd >= 0) ::flock(state.fd, LOCK_UN);
     return {};
 }
 

@@ -312,18 +312,18 @@ bool MachineKeepingFile(const std::filesystem::path& name) {
 }
 
 SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
-    : root_(std::move(root)), temporary_(temporary) {
+    : root_(std::move(root)), temporary_(temporary), lookOnly_(lookOnly) {
     std::error_code ec;
     if (!temporary_)
         if (const std::filesystem::path enclosing = EnclosingTemporaryMachine(root_); !enclosing.empty())
             throw SetupError(Describe(root_, "lies inside the temporary machine " + enclosing.string() +
                                                  ", which is removed with everything in it; choose a folder outside it"));
-    std::filesystem::create_directories(root_, ec);
+    if (!lookOnly_) std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
     if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
         throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
-    if (!temporary_ && !lookOnly)
+    if (!temporary_ && !lookOnly_)
         if (std::string why = ClaimMarkedFolder(root_); !why.empty()) throw SetupError(Describe(root_, why));
     held_ = HoldFolder(root_, true);
     if (held_ < 0) {
@@ -334,7 +334,8 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
         ::close(held_);
         throw SetupError(fault);
     }
-    if (!temporary_) SweepStaleTemporaries(root_);
+    // Copies of ended writers go with the next open that may write here.
+    if (!temporary_ && !lookOnly_) SweepStaleTemporaries(root_);
 }
 
 SimSystem::~SimSystem() {

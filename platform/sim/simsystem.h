@@ -41,8 +41,10 @@ public:
     // still in use); otherwise the mark is removed before anything is
     // written there, so no sweep takes the machine. A temporary machine of
     // this process opened again keeps its mark. A machine opened `lookOnly`
-    // (to be dumped or listed) takes no claim: a temporary machine's mark
-    // stays as it was, live or killed. A kept machine inside
+    // (to be dumped or listed) changes nothing in its folder: it takes no
+    // claim (a temporary machine's mark stays as it was, live or killed),
+    // sweeps no copies, makes no folder, and makes no lock file where none
+    // stands (MachineLock). A kept machine inside
     // another run's temporary machine's folder is refused (SetupError): it
     // would go with that folder.
     explicit SimSystem(std::filesystem::path root, bool temporary = false, bool lookOnly = false);
@@ -57,6 +59,7 @@ public:
 
     const std::filesystem::path& Root() const { return root_; }
     bool Temporary() const { return temporary_; }
+    bool LookOnly() const { return lookOnly_; }
 
     // Every store that changes the machine counts itself here: a file of
     // the machine replaced (the registry, profile files, records, copies),
@@ -99,6 +102,7 @@ public:
 private:
     std::filesystem::path root_;
     bool temporary_ = false;
+    bool lookOnly_ = false;
     int held_ = -1;  // the folder, locked shared while the system lives
     static constexpr uint64_t kUnmarked = UINT64_MAX;
     mutable std::atomic<uint64_t> stores_{0};

@@ -216,8 +216,9 @@ TEST_F(WendariRunTest, AFullDiskAtAnyWriteOfTheInstallEndsInCompletionOnlyWithAl
 
 // Killed at each of its writes in turn, on a new machine and over an
 // installed application, the install leaves its shortcut whole (61 bytes)
-// or, on a new machine, absent; never cut short. The next program on the
-// machine removes the copy a killed save left.
+// or, on a new machine, absent; never cut short. The next program that
+// writes on the machine (a setup that sets nothing) removes the copy a
+// killed save left.
 TEST_F(WendariRunTest, AKilledInstallLeavesTheShortcutWholeOrAbsent) {
     const std::string script = R"([
         {"dialog": 132, "do": [{"click": 1}]},
@@ -226,6 +227,7 @@ TEST_F(WendariRunTest, AKilledInstallLeavesTheShortcutWholeOrAbsent) {
     ])";
     const size_t whole = std::string("Target=C:\\Program files\\PLAXEN\\Morcle_QX_x64.exe\r\nShowCmd=1\r\n").size();
     ASSERT_EQ(whole, 61u);
+    std::ofstream(dir_ / "nothing.json") << "{}";
     for (const bool installed : {false, true}) {
         bool completed = false;
         for (int write = 0; !completed; ++write) {
@@ -239,6 +241,7 @@ TEST_F(WendariRunTest, AKilledInstallLeavesTheShortcutWholeOrAbsent) {
                 ASSERT_EQ(Wendari(Example("wendari-install.json"), "", t), 0);
             }
             completed = Wendari(script, "", t, "QX_KILL_AT_WRITE=" + std::to_string(write)) == 0;
+            SetUpMachine((dir_ / "nothing.json").string());
             json after = Dump();
             if (const json* link = FileEntry(after, kLink)) {
                 EXPECT_EQ((*link)["size"], whole);

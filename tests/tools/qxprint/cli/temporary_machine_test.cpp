@@ -185,20 +185,27 @@ TEST_F(TemporaryMachineTest, AKeptMachineInAKilledRunsFolderStaysAndALiveOneIsRe
 // still going, and on one a killed run left, they show it and leave every
 // file of it, its mark included, so the next run without --root removes the
 // killed one. A --root folder inside such a machine's folder is refused
-// with one line and not made: it would go with that folder.
+// with one line and not made: it would go with that folder. On a kept
+// machine holding the copy a killed setup left, and on a copy of that
+// machine without its lock file, they leave every file as it was, the
+// killed setup's copy too (the next setup removes it) and no lock file made.
 TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) {
     std::ofstream(dir_ / "setup.json") << R"({"printer": {"name": "Label", "add": true}})";
     std::ofstream(dir_ / "ok.json") << R"([{"sheet": true, "do": [{"ok": true}]}])";
     const std::string bin = QX_BIN_DIR;
-    // Every file of the machine $m with its digest, into the file $1.
+    const std::string windows8 = std::string(QX_SOURCE_DIR) + "/examples/media/windows8.json";
+    // Every file of the machine $m with its digest, into the file $1; a
+    // temporary machine ($2 set) is also asked for a --root inside it.
     const std::string look =
         "sums() { (cd \"$m\" && find . -type f | sort | xargs sha256sum) > $1; }\n"
         "look() {\n"
         "  sums $1.before\n"
         "  " + bin + "/qxmachine --root \"$m\" list > $1.list 2> $1.err; echo $? > $1.status\n"
         "  " + bin + "/qxmachine --root \"$m\" dump > $1.dump 2>> $1.err; echo $? >> $1.status\n"
-        "  " + bin + "/qxmachine --root \"$m/inner\" setup " + QX_SOURCE_DIR + "/examples/media/windows8.json 2> $1.inner\n"
-        "  echo $? >> $1.status; [ -e \"$m/inner\" ] && echo made >> $1.status\n"
+        "  if [ -n \"$2\" ]; then\n"
+        "    " + bin + "/qxmachine --root \"$m/inner\" setup " + windows8 + " 2> $1.inner\n"
+        "    echo $? >> $1.status; [ -e \"$m/inner\" ] && echo made >> $1.status\n"
+        "  fi\n"
         "  sums $1.after\n"
         "}\n";
     // qxui on a temporary machine, held once its printer is made.
@@ -209,9 +216,19 @@ TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) 
         "/QXDRV1.so --setup setup.json > report.json 2> qxui.err & p=$!\n"
         "for i in $(seq 6000); do [ -e hold/held ] && break; sleep 0.01; done\n"
         "m=$(ls -d " + temporaries_.string() + "/qxsim-*); echo \"$m\" > machine.txt\n"
-        "look live\n"
+        "look live temporary\n"
         "kill -KILL $p; wait $p\n"
-        "look killed\n";
+        "look killed temporary\n"
+        // A kept machine, then a setup of it killed at its first write.
+        "m=$PWD/kept\n" +
+        bin + "/qxmachine --root \"$m\" setup " + windows8 + " || exit 1\n"
+        "QX_KILL_AT_WRITE=0 " + bin + "/qxmachine --root \"$m\" setup " + windows8 + " 2> /dev/null & w=$!\n"
+        "wait $w; echo $w > writer.txt\n"
+        "look kept\n"
+        "cp -a kept copied && rm copied/machine.lock; m=$PWD/copied\n"
+        "look copied\n" +
+        bin + "/qxmachine --root kept setup " + windows8 + " || exit 1\n"
+        "ls -A kept > kept.names\n";
     fs::create_directories(dir_ / "hold");
     std::ofstream(dir_ / "look.sh") << script;
     ASSERT_EQ(Run("bash " + (dir_ / "look.sh").string()), 0);
@@ -232,6 +249,22 @@ TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) 
         EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
         EXPECT_NE(ReadText(at + ".before").find("temporary-machine.mark"), std::string::npos);
     }
+    std::string writer = ReadText(dir_ / "writer.txt");
+    ASSERT_FALSE(writer.empty());
+    writer.pop_back();
+    for (const char* state : {"kept", "copied"}) {
+        SCOPED_TRACE(state);
+        const std::string at = (dir_ / state).string();
+        EXPECT_EQ(ReadText(at + ".status"), "0\n0\n") << ReadText(at + ".err");
+        EXPECT_EQ(ReadText(at + ".err"), "");
+        EXPECT_NE(ReadText(at + ".list").find("OS 6.2"), std::string::npos) << ReadText(at + ".list");
+        EXPECT_NE(ReadText(at + ".dump").find("\"os\""), std::string::npos);
+        EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
+        EXPECT_NE(ReadText(at + ".before").find("  ./.qxsim.tmp." + writer + "."), std::string::npos)
+            << ReadText(at + ".before");
+        EXPECT_EQ(ReadText(at + ".before").find("machine.lock") == std::string::npos, std::string(state) == "copied");
+    }
+    EXPECT_EQ(ReadText(dir_ / "kept.names").find(".qxsim.tmp."), std::string::npos) << ReadText(dir_ / "kept.names");
     // The killed run's machine, its mark kept, goes with the next run.
     ASSERT_EQ(Run(Qxprint("", "next.kvml")), 0) << ReadText(dir_ / "err.txt");
     EXPECT_EQ(Machines(), std::set<std::string>{});
