@@ -150,7 +150,7 @@ TEST(QxuiFonts, PrinterDataNamesTheFontDialogsRefuseAreRefused) {
          "CreateFont Data[0].DecoFontName: must be shorter than 32 bytes in code page 932"},
         {"no name", setup("CreateFont Data", unnamed), "CreateFont Data[0]: has no DecoFontName"},
         // A load names a font by its body's name.
-        {"two names", setup("CreateFont Data", json{{"FontName", "Alpha"}, {"FontKind", 0}, {"DecoFontName", "Beta"}}),
+        {"two names", setup("CreateFont Data", json{{"FontName", "Alpha"}, {"FontKind", 0}, {"DecoFontName", "Beta"}, {"ResiFontName", "X21"}}),
          R"(CreateFont Data[0]: FontName "Alpha" differs from its DecoFontName "Beta"; a font has one name)"},
         // Hex bytes are held to the same rules as the records they hold.
         {"hex bytes of no name",

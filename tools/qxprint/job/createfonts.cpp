@@ -46,10 +46,9 @@ std::u16string TextAt(const BYTE* at, size_t chars) {
 }
 
 // Refuses a name the font dialogs would refuse for its text, so every name
-// stored comes back the same from the settings files the driver writes. An
-// empty text passes where `mayBeEmpty`.
-void CheckName(const std::u16string& name, bool mayBeEmpty, const std::string& path) {
-    if (mayBeEmpty && name.empty()) return;
+// stored comes back the same from the settings files the driver writes (a
+// load stops reading a font's section at an empty one).
+void CheckName(const std::u16string& name, const std::string& path) {
     if (const FONTNAMEFAULT fault = CheckFontNameText(name.c_str(), name.size()); fault != FONTNAME_OK)
         Fail(path, kNameFaultTexts[fault]);
 }
@@ -112,10 +111,12 @@ std::vector<BYTE> ParseCreateFonts(const json& v, const std::string& path) {
         BYTE* record = out.data() + i * sizeof(CREATEFONT);
         BYTE* body = record + kBodyAt;
         const int64_t kind = r.contains("FontKind") ? Integer(r["FontKind"], rpath + ".FontKind", 0, 2) : 0;
-        // A font is known by its name: the record's and its body's.
-        const char* bodyName = kind == CREATEFONT_KIND_BARCODE ? BarFontFields[0].Name : DecoFontFields[0].Name;
-        for (const char* name : {"FontName", bodyName})
-            if (!r.contains(name)) Fail(rpath, std::string("has no ") + name + ": a create font needs its name");
+        // A font is known by its name, the record's and its body's; a
+        // decorated font or face names its resident font too.
+        if (!r.contains("FontName")) Fail(rpath, "has no FontName: a create font needs its name");
+        for (const RECORDFIELD& f : BodyFields(kind))
+            if (f.Kind == RecordFieldKind::Text && !r.contains(f.Name))
+                Fail(rpath, std::string("has no ") + f.Name + ": a create font needs its name");
         PutWord(record + offsetof(CREATEFONT, FontKind), kind);
         for (const auto& [name, value] : r.items()) {
             const std::string fpath = rpath + "." + name;
@@ -144,9 +145,9 @@ void CheckCreateFonts(std::u16string_view valueName, std::span<const BYTE> bytes
         const std::span<const RECORDFIELD> fields = BodyFields(kind);
         for (const RECORDFIELD& f : fields)
             if (f.Kind == RecordFieldKind::Text)
-                CheckName(TextAt(record + kBodyAt + f.Offset, f.Chars), &f != fields.data(), rpath + "." + f.Name);
+                CheckName(TextAt(record + kBodyAt + f.Offset, f.Chars), rpath + "." + f.Name);
         const std::u16string name = TextAt(record + offsetof(CREATEFONT, FontName), FONTNAME_CHARS);
-        CheckName(name, false, rpath + ".FontName");
+        CheckName(name, rpath + ".FontName");
         // A font is known by one name: a load takes the record's from its body's.
         const std::u16string bodyName = TextAt(record + kBodyAt + fields[0].Offset, fields[0].Chars);
         if (bodyName != name)

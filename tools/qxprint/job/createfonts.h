@@ -24,8 +24,8 @@ std::vector<BYTE> ParseCreateFonts(const json& v, const std::string& path);
 
 // Refuses the bytes of one of these values, in either form, unless they hold
 // what the driver stores: the number of records its reads take, each of kind
-// 0-2 whose name passes the font dialogs' rules (another text of the body
-// may be empty) and is its body's name too.
+// 0-2 whose names pass the font dialogs' rules, its own the same as its
+// body's.
 void CheckCreateFonts(std::u16string_view valueName, std::span<const BYTE> bytes, const std::string& path);
 
 }  // namespace qxprint

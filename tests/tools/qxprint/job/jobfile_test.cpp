@@ -142,11 +142,12 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"job": {"devmode": {"SaveComment": "x\ny"}}, "pages": []})", "job.devmode.SaveComment: may hold no line break"},
         // Create fonts as the driver stores them, in either form: a font of
         // one name, names the dialogs take, the number of records read.
-        {R"({"printer": {"data": {"CreateFont Data": [{"FontName": "Alpha", "DecoFontName": "Beta"}]}}, "pages": []})",
+        {R"({"printer": {"data": {"CreateFont Data": [{"FontName": "Alpha", "DecoFontName": "Beta", "ResiFontName": "X21"}]}}, "pages": []})",
          R"(printer.data.CreateFont Data[0]: FontName "Alpha" differs from its DecoFontName "Beta"; a font has one name)"},
         {R"({"printer": {"data": {"Agfa TrueType Font": ")" + std::string(2 * AGFA_TABLE_BYTES, '0') + R"("}}, "pages": []})",
          "printer.data.Agfa TrueType Font[0].DecoFontName: must hold visible text"},
-        {R"({"printer": {"data": {"Agfa TrueType Font": [{"FontName": "Face", "FontKind": 2, "DecoFontName": "Face"}]}},
+        {R"({"printer": {"data": {"Agfa TrueType Font": [{"FontName": "Face", "FontKind": 2, "DecoFontName": "Face",
+                                                         "ResiFontName": "CG Times"}]}},
             "pages": []})",
          "printer.data.Agfa TrueType Font: has 1 record; the driver reads exactly 4"},
         {R"({"printer": {"data": {"CreateFont Data": "0000"}}, "pages": []})",
