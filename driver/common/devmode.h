@@ -21,6 +21,10 @@ inline constexpr int MAX_OVERLAYS = 99;
 inline constexpr int PAPERNAME_CHARS = 64;
 inline constexpr int PAPERNAME_READ_CHARS = 31;  // readers take at most this many
 inline constexpr int SAVECOMMENT_CHARS = 16;
+// The most bytes a paper name and an overlay comment take in code page 932,
+// as the dialogs that take them from a person allow.
+inline constexpr int PAPERNAME_BYTES = 63;
+inline constexpr int SAVECOMMENT_BYTES = 16;
 
 // Units of paper sizes.
 inline constexpr SHORT UNIT_MM = 0;     // 0.1 mm

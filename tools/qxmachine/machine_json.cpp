@@ -398,8 +398,17 @@ void DumpFiles(json& out) {
 }
 
 // ---------------------------------------------------------------- spooler
+// A spooler name or path: the spooler ends each at its first NUL, so one
+// holding a NUL would store another name and is refused.
+std::u16string SpoolerText(const std::string& text, const std::string& where) {
+    std::u16string wide = FromUtf8(text);
+    if (wide.find(u'\0') != std::u16string::npos)
+        throw DescriptionError(where + ": " + json(text).dump() + " contains a NUL character");
+    return wide;
+}
+
 std::u16string Text(const json& j, const char* key, const std::string& path, const char16_t* fallback = u"") {
-    return j.contains(key) ? FromUtf8(Str(j, key, path)) : std::u16string(fallback);
+    return j.contains(key) ? SpoolerText(Str(j, key, path), PathOf(path, key)) : std::u16string(fallback);
 }
 
 std::string SetupSpooler(const json& d) {
@@ -427,7 +436,7 @@ std::string SetupSpooler(const json& d) {
         dr.configFile = Text(j, "configFile", at);
         dr.helpFile = Text(j, "helpFile", at);
         for (const auto& f : ListOf(j, "dependentFiles", at))
-            if (f.is_string()) dr.dependentFiles.push_back(FromUtf8(f.get<std::string>()));
+            if (f.is_string()) dr.dependentFiles.push_back(SpoolerText(f.get<std::string>(), PathOf(at, "dependentFiles")));
         dr.monitorName = Text(j, "monitor", at);
         dr.defaultDataType = Text(j, "defaultDataType", at, u"RAW");
         dr.version = Member<DWORD>(j, "version", 3u, at);

@@ -23,7 +23,7 @@ constexpr int kCallLabel = 1119, kCallKey = 1112, kKeyLabel = 1120, kSaveKey = E
 constexpr int kCommentLabel = 1121, kComment = 1088;
 constexpr int kDeleteOverlays = 1061, kReadOverlays = 1180;
 constexpr int kCommentReadChars = 33;
-constexpr int kCommentBytes = 16;  // the overlay comment's limit in code page 932
+constexpr int kCommentBytes = SAVECOMMENT_BYTES;  // the overlay comment's limit in code page 932
 constexpr int MSG_CLEAR_QUESTION = 2424, MSG_CLEARED = 2412;
 constexpr int MSG_NO_LIBRARY = 2408, MSG_NO_FUNCTION = 2409, MSG_READ_FAILED = 2407, MSG_CLEAR_FAILED = 2414;
 

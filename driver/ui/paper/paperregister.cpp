@@ -27,7 +27,7 @@ constexpr int kWidth = 1053, kLength = 1080, kGap = 1054, kLeft = 1056, kTop = 1
 constexpr int kReferenceList = 1113;
 constexpr int kFlipBitmap = 159;
 constexpr int kNameChars = 63;
-constexpr int kNameBytes = 64;   // a name's code-page-932 form must stay below this
+constexpr int kNameBytes = PAPERNAME_BYTES + 1;  // a name's code-page-932 form must stay below this
 
 struct SizeEdit {
     int EditId;

@@ -197,9 +197,11 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
             int n = value.empty() ? 0
                                   : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
                                                         text, kTextBytes);
-            if (n >= k.Size) ini.Refused = true;
+            // A text may fill its field, as the dialogs store one (a comment
+            // of 16 characters); the field's readers stop at its end.
+            if (n > k.Size) ini.Refused = true;
             std::memset(field, 0, sizeof(WCHAR) * static_cast<size_t>(k.Size));
-            if (n > 0 && n < k.Size) std::memcpy(field, text, sizeof(WCHAR) * static_cast<size_t>(n));
+            if (n > 0 && n <= k.Size) std::memcpy(field, text, sizeof(WCHAR) * static_cast<size_t>(n));
             return present;
         }
         case KEY_BTEXT: {

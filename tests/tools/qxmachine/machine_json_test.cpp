@@ -73,7 +73,8 @@ TEST(QxmachineTest, SetupDumpsAsGiven) {
 }
 
 // A key or value name holding a NUL is refused with one line: the registry
-// would cut it there and write the value of the shorter name.
+// would cut it there and write the value of the shorter name. So is a
+// spooler's name or path: nothing of that name is added.
 TEST(QxmachineTest, ANameHoldingANulIsRefusedAndOverwritesNothing) {
     qx::sim::TempSimSystem machine;
     ASSERT_EQ(qxmachine::Setup(json::parse(R"({"registry": {"HKLM\\SOFTWARE\\X": {"VA": {"type": "REG_DWORD", "data": 1}}}})"), "."),
@@ -86,11 +87,22 @@ TEST(QxmachineTest, ANameHoldingANulIsRefusedAndOverwritesNothing) {
          R"(value "VA\u0000B" contains a NUL character)"},
         {R"({"registry": {"HKLM\\SOFTWARE\\X\u0000Y": {"VA": {"type": "REG_DWORD", "data": 2}}}})",
          R"(registry key "HKLM\\SOFTWARE\\X\u0000Y" contains a NUL character)"},
+        // The spooler would keep the name up to the NUL.
+        {R"({"printers": [{"name": "Label printer\u0000X", "driver": "D"}]})",
+         R"(printers[0].name: "Label printer\u0000X" contains a NUL character)"},
+        {R"({"drivers": [{"name": "D\u0000E", "driverPath": "QXDRV.DLL"}]})",
+         R"(drivers[0].name: "D\u0000E" contains a NUL character)"},
+        {R"({"drivers": [{"name": "D", "dependentFiles": ["A.DLL\u0000B"]}]})",
+         R"(drivers[0].dependentFiles: "A.DLL\u0000B" contains a NUL character)"},
+        {R"({"monitors": [{"name": "M\u0000N", "dll": "M.DLL"}]})", R"(monitors[0].name: "M\u0000N" contains a NUL character)"},
+        {R"({"ports": [{"name": "P\u0000:", "monitor": "Local Port"}]})", R"(ports[0].name: "P\u0000:" contains a NUL character)"},
     };
+    const json spooler = qxmachine::Dump({"printers", "drivers", "monitors", "ports"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
         EXPECT_EQ(qxmachine::Setup(json::parse(c.description), "."), c.line);
         EXPECT_EQ(qxmachine::Dump({"registry:HKLM\\SOFTWARE\\X"})["registry"]["HKEY_LOCAL_MACHINE\\SOFTWARE\\X"]["VA"]["data"], 1);
+        EXPECT_EQ(qxmachine::Dump({"printers", "drivers", "monitors", "ports"}), spooler);
     }
 }
 

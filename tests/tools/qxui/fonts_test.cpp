@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,12 +101,13 @@ TEST(QxuiFonts, DecoratedAndBarcodeFontsMadeThroughTheProgram) {
     EXPECT_EQ(calls.back()["answer"], 1);
 }
 
-// Create fonts and TrueType faces a setup's printer data gives are held to
-// the font dialogs' rules for a name: one empty or of spaces only, with a
-// character code page 932 lacks or a line break, of 32 bytes or more there,
-// and a record without its name are refused with one line naming the field
-// and status 1, and the machine stays byte for byte as it was. A name of 31
-// bytes is taken.
+// Create fonts and TrueType faces a setup's printer data gives, as records
+// or hex bytes, are held to the font dialogs' rules for a name: one empty or
+// of spaces only, with a character code page 932 lacks or a line break, of
+// 32 bytes or more there, a record without its name or of two names, and a
+// table of another number of records than the driver reads are refused with
+// one line naming the field and status 1, and the machine stays byte for
+// byte as it was. A name of 31 bytes is taken.
 TEST(QxuiFonts, PrinterDataNamesTheFontDialogsRefuseAreRefused) {
     const std::filesystem::path root =
         std::filesystem::path(::testing::TempDir()) / ("qxui_font_names_machine." + std::to_string(::getpid()));
@@ -146,6 +149,17 @@ TEST(QxuiFonts, PrinterDataNamesTheFontDialogsRefuseAreRefused) {
         {"32 bytes", setup("CreateFont Data", decorated(fullWidth15 + "xy")),
          "CreateFont Data[0].DecoFontName: must be shorter than 32 bytes in code page 932"},
         {"no name", setup("CreateFont Data", unnamed), "CreateFont Data[0]: has no DecoFontName"},
+        // A load names a font by its body's name.
+        {"two names", setup("CreateFont Data", json{{"FontName", "Alpha"}, {"FontKind", 0}, {"DecoFontName", "Beta"}, {"ResiFontName", "X21"}}),
+         R"(CreateFont Data[0]: FontName "Alpha" differs from its DecoFontName "Beta"; a font has one name)"},
+        // Hex bytes are held to the same rules as the records they hold.
+        {"hex bytes of no name",
+         json{{"printer", {{"name", "Label"}, {"add", true},
+                           {"data", {{"Agfa TrueType Font", std::string(2 * 4 * kRecordBytes, '0')}}}}}},
+         "Agfa TrueType Font[0].DecoFontName: must hold visible text"},
+        // The driver reads the four faces at once, or puts its defaults over them.
+        {"one face of four", setup("Agfa TrueType Font", decorated("Face")),
+         "Agfa TrueType Font: has 1 record; the driver reads exactly 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -181,13 +195,33 @@ TEST(QxuiFonts, StoredFontsSurviveAnOkWhateverTheCountSays) {
         {"a count of another version", "03000009" "0000", records, "0300000b0000", records, false},
         {"bytes behind the last record", "0300000b0000", records + tail, "0300000b0000", records + tail, true},
     };
+    // A setup refuses values the driver never stores, so they are written
+    // into the registry of a machine that has the printer.
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_stored_fonts_machine." + std::to_string(::getpid()));
+    const std::string rootOption = "--root " + root.string();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        const json setup = {{"printer", {{"name", "Label"}, {"data", {{"CreateFont Number", k.number}, {"CreateFont Data", k.data}}}}}};
+        std::filesystem::remove_all(root);
+        const qxuitest::ProgramRun made = qxuitest::RunQxui(
+            "qxui_stored_fonts", json{{"printer", {{"name", "Label"}, {"add", true}}}},
+            R"([{"sheet": true, "do": [{"ok": true}]}])", "preferences", rootOption);
+        ASSERT_EQ(made.status, 0) << made.Explain();
+        const json stored = {
+            {"registry",
+             {{"HKLM\\SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Label\\PrinterDriverData",
+               {{"CreateFont Number", {{"type", "REG_BINARY"}, {"hex", k.number}}},
+                {"CreateFont Data", {{"type", "REG_BINARY"}, {"hex", k.data}}}}}}}};
+        const std::filesystem::path description = root.string() + ".json";
+        std::ofstream(description) << stored.dump();
+        const std::string command = std::string(QX_BIN_DIR) + "/qxmachine " + rootOption + " setup " +
+                                    description.string() + " > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
         std::string script = R"([{"sheet": true, "do": [{"page": 129}, {"dump": true}, {"ok": true}]})";
         if (k.told) script += R"(, {"messagebox": "登録されているクリエイトフォントの一部を読み込めませんでした。", "answer": "IDOK"})";
         script += "]";
-        const qxuitest::ProgramRun run = qxuitest::RunQxui("qxui_stored_fonts", setup, script);
+        const qxuitest::ProgramRun run =
+            qxuitest::RunQxui("qxui_stored_fonts", json{{"printer", {{"name", "Label"}}}}, script, "preferences", rootOption);
         ASSERT_EQ(run.status, 0) << run.Explain();
         EXPECT_EQ(run.Events("messagebox").size(), k.told ? 1u : 0u);
         const json& data = run.report["printerData"];
@@ -209,7 +243,9 @@ TEST(QxuiFonts, StoredFontsSurviveAnOkWhateverTheCountSays) {
                     EXPECT_EQ(control["enabled"], !k.told);
                 }
             }
+        std::filesystem::remove(description);
     }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

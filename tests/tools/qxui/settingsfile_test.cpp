@@ -224,11 +224,12 @@ std::vector<std::string> NamesIn(const json& value, size_t offset) {
 // would change, on one printer: decorated fonts typed into the decorated-font
 // dialog (quotes around the name, none within them, a space at either end),
 // and through printer data what no dialog types (a tab at either end, a
-// barcode font in quotes, the four TrueType faces). Saved from its printing
+// barcode font in quotes, the four TrueType faces), with a paper name in
+// quotes and a comment that fills its field. Saved from its printing
 // preferences to a settings file and loaded into those of a second printer
 // of the same machine, every font comes back byte for byte with its name,
-// and every face with its name; the file carries each such name in one more
-// pair of quotes.
+// every face with its name, and the settings byte for byte; the file
+// carries each such name in one more pair of quotes.
 TEST(QxuiSettingsFile, EveryNameComesBackTheSameOnASecondPrinter) {
     const std::filesystem::path root =
         std::filesystem::path(::testing::TempDir()) / ("qxui_names_machine." + std::to_string(::getpid()));
@@ -246,9 +247,13 @@ TEST(QxuiSettingsFile, EveryNameComesBackTheSameOnASecondPrinter) {
     for (const std::string& face : faces)
         agfa.push_back({{"FontName", face}, {"FontKind", 2}, {"DecoFontName", face}, {"ResiFontName", "CG Times"},
                         {"PrintNum", 1}, {"Incriment", 1}, {"ActivateData", 1}});
+    // A paper name in quotes, and an overlay comment that fills its field as
+    // the extended page stores one of 16 bytes.
     const json first = {{"printer",
                          {{"name", "First"},
                           {"add", true},
+                          {"devmode", {{"PaperID", 257}, {"FreePaper", {{"PaperName", "\"Lot\""}}},
+                                       {"SaveComment", "0123456789abcdef"}}},
                           {"data", {{"CreateFont Data", {decorated("\tTab"), decorated("Tab\t"), barcode}},
                                     {"Agfa TrueType Font", agfa}}}}}};
     const std::vector<std::string> typed = {"\"Lot\"", "\"\"", " Lead", "Trail "};
@@ -284,13 +289,15 @@ TEST(QxuiSettingsFile, EveryNameComesBackTheSameOnASecondPrinter) {
     EXPECT_EQ(after["CreateFont Number"], before["CreateFont Number"]);
     EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 0), faces);
     EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 66), faces);
+    EXPECT_TRUE(after["Private DevMode"] == before["Private DevMode"]);
 
     std::ifstream in(root / "C" / "Windows" / "System32" / "names.ini", std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* line : {"DecoFontName=\"\tTab\"\r\n", "DecoFontName=\"Tab\t\"\r\n", "DecoFontName=\"\"Lot\"\"\r\n",
                              "DecoFontName=\"\"\"\"\r\n", "DecoFontName=\" Lead\"\r\n", "DecoFontName=\"Trail \"\r\n",
                              "BarFontName=\"\"Bars\"\"\r\n", "DecoFontName=\"\"Face\"\"\r\n", "DecoFontName=\" Face\"\r\n",
-                             "DecoFontName=\"Face\t\"\r\n", "DecoFontName=\"\tFace\"\r\n"})
+                             "DecoFontName=\"Face\t\"\r\n", "DecoFontName=\"\tFace\"\r\n", "PaperName=\"\"Lot\"\"\r\n",
+                             "SaveComment=0123456789abcdef\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line;
     std::filesystem::remove_all(root);
 }

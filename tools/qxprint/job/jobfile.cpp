@@ -125,6 +125,7 @@ void ParsePrinter(const json& v, Job* job) {
             } else if (!ParseHex(String(value, where), &bytes)) {
                 Fail(where, "must be hex bytes (pairs of 0-9, a-f)");
             }
+            if (TakesCreateFonts(wname)) CheckCreateFonts(wname, bytes, where);
             job->printerData.emplace_back(std::move(wname), std::move(bytes));
         }
     }

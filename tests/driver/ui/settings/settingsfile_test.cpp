@@ -431,7 +431,7 @@ TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
         {"font count above its sections", Replace(good, "DecoFontNum=1", "DecoFontNum=2"), SETTINGSFILE_REFUSED},
         {"font name empty", Replace(good, "BarFontName=B1", "BarFontName="), SETTINGSFILE_REFUSED},
         {"paper name too long", Replace(good, "PaperName=P1\r\n", longName), SETTINGSFILE_REFUSED},
-        {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(16, 'c')),
+        {"comment too long", Replace(good, Cp932(u"SaveComment=ｺﾒﾝﾄ"), "SaveComment=" + std::string(17, 'c')),
          SETTINGSFILE_REFUSED},
         {"zip code too long", Replace(good, "ZipCode=1234567", "ZipCode=12345678"), SETTINGSFILE_REFUSED},
         // Texts a save could not write back as they were read: a CR inside

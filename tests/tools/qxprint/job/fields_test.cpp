@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/text.h"
 #include "tools/qxprint/job/fields.h"
 
 using qxprint::ApplyFields;
@@ -81,6 +82,15 @@ TEST(FieldTable, TextFieldsAreUtf16AndZeroFilled) {
     // All 16 characters may be used: the readers stop at 16.
     ApplyFields(nlohmann::json::parse(R"({"SaveComment": "0123456789abcdef"})"), img.p.get(), FieldScope::Image, "d");
     EXPECT_EQ(std::u16string(img.p->dev.ext.SaveComment, 16), u"0123456789abcdef");
+    // What the dialogs take is taken: the most bytes each allows, and an
+    // empty paper name (a free paper's may be).
+    const std::u16string name63 = std::u16string(31, u'ラ') + u"x";
+    ApplyFields(nlohmann::json::parse(R"({"SaveComment": "ラベルラベルラベ", "FreePaper": {"PaperName": ")" +
+                                      qx::core::ToUtf8(name63) + R"("}, "Papers": [{"PaperName": ""}]})"),
+                img.p.get(), FieldScope::Image, "d");
+    EXPECT_EQ(std::u16string(img.p->dev.ext.SaveComment, 9), std::u16string(u"ラベルラベルラベ") + u'\0');
+    EXPECT_EQ(std::u16string(img.p->dev.ext.FreePaper.PaperName, 33), name63 + u'\0');
+    EXPECT_EQ(img.p->prn.Papers[0].PaperName[0], 0);
 }
 
 TEST(FieldTable, RefusesWhatDoesNotFit) {
@@ -101,6 +111,18 @@ TEST(FieldTable, RefusesWhatDoesNotFit) {
         {R"({"orient": 2})", FieldScope::Image, "d.orient: unknown field"},
         {R"({"SaveComment": "0123456789abcdefg"})", FieldScope::Image, "17 characters long; at most 16"},
         {R"({"SaveComment": 5})", FieldScope::Image, "must be a string"},
+        // Texts a dialog takes are held to its rules, so a settings file
+        // carries them as stored; a job's devmode too.
+        {R"({"FreePaper": {"PaperName": "Line\nTwo"}})", FieldScope::Image, "d.FreePaper.PaperName: may hold no line break"},
+        {R"({"Papers": [{"PaperName": "Caf\u00e9"}]})", FieldScope::Image,
+         "d.Papers[0].PaperName: holds a character code page 932 lacks"},
+        {R"({"SaveComment": "x\ry"})", FieldScope::Devmode, "d.SaveComment: may hold no line break"},
+        {R"({"SaveComment": "\u0100"})", FieldScope::PublicOnly, "d.SaveComment: holds a character code page 932 lacks"},
+        {R"({"Overlays": [{"Comment": "a\nb"}]})", FieldScope::Image, "d.Overlays[0].Comment: may hold no line break"},
+        {R"({"SaveComment": "ラベルラベルラベル"})", FieldScope::Image,
+         "d.SaveComment: is 18 bytes long in code page 932; at most 16 fit"},
+        {R"({"FreePaper": {"PaperName": "ララララララララララララララララララララララララララララララララ"}})",
+         FieldScope::Image, "d.FreePaper.PaperName: is 64 bytes long in code page 932; at most 63 fit"},
         {R"({"FreePaper": {"Width": 5}})", FieldScope::Image, "d.FreePaper.Width: unknown field of PAPERINFO"},
         {R"({"FreePaper": 5})", FieldScope::Image, "d.FreePaper: must be an object of PAPERINFO fields"},
         {R"({"Papers": {}})", FieldScope::Image, "d.Papers: must be an array"},

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "driver/common/createfont.h"
 #include "tests/tools/qxprint/support/qxprint_fixture.h"
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jobfile.h"
@@ -133,6 +134,24 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         // The registry would cut the name at its NUL, and write "VA".
         {R"({"printer": {"data": {"VA\u0000B": "01"}}, "pages": []})",
          R"(job.json: printer.data."VA\u0000B": contains a NUL character)"},
+        // Texts the dialogs take, as a settings file would not carry them.
+        {R"({"printer": {"devmode": {"PaperID": 257, "FreePaper": {"PaperName": "Line\nTwo"}}}, "pages": []})",
+         "job.json: printer.devmode.FreePaper.PaperName: may hold no line break"},
+        {R"({"printer": {"devmode": {"FreePaper": {"PaperName": "Caf\u00e9"}}}, "pages": []})",
+         "printer.devmode.FreePaper.PaperName: holds a character code page 932 lacks"},
+        {R"({"job": {"devmode": {"SaveComment": "x\ny"}}, "pages": []})", "job.devmode.SaveComment: may hold no line break"},
+        // Create fonts as the driver stores them, in either form: a font of
+        // one name, names the dialogs take, the number of records read.
+        {R"({"printer": {"data": {"CreateFont Data": [{"FontName": "Alpha", "DecoFontName": "Beta", "ResiFontName": "X21"}]}}, "pages": []})",
+         R"(printer.data.CreateFont Data[0]: FontName "Alpha" differs from its DecoFontName "Beta"; a font has one name)"},
+        {R"({"printer": {"data": {"Agfa TrueType Font": ")" + std::string(2 * AGFA_TABLE_BYTES, '0') + R"("}}, "pages": []})",
+         "printer.data.Agfa TrueType Font[0].DecoFontName: must hold visible text"},
+        {R"({"printer": {"data": {"Agfa TrueType Font": [{"FontName": "Face", "FontKind": 2, "DecoFontName": "Face",
+                                                         "ResiFontName": "CG Times"}]}},
+            "pages": []})",
+         "printer.data.Agfa TrueType Font: has 1 record; the driver reads exactly 4"},
+        {R"({"printer": {"data": {"CreateFont Data": "0000"}}, "pages": []})",
+         "printer.data.CreateFont Data: has 2 bytes, not whole records of 3136 bytes"},
         {R"({"job": {"id": 10000}, "pages": []})", "job.id: 10000 is out of range 0..9999"},
         {R"({"job": {"document": 5}, "pages": []})", "job.document: must be a string"},
         {R"({"job": {"devmode": {"Mecha": 2}}, "pages": []})", "job.devmode.Mecha: is a printer-wide setting"},
