@@ -96,6 +96,9 @@ std::optional<struct stat> LinkAt(const std::filesystem::path& path) {
 struct LinkChain {
     std::vector<std::filesystem::path> links;
     std::filesystem::path end;
+    // The walk ended on the last link followed: the name itself is that
+    // link, not a file in a folder it leads to.
+    bool endsAtLink = false;
 };
 
 LinkChain LinksAt(const std::filesystem::path& path) {
@@ -109,6 +112,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
         if (part.empty() || part == "." || part == absolute.root_path() || part == absolute.root_directory()) continue;
         if (part == "..") {
             chain.end = chain.end.parent_path();
+            chain.endsAtLink = false;
             continue;
         }
         const std::filesystem::path at = chain.end / part;
@@ -117,6 +121,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
             if (!ec) {
                 // The link's parts take its place in what is left to walk.
                 chain.links.push_back(at);
+                chain.endsAtLink = next + 1 == rest.size();
                 if (target.is_absolute()) chain.end = target.root_path();
                 std::vector<std::filesystem::path> parts(target.begin(), target.end());
                 rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(next) + 1, parts.begin(), parts.end());
@@ -124,6 +129,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
             }
         }
         chain.end = at;
+        chain.endsAtLink = false;
     }
     return chain;
 }
@@ -144,11 +150,11 @@ bool IsDescriptorLink(const std::filesystem::path& link) {
     return n == 5 || (n == 7 && parts[3] == "task" && number(parts[4]));
 }
 
-// Whether opening the name passes a descriptor's link.
+// Whether the name leads at last to a descriptor's link: the output is
+// then that open file's stream. A folder reached through one is a folder,
+// and a name in it a name there.
 bool ThroughDescriptorLink(const LinkChain& chain) {
-    for (const std::filesystem::path& link : chain.links)
-        if (IsDescriptorLink(link)) return true;
-    return false;
+    return chain.endsAtLink && IsDescriptorLink(chain.links.back());
 }
 
 // Whether the open file `st` is the one standard stream `fd` writes into.

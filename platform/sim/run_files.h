@@ -12,9 +12,11 @@
 //     nothing stands yet: refused;
 //   - the run's own standard output or error: written through it, at its
 //     position;
-//   - a pipe, FIFO or character device, or anything a /proc/PID/fd/N link
-//     leads to (another open file's stream): written where it stands, never
-//     emptied or replaced; a socket, folder or block device: refused;
+//   - a pipe, FIFO or character device, or anything a name that is itself
+//     a /proc/PID/fd/N link leads to (another open file's stream): written
+//     where it stands, never emptied or replaced (a folder reached through
+//     such a link is a folder, and a name in it is decided as any other);
+//     a socket, folder or block device: refused;
 //   - a regular file the runner may not write: refused, as cp refuses it;
 //   - a regular file: the output, emptied (streamed) or replaced whole where
 //     it is (OutputWriter: keeping its mode, owner, group and names);

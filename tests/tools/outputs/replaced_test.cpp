@@ -88,6 +88,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
     const uid_t root = 0, nobody = user->uid;
     const gid_t wheel = 0, nogroup = user->gid;
     fs::create_directories(dir / "ro");  // root's, 0755: nobody cannot write into it
+    fs::create_symlink("/proc/self/fd/3", dir / "fd3");
     const struct Case {
         const char* name;
         std::string target;
@@ -98,11 +99,16 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
         const char* secondName;  // another name of the file, or null
         const char* refusal;     // the reason it is refused, or null: written
         const char* via = nullptr;  // the user's link to it the run is given, or null
+        const char* given = nullptr;  // else the name the run is given, or null: the target
+        const char* redirect = "";    // shell words after the line
     } cases[] = {
         {"a 0600 file", "private.out", false, 0600, root, wheel, nullptr, nullptr},
         {"a file of another owner and group", "theirs.out", false, 0640, nobody, nogroup, nullptr, nullptr},
         {"a group's file written by a member", "team.out", true, 0664, root, nogroup, nullptr, nullptr},
         {"a 0444 file", "readonly.out", true, 0444, nobody, nogroup, nullptr, "Permission denied"},
+        // fd3 leads to the run's descriptor 3: the folder itself.
+        {"a 0444 file in a folder reached through a descriptor link", "readonly.out", true, 0444, nobody, nogroup,
+         nullptr, "Permission denied", nullptr, "fd3/readonly.out", "3< ."},
         {"a file with two names", "twice.out", false, 0644, root, wheel, "twice.second", nullptr},
         {"a writable file in a folder the runner cannot write", "ro/mine.out", true, 0644, nobody, nogroup, nullptr,
          nullptr},
@@ -116,7 +122,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             for (const char* old : {"t.jsonl", "report.json", "errors.txt"}) fs::remove(dir / old);
             fs::remove(dir / c.target);
             if (c.secondName) fs::remove(dir / c.secondName);
-            const std::string given = c.via ? c.via : c.target;
+            const std::string given = c.via ? c.via : c.given ? c.given : c.target;
             if (c.via && !fs::is_symlink(dir / c.via)) fs::create_symlink(c.target, dir / c.via);
             if (c.mode) {
                 Write(c.target, "old bytes");
@@ -126,7 +132,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             }
             PngTo({given});
             const Outcome run = Run((c.unprivileged ? user->prefix : "") + "env QX_UI_TRANSCRIPT=t.jsonl " +
-                                    Replaced(program.line, "{T}", given));
+                                    Replaced(program.line, "{T}", given) + " " + c.redirect);
             if (c.refusal) {
                 EXPECT_EQ(run.status, 1);
                 EXPECT_EQ(run.errors, Replaced(program.refused, "{T}", given) + ": " + c.refusal + "\n");
@@ -207,8 +213,12 @@ TEST_F(ReplacedOutputsTest, AFileAnotherRunIsWritingIsNeitherWrittenNorReplaced)
 // Each output is decided once, as the user named it: picture steps into one
 // file are one output (the last picture stands), forty of them over files
 // that exist run under a low limit of open files, /proc/self/cwd/NAME is the
-// file NAME, and a name ending in "/" that is no folder is refused.
+// file NAME, a name in a folder a descriptor's link leads to is a file
+// there (never that descriptor's stream), and a name ending in "/" that is
+// no folder is refused.
 TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
+    fs::create_directories(dir / "d");
+    fs::create_symlink("/proc/self/fd/3", dir / "fd3");
     std::vector<std::string> forty;
     for (int i = 1; i <= 40; ++i) {
         forty.push_back("p" + std::to_string(i) + ".png");
@@ -229,6 +239,15 @@ TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
         {"--report through /proc/self/cwd", {},
          "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report /proc/self/cwd/r.json", {"r.json"},
          ""},
+        // fd3 leads to the run's descriptor 3, the folder d: a name in it is
+        // a file there, replaced or emptied as d/NAME would be.
+        {"-o into a folder reached through a descriptor link", {}, kQxprint + " -o fd3/out.kvml 3< d", {"d/out.kvml"},
+         ""},
+        {"--report into a folder reached through a descriptor link", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report fd3/r.json 3< d", {"d/r.json"}, ""},
+        {"a transcript into a folder reached through a descriptor link", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=fd3/t.jsonl " + kQxui + " --report report.json 3< d",
+         {"d/t.jsonl"}, ""},
         {"-o a new name ending in /", {}, kQxprint + " -o newname/", {},
          "qxprint: cannot write newname/: Is a directory"},
         {"--report a new name ending in /", {},
