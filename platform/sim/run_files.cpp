@@ -501,7 +501,6 @@ namespace {
 // copy's name, locked, and linked to its own. 0 or errno; the file open in
 // `o.fd` once its name is made.
 int MakeLocked(RunOutput& o) {
-    SweepEndedCopies(o.folder);
     Fd file{OpenNameless(o.folder, 0666)};
     std::string copy;
     int hold = -1;
@@ -540,7 +539,11 @@ std::string RunFiles::Start(const std::vector<std::string>& outputs) {
     };
     for (const std::string& name : outputs) {
         RunOutput* o = Find(name);
-        if (!o || o->write != OutputWrite::kStreamed || o->fd >= 0) continue;  // a regular file is open since its decision
+        if (!o || o->write != OutputWrite::kStreamed) continue;
+        // What runs killed while writing into this folder left goes first,
+        // as it does before a replaced output is written.
+        if (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kNewFile) SweepEndedCopies(o->folder);
+        if (o->fd >= 0) continue;  // a regular file is open since its decision
         opened.push_back(o);
         switch (o->place) {
             case RunOutput::Place::kStandardOutput: o->fd = 1; break;

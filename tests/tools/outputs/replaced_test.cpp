@@ -337,4 +337,46 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
     }
 }
 
+// A copy a killed run left beside its output is removed by the next run
+// writing into that folder, also one that only streams into a file there
+// (a transcript, simprinter's log); the streamed file is written.
+TEST_F(ReplacedOutputsTest, ARunThatOnlyStreamsIntoAFolderRemovesWhatAKilledRunLeftThere) {
+    fs::create_directories(dir / "sw");
+    const struct {
+        const char* name;
+        std::string line;
+        const char* streamed;  // the file in sw it streams into
+        const char* marker;    // what that holds once written
+    } streamers[] = {
+        {"a transcript", "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=sw/t.jsonl " + kQxui + " --report report.json",
+         "sw/t.jsonl", "\"event\""},
+        {"simprinter's log",
+         std::string("'") + SIMPRINTER_FILE + "' --log sw/run.log --com com > ready.out & p=$!\n"
+             "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+             "kill -TERM $p; wait $p",
+         "sw/run.log", "\"event\":\"open\""},
+    };
+    for (const auto& streamer : streamers) {
+        SCOPED_TRACE(streamer.name);
+        Write(streamer.streamed, "old bytes");
+        // A run without nameless files killed at each write in turn, until
+        // one leaves its named copy in sw.
+        const auto left = [&] {
+            for (const auto& entry : fs::directory_iterator(dir / "sw"))
+                if (entry.path().filename().string().rfind(".qxsim.tmp.", 0) == 0) return true;
+            return false;
+        };
+        for (int write = 0; !left(); ++write) {
+            ASSERT_LT(write, 1000) << "no kill left a copy";
+            Run("QX_NO_NAMELESS_FILES=1 QX_KILL_AT_WRITE=" + std::to_string(write) + " " + kQxprint +
+                " -o sw/out.kvml");
+        }
+        const Outcome run = Run(streamer.line);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(left()) << "the killed run's copy stayed";
+        EXPECT_NE(Read(streamer.streamed).find(streamer.marker), std::string::npos) << Read(streamer.streamed);
+        fs::remove(dir / "sw" / "out.kvml");
+    }
+}
+
 }  // namespace
