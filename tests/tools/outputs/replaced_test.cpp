@@ -10,9 +10,12 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -376,6 +379,50 @@ TEST_F(ReplacedOutputsTest, ARunThatOnlyStreamsIntoAFolderRemovesWhatAKilledRunL
         EXPECT_FALSE(left()) << "the killed run's copy stayed";
         EXPECT_NE(Read(streamer.streamed).find(streamer.marker), std::string::npos) << Read(streamer.streamed);
         fs::remove(dir / "sw" / "out.kvml");
+    }
+}
+
+// A folder's default access list, which every new file in it inherits,
+// never reaches a replaced file: a 0660 file without an access list of its
+// own stays one, unreadable by another user the list would admit.
+TEST_F(ReplacedOutputsTest, AReplacedFileKeepsItsAccessInAFolderWithADefaultAccessList) {
+    fs::create_directories(dir / "team");
+    // The default list: the owner, the user nobody (65534) and the mask
+    // read and write, the group read, others nothing. Each entry: tag,
+    // permissions, id (little-endian), after the version, 2.
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string bytes;
+        for (int i = 0; i < 2; ++i) bytes += char((tag >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 2; ++i) bytes += char((perm >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) bytes += char((id >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    constexpr uint32_t kNoId = 0xFFFFFFFF;
+    const std::string list = std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, 65534) +
+                             entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+    if (::setxattr((dir / "team").c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system of the test's folder takes no access lists: " << std::strerror(errno);
+    const std::optional<User> user = Unprivileged();
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        const std::string target = "team/f.out";
+        fs::remove(dir / target);
+        Write(target, "old bytes");  // inherits the list: taken off
+        ASSERT_EQ(::removexattr((dir / target).c_str(), "system.posix_acl_access"), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod((dir / target).c_str(), 0660), 0);
+        PngTo({target});
+        const Outcome run = Run("QX_UI_TRANSCRIPT=t.jsonl " + Replaced(program.line, "{T}", target));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(Read(target).rfind(program.start, 0), 0u) << Read(target).substr(0, 40);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_LT(::getxattr((dir / target).c_str(), "system.posix_acl_access", nullptr, 0), 0) << "an access list came";
+        if (user) {
+            const std::string read = user->prefix + "cat '" + (dir / target).string() + "' > '" +
+                                     (dir / "read.out").string() + "' 2>&1";
+            EXPECT_NE(std::system(read.c_str()), 0) << "another user reads it";
+        }
     }
 }
 
