@@ -331,10 +331,10 @@ std::string OverWhatIsKept(Checker& check, const std::string& output, const stru
 // new one, or null.
 RunOutput* SameFile(const RunOutput& o, const Decided& decided) {
     for (const auto& other : decided) {
-        if (other->place != o.place) continue;
-        if (o.place == RunOutput::Place::kFile && other->device == o.device && other->inode == o.inode)
+        if (o.ownsFile && other->ownsFile && other->device == o.device && other->inode == o.inode)
             return other.get();
-        if (o.place == RunOutput::Place::kNewFile && other->name == o.name && other->folder == o.folder)
+        if (o.place == RunOutput::Place::kNewFile && other->place == o.place && other->name == o.name &&
+            other->folder == o.folder)
             return other.get();
     }
     return nullptr;
@@ -398,6 +398,7 @@ std::string DecideStanding(RunOutput& o, Checker& check, Folders& folders, const
     else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughDescriptorLink(chain)) o.place = RunOutput::Place::kStream;
     else if (S_ISREG(st->st_mode)) o.place = RunOutput::Place::kFile;
     else return o.Failure(EINVAL);
+    o.ownsFile = S_ISREG(st->st_mode);
     if (o.place == RunOutput::Place::kFile) {
         // The file's own permission decides, as it does for cp.
         if (::faccessat(AT_FDCWD, ProcPath(standing).c_str(), W_OK, AT_EACCESS) != 0) return o.Failure(errno);
@@ -465,23 +466,30 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
     return {};
 }
 
-std::string RunFiles::DecideStandard(int fd) {
+std::string RunFiles::DecideStandard(int fd, bool written) {
     const std::optional<struct stat> st = StatOf(fd);
     if (!st) return {};  // closed: writing it fails, and says so
     auto o = std::make_unique<RunOutput>();
     o->output = fd == 1 ? "standard output" : "standard error";
     o->place = fd == 1 ? RunOutput::Place::kStandardOutput : RunOutput::Place::kStandardError;
+    o->write = OutputWrite::kStreamed;
+    o->device = st->st_dev;
+    o->inode = st->st_ino;
+    o->ownsFile = written && S_ISREG(st->st_mode);
     Checker check(*this, state_->machineFiles);
     std::vector<std::filesystem::path> places;
     if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
     if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
-    if (!Find(o->output)) state_->outputs.push_back(std::move(o));
+    if (Find(o->output)) return {};
+    if (const RunOutput* other = SameFile(*o, state_->outputs))
+        return o->output + " and " + other->output + " name one file, which one would overwrite";
+    state_->outputs.push_back(std::move(o));
     return {};
 }
 
-std::string RunFiles::DecideStandardOutput() { return DecideStandard(1); }
+std::string RunFiles::DecideStandardOutput(bool written) { return DecideStandard(1, written); }
 
-std::string RunFiles::DecideStandardError() { return DecideStandard(2); }
+std::string RunFiles::DecideStandardError() { return DecideStandard(2, false); }
 
 RunOutput* RunFiles::Find(const std::string& output) const {
     for (const auto& o : state_->outputs)
