@@ -26,9 +26,9 @@
 //     through one, and so is a name ending in "/".
 // The outputs of one run are decided together: two that are one regular
 // file (the run's standard output among them where the run writes there and
-// it is a regular file), or one name not made yet, are refused; only steps that each write a
-// picture whole share one (the last one's stands). Outputs in one folder
-// hold one descriptor of it between them.
+// it is a regular file), or one name not made yet, are refused; only steps
+// that each write a picture whole share one (the last one's stands).
+// Outputs in one folder hold one descriptor of it between them.
 #pragma once
 
 #include <sys/types.h>

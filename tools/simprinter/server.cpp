@@ -313,7 +313,7 @@ private:
             }
             // A firmware frame waiting for its link's silence is whole now:
             // nothing more comes on a link being replaced.
-            if (old->fd >= 0 && !Failed()) EndFrame(*old);
+            if (!Failed()) EndFrame(*old);
             CloseLink(*old, true);
         }
         Link l;
