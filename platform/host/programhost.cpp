@@ -186,7 +186,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         if (std::string why = files.Decide("QX_UI_TRANSCRIPT", "the transcript", transcript, qx::sim::OutputWrite::kStreamed);
             !why.empty())
             return Fault(program, why);
-    if (std::string why = files.DecideStandardOutput(); !why.empty()) return Fault(program, why);
+    bool toStandardOutput = false;
+    for (const ProgramInfo::OutputOption& output : program.outputOptions)
+        toStandardOutput = toStandardOutput || (output.elseStandardOutput && !values.count(output.option));
+    if (std::string why = files.DecideStandardOutput(toStandardOutput); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.
     const RootHolds holds = root ? LookAtRoot(*root) : RootHolds::Machine;

@@ -75,6 +75,8 @@ struct ProgramInfo {
         std::string option;
         std::string what;  // "the log"
         qx::sim::OutputWrite write = qx::sim::OutputWrite::kReplaced;
+        // Not given, the output goes to standard output (qxui's report).
+        bool elseStandardOutput = false;
     };
     std::vector<OutputOption> outputOptions;
     // Whether the program says itself when its work starts

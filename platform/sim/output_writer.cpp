@@ -25,14 +25,10 @@ int FsyncFolder(int folder) {
     return errno;
 }
 
-// Whether `name` in `folder` carries extended attributes (an access list
-// among them), which a new file would not.
-bool HasAttributes(int folder, const std::string& name) {
-    const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return true;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t size = ::listxattr(self.c_str(), nullptr, 0);
-    ::close(fd);
+// Whether the open file `fd` carries extended attributes (an access list
+// among them).
+bool HasAttributes(int fd) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
     return size != 0 && !(size < 0 && errno == ENOTSUP);
 }
 
@@ -92,8 +88,11 @@ void OutputWriter::Open() {
         return void(Fail(EEXIST));  // another's file took the new name meanwhile
     } else if (!HoldOld(old)) {
         return;
-    } else if (old.st_nlink == 1 && RenameAllowed(target_->folder, old) &&
-               !HasAttributes(target_->folder, target_->name) && OpenBeside(0600) && GiveOwnership(old)) {
+    } else if (old.st_nlink == 1 && RenameAllowed(target_->folder, old) && !HasAttributes(held_) &&
+               OpenBeside(0600) && GiveOwnership(old) && !CarriesAttributes()) {
+        // Neither file carries attributes: the new one takes the old one's
+        // access whole (a folder's default access list, which a new file
+        // inherits, would change it).
         way_ = Way::kRename;
     } else {
         Discard();
@@ -143,6 +142,14 @@ bool OutputWriter::GiveOwnership(const struct stat& old) {
             now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == (old.st_mode & 07777);
     if (!given) Discard();
     return given;
+}
+
+// Whether the spool beside the file carries attributes (inherited from its
+// folder); the spool gone if it does.
+bool OutputWriter::CarriesAttributes() {
+    if (!HasAttributes(spool_)) return false;
+    Discard();
+    return true;
 }
 
 // A nameless spool in the system's temporary folder, for bytes written

@@ -5,9 +5,11 @@
 //   - a new name: a new file (0666 less the umask) made whole without a name
 //     in its folder, then linked to the name, which appears only whole;
 //   - a regular file with one name, no extended attributes (an access list
-//     is one), in a folder the runner may write, whose mode, owner and group
-//     the new file can be given: a new file made whole in its folder, given
-//     them, and renamed over it (the old file or the new one at any moment);
+//     is one) on it or on the new file made beside it (a folder's default
+//     access list is inherited), in a folder the runner may write, whose
+//     mode, owner and group the new file can be given: a new file made
+//     whole in its folder, given them, and renamed over it (the old file or
+//     the new one at any moment);
 //   - any other regular file (a second name, a folder the runner cannot
 //     write, an owner or group the runner cannot give, attributes): the
 //     bytes made whole in memory or a nameless file in the system's
@@ -67,6 +69,7 @@ private:
     bool HoldOld(struct stat& old);
     bool OpenBeside(mode_t mode);
     bool GiveOwnership(const struct stat& old);
+    bool CarriesAttributes();
     void OpenTemporary();
     int CommitBeside();
     int CommitInPlace();

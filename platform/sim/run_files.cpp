@@ -96,6 +96,9 @@ std::optional<struct stat> LinkAt(const std::filesystem::path& path) {
 struct LinkChain {
     std::vector<std::filesystem::path> links;
     std::filesystem::path end;
+    // The walk ended on the last link followed: the name itself is that
+    // link, not a file in a folder it leads to.
+    bool endsAtLink = false;
 };
 
 LinkChain LinksAt(const std::filesystem::path& path) {
@@ -109,6 +112,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
         if (part.empty() || part == "." || part == absolute.root_path() || part == absolute.root_directory()) continue;
         if (part == "..") {
             chain.end = chain.end.parent_path();
+            chain.endsAtLink = false;
             continue;
         }
         const std::filesystem::path at = chain.end / part;
@@ -117,6 +121,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
             if (!ec) {
                 // The link's parts take its place in what is left to walk.
                 chain.links.push_back(at);
+                chain.endsAtLink = next + 1 == rest.size();
                 if (target.is_absolute()) chain.end = target.root_path();
                 std::vector<std::filesystem::path> parts(target.begin(), target.end());
                 rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(next) + 1, parts.begin(), parts.end());
@@ -124,6 +129,7 @@ LinkChain LinksAt(const std::filesystem::path& path) {
             }
         }
         chain.end = at;
+        chain.endsAtLink = false;
     }
     return chain;
 }
@@ -144,11 +150,11 @@ bool IsDescriptorLink(const std::filesystem::path& link) {
     return n == 5 || (n == 7 && parts[3] == "task" && number(parts[4]));
 }
 
-// Whether opening the name passes a descriptor's link.
+// Whether the name leads at last to a descriptor's link: the output is
+// then that open file's stream. A folder reached through one is a folder,
+// and a name in it a name there.
 bool ThroughDescriptorLink(const LinkChain& chain) {
-    for (const std::filesystem::path& link : chain.links)
-        if (IsDescriptorLink(link)) return true;
-    return false;
+    return chain.endsAtLink && IsDescriptorLink(chain.links.back());
 }
 
 // Whether the open file `st` is the one standard stream `fd` writes into.
@@ -325,10 +331,10 @@ std::string OverWhatIsKept(Checker& check, const std::string& output, const stru
 // new one, or null.
 RunOutput* SameFile(const RunOutput& o, const Decided& decided) {
     for (const auto& other : decided) {
-        if (other->place != o.place) continue;
-        if (o.place == RunOutput::Place::kFile && other->device == o.device && other->inode == o.inode)
+        if (o.ownsFile && other->ownsFile && other->device == o.device && other->inode == o.inode)
             return other.get();
-        if (o.place == RunOutput::Place::kNewFile && other->name == o.name && other->folder == o.folder)
+        if (o.place == RunOutput::Place::kNewFile && other->place == o.place && other->name == o.name &&
+            other->folder == o.folder)
             return other.get();
     }
     return nullptr;
@@ -392,6 +398,7 @@ std::string DecideStanding(RunOutput& o, Checker& check, Folders& folders, const
     else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughDescriptorLink(chain)) o.place = RunOutput::Place::kStream;
     else if (S_ISREG(st->st_mode)) o.place = RunOutput::Place::kFile;
     else return o.Failure(EINVAL);
+    o.ownsFile = S_ISREG(st->st_mode);
     if (o.place == RunOutput::Place::kFile) {
         // The file's own permission decides, as it does for cp.
         if (::faccessat(AT_FDCWD, ProcPath(standing).c_str(), W_OK, AT_EACCESS) != 0) return o.Failure(errno);
@@ -459,23 +466,30 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
     return {};
 }
 
-std::string RunFiles::DecideStandard(int fd) {
+std::string RunFiles::DecideStandard(int fd, bool written) {
     const std::optional<struct stat> st = StatOf(fd);
     if (!st) return {};  // closed: writing it fails, and says so
     auto o = std::make_unique<RunOutput>();
     o->output = fd == 1 ? "standard output" : "standard error";
     o->place = fd == 1 ? RunOutput::Place::kStandardOutput : RunOutput::Place::kStandardError;
+    o->write = OutputWrite::kStreamed;
+    o->device = st->st_dev;
+    o->inode = st->st_ino;
+    o->ownsFile = written && S_ISREG(st->st_mode);
     Checker check(*this, state_->machineFiles);
     std::vector<std::filesystem::path> places;
     if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
     if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
-    if (!Find(o->output)) state_->outputs.push_back(std::move(o));
+    if (Find(o->output)) return {};
+    if (const RunOutput* other = SameFile(*o, state_->outputs))
+        return o->output + " and " + other->output + " name one file, which one would overwrite";
+    state_->outputs.push_back(std::move(o));
     return {};
 }
 
-std::string RunFiles::DecideStandardOutput() { return DecideStandard(1); }
+std::string RunFiles::DecideStandardOutput(bool written) { return DecideStandard(1, written); }
 
-std::string RunFiles::DecideStandardError() { return DecideStandard(2); }
+std::string RunFiles::DecideStandardError() { return DecideStandard(2, false); }
 
 RunOutput* RunFiles::Find(const std::string& output) const {
     for (const auto& o : state_->outputs)
@@ -495,7 +509,6 @@ namespace {
 // copy's name, locked, and linked to its own. 0 or errno; the file open in
 // `o.fd` once its name is made.
 int MakeLocked(RunOutput& o) {
-    SweepEndedCopies(o.folder);
     Fd file{OpenNameless(o.folder, 0666)};
     std::string copy;
     int hold = -1;
@@ -534,7 +547,11 @@ std::string RunFiles::Start(const std::vector<std::string>& outputs) {
     };
     for (const std::string& name : outputs) {
         RunOutput* o = Find(name);
-        if (!o || o->write != OutputWrite::kStreamed || o->fd >= 0) continue;  // a regular file is open since its decision
+        if (!o || o->write != OutputWrite::kStreamed) continue;
+        // What runs killed while writing into this folder left goes first,
+        // as it does before a replaced output is written.
+        if (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kNewFile) SweepEndedCopies(o->folder);
+        if (o->fd >= 0) continue;  // a regular file is open since its decision
         opened.push_back(o);
         switch (o->place) {
             case RunOutput::Place::kStandardOutput: o->fd = 1; break;

@@ -12,9 +12,11 @@
 //     nothing stands yet: refused;
 //   - the run's own standard output or error: written through it, at its
 //     position;
-//   - a pipe, FIFO or character device, or anything a /proc/PID/fd/N link
-//     leads to (another open file's stream): written where it stands, never
-//     emptied or replaced; a socket, folder or block device: refused;
+//   - a pipe, FIFO or character device, or anything a name that is itself
+//     a /proc/PID/fd/N link leads to (another open file's stream): written
+//     where it stands, never emptied or replaced (a folder reached through
+//     such a link is a folder, and a name in it is decided as any other);
+//     a socket, folder or block device: refused;
 //   - a regular file the runner may not write: refused, as cp refuses it;
 //   - a regular file: the output, emptied (streamed) or replaced whole where
 //     it is (OutputWriter: keeping its mode, owner, group and names);
@@ -23,9 +25,10 @@
 //     a link that leads nowhere is refused, as an output is never made
 //     through one, and so is a name ending in "/".
 // The outputs of one run are decided together: two that are one regular
-// file, or one name not made yet, are refused; only steps that each write a
-// picture whole share one (the last one's stands). Outputs in one folder
-// hold one descriptor of it between them.
+// file (the run's standard output among them where the run writes there and
+// it is a regular file), or one name not made yet, are refused; only steps
+// that each write a picture whole share one (the last one's stands).
+// Outputs in one folder hold one descriptor of it between them.
 #pragma once
 
 #include <sys/types.h>
@@ -68,8 +71,13 @@ struct RunOutput {
     std::filesystem::path path;  // as the run was given it
     OutputWrite write = OutputWrite::kReplaced;
     Place place = Place::kNewFile;
-    dev_t device = 0;  // kFile, kStream: the file
+    dev_t device = 0;  // kFile, kStream, a standard stream: the file
     ino_t inode = 0;
+    // The file is a regular file no other output of the run may write into
+    // (two would overwrite or mix one another): a kFile, and a stream or
+    // standard stream that is a regular file (standard output decided as
+    // itself only where the run writes an output of its own there).
+    bool ownsFile = false;
     int standing = -1;  // kStream: the file, opened for no access (O_PATH)
     int folder = -1;    // kFile, kNewFile: the folder, held by the run's files
     std::string name;
@@ -108,8 +116,10 @@ public:
                        OutputWrite write);
     // The run's own standard output, where a run writes an output without a
     // name (qxprint's stream, qxui's report): refused when it is a file the
-    // run reads or a file of its machine.
-    std::string DecideStandardOutput();
+    // run reads or a file of its machine. `written`: the run writes such an
+    // output there, so where it is a regular file another output naming
+    // that file is refused too.
+    std::string DecideStandardOutput(bool written = false);
     // The run's own standard error, decided as standard output is. Where it
     // is refused the run can say nothing: it ends with status 1 unheard.
     // Either may be decided again once more inputs are known, against them.
@@ -125,7 +135,7 @@ public:
     std::string Start(const std::vector<std::string>& outputs);
 
 private:
-    std::string DecideStandard(int fd);  // 1 or 2
+    std::string DecideStandard(int fd, bool written);  // fd 1 or 2
     RunOutput* Find(const std::string& output) const;
     struct State;
     std::shared_ptr<State> state_;  // shared by copies: one run, one set of outputs

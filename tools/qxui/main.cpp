@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     program.defaultExe = u"C:\\Program Files\\qxui\\qxui.exe";
     program.valueOptions = {"--setup", "--report", "--driver"};
     program.inputOptions = {{"--setup", {}, {}}, {"--driver", {"QXDRV.so"}, qxui::DefaultUiDriverFile()}};
-    program.outputOptions = {{"--report", "the report", qx::sim::OutputWrite::kReplaced}};
+    program.outputOptions = {{"--report", "the report", qx::sim::OutputWrite::kReplaced, true}};
     // The transcript is emptied once the setup, its printer and its job
     // devmode are taken, so a setup refused leaves it as it was.
     program.startsWork = true;

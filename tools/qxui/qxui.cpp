@@ -318,11 +318,21 @@ json RunUi(const UiRequest& request) {
         HMODULE m;
         ~Unload() { FreeLibrary(m); }
     } unload{module};
+    // Every entry point the kind calls is found before the work starts: a
+    // module lacking it refuses the run with its outputs as they were.
+    using SheetsFn = LONG(PPROPSHEETUI_INFO, LPARAM);
+    using DocumentFn = LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+    using AdvancedFn = LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*);
+    using PrinterFn = BOOL(HWND, HANDLE);
+    SheetsFn* sheets = kind == "preferences" ? Export<SheetsFn>(module, "DrvDocumentPropertySheets") : nullptr;
+    DocumentFn* document = kind == "document" ? Export<DocumentFn>(module, "DrvDocumentProperties") : nullptr;
+    AdvancedFn* advanced = kind == "advanced" ? Export<AdvancedFn>(module, "DrvAdvancedDocumentProperties") : nullptr;
+    PrinterFn* printer = kind == "printer" ? Export<PrinterFn>(module, "PrinterProperties") : nullptr;
     if (request.startWork) request.startWork();
 
     const DWORD extra = (in ? DM_IN_BUFFER : 0) | (request.noPermission ? DM_NOPERMISSION : 0);
     LONG result = 0;
-    if (kind == "preferences") {
+    if (sheets) {
         DOCUMENTPROPERTYHEADER header{};
         header.cbSize = sizeof header;
         header.hPrinter = handle.h;
@@ -330,7 +340,6 @@ json RunUi(const UiRequest& request) {
         header.pdmIn = in;
         header.pdmOut = &out.dm;
         header.fMode = DM_USER_DEFAULT | DM_PROMPT | DM_COPY | extra;
-        auto* sheets = Export<LONG(PPROPSHEETUI_INFO, LPARAM)>(module, "DrvDocumentPropertySheets");
         DWORD sheetResult = 0;
         result = CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &sheetResult);
         // OK: the host keeps the output as the user's printing preferences
@@ -341,15 +350,12 @@ json RunUi(const UiRequest& request) {
                 Fail(qx::core::ToUtf8(name), "cannot store the printing preferences (error " +
                                                  std::to_string(GetLastError()) + ")");
         }
-    } else if (kind == "document") {
-        auto* fn = Export<LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)>(module, "DrvDocumentProperties");
-        result = fn(nullptr, handle.h, name.data(), &out.dm, in, DM_PROMPT | DM_COPY | extra);
-    } else if (kind == "advanced") {
-        auto* fn = Export<LONG(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*)>(module, "DrvAdvancedDocumentProperties");
-        result = fn(nullptr, handle.h, name.data(), &out.dm, in);
+    } else if (document) {
+        result = document(nullptr, handle.h, name.data(), &out.dm, in, DM_PROMPT | DM_COPY | extra);
+    } else if (advanced) {
+        result = advanced(nullptr, handle.h, name.data(), &out.dm, in);
     } else {
-        auto* fn = Export<BOOL(HWND, HANDLE)>(module, "PrinterProperties");
-        result = fn(nullptr, handle.h);
+        result = printer(nullptr, handle.h);
     }
     return {{"kind", kind},
             {"result", result},

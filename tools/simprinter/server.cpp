@@ -311,6 +311,9 @@ private:
         if (Link* old = LinkByName(name)) {
             while (old->fd >= 0 && !Failed() && ReadLink(*old)) {
             }
+            // A firmware frame waiting for its link's silence is whole now:
+            // nothing more comes on a link being replaced.
+            if (!Failed()) EndFrame(*old);
             CloseLink(*old, true);
         }
         Link l;
@@ -371,15 +374,17 @@ private:
     // A firmware frame is whole once its link has been quiet long enough.
     void EndQuietFrames() {
         auto now = Clock::now();
-        for (Link& l : links_) {
-            if (l.fd < 0 || l.input.empty() || l.input.front() != kFrameStart ||
-                now - l.lastInput < std::chrono::milliseconds(o_.fwQuietMs))
-                continue;
-            Parsed p = ParseQuietFrame(l.input);
-            Bytes frame;
-            frame.swap(l.input);
-            Handle(l.name, p.command, frame);
-        }
+        for (Link& l : links_)
+            if (l.fd >= 0 && now - l.lastInput >= std::chrono::milliseconds(o_.fwQuietMs)) EndFrame(l);
+    }
+
+    // Handles the firmware frame the link holds, if any, as it stands.
+    void EndFrame(Link& l) {
+        if (l.input.empty() || l.input.front() != kFrameStart) return;
+        Parsed p = ParseQuietFrame(l.input);
+        Bytes frame;
+        frame.swap(l.input);
+        Handle(l.name, p.command, frame);
     }
 
     void Handle(const std::string& from, Command c, const Bytes& command) {

@@ -166,8 +166,9 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "fifo")));
 }
 
-// Two outputs of one run that are one file, or one name not made yet, are
-// refused before either is touched; two into one stream are both written.
+// Two outputs of one run that are one file (the run's standard output
+// among them, where the run writes there), or one name not made yet, are
+// refused before either is touched; two into one pipe are both written.
 TEST_F(OutputsTest, TheOutputsOfARunAreDecidedTogether) {
     fs::create_symlink("/proc/self/fd/1", dir / "fd1");
     const struct {
@@ -182,6 +183,12 @@ TEST_F(OutputsTest, TheOutputsOfARunAreDecidedTogether) {
          "qxui: png same.out and QX_UI_TRANSCRIPT name one file, which one would overwrite"},
         {"serve --log same.out --in-bytes same.out",
          "simprinter: --in-bytes and --log name one file, which one would overwrite"},
+        // Standard output is one of them where the run writes its report
+        // there and it is a regular file.
+        {"QX_UI_SCRIPT=png.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " >> same.out",
+         "qxui: png same.out and standard output name one file, which one would overwrite"},
+        {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=same.out " + kQxui + " >> same.out",
+         "qxui: standard output and QX_UI_TRANSCRIPT name one file, which one would overwrite"},
         {"QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=fd1 " + kQxui + " --report fd1 | cat > piped.out", ""},
     };
     for (const auto& c : cases) {

@@ -10,9 +10,12 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -88,6 +91,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
     const uid_t root = 0, nobody = user->uid;
     const gid_t wheel = 0, nogroup = user->gid;
     fs::create_directories(dir / "ro");  // root's, 0755: nobody cannot write into it
+    fs::create_symlink("/proc/self/fd/3", dir / "fd3");
     const struct Case {
         const char* name;
         std::string target;
@@ -98,11 +102,16 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
         const char* secondName;  // another name of the file, or null
         const char* refusal;     // the reason it is refused, or null: written
         const char* via = nullptr;  // the user's link to it the run is given, or null
+        const char* given = nullptr;  // else the name the run is given, or null: the target
+        const char* redirect = "";    // shell words after the line
     } cases[] = {
         {"a 0600 file", "private.out", false, 0600, root, wheel, nullptr, nullptr},
         {"a file of another owner and group", "theirs.out", false, 0640, nobody, nogroup, nullptr, nullptr},
         {"a group's file written by a member", "team.out", true, 0664, root, nogroup, nullptr, nullptr},
         {"a 0444 file", "readonly.out", true, 0444, nobody, nogroup, nullptr, "Permission denied"},
+        // fd3 leads to the run's descriptor 3: the folder itself.
+        {"a 0444 file in a folder reached through a descriptor link", "readonly.out", true, 0444, nobody, nogroup,
+         nullptr, "Permission denied", nullptr, "fd3/readonly.out", "3< ."},
         {"a file with two names", "twice.out", false, 0644, root, wheel, "twice.second", nullptr},
         {"a writable file in a folder the runner cannot write", "ro/mine.out", true, 0644, nobody, nogroup, nullptr,
          nullptr},
@@ -116,7 +125,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             for (const char* old : {"t.jsonl", "report.json", "errors.txt"}) fs::remove(dir / old);
             fs::remove(dir / c.target);
             if (c.secondName) fs::remove(dir / c.secondName);
-            const std::string given = c.via ? c.via : c.target;
+            const std::string given = c.via ? c.via : c.given ? c.given : c.target;
             if (c.via && !fs::is_symlink(dir / c.via)) fs::create_symlink(c.target, dir / c.via);
             if (c.mode) {
                 Write(c.target, "old bytes");
@@ -126,7 +135,7 @@ TEST_F(ReplacedOutputsTest, AReplacedFileStaysTheUsersFile) {
             }
             PngTo({given});
             const Outcome run = Run((c.unprivileged ? user->prefix : "") + "env QX_UI_TRANSCRIPT=t.jsonl " +
-                                    Replaced(program.line, "{T}", given));
+                                    Replaced(program.line, "{T}", given) + " " + c.redirect);
             if (c.refusal) {
                 EXPECT_EQ(run.status, 1);
                 EXPECT_EQ(run.errors, Replaced(program.refused, "{T}", given) + ": " + c.refusal + "\n");
@@ -207,8 +216,12 @@ TEST_F(ReplacedOutputsTest, AFileAnotherRunIsWritingIsNeitherWrittenNorReplaced)
 // Each output is decided once, as the user named it: picture steps into one
 // file are one output (the last picture stands), forty of them over files
 // that exist run under a low limit of open files, /proc/self/cwd/NAME is the
-// file NAME, and a name ending in "/" that is no folder is refused.
+// file NAME, a name in a folder a descriptor's link leads to is a file
+// there (never that descriptor's stream), and a name ending in "/" that is
+// no folder is refused.
 TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
+    fs::create_directories(dir / "d");
+    fs::create_symlink("/proc/self/fd/3", dir / "fd3");
     std::vector<std::string> forty;
     for (int i = 1; i <= 40; ++i) {
         forty.push_back("p" + std::to_string(i) + ".png");
@@ -229,6 +242,15 @@ TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
         {"--report through /proc/self/cwd", {},
          "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report /proc/self/cwd/r.json", {"r.json"},
          ""},
+        // fd3 leads to the run's descriptor 3, the folder d: a name in it is
+        // a file there, replaced or emptied as d/NAME would be.
+        {"-o into a folder reached through a descriptor link", {}, kQxprint + " -o fd3/out.kvml 3< d", {"d/out.kvml"},
+         ""},
+        {"--report into a folder reached through a descriptor link", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --report fd3/r.json 3< d", {"d/r.json"}, ""},
+        {"a transcript into a folder reached through a descriptor link", {},
+         "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=fd3/t.jsonl " + kQxui + " --report report.json 3< d",
+         {"d/t.jsonl"}, ""},
         {"-o a new name ending in /", {}, kQxprint + " -o newname/", {},
          "qxprint: cannot write newname/: Is a directory"},
         {"--report a new name ending in /", {},
@@ -315,6 +337,92 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
                         ASSERT_LT(write, 1000) << "the run never ended whole";
                     }
                 }
+    }
+}
+
+// A copy a killed run left beside its output is removed by the next run
+// writing into that folder, also one that only streams into a file there
+// (a transcript, simprinter's log); the streamed file is written.
+TEST_F(ReplacedOutputsTest, ARunThatOnlyStreamsIntoAFolderRemovesWhatAKilledRunLeftThere) {
+    fs::create_directories(dir / "sw");
+    const struct {
+        const char* name;
+        std::string line;
+        const char* streamed;  // the file in sw it streams into
+        const char* marker;    // what that holds once written
+    } streamers[] = {
+        {"a transcript", "QX_UI_SCRIPT=cancel.json QX_UI_TRANSCRIPT=sw/t.jsonl " + kQxui + " --report report.json",
+         "sw/t.jsonl", "\"event\""},
+        {"simprinter's log",
+         std::string("'") + SIMPRINTER_FILE + "' --log sw/run.log --com com > ready.out & p=$!\n"
+             "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+             "kill -TERM $p; wait $p",
+         "sw/run.log", "\"event\":\"open\""},
+    };
+    for (const auto& streamer : streamers) {
+        SCOPED_TRACE(streamer.name);
+        Write(streamer.streamed, "old bytes");
+        // A run without nameless files killed at each write in turn, until
+        // one leaves its named copy in sw.
+        const auto left = [&] {
+            for (const auto& entry : fs::directory_iterator(dir / "sw"))
+                if (entry.path().filename().string().rfind(".qxsim.tmp.", 0) == 0) return true;
+            return false;
+        };
+        for (int write = 0; !left(); ++write) {
+            ASSERT_LT(write, 1000) << "no kill left a copy";
+            Run("QX_NO_NAMELESS_FILES=1 QX_KILL_AT_WRITE=" + std::to_string(write) + " " + kQxprint +
+                " -o sw/out.kvml");
+        }
+        const Outcome run = Run(streamer.line);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(left()) << "the killed run's copy stayed";
+        EXPECT_NE(Read(streamer.streamed).find(streamer.marker), std::string::npos) << Read(streamer.streamed);
+        fs::remove(dir / "sw" / "out.kvml");
+    }
+}
+
+// A folder's default access list, which every new file in it inherits,
+// never reaches a replaced file: a 0660 file without an access list of its
+// own stays one, unreadable by another user the list would admit.
+TEST_F(ReplacedOutputsTest, AReplacedFileKeepsItsAccessInAFolderWithADefaultAccessList) {
+    fs::create_directories(dir / "team");
+    // The default list: the owner, the user nobody (65534) and the mask
+    // read and write, the group read, others nothing. Each entry: tag,
+    // permissions, id (little-endian), after the version, 2.
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string bytes;
+        for (int i = 0; i < 2; ++i) bytes += char((tag >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 2; ++i) bytes += char((perm >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) bytes += char((id >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    constexpr uint32_t kNoId = 0xFFFFFFFF;
+    const std::string list = std::string("\x02\0\0\0", 4) + entry(0x01, 6, kNoId) + entry(0x02, 6, 65534) +
+                             entry(0x04, 4, kNoId) + entry(0x10, 6, kNoId) + entry(0x20, 0, kNoId);
+    if (::setxattr((dir / "team").c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "the file system of the test's folder takes no access lists: " << std::strerror(errno);
+    const std::optional<User> user = Unprivileged();
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        const std::string target = "team/f.out";
+        fs::remove(dir / target);
+        Write(target, "old bytes");  // inherits the list: taken off
+        ASSERT_EQ(::removexattr((dir / target).c_str(), "system.posix_acl_access"), 0) << std::strerror(errno);
+        ASSERT_EQ(::chmod((dir / target).c_str(), 0660), 0);
+        PngTo({target});
+        const Outcome run = Run("QX_UI_TRANSCRIPT=t.jsonl " + Replaced(program.line, "{T}", target));
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(Read(target).rfind(program.start, 0), 0u) << Read(target).substr(0, 40);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_LT(::getxattr((dir / target).c_str(), "system.posix_acl_access", nullptr, 0), 0) << "an access list came";
+        if (user) {
+            const std::string read = user->prefix + "cat '" + (dir / target).string() + "' > '" +
+                                     (dir / "read.out").string() + "' 2>&1";
+            EXPECT_NE(std::system(read.c_str()), 0) << "another user reads it";
+        }
     }
 }
 

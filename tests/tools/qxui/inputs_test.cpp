@@ -201,8 +201,9 @@ TEST_F(QxuiInputsTest, AnOutputOverWhatTheRunReadsOrItsMachineIsRefused) {
     }
 }
 
-// A run refused for its setup, the printer it names or the job devmode it
-// asks for ends with one line and status 1 before its work starts: the
+// A run refused for its setup, the printer it names, the job devmode it
+// asks for or a driver module lacking the sheet's entry point ends with one
+// line and status 1 before its work starts: the
 // transcript and the report of an earlier run stay byte for byte, and the
 // machine as it was.
 TEST_F(QxuiInputsTest, ARefusedRunLeavesTheTranscriptAndTheReportAsTheyWere) {
@@ -214,10 +215,16 @@ TEST_F(QxuiInputsTest, ARefusedRunLeavesTheTranscriptAndTheReportAsTheyWere) {
     Write("other.json", R"({"printer": {"name": "Other"}})");
     // Paper 262 with the driver's two registered papers, 258 and 259.
     Write("paper.json", R"({"printer": {"name": "Label"}, "job": {"devmode": {"dmPaperSize": 262}}})");
+    Write("bare.json", R"({"printer": {"name": "Bare", "add": true}})");
+    // The rendering module as the interface module: it has no sheets.
+    const std::string renderer = (fs::path(QXDRV1_FILE).parent_path() / "QXDRV.so").string();
     const std::string machine = fs::canonical(dir / "m").string();
     struct Case {
         const char* setup;
         std::string line;
+        std::string options = "";  // more options
+        // The printer the setup adds is made before its module is looked at.
+        bool machineKept = true;
     } const cases[] = {
         {"none.json", "none.json: no such file"},
         {"syntax.json", "syntax.json:1:13: not JSON: unexpected '}'; expected '[', '{', or a literal"},
@@ -225,16 +232,17 @@ TEST_F(QxuiInputsTest, ARefusedRunLeavesTheTranscriptAndTheReportAsTheyWere) {
                            " has no printer \"Other\" (its printers: \"Label\"); \"add\": true in printer makes a new one"},
         {"paper.json", "job.devmode.dmPaperSize: 262 is not one the driver offers; valid: 257 (the free paper) or "
                        "258 to 259 (the registered papers of PaperNum 2)"},
+        {"bare.json", "driver: has no DrvDocumentPropertySheets", "--driver '" + renderer + "'", false},
     };
     const auto machineFiles = qxtest::FilesOf(dir / "m");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);
-        Outcome run = Qxui("", std::string("--root m --report report.json --setup ") + c.setup);
+        Outcome run = Qxui("", std::string("--root m --report report.json --setup ") + c.setup + " " + c.options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.errors, "qxui: " + c.line + "\n");
         EXPECT_EQ(Read("t.jsonl"), transcript);
         EXPECT_EQ(Read("report.json"), report);
-        EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
+        if (c.machineKept) EXPECT_TRUE(qxtest::FilesOf(dir / "m") == machineFiles) << "the machine changed";
     }
 }
 

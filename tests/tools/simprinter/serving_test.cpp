@@ -43,31 +43,49 @@ protected:
 };
 
 // Two connections reach the command port while simprinter is stopped, each
-// with a query sent: once it goes on, the first one's bytes are read,
-// logged and answered before the second one replaces it.
+// with bytes sent: once it goes on, the first one's bytes are read, logged,
+// taken as their command and answered before the second one replaces it,
+// a firmware frame still waiting for its link's silence too.
 TEST_F(SimprinterServingTest, ANewConnectionReplacesTheOldOneOnlyOnceItsBytesAreHandled) {
     const std::string address = Loopback(81);
-    const int status = Run("$S --log run.log --lan " + address + " > ready.out 2> errors.txt & p=$!\n"
-                           "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
-                           "kill -STOP $p\n"
-                           "exec 3<>/dev/tcp/" + address + "/1024 4<>/dev/tcp/" + address + "/1024\n"
-                           "printf '\\001MG' >&3; printf '\\001SB' >&4\n"
-                           "kill -CONT $p\n"
-                           "for i in $(seq 3000); do grep -q version-query run.log && break; sleep 0.01; done\n"
-                           "kill -TERM $p; wait $p");
-    EXPECT_EQ(status, 0) << Read("errors.txt");
-    const std::string log = Read("run.log");
-    // The settings query (01 'M' 'G') on the first, the version query
-    // (01 'S' 'B') on the second: each read, taken as its command and answered.
-    const size_t first = log.find(R"({"dir":"in","hex":"014D47","link":"lan-send")");
-    const size_t second = log.find(R"({"dir":"in","hex":"015342","link":"lan-send")");
-    ASSERT_NE(first, std::string::npos) << log;
-    ASSERT_NE(second, std::string::npos) << log;
-    EXPECT_LT(first, second);
-    const size_t answered = log.find(R"({"dir":"out","hex":"02)", first);
-    EXPECT_LT(log.find(R"("cmd":"settings-query")", first), answered) << log;
-    EXPECT_LT(answered, log.find(R"({"event":"close","link":"lan-send")", first)) << log;
-    EXPECT_NE(log.find(R"("cmd":"version-query")", second), std::string::npos) << log;
+    const struct {
+        const char* name;
+        const char* sent;     // printf's text of the first connection's bytes
+        const char* hex;      // as the log shows them
+        const char* command;  // what they are taken as
+        const char* options;
+    } cases[] = {
+        // The settings query: 01 'M' 'G'.
+        {"a query", "\\001MG", "014D47", "settings-query", ""},
+        // A firmware frame (STX, its file, ETX), whole only once the link
+        // is quiet for a minute: the replacement comes first.
+        {"a firmware frame", "\\002AB\\003", "02414203", "firmware-frame", " --fw-quiet 60000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "run.log");
+        const int status = Run("$S --log run.log --lan " + address + c.options + " > ready.out 2> errors.txt & p=$!\n"
+                               "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+                               "kill -STOP $p\n"
+                               "exec 3<>/dev/tcp/" + address + "/1024 4<>/dev/tcp/" + address + "/1024\n"
+                               "printf '" + c.sent + "' >&3; printf '\\001SB' >&4\n"
+                               "kill -CONT $p\n"
+                               "for i in $(seq 3000); do grep -q version-query run.log && break; sleep 0.01; done\n"
+                               "kill -TERM $p; wait $p");
+        EXPECT_EQ(status, 0) << Read("errors.txt");
+        const std::string log = Read("run.log");
+        // The version query (01 'S' 'B') on the second.
+        const size_t first = log.find(std::string(R"({"dir":"in","hex":")") + c.hex + R"(","link":"lan-send")");
+        const size_t second = log.find(R"({"dir":"in","hex":"015342","link":"lan-send")");
+        ASSERT_NE(first, std::string::npos) << log;
+        ASSERT_NE(second, std::string::npos) << log;
+        EXPECT_LT(first, second);
+        const size_t closed = log.find(R"({"event":"close","link":"lan-send")", first);
+        const size_t handled = log.find(std::string(R"("cmd":")") + c.command + "\"", first);
+        EXPECT_LT(handled, closed) << log;
+        EXPECT_LT(log.find(R"({"dir":"out","hex":")", handled), closed) << log;
+        EXPECT_NE(log.find(R"("cmd":"version-query")", second), std::string::npos) << log;
+    }
 }
 
 // The log's second write fails (the disk is full): simprinter says so once,
