@@ -351,6 +351,9 @@ private:
         while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EIO)) return false;
         if (n <= 0) {
+            // The peer is gone: a firmware frame waiting for its silence is
+            // whole, as nothing more comes.
+            if (n == 0 && !Failed()) EndFrame(l);
             CloseLink(l, true);
             return false;
         }

@@ -88,6 +88,27 @@ TEST_F(SimprinterServingTest, ANewConnectionReplacesTheOldOneOnlyOnceItsBytesAre
     }
 }
 
+// A firmware frame whose connection closes before its link is quiet long
+// enough is whole all the same: nothing more comes, and it is handled before
+// the link is closed.
+TEST_F(SimprinterServingTest, AFirmwareFrameIsHandledWhenItsConnectionCloses) {
+    const std::string address = Loopback(82);
+    const int status = Run("$S --log run.log --lan " + address + " --fw-quiet 60000 > ready.out 2> errors.txt & p=$!\n"
+                           "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+                           "exec 3<>/dev/tcp/" + address + "/1024\n"
+                           "printf '\\002AB\\003' >&3; exec 3>&-\n"
+                           "for i in $(seq 3000); do grep -q '\"event\":\"close\"' run.log && break; sleep 0.01; done\n"
+                           "kill -TERM $p; wait $p");
+    EXPECT_EQ(status, 0) << Read("errors.txt");
+    const std::string log = Read("run.log");
+    const size_t received = log.find(R"({"dir":"in","hex":"02414203","link":"lan-send")");
+    const size_t handled = log.find(R"("cmd":"firmware-frame")", received);
+    const size_t closed = log.find(R"({"event":"close","link":"lan-send")", received);
+    ASSERT_NE(received, std::string::npos) << log;
+    ASSERT_NE(closed, std::string::npos) << log;
+    EXPECT_LT(handled, closed) << log;
+}
+
 // The log's second write fails (the disk is full): simprinter says so once,
 // stops serving at once and ends with its own status; the log holds its
 // first line whole and nothing after it.
