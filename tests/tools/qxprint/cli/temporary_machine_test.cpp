@@ -236,17 +236,23 @@ TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) 
     ASSERT_FALSE(machine.empty());
     machine.pop_back();
     ASSERT_TRUE(fs::exists(fs::path(machine) / "temporary-machine.mark")) << machine;
+    // What each look at one machine left: its statuses, nothing said, what
+    // it listed and dumped, and every file of the folder as it was.
+    const auto expectLooked = [&](const std::string& at, const std::string& statuses, const std::string& listed,
+                                  const std::string& dumped) {
+        EXPECT_EQ(ReadText(at + ".status"), statuses) << ReadText(at + ".err");
+        EXPECT_EQ(ReadText(at + ".err"), "");
+        EXPECT_NE(ReadText(at + ".list").find(listed), std::string::npos) << ReadText(at + ".list");
+        EXPECT_NE(ReadText(at + ".dump").find(dumped), std::string::npos);
+        EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
+    };
     for (const char* state : {"live", "killed"}) {
         SCOPED_TRACE(state);
         const std::string at = (dir_ / state).string();
-        EXPECT_EQ(ReadText(at + ".status"), "0\n0\n1\n") << ReadText(at + ".err");
-        EXPECT_EQ(ReadText(at + ".err"), "");
-        EXPECT_NE(ReadText(at + ".list").find("Label"), std::string::npos) << ReadText(at + ".list");
-        EXPECT_NE(ReadText(at + ".dump").find("\"Label\""), std::string::npos);
+        expectLooked(at, "0\n0\n1\n", "Label", "\"Label\"");
         EXPECT_EQ(ReadText(at + ".inner"), "qxmachine: " + machine + "/inner: lies inside the temporary machine " +
                                                machine + ", which is removed with everything in it; choose a folder "
                                                "outside it\n");
-        EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
         EXPECT_NE(ReadText(at + ".before").find("temporary-machine.mark"), std::string::npos);
     }
     std::string writer = ReadText(dir_ / "writer.txt");
@@ -255,11 +261,7 @@ TEST_F(TemporaryMachineTest, QxmachineLooksAtATemporaryMachineAndLeavesItsMark) 
     for (const char* state : {"kept", "copied"}) {
         SCOPED_TRACE(state);
         const std::string at = (dir_ / state).string();
-        EXPECT_EQ(ReadText(at + ".status"), "0\n0\n") << ReadText(at + ".err");
-        EXPECT_EQ(ReadText(at + ".err"), "");
-        EXPECT_NE(ReadText(at + ".list").find("OS 6.2"), std::string::npos) << ReadText(at + ".list");
-        EXPECT_NE(ReadText(at + ".dump").find("\"os\""), std::string::npos);
-        EXPECT_EQ(ReadText(at + ".after"), ReadText(at + ".before"));
+        expectLooked(at, "0\n0\n", "OS 6.2", "\"os\"");
         EXPECT_NE(ReadText(at + ".before").find("  ./.qxsim.tmp." + writer + "."), std::string::npos)
             << ReadText(at + ".before");
         EXPECT_EQ(ReadText(at + ".before").find("machine.lock") == std::string::npos, std::string(state) == "copied");
