@@ -424,7 +424,7 @@ void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE 
     constexpr WORD kSignature = kExt + offsetof(DRVEXTRA, Signature);
     static_assert(kSignature + sizeof(DWORD) == sizeof(DRVDEVMODE));
     if (at < kSignature) keep(at, kSignature - at);
-    skip(kSignature, sizeof(DWORD), MergeSkip::Head);
+    skip(kSignature, sizeof(DWORD), MergeSkip::Signature);
 
     // A MoveMode its mechanism's table lacks: the printer is sent another.
     const DRVEXTRA& ext = image->dev.ext;
@@ -447,7 +447,8 @@ void MergeDevmode(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter,
 }
 
 bool JobAsks(const MergeSkipped& part) {
-    return part.why != MergeSkip::Head && part.why != MergeSkip::Unflagged && part.why != MergeSkip::Unmarked;
+    return part.why != MergeSkip::Head && part.why != MergeSkip::Signature && part.why != MergeSkip::Unflagged &&
+           part.why != MergeSkip::Unmarked;
 }
 
 std::string MergeSkipReason(const MergeSkipped& part, const std::string& keptFrom) {
@@ -455,6 +456,7 @@ std::string MergeSkipReason(const MergeSkipped& part, const std::string& keptFro
     const std::string value = std::to_string(part.byValue);
     switch (part.why) {
     case MergeSkip::Head: return "the devmode's head is no setting";
+    case MergeSkip::Signature: return "it marks the driver's own devmode";
     case MergeSkip::Unflagged: return "it has no dmFields bit";
     case MergeSkip::Unmarked: return "dmFields does not mark it";
     case MergeSkip::BeyondSize: return "the driver reads nothing past " + by + " " + value;

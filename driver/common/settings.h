@@ -25,9 +25,10 @@ void MergeDevmode(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE hPrinter,
 // Why the merge leaves a part of a job's devmode out of the image.
 enum class MergeSkip : uint8_t {
     // Parts that ask for nothing: the devmode's head (name, versions, sizes,
-    // dmFields) and its signature, a public field without a dmFields bit, one
-    // whose bit is clear.
+    // dmFields), its signature (the driver's mark, never a setting), a public
+    // field without a dmFields bit, one whose bit is clear.
     Head,
+    Signature,
     Unflagged,
     Unmarked,
     // Parts that ask for a value the image does not hold or the printer is
@@ -64,8 +65,8 @@ void MergeDevmodeReporting(DEVMODEIMAGE* image, const DEVMODEW* devmode, HANDLE 
 // field has none, or lies in the devmode's head).
 DWORD PublicFieldBit(size_t offset);
 
-// Whether the part is one a job asks for: not the devmode's head, nor a
-// public field its dmFields does not mark.
+// Whether the part is one a job asks for: not the devmode's head or
+// signature, nor a public field its dmFields does not mark.
 bool JobAsks(const MergeSkipped& part);
 
 // Why the part is not taken, as one phrase; `keptFrom` says where the

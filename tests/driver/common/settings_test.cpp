@@ -414,7 +414,7 @@ TEST_F(SettingsModel, MergeTakesExactlyTheListedPrivateWords) {
             const bool left = part != skipped.end() && part->why != MergeSkip::PrintsAs;
             ASSERT_EQ(left, compulsory || !TakenFromJob(off)) << "offset " << off;
             // The signature (504) is no setting: it asks for nothing.
-            const MergeSkip why = off >= 504 ? MergeSkip::Head
+            const MergeSkip why = off >= 504 ? MergeSkip::Signature
                                   : compulsory && TakenFromJob(off) ? MergeSkip::Compulsory
                                                                     : MergeSkip::Kept;
             if (left) EXPECT_EQ(part->why, why) << "offset " << off;

@@ -1,6 +1,7 @@
 // Reading and checking a job file.
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/job/createfonts.h"
+#include "tools/qxprint/job/devmode_hex.h"
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jsonread.h"
 #include "driver/common/createfont.h"
@@ -141,7 +142,11 @@ void ParseJobMember(const json& v, Job* job) {
     }
     if (v.contains("id")) job->jobId = DWORD(Integer(v["id"], path + ".id", 0, kMaxJobId));
     if (v.contains("devmode")) {
-        CheckDevmode(v["devmode"], FieldScope::Devmode, path + ".devmode");
+        // A string is a devmode given whole, as qxui reports one.
+        if (v["devmode"].is_string())
+            job->jobDevmodeBytes = ReadDevmodeHex(v["devmode"].get<std::string>(), path + ".devmode");
+        else
+            CheckDevmode(v["devmode"], FieldScope::Devmode, path + ".devmode");
         job->jobDevmode = std::make_shared<const json>(v["devmode"]);
     }
 }

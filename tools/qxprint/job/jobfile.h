@@ -86,13 +86,16 @@ struct Job {
     // exists: without it, a printer that machine lacks is refused.
     bool addPrinter = false;
     std::optional<OsSpec> os;
-    // The devmode objects as the job file gives them, checked; null when
+    // The devmode members as the job file gives them, checked; null when
     // absent.
     std::shared_ptr<const nlohmann::json> printerDevmode;
     std::vector<std::pair<std::u16string, std::vector<BYTE>>> printerData;
     std::u16string document = kDefaultDocument;
     std::optional<DWORD> jobId;
     std::shared_ptr<const nlohmann::json> jobDevmode;
+    // A job devmode given whole (a string of hex bytes, jobDevmode holding
+    // it): its bytes up to its dmSize + dmDriverExtra; empty otherwise.
+    std::vector<BYTE> jobDevmodeBytes;
     std::vector<std::vector<Op>> pages;
     std::vector<ImageFile> images;
 };

@@ -3,16 +3,23 @@
 #include "tools/qxprint/print/job_devmode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "driver/common/papers.h"
 #include "driver/common/printerquery.h"
 #include "driver/common/settings.h"
+#include "driver/common/textconv.h"
 #include "platform/core/error.h"
 #include "platform/core/module.h"
+#include "platform/core/text.h"
 #include "platform/spooler/driver_module.h"
 #include "platform/spooler/winspool.h"
+#include "tools/qxprint/job/devmode_hex.h"
+#include "tools/qxprint/print/merge_notes.h"
 #include "tools/qxprint/print/printer_setup.h"
 
 namespace qxprint {
@@ -55,13 +62,6 @@ std::unique_ptr<DEVMODEIMAGE> ApplicationDevmode(HANDLE printer, const std::u16s
     return image;
 }
 
-// The part of the merge's report a field lies in; null when it was taken.
-const MergeSkipped* PartOf(const std::vector<MergeSkipped>& skipped, uint32_t offset) {
-    for (const MergeSkipped& part : skipped)
-        if (part.offset <= offset && offset < uint32_t(part.offset) + part.size) return &part;
-    return nullptr;
-}
-
 // Where the printer's own values come from, as a note says it.
 std::string KeptFrom(const PrintedSources& sources) {
     const std::string settings =
@@ -69,51 +69,41 @@ std::string KeptFrom(const PrintedSources& sources) {
     return sources.defaults ? "from the driver's defaults, which stand in for " + settings : "from " + settings;
 }
 
-// The note of a field asked for that the merge leaves otherwise: `outcome`
-// says what becomes of it ("prints", "is stored").
-std::string NotTakenNote(const std::string& field, const std::string& asked, const std::string& value,
-                         const std::string& outcome, const std::string& why) {
-    return "note: " + field + ": " + asked + " is not taken; " + value + " " + outcome + " (" + why + ")";
+// The paper's name as one line shows it, in double quotes.
+std::string QuotedName(const WCHAR* text, size_t chars) {
+    return nlohmann::json(qx::core::ToUtf8(std::u16string(text, BoundedLength(text, chars))))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The refusal of a job's devmode made for a registered paper the printer no
+// longer has: its marked dmPaperSize, taken by the merge, names a
+// registered paper now, while its dmFormName (read whether marked or not)
+// is no paper of the printer's (a name as the driver gives it, its first
+// 31 characters, or the free paper's) and its sizes are not those of the
+// paper that number names. A paper renamed but not resized still prints.
+// Empty when it is not refused.
+std::string GonePaperRefusal(const DEVMODEW& dm, const DEVMODEIMAGE& printed, const std::vector<MergeSkipped>& skipped) {
+    constexpr size_t kFormEnd = offsetof(DEVMODEW, dmFormName) + sizeof(dm.dmFormName);
+    if (dm.dmSize < kFormEnd || PartOf(skipped, offsetof(DEVMODEW, dmPaperSize)) != nullptr) return {};
+    const int index = GetPaperIndex(&printed, dm.dmPaperSize);
+    if (!IsRegisteredPaperIndex(&printed, index)) return {};
+    int width = 0, length = 0;
+    GetPaperSize(&printed, index, &width, &length);
+    if (dm.dmPaperLength == length && dm.dmPaperWidth == width) return {};
+    WCHAR form[CCHFORMNAME + 1] = {};
+    std::memcpy(form, dm.dmFormName, sizeof dm.dmFormName);
+    // Every registered paper and, past them, the free paper.
+    for (int i = 0; i <= printed.prn.PaperNum; ++i) {
+        WCHAR paper[PAPERNAME_READ_CHARS + 1];
+        GetPaperName(&printed, i, paper);
+        if (std::u16string_view(form) == std::u16string_view(paper)) return {};
+    }
+    return "job.devmode.dmPaperSize: " + std::to_string(dm.dmPaperSize) + " is " +
+           QuotedName(printed.prn.Papers[index].PaperName, PAPERNAME_CHARS) + " now; this devmode was made for " +
+           QuotedName(form, CCHFORMNAME) + " (its dmFormName), which the printer no longer has; choose the paper again";
 }
 
 }  // namespace
-
-StoredPublicFields MergeNamedPublicFields(const nlohmann::json& fields, DEVMODEIMAGE* image, const std::string& path,
-                                          HANDLE printer, const std::u16string& name) {
-    StoredPublicFields out;
-    // The devmode merged: the public fields named over the refilled public
-    // part, marked by their own bits, with no private part to read (every
-    // private field is set already).
-    auto named = std::make_unique<DEVMODEIMAGE>(*image);
-    ApplyFields(fields, named.get(), FieldScope::PublicOnly, path);
-    const std::vector<NamedField> devmodeFields = NamedDevmodeFields(fields);
-    DWORD bits = 0;
-    for (const NamedField& f : devmodeFields)
-        if (f.offset < sizeof(DEVMODEW)) bits |= PublicFieldBit(f.offset);
-    DEVMODEW& dm = named->dev.dm;
-    dm.dmFields = fields.contains("dmFields") ? dm.dmFields & bits : bits;
-    dm.dmDriverExtra = 0;
-    std::vector<MergeSkipped> skipped;
-    MergeDevmodeReporting(image, &dm, printer, name.c_str(), &skipped);
-
-    // Each field named that is stored otherwise: a public one the merge
-    // does not take, a private one a public field set.
-    for (const NamedField& f : devmodeFields) {
-        const MergeSkipped* part = PartOf(skipped, f.offset);
-        // A paper the merge reads that the printer does not offer (one it
-        // drops, or takes for the free paper) is refused, as PaperID is.
-        if (f.name == "dmPaperSize" && (part == nullptr || part->why == MergeSkip::Kept)) {
-            out.refusal = PaperRefusal(*image, dm.dmPaperSize, path + "." + f.name);
-            if (!out.refusal.empty()) return out;
-        }
-        if (part == nullptr || !JobAsks(*part)) continue;
-        const std::string asked = FieldValueText(f, *named), stored = FieldValueText(f, *image);
-        if (asked != stored)
-            out.notes.push_back(NotTakenNote(path + "." + f.name, asked, stored, "is stored",
-                                             MergeSkipReason(*part, "the driver does not take that value")));
-    }
-    return out;
-}
 
 std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string& configFile, JudgedDevmode* out) {
     const std::u16string& name = job.printerName;
@@ -125,13 +115,18 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
     std::string why;
     std::unique_ptr<DEVMODEIMAGE> base = ApplicationDevmode(handle, name, configFile, &why);
     if (!base) return why;
+    // A devmode given whole names each field it holds at another value than
+    // the base.
+    out->named = job.jobDevmodeBytes.empty() ? *job.jobDevmode
+                                             : FieldsChangedFrom(job.jobDevmodeBytes, *base, "job.devmode");
+    const nlohmann::json& named = out->named;
     // The job's fields over the base: the private ones, the public part
     // refilled from them as the driver does, then the public ones it names.
     out->job = std::make_unique<DEVMODEIMAGE>(*base);
     DEVMODEIMAGE& image = *out->job;
-    ApplyFields(*job.jobDevmode, &image, FieldScope::Devmode, "job.devmode");
+    ApplyFields(named, &image, FieldScope::Devmode, "job.devmode");
     FillPublicDevmode(&image, handle, name.c_str());
-    ApplyFields(*job.jobDevmode, &image, FieldScope::PublicOnly, "job.devmode");
+    ApplyFields(named, &image, FieldScope::PublicOnly, "job.devmode");
 
     const size_t size = size_t(image.dev.dm.dmSize) + image.dev.dm.dmDriverExtra;
     out->devmode.assign(std::max(size, sizeof(DRVDEVMODE)), 0);
@@ -139,6 +134,7 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(out->devmode.data());
     std::vector<MergeSkipped> skipped;
     MergeDevmodeReporting(out->printed.get(), devmode, handle, name.c_str(), &skipped);
+    out->sources.paperGone = GonePaperRefusal(image.dev.dm, *out->printed, skipped);
 
     // What the job asks for: each field it names at another value than the
     // base, but for a part of the devmode that asks for nothing (its head,
@@ -146,26 +142,33 @@ std::string JudgeJobDevmode(const Job& job, HANDLE handle, const std::u16string&
     // value has a note with the merge's reason; one the print holds as
     // asked is the job's.
     const std::string keptFrom = KeptFrom(out->sources);
-    const bool namesPaperSize = job.jobDevmode->contains("dmPaperSize");
-    for (NamedField& f : NamedDevmodeFields(*job.jobDevmode)) {
+    const bool namesPaperSize = named.contains("dmPaperSize");
+    // The merge sets PaperID from dmPaperSize alone: with that unmarked, a
+    // PaperID is not read, whatever it names.
+    const MergeSkipped* paperSize = PartOf(skipped, offsetof(DEVMODEW, dmPaperSize));
+    const bool paperSizeUnmarked = paperSize != nullptr && paperSize->why == MergeSkip::Unmarked;
+    for (NamedField& f : NamedDevmodeFields(named)) {
         const std::string asked = FieldValueText(f, image);
         if (asked == FieldValueText(f, *base)) continue;
         const MergeSkipped* part = PartOf(skipped, f.offset);
         if (part != nullptr && !JobAsks(*part)) continue;
+        const bool paperIdUnread = f.name == "PaperID" && paperSizeUnmarked;
         // The paper: the public dmPaperSize the driver chooses it by, else
         // the PaperID the public part is refilled from.
         // Only where the merge reads it: a paper past the devmode's sizes, as
         // one whose dmFields bit is clear, asks for nothing that is refused.
-        const bool read = part == nullptr || part->why == MergeSkip::Kept;
+        const bool read = !paperIdUnread && (part == nullptr || part->why == MergeSkip::Kept);
         if (read && (f.name == "dmPaperSize" || (f.name == "PaperID" && !namesPaperSize))) {
             out->sources.paperField = f.name;
             out->sources.paper = f.name == "PaperID" ? image.dev.ext.PaperID : image.dev.dm.dmPaperSize;
         }
         const std::string prints = part != nullptr && part->printsOther ? std::to_string(part->prints)
                                                                          : FieldValueText(f, *out->printed);
+        const std::string reason = paperIdUnread ? "dmFields does not mark dmPaperSize, from which the driver sets PaperID"
+                                                 : part != nullptr ? MergeSkipReason(*part, keptFrom)
+                                                                   : std::string();
         if (part != nullptr && prints != asked)
-            out->notes.push_back(
-                NotTakenNote("job.devmode." + f.name, asked, prints, "prints", MergeSkipReason(*part, keptFrom)));
+            out->notes.push_back(NotTakenNote("job.devmode." + f.name, asked, prints, "prints", reason));
         if (FieldValueText(f, *out->printed) == asked) out->sources.taken.push_back(std::move(f));
     }
     return {};

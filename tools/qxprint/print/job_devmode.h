@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "driver/common/devmode.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/print/settings_check.h"
@@ -21,6 +23,9 @@
 namespace qxprint {
 
 struct JudgedDevmode {
+    // The fields the job's devmode names: its members, or those a devmode
+    // given whole holds at another value than the devmode it starts from.
+    nlohmann::json named;
     // The job's devmode as the job hands it to the driver, in a buffer as
     // long as its sizes say; empty without one.
     std::vector<BYTE> devmode;
@@ -36,26 +41,6 @@ struct JudgedDevmode {
     // job's printer members are saved.
     std::vector<std::string> notes;
 };
-
-// What storing the printer's default devmode made of the public fields it
-// names.
-struct StoredPublicFields {
-    // The paper the printer does not offer, as one line; empty: none.
-    std::string refusal;
-    // One line for each other public field stored otherwise than named
-    // ("note: printer.devmode.F: V is not taken; W is stored (why)").
-    std::vector<std::string> notes;
-};
-
-// Merges the public fields `fields` names (the members of printer.devmode at
-// `path`) into `image`, which holds every field they set with its public part
-// refilled from them: as the driver merges a job's devmode, each by its
-// dmFields bit (cleared where `fields` names dmFields without it), then the
-// public part refilled again. So a public field wins over the private field
-// it sets, as in a job, CompulsorySet drops none of them, and the public and
-// private parts agree. A field the merge does not take is stored as merged.
-StoredPublicFields MergeNamedPublicFields(const nlohmann::json& fields, DEVMODEIMAGE* image, const std::string& path,
-                                          HANDLE printer, const std::u16string& name);
 
 // Judges the job devmode of `job` (none: the print is the printer's
 // settings) on the printer `handle`, whose driver's interface module is

@@ -17,7 +17,7 @@
 #include "platform/sim/simsystem.h"
 #include "platform/spooler/spooler_state.h"
 #include "platform/spooler/winspool.h"
-#include "tools/qxprint/print/job_devmode.h"
+#include "tools/qxprint/print/printer_devmode.h"
 #include "tools/qxprint/print/printjob.h"
 #include "tools/qxprint/print/settings_check.h"
 
@@ -234,7 +234,7 @@ std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made, std::v
     return {};
 }
 
-std::string PreferencesSetInstead(const Job& job, HANDLE handle) {
+std::string PreferencesSetInstead(const Job& job, HANDLE handle, const nlohmann::json& jobNamed) {
     if (!job.printerDevmode || job.printerDevmode->empty() || !HasPrintingPreferences(handle)) return {};
     const std::u16string& name = job.printerName;
     // What printer.devmode stored, and what the job starts from.
@@ -244,7 +244,7 @@ std::string PreferencesSetInstead(const Job& job, HANDLE handle) {
     ReadDevmode(printed.get(), handle, name.c_str());
     std::string fields;
     for (const std::string& field : DevmodeFieldsThatDiffer(*job.printerDevmode, *stored, *printed))
-        if (!job.jobDevmode || !job.jobDevmode->contains(field)) fields += (fields.empty() ? "" : ", ") + field;
+        if (!jobNamed.is_object() || !jobNamed.contains(field)) fields += (fields.empty() ? "" : ", ") + field;
     if (fields.empty()) return {};
     return "note: printer.devmode is stored as the default devmode of " + QuotedPrinterName(name) +
            ", but this user's printing preferences set " + fields + " instead for this job";

@@ -87,11 +87,11 @@ std::string SaveTogether(qx::sim::RegistryBatch& batch, const std::function<std:
 std::string StorePrinterMembers(const Job& job, HANDLE handle, bool made, std::vector<std::string>* notes = nullptr);
 
 // After StorePrinterMembers on a printer whose user has printing
-// preferences: the fields `printer.devmode` names, and `job.devmode` does
-// not, that the preferences set otherwise for the job, as one line; empty
-// when there are none. The job prints the preferences, not the printer's
-// default devmode.
-std::string PreferencesSetInstead(const Job& job, HANDLE handle);
+// preferences: the fields `printer.devmode` names, and the job's devmode
+// (`jobNamed`, JudgedDevmode::named) does not, that the preferences set
+// otherwise for the job, as one line; empty when there are none. The job
+// prints the preferences, not the printer's default devmode.
+std::string PreferencesSetInstead(const Job& job, HANDLE handle, const nlohmann::json& jobNamed);
 
 // Whether the user of this run keeps printing preferences for the printer:
 // then they are the devmode the spooler gives, in place of its default

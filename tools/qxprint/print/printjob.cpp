@@ -3,6 +3,7 @@
 
 #include "tools/qxprint/print/drawops_run.h"
 #include "tools/qxprint/print/job_devmode.h"
+#include "tools/qxprint/print/printer_devmode.h"
 #include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/settings_check.h"
 
@@ -344,11 +345,11 @@ RunResult RunJob(const Job& job, const RunOptions& options) {
     std::string preferencesNote;
     auto storeAndCheck = [&]() -> std::string {
         if (std::string why = StorePrinterMembers(job, handle.h, made, &memberNotes); !why.empty()) return why;
-        if (!made && options.note) preferencesNote = PreferencesSetInstead(job, handle.h);
         // The job's devmode on the one the printer's driver hands an
         // application, and what the driver will print with, whatever its
         // source: the printer's stored settings with that devmode merged in.
         if (std::string why = JudgeJobDevmode(job, handle.h, modules->configFile, &judged); !why.empty()) return why;
+        if (!made && options.note) preferencesNote = PreferencesSetInstead(job, handle.h, judged.named);
         return CheckPrinted(*judged.printed, judged.sources);
     };
     if (std::string why = SaveTogether(setup, storeAndCheck); !why.empty()) return SetupFailure(why);

@@ -120,6 +120,7 @@ std::string CheckSettings(const DEVMODEIMAGE& image, FieldScope scope, const std
 }
 
 std::string CheckPrinted(const DEVMODEIMAGE& printed, const PrintedSources& sources, FaultsOf faults) {
+    if (!sources.paperGone.empty()) return sources.paperGone;
     if (!sources.paperField.empty())
         if (std::string refusal = PaperRefusal(printed, sources.paper, "job.devmode." + sources.paperField);
             !refusal.empty())

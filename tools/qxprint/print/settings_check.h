@@ -40,6 +40,9 @@ struct PrintedSources {
     // PaperID); an empty field: none.
     std::string paperField;
     SHORT paper = 0;
+    // The refusal of a devmode made for a registered paper the printer no
+    // longer has, whose number now names another; empty: none.
+    std::string paperGone;
 };
 
 // The refusal of the paper `paper`, named `member`, when the printer whose
@@ -55,8 +58,9 @@ enum class FaultsOf {
 
 // The first fault of `printed` (the image the driver prints with) that
 // refuses it, as one line, held to the driver's table as stored settings
-// are; empty when there is none. The job's come first: the paper it asks
-// for when the printer does not offer it (named by the field that asks),
+// are; empty when there is none. The job's come first: a paper gone since
+// its devmode was made (paperGone), the paper it asks for when the printer
+// does not offer it (named by the field that asks),
 // then a fault one of whose fields the job asks for and the print takes
 // (`job.devmode.F: ...`, or `job.devmode.F: V makes G: ...` for a restated
 // G the change makes one the driver does not offer). Then, with

@@ -578,8 +578,8 @@ TEST_F(PrintFlow, AnApplicationsDevmodeFromBeforeAChangeOfPreferencesPrintsThem)
 // once the printer is continuous again prints what the driver merges, the
 // continuous issue mode, as a job without a devmode does, with a note naming
 // MoveMode; so do document properties. The devmode of a paper since deleted
-// prints the paper its dmPaperSize then asks for, and is refused while it
-// asks for the deleted one.
+// is refused whatever registered paper its dmPaperSize names, unless the
+// paper there has the size the devmode was made for.
 TEST_F(PrintFlow, ADevmodeKeptWhileThePrinterChangesPrintsWhatTheDriverMerges) {
     InstallLabelPrinter();
     // The mechanism chosen in device settings (dialog 122, list 1035), then
@@ -610,39 +610,103 @@ TEST_F(PrintFlow, ADevmodeKeptWhileThePrinterChangesPrintsWhatTheDriverMerges) {
         EXPECT_EQ(said, "qxui: " + note);
     }
 
-    // A paper registered and chosen (PaperID 260), then deleted.
+    // Two papers registered and chosen in turn ("Mine", PaperID 260, and
+    // "Small", 261), then "Mine" deleted: "Small" is 260 now.
     ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"check": [1178, false]}, {"ok": true}]}])"), 0);
-    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"click": 1046}, {"select": [1005, 2]}, {"ok": true}]},
-                              {"dialog": 114, "do": [{"replace": [1115, "Mine"]}, {"replace": [1053, "30.0"]},
-                                                     {"replace": [1080, "19.0"]}, {"replace": [1054, "8.0"]},
-                                                     {"replace": [1070, "28.0"]}, {"ok": true}]}])"),
-              0);
-    ASSERT_TRUE(ScriptUsed());
-    const json mine = PreferencesDevmode();
+    auto registered = [&](const std::string& name, const std::string& width, const std::string& length, int row) {
+        const json script = {
+            {{"sheet", true}, {"do", {{{"page", 111}}, {{"click", 1046}}, {{"select", {1005, row}}}, {{"ok", true}}}}},
+            {{"dialog", 114},
+             {"do", {{{"replace", {1115, name}}}, {{"replace", {1053, width}}}, {{"replace", {1080, length}}},
+                     {{"replace", {1054, "8.0"}}}, {{"replace", {1070, "28.0"}}}, {{"ok", true}}}}}};
+        EXPECT_EQ(Preferences(script.dump()), 0);
+        EXPECT_TRUE(ScriptUsed());
+        return PreferencesDevmode();
+    };
+    const json mine = registered("Mine", "30.0", "19.0", 2);
     ASSERT_EQ(mine["PaperID"], 260);
-    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"select": [1005, 2]}, {"click": 1047}, {"ok": true}]},
+    const std::string minePrint = Print(WithDevmode(mine));
+    ASSERT_FALSE(minePrint.empty()) << said;
+    const json small = registered("Small", "32.0", "20.0", 3);
+    ASSERT_EQ(small["PaperID"], 261);
+    const std::string smallPrint = Print(WithDevmode(small));
+    ASSERT_FALSE(smallPrint.empty()) << said;
+    ASSERT_FALSE(smallPrint == minePrint);
+    // Deleted, with the first paper chosen after it.
+    ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 111}, {"select": [1005, 2]}, {"click": 1047},
+                                                     {"select": [1005, 0]}, {"ok": true}]},
                               {"messagebox": "Mine", "answer": "IDOK"}])"),
               0);
     ASSERT_TRUE(ScriptUsed());
-    const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 259 (the "
-                               "registered papers of PaperNum 2)";
-    for (const int paper : {258, 259}) {
-        SCOPED_TRACE(paper);
-        const std::string expected = Print(WithDevmode({{"dmPaperSize", paper}}));
-        ASSERT_FALSE(expected.empty()) << said;
+    const json after = PreferencesDevmode();
+    ASSERT_EQ(after["PaperID"], 258);
+
+    // The devmode made for "Mine" is refused whatever paper its number now
+    // names, also where the application changed only dmPaperSize: a label
+    // of another size would print.
+    auto gone = [](int paper, const std::string& now) {
+        return ": job.devmode.dmPaperSize: " + std::to_string(paper) + " is \"" + now +
+               "\" now; this devmode was made for \"Mine\" (its dmFormName), which the printer no longer has; choose "
+               "the paper again\n";
+    };
+    const struct {
+        int paper;
+        std::string now;
+    } moved[] = {{260, "Small"}, {258, "標準ラベル１ 63 x 58 mm"}, {259, "標準ラベル２ 107 x 200 mm"}};
+    for (const auto& m : moved) {
+        SCOPED_TRACE(m.paper);
         json passed = mine;
-        passed["dmPaperSize"] = paper;
-        EXPECT_TRUE(Print(WithDevmode(passed)) == expected) << said;
+        passed["dmPaperSize"] = m.paper;
+        EXPECT_TRUE(Print(WithDevmode(passed)).empty());
+        EXPECT_NE(said.find(gone(m.paper, m.now)), std::string::npos) << said;
     }
     // The free paper, as the devmode holds it.
     json free = mine;
     free["dmPaperSize"] = 257;
     EXPECT_FALSE(Print(WithDevmode(free)).empty()) << said;
+    // The paper after the deleted one: its number names none now.
+    const std::string papers = " is not one the driver offers; valid: 257 (the free paper) or 258 to 260 (the "
+                               "registered papers of PaperNum 3)";
+    EXPECT_TRUE(Print(WithDevmode(small)).empty());
+    EXPECT_NE(said.find(": job.devmode.dmPaperSize: 261" + papers + "\n"), std::string::npos) << said;
+    // A devmode handed out after the deletion, its dmPaperSize changed
+    // alone, prints the paper that number names; so does "Small"'s devmode
+    // at its new number, once the paper is renamed too, its size the same.
+    json chosen = after;
+    chosen["dmPaperSize"] = 260;
+    EXPECT_TRUE(Print(WithDevmode(chosen)) == smallPrint) << said;
+    ASSERT_FALSE(Print(R"("printer": {"name": "Label printer", "devmode": {"Papers": [{}, {}, {"PaperName": "Tiny"}]}})")
+                     .empty())
+        << said;
+    json renamed = small;
+    renamed["dmPaperSize"] = 260;
+    EXPECT_TRUE(Print(WithDevmode(renamed)) == smallPrint) << said;
     EXPECT_NE(Print(WithDevmode({{"dmPaperSize", 258}})).find(Esc("A106960756")), std::string::npos);
-    EXPECT_TRUE(Print(WithDevmode(mine)).empty());
-    EXPECT_NE(said.find(": job.devmode.dmPaperSize: 260" + papers + "\n"), std::string::npos) << said;
     EXPECT_TRUE(Print(WithDevmode({{"PaperID", 300}})).empty());
     EXPECT_NE(said.find(": job.devmode.PaperID: 300" + papers + "\n"), std::string::npos) << said;
+}
+
+// The devmode document properties hand an application, kept as qxui
+// reports it (hex) and passed back whole in a job: unchanged it prints the
+// bytes of a job without a devmode; with dmCopies (offset 86) changed, those
+// of a job devmode naming that field.
+TEST_F(PrintFlow, TheDevmodeQxuiReportsPassesBackWhole) {
+    InstallLabelPrinter();
+    const std::string handed = Document(json::object());
+    ASSERT_EQ(handed.size(), 2 * sizeof(DRVDEVMODE)) << said;
+    auto whole = [](const std::string& hex) {
+        return R"("printer": {"name": "Label printer"}, "job": {"devmode": ")" + hex + R"("})";
+    };
+    const std::string plain = Print(WithDevmode(nullptr));
+    ASSERT_FALSE(plain.empty()) << said;
+    EXPECT_TRUE(Print(whole(handed)) == plain);
+    EXPECT_EQ(said, "");
+    std::string three = handed;
+    three.replace(2 * 86, 4, "0300");
+    const std::string copies = Print(WithDevmode({{"dmCopies", 3}}));
+    ASSERT_NE(copies.find(Esc("Q3")), std::string::npos) << said;
+    EXPECT_TRUE(Print(whole(three)) == copies);
+    EXPECT_EQ(said, "");
 }
 
 }  // namespace

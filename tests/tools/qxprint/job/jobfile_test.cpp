@@ -156,6 +156,18 @@ TEST_F(JobFileTest, FaultsEndWithAMessageAndNoOutput) {
         {R"({"job": {"document": 5}, "pages": []})", "job.document: must be a string"},
         {R"({"job": {"devmode": {"Mecha": 2}}, "pages": []})", "job.devmode.Mecha: is a printer-wide setting"},
         {R"({"job": {"devmode": []}, "pages": []})", "job.devmode: must be an object"},
+        // A devmode given whole, as hex bytes: pairs of digits, no
+        // separators, its head up to dmDriverExtra and as many bytes as its
+        // dmSize + dmDriverExtra say.
+        {R"({"job": {"devmode": "abc"}, "pages": []})",
+         "job.json: job.devmode: has 3 hexadecimal digits, an odd count; a devmode given as a string is pairs of them"},
+        {R"({"job": {"devmode": "0g"}, "pages": []})",
+         "job.json: job.devmode: holds \"g\" at character 2; a devmode given as a string is pairs of hexadecimal digits"},
+        {R"({"job": {"devmode": "00 11"}, "pages": []})", "job.devmode: holds \" \" at character 3;"},
+        {R"({"job": {"devmode": ")" + std::string(142, '0') + R"("}, "pages": []})",
+         "job.json: job.devmode: is 71 bytes; a devmode holds at least 72 (up to dmDriverExtra)"},
+        {R"({"job": {"devmode": ")" + std::string(136, '0') + R"(dc002001"}, "pages": []})",
+         "job.json: job.devmode: is 72 bytes, fewer than its dmSize 220 + dmDriverExtra 288"},
     };
     auto out = dir / "out.kvml";
     for (const Case& c : cases) {

@@ -315,6 +315,14 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
         {"", R"("dmFields": 0, "dmPaperSize": 9)", "", ""},
         {"", R"("dmScale": 50)", "", ""},
         {"", R"("dmFields": 256, "dmCopies": 2, "dmColor": 2, "dmDuplex": 2)", "", R"("dmCopies": 2)"},
+        // The driver sets PaperID from dmPaperSize alone: unmarked, a
+        // PaperID is not read, whatever paper it names.
+        {"", R"("dmFields": 256, "dmCopies": 2, "PaperID": 259)",
+         note("PaperID", "259", "258", "dmFields does not mark dmPaperSize, from which the driver sets PaperID"),
+         R"("dmCopies": 2)"},
+        {"", R"("dmFields": 256, "dmCopies": 2, "PaperID": 300)",
+         note("PaperID", "300", "258", "dmFields does not mark dmPaperSize, from which the driver sets PaperID"),
+         R"("dmCopies": 2)"},
         {"", minimalMembers, "", R"("dmCopies": 2)"},
         // The private fields the job's public ones decide.
         {"", R"("PaperID": 257, "dmPaperSize": 259)",
@@ -390,6 +398,38 @@ TEST_F(RefusedSettings, AJobDevmodeFieldTheDriverDoesNotTakePrintsWithANote) {
     }
 }
 
+// A printer.devmode naming a signature of its own and no copies is stored
+// with the driver's signature and one copy, each with a note: the driver
+// still recognises the stored settings, so the papers registered beside
+// them stay for every later job and store.
+TEST_F(RefusedSettings, APrinterDevmodeKeepsTheDriversSignatureAndWithItThePrintersPapers) {
+    const auto root = dir / "m", out = dir / "out.kvml";
+    auto print = [&](const std::string& stored, const std::string& asked, Run* run) {
+        const auto file = Write("job.json", R"({"printer": {"name": "Label", "add": true, "devmode": {)" + stored +
+                                                R"(}}, "job": {"devmode": {)" + asked +
+                                                R"(}}, "pages": [[{"op": "line", "from": [20, 180], "to": [700, 180]}]]})");
+        std::filesystem::remove(out);
+        *run = Qxprint({file.string(), "--driver", QX_DRIVER_FILE, "--root", root.string(), "-o", out.string()});
+        return Read(out);
+    };
+    Run run;
+    const std::string third = print(R"("PaperID": 260, "PaperNum": 3, "Papers": [{}, {}, {"PaperName": "Third",
+        "Thickness": 3, "LabelWidth": 500, "LabelHeight": 300, "GapSize": 30, "PrintableWidth": 480,
+        "PrintableHeight": 280}])",
+                                    "", &run);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(print(R"("Signature": 0, "dmCopies": 0)", "", &run) == third);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "qxprint: note: printer.devmode.Signature: 0 is not taken; 672227609 is stored (it marks the driver's "
+              "own devmode)\n"
+              "qxprint: note: printer.devmode.dmCopies: 0 is not taken; 1 is stored (the driver takes a dmCopies "
+              "below 1 as 1)\n");
+    // The next store of a field, and a job asking for the third paper.
+    EXPECT_TRUE(print(R"("dmCopies": 1)", "", &run) == third) << run.err;
+    EXPECT_TRUE(print("", R"("dmPaperSize": 260)", &run) == third) << run.err;
+}
+
 // printer.devmode's public fields are stored as the driver merges a job's:
 // one the merge does not take (an orientation it drops, a field it never
 // reads, one past the named dmSize) and a private field a public one sets
@@ -415,8 +455,17 @@ TEST_F(RefusedSettings, APrinterDevmodeFieldTheDriverDoesNotTakeIsStoredAsMerged
         {R"("dmSize": 80, "dmCopies": 3)", note("dmCopies", "3", "1", "the driver reads nothing past dmSize 80"), ""},
         {R"("PaperID": 257, "dmPaperSize": 259)", note("PaperID", "257", "259", "the driver sets it from dmPaperSize"),
          R"("PaperID": 259)"},
-        {R"("Copies": 5, "dmCopies": 0)", note("Copies", "5", "1", "the driver sets it from dmCopies"), ""},
+        // A dmCopies below 1 is stored as the one copy the driver takes.
+        {R"("Copies": 5, "dmCopies": 0)",
+         note("Copies", "5", "1", "the driver sets it from dmCopies") +
+             note("dmCopies", "0", "1", "the driver takes a dmCopies below 1 as 1"),
+         ""},
         {R"("Orient": 2, "dmOrientation": 2, "dmCopies": 2)", "", R"("Orient": 2, "Copies": 2)"},
+        // The stored devmode keeps the driver's signature, so the driver
+        // goes on recognising it; restated, nothing is said.
+        {R"("Signature": 0, "dmCopies": 3)",
+         note("Signature", "0", "672227609", "it marks the driver's own devmode"), R"("dmCopies": 3)"},
+        {R"("Signature": 672227609, "dmCopies": 3)", "", R"("dmCopies": 3)"},
         {R"("dmFields": 0, "dmPaperSize": 259)", "", ""},
     };
     const auto out = dir / "out.kvml";
