@@ -14,8 +14,9 @@
 //   {"printer": {"name", "add", "os", "devmode", "data"} as in qxprint's job file: on a
 //                                                        printer the machine has, only
 //                                                        what they name changes,
-//    "job": {"devmode": {...}},                          the input devmode, over the one
-//                                                        the driver hands an application,
+//    "job": {"devmode": {...} | "HEX"},                  the input devmode, over the one
+//                                                        the driver hands an application
+//                                                        (or whole, as hex bytes),
 //                                                        judged by what it asks for,
 //    "machine": {"admin": true, "fonts": ["Face", ...],
 //                "files": {"C:\\p": {"hex": ".."} | {"text": ".."} | {"version": "a.b.c.d"}}},
