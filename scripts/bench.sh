@@ -9,7 +9,10 @@
 # stream is read back from its raster blocks and must be the benchmark page,
 # dot for dot, so both sides do the same work. Then the same full page with
 # 1, 100 and 1,000 text items of 20 characters in a printer font, and with 1
-# and 100 in a TrueType face (drawn into the image). It reports instructions
+# and 100 in a TrueType face (drawn into the image). A UI run pictures the
+# paper registration dialog, with the window system's faces and without any
+# (a font configuration of no face: every character its cell's outline), to
+# give what its faces and glyphs cost. It reports instructions
 # of the whole process (valgrind), the marginal cost of one more page or item,
 # wall time and peak memory; last it compares the engine's row-wise drawing
 # with the pixel-at-a-time reference on a full 1-bit page.
@@ -50,7 +53,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build=build-release
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "${QX_JOBS:-4}" --target qxprint qxenginebench; } >"$work/build.log" 2>&1; then
+       cmake --build "$build" -j "${QX_JOBS:-4}" --target qxprint qxenginebench qxui QXDRV1; } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "bench: the build failed" >&2
   exit 1
@@ -91,6 +94,15 @@ for n in (1, 100, 1000):
     write(f"dev{n}", [[image] + texts(n, "ZEPA X21", 17)])
 for n in (1, 100):
     write(f"tt{n}", [[image] + texts(n, "DejaVu Sans", 17)])
+# The UI run: the paper registration dialog with a name in its edit, pictured.
+with open(f"{work}/ui-setup.json", "w") as f:
+    json.dump({"printer": {"name": "Label"}}, f)
+with open(f"{work}/ui.json", "w") as f:
+    json.dump([{"sheet": True, "do": [{"page": 111}, {"click": 1046}, {"cancel": True}]},
+               {"dialog": 114, "do": [{"replace": [1115, "用紙 Label 1"]}, {"png": [0, f"{work}/ui.png"]},
+                                      {"cancel": True}]}], f, ensure_ascii=False)
+with open(f"{work}/nofaces.conf", "w") as f:
+    f.write(f"<fontconfig><dir>{work}/nofaces</dir><cachedir>{work}/nofaces</cachedir></fontconfig>\n")
 PY
 
 # Instructions of a whole process, as valgrind counts them.
@@ -117,6 +129,13 @@ qxprint() {  # JOB
 }
 
 for job in page1 page100 devmodes1 dev1 dev100 dev1000 tt1 tt100; do qxprint "$job"; done
+mkdir -p "$work/nofaces"
+qxui() {  # NAME
+  QX_UI_SCRIPT="$work/ui.json" QX_UI_TRANSCRIPT="$work/ui.jsonl" \
+    measure "$1" "$build/bin/qxui" preferences --setup "$work/ui-setup.json"
+}
+qxui ui
+FONTCONFIG_FILE="$work/nofaces.conf" qxui uinofaces
 python3 scripts/benchpage.py check "$work/page1.kvml" 1
 python3 scripts/benchpage.py check "$work/devmodes1.kvml" 1
 python3 scripts/benchpage.py check "$work/page100.kvml" 100
@@ -156,6 +175,8 @@ row "page + 100 printer-font" dev100 "$(marginal dev1 dev100 1 100)"
 row "page + 1000 printer-font" dev1000 "$(marginal dev100 dev1000 100 1000)"
 row "page + 1 TrueType item" tt1 ""
 row "page + 100 TrueType" tt100 "$(marginal tt1 tt100 1 100)"
+row "qxui, dialog picture" ui ""
+row "qxui, picture, no faces" uinofaces ""
 echo
 if ((peer)); then
   echo "qxprint / rastertolabel: one page $(ratio "${ins[page1]}" "${ins[peer1]}")," \
@@ -166,6 +187,7 @@ fi
 echo "1,000 printer-font items / 100 (over the bare page):" \
      "$(ratio "$((${ins[dev1000]} - ${ins[page1]}))" "$((${ins[dev100]} - ${ins[page1]}))")"
 echo "qxprint peak memory, 100 pages / 1 page: $(ratio "${peak[page100]}" "${peak[page1]}")"
+echo "qxui, the window system's faces and glyphs: $(((${ins[ui]} - ${ins[uinofaces]}) / 1000000)) million instructions"
 
 echo
 printf '%-28s %12s %14s %8s\n' "engine, full 1-bit page" "row-wise" "per pixel" "ratio"
