@@ -36,6 +36,7 @@ FcConfig* FontLibraries::Config() const {
 bool FontLibraries::FindFamily(const std::string& family, int weight, bool italic, std::string* file,
                                int* index) const {
     FcConfig* config = Config();
+    if (config == nullptr) return false;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));

@@ -35,7 +35,7 @@ public:
     FcConfig* Config() const;
     // The file and face index of the host face whose family is `family`
     // exactly, the nearest of its styles to an OpenType weight and a slant;
-    // false when the configuration has no such family.
+    // false when the configuration cannot be loaded or has no such family.
     bool FindFamily(const std::string& family, int weight, bool italic, std::string* file, int* index) const;
     ~FontLibraries();
 
