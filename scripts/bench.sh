@@ -9,7 +9,10 @@
 # stream is read back from its raster blocks and must be the benchmark page,
 # dot for dot, so both sides do the same work. Then the same full page with
 # 1, 100 and 1,000 text items of 20 characters in a printer font, and with 1
-# and 100 in a TrueType face (drawn into the image). It reports instructions
+# and 100 in a TrueType face (drawn into the image). A UI run pictures the
+# paper registration dialog: of its instructions, those of its text in the
+# window system's glyphs (the font libraries loaded, the faces opened, each
+# glyph rendered once) and of fontconfig's start. It reports instructions
 # of the whole process (valgrind), the marginal cost of one more page or item,
 # wall time and peak memory; last it compares the engine's row-wise drawing
 # with the pixel-at-a-time reference on a full 1-bit page.
@@ -50,7 +53,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 build=build-release
 if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j "${QX_JOBS:-4}" --target qxprint qxenginebench; } >"$work/build.log" 2>&1; then
+       cmake --build "$build" -j "${QX_JOBS:-4}" --target qxprint qxenginebench qxui QXDRV1; } >"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "bench: the build failed" >&2
   exit 1
@@ -91,6 +94,13 @@ for n in (1, 100, 1000):
     write(f"dev{n}", [[image] + texts(n, "ZEPA X21", 17)])
 for n in (1, 100):
     write(f"tt{n}", [[image] + texts(n, "DejaVu Sans", 17)])
+# The UI run: the paper registration dialog with a name in its edit, pictured.
+with open(f"{work}/ui-setup.json", "w") as f:
+    json.dump({"printer": {"name": "Label"}}, f)
+with open(f"{work}/ui.json", "w") as f:
+    json.dump([{"sheet": True, "do": [{"page": 111}, {"click": 1046}, {"cancel": True}]},
+               {"dialog": 114, "do": [{"replace": [1115, "用紙 Label 1"]}, {"png": [0, f"{work}/ui.png"]},
+                                      {"cancel": True}]}], f, ensure_ascii=False)
 PY
 
 # Instructions of a whole process, as valgrind counts them.
@@ -117,6 +127,13 @@ qxprint() {  # JOB
 }
 
 for job in page1 page100 devmodes1 dev1 dev100 dev1000 tt1 tt100; do qxprint "$job"; done
+QX_UI_SCRIPT="$work/ui.json" QX_UI_TRANSCRIPT="$work/ui.jsonl" \
+  measure ui "$build/bin/qxui" preferences --setup "$work/ui-setup.json"
+cp "$work/callgrind.out" "$work/ui.callgrind"
+# The instructions of a function and all it calls in the UI run.
+inclusive() {  # FUNCTION
+  callgrind_annotate --inclusive=yes "$work/ui.callgrind" | awk -v f="$1" 'index($0, f) { gsub(",", "", $1); print $1; exit }'
+}
 python3 scripts/benchpage.py check "$work/page1.kvml" 1
 python3 scripts/benchpage.py check "$work/devmodes1.kvml" 1
 python3 scripts/benchpage.py check "$work/page100.kvml" 100
@@ -156,6 +173,7 @@ row "page + 100 printer-font" dev100 "$(marginal dev1 dev100 1 100)"
 row "page + 1000 printer-font" dev1000 "$(marginal dev100 dev1000 100 1000)"
 row "page + 1 TrueType item" tt1 ""
 row "page + 100 TrueType" tt100 "$(marginal tt1 tt100 1 100)"
+row "qxui, dialog picture" ui ""
 echo
 if ((peer)); then
   echo "qxprint / rastertolabel: one page $(ratio "${ins[page1]}" "${ins[peer1]}")," \
@@ -166,6 +184,8 @@ fi
 echo "1,000 printer-font items / 100 (over the bare page):" \
      "$(ratio "$((${ins[dev1000]} - ${ins[page1]}))" "$((${ins[dev100]} - ${ins[page1]}))")"
 echo "qxprint peak memory, 100 pages / 1 page: $(ratio "${peak[page100]}" "${peak[page1]}")"
+echo "qxui, dialog picture: its text in glyphs $(inclusive qx::ui::detail::DrawGlyph)," \
+     "of which fontconfig's start $(inclusive FcInitLoadConfigAndFonts)"
 
 echo
 printf '%-28s %12s %14s %8s\n' "engine, full 1-bit page" "row-wise" "per pixel" "ratio"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when missing.
+# Installs the Debian packages that the build and the tests need, when missing
+# (without the packages they only recommend). fonts-ipafont-gothic and
+# fonts-dejavu-core hold the window system's faces and the TrueType faces the
+# tests print with.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
-          nlohmann-json3-dev clang libclang-rt-14-dev python3)
+          fonts-ipafont-gothic nlohmann-json3-dev clang libclang-rt-14-dev python3)
 
 missing=()
 for p in "${packages[@]}"; do

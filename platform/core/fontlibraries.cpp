@@ -33,6 +33,33 @@ FcConfig* FontLibraries::Config() const {
     return config_;
 }
 
+bool FontLibraries::FindFamily(const std::string& family, int weight, bool italic, std::string* file,
+                               int* index) const {
+    FcConfig* config = Config();
+    if (config == nullptr) return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match == nullptr) return false;
+    // The match is the nearest face of any family: only the family asked for counts.
+    bool exact = false;
+    FcChar8* value = nullptr;
+    for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n)
+        if (family == reinterpret_cast<const char*>(value)) exact = true;
+    file->clear();
+    if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch) *file = reinterpret_cast<const char*>(value);
+    *index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, index);
+    FcPatternDestroy(match);
+    return exact && !file->empty();
+}
+
 FontLibraries::~FontLibraries() {
     if (config_) {
         FcConfigDestroy(config_);

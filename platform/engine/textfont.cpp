@@ -156,29 +156,9 @@ std::unique_ptr<RealizedFont> RealizeTrueTypeFont(const FontRequest& request, st
         if (why) *why = "no font face \"" + family + "\" (the font libraries cannot be opened)";
         return nullptr;
     }
-    FcPattern* pattern = lib->FcPatternCreate();
-    lib->FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    lib->FcPatternAddInteger(pattern, FC_WEIGHT, lib->FcWeightFromOpenType(static_cast<int>(request.weight)));
-    lib->FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfig* config = lib->Config();
-    lib->FcConfigSubstitute(config, pattern, FcMatchPattern);
-    lib->FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = lib->FcFontMatch(config, pattern, &result);
-    lib->FcPatternDestroy(pattern);
     std::string file;
     int index = 0;
-    bool exact = false;
-    if (match != nullptr) {
-        FcChar8* value = nullptr;
-        for (int n = 0; lib->FcPatternGetString(match, FC_FAMILY, n, &value) == FcResultMatch; ++n)
-            if (family == reinterpret_cast<const char*>(value)) exact = true;
-        if (lib->FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
-            file = reinterpret_cast<const char*>(value);
-        lib->FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        lib->FcPatternDestroy(match);
-    }
-    if (!exact || file.empty()) {
+    if (!lib->FindFamily(family, static_cast<int>(request.weight), request.italic, &file, &index)) {
         if (why) *why = "no font face \"" + family + "\"";
         return nullptr;
     }
@@ -243,7 +223,7 @@ const RealizedFont::TrueType::Glyph& TrueTypeGlyph(RealizedFont::TrueType& tt, c
     const qx::core::FontLibraries* lib = tt.lib;
     FT_Face f = tt.face;
     glyph.index = lib->FT_Get_Char_Index(f, ch);
-    if (lib->FT_Load_Glyph(f, glyph.index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) return glyph;
+    if (lib->FT_Load_Glyph(f, glyph.index, qx::core::kMonochromeGlyph)) return glyph;
     const FT_GlyphSlot slot = f->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     const LONG w = LONG(bm.width), h = LONG(bm.rows), rowBytes = (w + 7) / 8;
@@ -258,7 +238,7 @@ const RealizedFont::TrueType::Glyph& TrueTypeGlyph(RealizedFont::TrueType& tt, c
         if (bm.pixel_mode == FT_PIXEL_MODE_MONO) std::memcpy(gb->aj + y * rowBytes, row, size_t(rowBytes));
         else
             for (LONG x = 0; x < w; ++x)
-                if (row[x] >= 128) gb->aj[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x & 7));
+                if (qx::core::InkAt(bm, unsigned(x), unsigned(y))) gb->aj[y * rowBytes + x / 8] |= uint8_t(0x80 >> (x & 7));
     }
     glyph.def.pgb = gb;
     glyph.advance = std::lround(std::hypot(double(slot->advance.x), double(slot->advance.y)) / 64.0);

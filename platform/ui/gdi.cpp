@@ -6,6 +6,7 @@
 
 #include "platform/core/error.h"
 #include "platform/ui/gdistate.h"
+#include "platform/ui/glyphs.h"
 #include "platform/ui/uistate.h"
 
 using namespace qx::ui::detail;
@@ -147,8 +148,11 @@ void Line(Canvas& c, int x0, int y0, int x1, int y1, COLORREF color, int width, 
     }
 }
 
-// Glyphs are drawn as outlined boxes of the character cell: enough to see
-// where text is and how long it is.
+// Each character is drawn as its glyph in its cell: the window system's
+// face, whatever face the font names, with the em twice the average width
+// wide and the cell high, on the baseline at the ascent. A character without
+// a glyph is drawn as the outline of its cell: enough to see where text is
+// and how long it is.
 void DrawText(const std::shared_ptr<Dc>& dc, int x, int y, std::u16string_view text) {
     auto canvas = Target(dc);
     if (!canvas) return;
@@ -158,7 +162,8 @@ void DrawText(const std::shared_ptr<Dc>& dc, int x, int y, std::u16string_view t
     if (dc->bkMode == OPAQUE) Fill(*canvas, RECT{x, y, x + TextWidth(f, text), y + h}, dc->bkColor);
     for (char16_t ch : text) {
         int w = CharWidth(f, ch);
-        if (ch != u' ' && ch != 0x3000 && w > 2) {
+        if (!DrawGlyph(*canvas, RECT{x, y, x + w, y + h}, y + ascent, 2 * AverageWidth(f), h, ch, dc->textColor) &&
+            ch != u' ' && ch != 0x3000 && w > 2) {
             int top = y + h - ascent - (h - ascent) / 2, bottom = y + h - (h - ascent) / 2 - 1;
             Line(*canvas, x + 1, top, x + w - 2, top, dc->textColor, 1, true);
             Line(*canvas, x + w - 2, top, x + w - 2, bottom, dc->textColor, 1, true);

@@ -1,6 +1,9 @@
 // Device contexts: deferred painting with WM_DRAWITEM, recorded calls,
-// counted objects, deterministic text metrics and the PNG picture.
+// counted objects, deterministic text metrics, text drawn in glyphs and the
+// PNG picture.
 #include <fstream>
+#include <set>
+#include <utility>
 
 #include "platform/ui/gdi.h"
 #include "platform/sim/profile.h"
@@ -142,6 +145,67 @@ TEST_F(UiTest, ProportionalFontsDrawNarrowCharactersAtHalfWidth) {
     SelectObject(dc, old);
     DeleteObject(tiny);
     ReleaseDC(nullptr, dc);
+}
+
+// Text drawn on a window of 120 x 40 at (4, 10) in a font 20 high (average
+// width 10) in red on white: the points of the window that are not white.
+std::set<std::pair<int, int>> InkOf(std::u16string_view text) {
+    HWND target = CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 0, 0, 120, 40, nullptr, nullptr, nullptr,
+                                  nullptr);
+    HDC dc = GetDC(target);
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, u"MS Gothic");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, RGB(255, 0, 0));
+    EXPECT_TRUE(TextOutW(dc, 4, 10, text.data(), static_cast<int>(text.size())));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(target, dc);
+    std::set<std::pair<int, int>> ink;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const COLORREF pixel = qx::ui::WindowPixel(target, x, y);
+            if (pixel == RGB(255, 255, 255)) continue;
+            EXPECT_EQ(pixel, RGB(255, 0, 0)) << x << "," << y;
+            ink.insert({x, y});
+        }
+    DestroyWindow(target);
+    return ink;
+}
+
+// The outline of a character's cell at (x, 10), w wide in that font: 1 in
+// from its sides, centred on the ascent of 16 rows and the descent of 4.
+std::set<std::pair<int, int>> OutlineOf(int x, int w) {
+    const int top = 12, bottom = 27;
+    std::set<std::pair<int, int>> ink;
+    for (int i = x + 1; i <= x + w - 2; ++i) ink.insert({i, top}), ink.insert({i, bottom});
+    for (int j = top; j <= bottom; ++j) ink.insert({x + 1, j}), ink.insert({x + w - 2, j});
+    return ink;
+}
+
+TEST_F(UiTest, TextIsDrawnInGlyphsInsideEachCharactersCell) {
+    struct Case {
+        std::u16string_view text, other;  // other: a text of the same cells
+        int cell;                          // the width of each character's cell
+    };
+    for (const Case& c : {Case{u"用紙", u"名前", 20}, Case{u"AB", u"CD", 10}}) {
+        const auto ink = InkOf(c.text);
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            const int left = 4 + static_cast<int>(i) * c.cell;
+            std::set<std::pair<int, int>> cell;
+            for (const auto& p : ink)
+                if (p.first >= left && p.first < left + c.cell) cell.insert(p);
+            EXPECT_FALSE(cell.empty()) << qx::core::ToUtf8(c.text) << " " << i;
+            EXPECT_NE(cell, OutlineOf(left, c.cell)) << qx::core::ToUtf8(c.text) << " " << i;
+        }
+        // Nothing outside the text's cells.
+        for (const auto& p : ink)
+            EXPECT_TRUE(p.first >= 4 && p.first < 4 + 2 * c.cell && p.second >= 10 && p.second < 30)
+                << qx::core::ToUtf8(c.text) << " " << p.first << "," << p.second;
+        EXPECT_NE(ink, InkOf(c.other)) << qx::core::ToUtf8(c.text);
+    }
+    // A character no face has (a lone surrogate) is the outline of its cell,
+    // two average widths wide.
+    EXPECT_EQ(InkOf(u"\xD800"), OutlineOf(4, 20));
 }
 
 namespace {
