@@ -66,6 +66,7 @@ std::string ProtectedValue(std::string_view value) {
     return changed ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
+// Code page 932 text (a section name, a path) in UTF-16.
 std::u16string WideText(const std::string& text) {
     std::u16string wide(text.size() + 1, u'\0');
     int n = MultiByteToWideChar(kCodePage, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
