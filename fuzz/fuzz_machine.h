@@ -13,19 +13,23 @@ namespace qxfuzz {
 
 inline constexpr const char16_t* kPrinter = u"Label";
 
+// Adds a printer of this driver named `name` to the current machine and
+// opens it.
+inline HANDLE AddPrinter(const char16_t* name) {
+    qx::spooler::PrinterSetup setup;
+    setup.name = name;
+    setup.driverName = u"QX Label";
+    qx::spooler::AddTestPrinter(setup);
+    std::u16string printerName = name;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    OpenPrinterW(printerName.data(), &printer, &defaults);
+    return printer;
+}
+
 struct Machine {
     qx::sim::TempSimSystem system;
-    HANDLE printer = nullptr;
-
-    Machine() {
-        qx::spooler::PrinterSetup setup;
-        setup.name = kPrinter;
-        setup.driverName = u"QX Label";
-        qx::spooler::AddTestPrinter(setup);
-        std::u16string name = kPrinter;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        OpenPrinterW(name.data(), &printer, &defaults);
-    }
+    HANDLE printer = AddPrinter(kPrinter);
 
     void SetData(const char16_t* value, const uint8_t* data, size_t size) {
         std::u16string name = value;

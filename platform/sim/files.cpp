@@ -23,6 +23,7 @@
 #include "platform/sim/paths.h"
 #include "platform/sim/restart_list.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/temporary_copy.h"
 #include "platform/sim/usbpipe.h"
 
 namespace qx::sim {
@@ -972,6 +973,19 @@ BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustB
         return FALSE;
     }
     return TRUE;
+}
+
+HeldMachineCopy::HeldMachineCopy(std::string_view name) {
+    SimSystem* sys = SimSystem::Current();
+    if (!sys || name.empty()) return;
+    const std::filesystem::path host = sys->HostPath(name);
+    folder_ = ::open(host.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ >= 0) hold_ = HoldCopy(folder_, host.filename().string());
+}
+
+HeldMachineCopy::~HeldMachineCopy() {
+    ReleaseCopy(hold_);
+    if (folder_ >= 0) ::close(folder_);
 }
 
 }  // namespace qx::sim

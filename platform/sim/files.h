@@ -204,4 +204,22 @@ namespace qx::sim {
 // stands, so of two runs making it one answers 80 and the other's file
 // stays. TRUE, or FALSE with the last error (112 for a full disk).
 BOOL StoreWholeFile(std::u16string_view name, std::string_view bytes, bool mustBeNew = false);
+
+// Holds the machine's file `name` (code page 932), a copy a program writes
+// before it takes another file's place, while this lives: a run ended by
+// SIGINT, SIGTERM or SIGHUP, or by ExitNow, removes the file first. Made
+// before the copy and ended once it is moved or removed. Where it cannot be
+// held (no machine, no free place, a name too long to hold) the copy is left
+// to the program's next sweep of its copies.
+class HeldMachineCopy {
+public:
+    explicit HeldMachineCopy(std::string_view name);
+    ~HeldMachineCopy();
+    HeldMachineCopy(const HeldMachineCopy&) = delete;
+    HeldMachineCopy& operator=(const HeldMachineCopy&) = delete;
+
+private:
+    int folder_ = -1;
+    int hold_ = -1;
+};
 }  // namespace qx::sim

@@ -57,16 +57,20 @@ bool AskToLoad(HWND dialog, int message) {
     return MessageBoxW(dialog, text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
+// A stop box under the dialog's caption.
+void ShowStop(HWND dialog, const std::u16string& message) {
+    WCHAR caption[MESSAGE_TEXT_CHARS + 1] = {};
+    GetWindowTextW(dialog, caption, MESSAGE_TEXT_CHARS + 1);
+    MessageBoxW(dialog, message.c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
 // The box that names what of the file the driver cannot take (its section
 // and key: a value it does not offer, a create-font count the file's records
 // do not meet) after message 2525.
 void ShowRefusal(HWND dialog, const std::u16string& refusal) {
     WCHAR text[MESSAGE_TEXT_CHARS + 1] = {};
     LoadMessageText(text, MSG_NOT_OFFERED, MESSAGE_TEXT_CHARS + 1);
-    const std::u16string message = std::u16string(text) + u"\n" + refusal;
-    WCHAR caption[MESSAGE_TEXT_CHARS + 1] = {};
-    GetWindowTextW(dialog, caption, MESSAGE_TEXT_CHARS + 1);
-    MessageBoxW(dialog, message.c_str(), caption, MB_OK | MB_ICONSTOP);
+    ShowStop(dialog, std::u16string(text) + u"\n" + refusal);
 }
 
 // The path of a name in code page 932: the name itself when it holds a
@@ -105,10 +109,15 @@ BOOL CheckFileTitle(HWND /*dialog*/, const WCHAR* name, WCHAR* buffer, int lengt
 // the file's head density into the working image. FALSE when the user declined.
 BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path) {
     SHORT density = -1, mecha = -1;
-    ReadDeviceValues(path, &density, &mecha);
+    std::u16string refusal;
+    ReadDeviceValues(path, &density, &mecha, &refusal);
     // A head density or mechanism the driver cannot work with (also one the
     // file lacks) would make the stored settings unusable: such a file is
-    // refused before anything is asked.
+    // refused before anything is asked, one beyond 16 bits named.
+    if (!refusal.empty()) {
+        ShowRefusal(dialog, refusal);
+        return FALSE;
+    }
     if (!IsUsableDeviceValues(density, mecha)) {
         ShowMessageById(dialog, MSG_UNUSABLE_DEVICE, MB_ICONSTOP);
         return FALSE;
@@ -131,7 +140,13 @@ BOOL CheckDeviceSection(HWND dialog, SHEETCONTEXT* context, const char* path) {
 BOOL TransferSettingsFile(HWND dialog, const WCHAR* name, SHEETCONTEXT* context, int direction) {
     char path[MAX_PATH] = {};
     if (!SettingsFilePath(name, path, MAX_PATH)) return FALSE;
-    if (direction == SETTINGS_SAVE) return SaveSettingsFile(context, path);
+    if (direction == SETTINGS_SAVE) {
+        // A text the file cannot carry as it is: named in a box of its own.
+        std::u16string refusal;
+        if (SaveSettingsFile(context, path, &refusal)) return TRUE;
+        if (!refusal.empty()) ShowStop(dialog, refusal);
+        return FALSE;
+    }
     if (!IsSettingsFile(path)) {
         ShowMessageById(dialog, MSG_NOT_SETTINGS, MB_ICONSTOP);
         return FALSE;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,10 @@ constexpr int kReadChars = 4096;  // longest value read
 // A download-font value carries at most one part of 4000 six-byte codes.
 constexpr size_t kDownloadBytes = DLFONT_CODES_PER_PART * sizeof(DLFONTCODE);
 
-enum KeyKind { KEY_SHORT, KEY_LONG, KEY_TRIPLE, KEY_WTEXT, KEY_BTEXT };
+// KEY_SHORT is read as the low 16 bits of its number; KEY_HELD, a short the
+// driver holds to a range, is read whole, so a number beyond 16 bits refuses
+// the file rather than wrapping onto one in the range.
+enum KeyKind { KEY_SHORT, KEY_HELD, KEY_LONG, KEY_TRIPLE, KEY_WTEXT, KEY_BTEXT };
 
 struct KEYENTRY {
     const char* Key;
@@ -62,16 +66,34 @@ std::string ProtectedValue(std::string_view value) {
     return changed ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
-// The current file, section and direction of every key transfer.
+// Code page 932 text (a section name, a path) in UTF-16.
+std::u16string WideText(const std::string& text) {
+    std::u16string wide(text.size() + 1, u'\0');
+    int n = MultiByteToWideChar(kCodePage, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+    return wide;
+}
+
+// One line naming a key of the file: "[section] text".
+std::u16string KeyLine(std::u16string_view section, std::string_view text) {
+    std::u16string line = u"[" + std::u16string(section) + u"] ";
+    for (char c : text) line += static_cast<char16_t>(c);
+    return line;
+}
+
+// The current file, section and direction of every key transfer. A save
+// gathers its writes here and stores them in one replacement of the file.
 struct IniFile {
     const char* Path;
     std::string Section;
     bool Write;
-    bool Refused = false;  // a value read does not fit its field
-    bool Failed = false;   // a write failed: nothing more is written
-    // A refused read's line naming the section and key at fault, for the
-    // faults that are named; empty for the others.
+    // A value read does not fit its field, or a value to write cannot be
+    // written as it is.
+    bool Refused = false;
+    // The first named refusal's line, naming the section and key at fault;
+    // empty for the faults that are not named.
     std::u16string Refusal = {};
+    std::vector<qx::sim::ProfileWrite> Writes = {};
 
     // Reads a key: the value, or false when it is missing or empty.
     bool Read(const char* key, std::string* value, size_t limit = kReadChars) const {
@@ -81,17 +103,21 @@ struct IniFile {
         value->assign(buffer.data(), n);
         return n != 0;
     }
-    // Writes a key (a null key removes the section); false once any write
-    // of the file has failed. A value the profile reader would change is
-    // written protected (ProtectedValue), so it reads back as it was.
-    bool Put(const char* key, const char* value) {
-        const std::string text = value != nullptr ? ProtectedValue(value) : std::string();
-        if (!Failed && !WritePrivateProfileStringA(Section.c_str(), key, value != nullptr ? text.c_str() : nullptr, Path))
-            Failed = true;
-        return !Failed;
+    // Gathers a key's write; false once the save is refused. A value the
+    // profile reader would change is written protected (ProtectedValue), so
+    // it reads back as it was.
+    bool Put(const char* key, const std::string& value) {
+        Writes.push_back({Section, std::string(key), ProtectedValue(value)});
+        return !Refused;
     }
-    bool Put(const char* key, const std::string& value) { return Put(key, value.c_str()); }
-    void RemoveSection() { Put(nullptr, nullptr); }
+    void RemoveSection() { Writes.push_back({Section, std::nullopt, std::nullopt}); }
+    // Refuses the file, or the save, for the key `key` of the current
+    // section: "[section] key: why". Answers false.
+    bool Refuse(const char* key, std::string_view why) {
+        Refused = true;
+        if (Refusal.empty()) Refusal = KeyLine(WideText(Section), std::string(key) + ": " + std::string(why));
+        return false;
+    }
 };
 
 std::string ToCodePage(const WCHAR* text, int chars) {
@@ -113,20 +139,25 @@ std::string Decimal(long value) {
     return buffer;
 }
 
-// One line naming a key of the file: "[section] text".
-std::u16string KeyLine(std::u16string_view section, std::string_view text) {
-    std::u16string line = u"[" + std::u16string(section) + u"] ";
-    for (char c : text) line += static_cast<char16_t>(c);
-    return line;
-}
-
 // The number at the start of `text` up to its first comma.
 INT LeadingNumber(const std::string& text) { return ParseDecimal(text.substr(0, text.find(',')).c_str()); }
 
-// A count key: written as its number; read up to the first comma without
-// wrapping, a number beyond INT's range held at its end. Answers whether the
-// key was written, or read with a value; a read puts the number as the file
-// writes it (sign and digits) into `text`.
+// The number of a value up to its first comma, read without wrapping (a
+// number beyond INT's range held at its end), and its sign and digits as the
+// file writes them.
+struct WholeNumber {
+    INT Held;
+    std::string Written;
+};
+WholeNumber ReadWhole(std::string value) {
+    value.resize(std::min(value.size(), value.find(',')));
+    const DecimalNumber number = ReadDecimal(value.c_str());
+    return {number.Held, value.substr(number.Begin, number.End - number.Begin)};
+}
+
+// A count key: written as its number; read whole (ReadWhole). Answers
+// whether the key was written, or read with a value; a read puts the number
+// as the file writes it into `text`.
 bool TransferCount(IniFile& ini, const char* key, LONG* count, std::string* text) {
     if (ini.Write) {
         *text = Decimal(*count);
@@ -134,11 +165,54 @@ bool TransferCount(IniFile& ini, const char* key, LONG* count, std::string* text
     }
     std::string value;
     if (!ini.Read(key, &value)) return false;
-    value.resize(std::min(value.size(), value.find(',')));
-    const DecimalNumber number = ReadDecimal(value.c_str());
+    WholeNumber number = ReadWhole(std::move(value));
     *count = number.Held;
-    *text = value.substr(number.Begin, number.End - number.Begin);
+    *text = std::move(number.Written);
     return true;
+}
+
+// A short the driver holds to a range, read whole: a number its 16 bits
+// cannot hold refuses the file, named as the file writes it, where its low
+// bits could name a value in the range. False when refused.
+bool ReadHeldShort(IniFile& ini, const char* key, const std::string& value, SHORT* v) {
+    const WholeNumber number = ReadWhole(value);
+    if (number.Held < -32768 || number.Held > 32767)
+        return ini.Refuse(key, number.Written + " is not one the driver offers; its 16-bit field holds -32768 to 32767");
+    *v = static_cast<SHORT>(number.Held);
+    return true;
+}
+
+// Why a text cannot go into a settings file as it is, empty when it can: a
+// value ends at a line break, a byte text at its first zero, a character
+// is written as its code page 932 form, and a value read holds at most
+// kTextBytes bytes. The form to write goes into `bytes`.
+constexpr std::string_view kLineBreakFault = "holds a line break, which a settings file cannot carry";
+
+std::string WideTextFault(const WCHAR* text, size_t chars, std::string* bytes) {
+    const std::u16string_view wide(text, chars);
+    if (wide.find_first_of(u"\r\n") != std::u16string_view::npos) return std::string(kLineBreakFault);
+    for (size_t i = 0; i < chars; ++i)
+        if (!IsCodePageText(text + i, 1)) {
+            char code[8];
+            FormatStringA(code, sizeof code, "%04X", static_cast<unsigned>(text[i]));
+            return std::string("holds U+") + code +
+                   ", which code page 932 does not give back, so a settings file cannot carry it";
+        }
+    const int n = WideCharToMultiByte(kCodePage, 0, text, static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
+    bytes->assign(static_cast<size_t>(std::max(n, 0)), '\0');
+    if (n > 0) WideCharToMultiByte(kCodePage, 0, text, static_cast<int>(chars), bytes->data(), n, nullptr, nullptr);
+    if (n > kTextBytes)
+        return "is " + Decimal(n) + " bytes in code page 932, more than the " + Decimal(kTextBytes) +
+               " a settings file carries";
+    return {};
+}
+
+std::string ByteTextFault(std::string_view field, std::string* bytes) {
+    *bytes = std::string(field.substr(0, field.find('\0')));
+    if (field.find_first_not_of('\0', bytes->size()) != std::string_view::npos)
+        return "holds a zero byte, which a settings file cannot carry";
+    if (bytes->find_first_of("\r\n") != std::string::npos) return std::string(kLineBreakFault);
+    return {};
 }
 
 // Whether a text read can be written back as it is: without a line break
@@ -154,12 +228,14 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
     BYTE* field = base + k.Offset;
     std::string value;
     switch (k.Kind) {
-        case KEY_SHORT: {
+        case KEY_SHORT:
+        case KEY_HELD: {
             SHORT v;
             std::memcpy(&v, field, sizeof v);
             if (ini.Write) return ini.Put(k.Key, Decimal(v));
             if (!ini.Read(k.Key, &value)) return false;
-            v = static_cast<SHORT>(static_cast<WORD>(LeadingNumber(value)));
+            if (k.Kind == KEY_SHORT) v = static_cast<SHORT>(static_cast<WORD>(LeadingNumber(value)));
+            else if (!ReadHeldShort(ini, k.Key, value, &v)) return false;
             std::memcpy(field, &v, sizeof v);
             return true;
         }
@@ -191,7 +267,11 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
         case KEY_WTEXT: {
             WCHAR text[kTextBytes + 1] = {};
             std::memcpy(text, field, sizeof(WCHAR) * static_cast<size_t>(k.Size));
-            if (ini.Write) return ini.Put(k.Key, ToCodePage(text, k.Size));
+            if (ini.Write) {
+                const std::string fault =
+                    WideTextFault(text, BoundedLength(text, static_cast<size_t>(k.Size)), &value);
+                return fault.empty() ? ini.Put(k.Key, value) : ini.Refuse(k.Key, fault);
+            }
             bool present = ini.Read(k.Key, &value);
             if (value.size() > kTextBytes || !IsWritableText(value)) ini.Refused = true;
             int n = value.empty() ? 0
@@ -206,8 +286,9 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
         }
         case KEY_BTEXT: {
             if (ini.Write) {
-                std::string text(reinterpret_cast<const char*>(field), static_cast<size_t>(k.Size));
-                return ini.Put(k.Key, text.substr(0, text.find('\0')));
+                const std::string fault = ByteTextFault(
+                    std::string_view(reinterpret_cast<const char*>(field), static_cast<size_t>(k.Size)), &value);
+                return fault.empty() ? ini.Put(k.Key, value) : ini.Refuse(k.Key, fault);
             }
             bool present = ini.Read(k.Key, &value);
             if (value.size() > static_cast<size_t>(k.Size) || !IsWritableText(value)) ini.Refused = true;
@@ -240,7 +321,7 @@ template <size_t N>
 constexpr std::array<KEYENTRY, N> KeysOf(const RECORDFIELD (&fields)[N]) {
     std::array<KEYENTRY, N> keys{};
     for (size_t i = 0; i < N; ++i)
-        keys[i] = {fields[i].Name, fields[i].Kind == RecordFieldKind::Text ? KEY_WTEXT : KEY_SHORT, fields[i].Offset,
+        keys[i] = {fields[i].Name, fields[i].Kind == RecordFieldKind::Text ? KEY_WTEXT : KEY_HELD, fields[i].Offset,
                    static_cast<int>(fields[i].Chars)};
     return keys;
 }
@@ -251,7 +332,7 @@ void StartSection(IniFile& ini, const std::string& name, bool remove = true) {
 }
 
 // ------------------------------------------------------------------ tables
-#define QX_DRV(key, field) {key, KEY_SHORT, offsetof(DRVEXTRA, field), 0}
+#define QX_DRV(key, field) {key, KEY_HELD, offsetof(DRVEXTRA, field), 0}
 constexpr KEYENTRY kDriverKeys[] = {
     QX_DRV("PaperID", PaperID),         QX_DRV("Copies", Copies),           QX_DRV("VerticalBase", VerticalBase),
     QX_DRV("HorizonBase", HorizonBase), QX_DRV("Orient", Orient),           QX_DRV("Flip", Flip),
@@ -524,9 +605,10 @@ void StoreDownloadFonts(const SHEETCONTEXT* context, const SETTINGSSTATE& s) {
         SetPrinterDataValue(context->Printer.Handle, name.c_str(), bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-// One short key; false when reading finds it missing or empty.
+// One short key held to a range; false when reading finds it missing or
+// empty, or beyond 16 bits.
 bool TransferShort(IniFile& ini, const char* key, SHORT* field) {
-    KEYENTRY entry{key, KEY_SHORT, 0, 0};
+    KEYENTRY entry{key, KEY_HELD, 0, 0};
     return TransferKey(ini, entry, reinterpret_cast<BYTE*>(field));
 }
 
@@ -540,8 +622,10 @@ bool TransferDriverSection(IniFile& ini, DEVMODEIMAGE& image) {
     for (const auto& d : kDefaultedDriverKeys) {
         SHORT* field = reinterpret_cast<SHORT*>(reinterpret_cast<BYTE*>(&ext) + d.Offset);
         SHORT value = *field;
-        if (!TransferKey(ini, {d.Key, KEY_SHORT, 0, 0}, reinterpret_cast<BYTE*>(&value)) && !ini.Write)
+        if (!TransferKey(ini, {d.Key, KEY_HELD, 0, 0}, reinterpret_cast<BYTE*>(&value)) && !ini.Write) {
+            if (ini.Refused) return false;
             value = d.Default;
+        }
         *field = value;
     }
 
@@ -734,10 +818,9 @@ SETTINGSSTATE CaptureState(const SHEETCONTEXT* context) {
     return s;
 }
 
-// Writes every section of the sheet's state to `path`; false when any
-// write failed.
-bool WriteSettings(const SHEETCONTEXT* context, const char* path) {
-    IniFile ini{path, SectionName(kVersionSection), true};
+// Gathers the writes of every section of the sheet's state into `ini`;
+// false when a value cannot be written as it is.
+bool GatherSettings(const SHEETCONTEXT* context, IniFile& ini) {
     char version[8];
     FormatStringA(version, sizeof version, "%02x%02d", DRIVER_VERSION >> 8, DRIVER_VERSION & 0xFF);
     ini.Put("FileVersion", "0003");
@@ -747,7 +830,7 @@ bool WriteSettings(const SHEETCONTEXT* context, const char* path) {
                     printer, sizeof printer, kCodePage);
     ini.Put("DriverName", printer);
     SETTINGSSTATE s = CaptureState(context);
-    return TransferAll(ini, context, s) && !ini.Failed;
+    return TransferAll(ini, context, s);
 }
 
 // A name beside `path` for the copy a save writes: "NAME.tmp.PID.N", so a
@@ -793,13 +876,6 @@ void RemoveAbandonedCopies(const char* path) {
     FindClose(search);
 }
 
-std::u16string WidePath(const std::string& path) {
-    std::u16string wide(path.size() + 1, u'\0');
-    int n = MultiByteToWideChar(kCodePage, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    wide.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
-    return wide;
-}
-
 // The first value of a read file the driver does not offer, as one line:
 // "[section] key: value is not one the driver offers; valid: ..."; empty
 // when there is none. A MoveMode the mechanism's table lacks is kept: the
@@ -821,20 +897,30 @@ std::u16string NotOffered(const DEVMODEIMAGE& image) {
 
 }  // namespace
 
-BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path) {
-    // The keys go into a copy of the old file (or a new file) beside it,
-    // which takes the old file's place in one move once every write has
-    // succeeded; a failure leaves the old file as it was and no copy. The
-    // copies that saves killed before their end left go first.
-    RemoveAbandonedCopies(path);
-    const std::string temporary = TemporaryName(path);
-    RemoveCopy(temporary);  // a leftover of an ended run that had this process's id
-    if (!CopyFileA(path, temporary.c_str(), FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-    const bool written = WriteSettings(context, temporary.c_str());
+BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal) {
+    // Every key is gathered first: a value the file cannot carry as it is
+    // refuses the save before anything is touched.
+    IniFile ini{path, SectionName(kVersionSection), true};
+    const bool gathered = GatherSettings(context, ini);
     // The records behind the paper count are cleared in the sheet as well.
     for (int i = std::max<int>(0, context->WorkImage.prn.PaperNum); i < MAX_PAPERS; ++i)
         context->WorkImage.prn.Papers[i] = PAPERINFO{};
-    if (written && MoveFileExW(WidePath(temporary).c_str(), WidePath(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+    if (!gathered) {
+        if (refusal != nullptr) *refusal = ini.Refusal;
+        return FALSE;
+    }
+    // The keys go into a copy of the old file (or a new file) beside it in
+    // one replacement, and the copy takes the old file's place in one move;
+    // a failure leaves the old file as it was and no copy, and so does a
+    // run ended by a signal while the copy is held. The copies that saves
+    // killed before their end left go first.
+    RemoveAbandonedCopies(path);
+    const std::string temporary = TemporaryName(path);
+    const qx::sim::HeldMachineCopy held(temporary);
+    RemoveCopy(temporary);  // a leftover of an ended run that had this process's id
+    if (!CopyFileA(path, temporary.c_str(), FALSE) && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+    if (qx::sim::WritePrivateProfileStrings(temporary.c_str(), ini.Writes) &&
+        MoveFileExW(WideText(temporary).c_str(), WideText(path).c_str(), MOVEFILE_REPLACE_EXISTING))
         return TRUE;
     RemoveCopy(temporary);
     return FALSE;
@@ -856,11 +942,12 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha) {
     return IsHeadDensityValue(headDensity) && mecha >= 0 && mecha < MECHA_COUNT ? TRUE : FALSE;
 }
 
-void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha) {
+void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha, std::u16string* refusal) {
     IniFile ini{path, SectionName(kDeviceSection), false};
     *headDensity = *mecha = -1;
     TransferShort(ini, "HeadDensity", headDensity);
     TransferShort(ini, "Mecha", mecha);
+    if (refusal != nullptr) *refusal = ini.Refusal;
 }
 
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal) {

@@ -21,18 +21,24 @@ enum SETTINGSRESULT : int {
     SETTINGSFILE_NOT_OFFERED = 5,   // a value the driver does not offer for its setting
 };
 
-// Writes the sheet's state to `path` (code page 932, a full path), whole or
-// not at all: FALSE, with the old file as it was, when any write failed. A
-// value the profile reader would change (in quotes, or with a space or tab
-// at either end) is written in one more pair of quotes, so every name comes
-// back from the file as it was.
-BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path);
+// Writes the sheet's state to `path` (code page 932, a full path) in one
+// replacement, whole or not at all: FALSE, with the old file as it was, when
+// the store failed. A value the profile reader would change (in quotes, or
+// with a space or tab at either end) is written in one more pair of quotes,
+// so every name comes back from the file as it was. A text the file cannot
+// carry as it is (a line break, a zero byte before more of its field, a
+// character code page 932 does not give back, more than 63 bytes) refuses
+// the save before anything is written, with one line in `refusal` naming its
+// section and key: "[BARFONT03] ZipCode: holds a line break, which a
+// settings file cannot carry".
+BOOL SaveSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal = nullptr);
 // TRUE when the file's version section holds at least one key.
 BOOL IsSettingsFile(const char* path);
 // TRUE when the file's "FileVersion" is "0003".
 BOOL CheckFileVersion(const char* path);
-// The file's "HeadDensity" and "Mecha" of the device section, -1 when missing.
-void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha);
+// The file's "HeadDensity" and "Mecha" of the device section, -1 when missing
+// or beyond 16 bits; such a number is named in `refusal` as the file writes it.
+void ReadDeviceValues(const char* path, SHORT* headDensity, SHORT* mecha, std::u16string* refusal = nullptr);
 // Whether the driver works with the head density (one the stored settings
 // accept: the table's and the other heads of the family) and the mechanism
 // (a row of the mechanism table).
@@ -53,7 +59,11 @@ BOOL IsUsableDeviceValues(SHORT headDensity, SHORT mecha);
 // text, refuse the file with such a line too: "[DECOFONT01] DecoFontName:
 // missing; DecoFontNum is 3". Sections beyond the count are not read. A
 // text holding a line break or a zero byte, which a save could not write
-// back, refuses the file.
+// back, refuses the file. A short the driver holds to a range (the driver
+// information, HeadDensity, Mecha, the papers' and create fonts' keys) is
+// read whole: one beyond 16 bits is refused, named as the file writes it
+// ("[ﾄﾞﾗｲﾊﾞ情報] Copies: 65537 is not one ..."); ColorAdjust, HTInfo, the
+// barcode parameters and SYNC take their low bits.
 SETTINGSRESULT LoadSettingsFile(SHEETCONTEXT* context, const char* path, std::u16string* refusal = nullptr);
 
 // ---------------------------------------------------------------- dialog 153

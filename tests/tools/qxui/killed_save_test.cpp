@@ -2,7 +2,8 @@
 // machine: the next save leaves no copy of the killed saves of its file
 // behind and stores the file whole, while the copy of a writer that still
 // runs, another file's copies and the user's files that only look like
-// copies (read-only or not) stay through every save.
+// copies (read-only or not) stay through every save. A save ended by
+// SIGTERM leaves no copy at all.
 #include <signal.h>
 #include <unistd.h>
 
@@ -77,14 +78,14 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
     const std::string live = "label.ini.tmp." + running.Id() + ".0";
     Touch(live);
 
-    // Killed at the first key, in the middle and near the end of its ~150
-    // writes, each run leaves its own copy beside the file (the copy of the
-    // run before it went at its start) and the file as the first run stored it.
+    // Killed at the one write of its keys (write 0 copies the old file),
+    // each run leaves its own copy beside the file (the copy of the run
+    // before it went at its start) and the file as the first run stored it.
     std::vector<std::string> others{live};
     std::string killedCopy;
-    for (const int write : {1, 75, 150}) {
-        SCOPED_TRACE(write);
-        const auto killed = Save("QX_KILL_AT_WRITE=" + std::to_string(write));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto killed = Save("QX_KILL_AT_WRITE=1");
         EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.Explain();
         std::vector<std::string> left = Copies();
         std::erase_if(left, [&](const std::string& n) { return std::count(others.begin(), others.end(), n) != 0; });
@@ -124,6 +125,23 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
     ASSERT_EQ(Save().status, 0);
     std::erase(others, live);
     EXPECT_EQ(Copies(), others);
+}
+
+// SIGTERM at the copy of the old file and at the write of the keys: the run
+// removes its copy before it ends, beside the file and in the machine's
+// root, and the file stays as the first run stored it.
+TEST_F(QxuiKilledSave, ASaveEndedBySigtermLeavesNoCopy) {
+    ASSERT_EQ(Save().status, 0);
+    const std::string saved = File();
+    for (const int write : {0, 1}) {
+        SCOPED_TRACE(write);
+        const auto ended = Save("QX_TERM_AT_WRITE=" + std::to_string(write));
+        EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.Explain();
+        EXPECT_EQ(Copies(), std::vector<std::string>{});
+        for (const auto& entry : fs::directory_iterator(dir_ / "m"))
+            EXPECT_EQ(entry.path().filename().string().find(".qxsim.tmp."), std::string::npos) << entry.path();
+        EXPECT_EQ(File(), saved);
+    }
 }
 
 }  // namespace

@@ -350,4 +350,111 @@ TEST(QxuiSettingsFile, AFileOfAnotherHeadDensity) {
     EXPECT_EQ(storedDensity(refused), "3101");
 }
 
+// Whether a run met every step of its script and nothing else.
+bool RanThrough(const qxuitest::ProgramRun& run) {
+    const std::vector<json> ends = run.Events("end");
+    return run.Events("unexpected").empty() && ends.size() == 1 && ends[0]["unused_steps"] == 0;
+}
+
+// The bytes of the file `path`, empty when there is none.
+std::string HostBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A barcode's data may hold a line break: a CUSTOM font made in the
+// barcode-font dialog, its library's record giving the ZipCode "12\n3456",
+// and a 2D33 font stored with the data "Line1\r\nLine2" print them as
+// stored. A save of the printer's settings, which would cut them at the
+// break, is refused naming the first font's (the stored one, then 2401);
+// the file there and the remembered name stay as they were.
+TEST(QxuiSettingsFile, ABarcodeDataLineBreakPrintsAndRefusesTheSave) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_linebreak." + std::to_string(::getpid()));
+    const std::filesystem::path root = dir / "m";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string rootOption = "--root " + root.string();
+    const json code2d = {{"FontName", "Code2D"}, {"FontKind", 1}, {"BarFontName", "Code2D"}, {"FontCategory", 8200},
+                         {"BarcodeKind", 2700},
+                         {"BARCODEPARAM", {{"BarcodeID", 2700}, {"Unit", 2}, {"CellSize", 4}, {"Normal", "Line1\r\nLine2"}}}};
+    const json setup = {
+        {"printer", {{"name", "Label"}, {"add", true}, {"data", {{"CreateFont Data", {code2d}}}}}},
+        {"fakes", {{"barlib", {{"defaults", {{"CUSTOM", "140500000000000000000200070031320a33343536"}}}}}}},
+        {"machine", {{"files", {{kPath, {{"text", "[x]\r\nkept\r\n"}}}}}}}};
+    const qxuitest::ProgramRun made = qxuitest::RunQxui("qxui_linebreak_make", setup, R"([
+        {"sheet": true, "do": [{"page": 129}, {"click": 1049}, {"ok": true}]},
+        {"dialog": 127, "do": [{"replace": [1049, "Zip"]}, {"select": [1165, 12]}, {"ok": true}]}])",
+                                                        "preferences", rootOption);
+    ASSERT_EQ(made.status, 0) << made.Explain();
+
+    std::ofstream(dir / "job.json") << R"({"printer": {"name": "Label"}, "pages": [[
+        {"op": "text", "face": "Zip", "height": 40, "origin": [60, 100], "text": "1"},
+        {"op": "text", "face": "Code2D", "height": 40, "origin": [60, 300], "text": "2"}]]})";
+    const std::string print = std::string(QX_BIN_DIR) + "/qxprint " + (dir / "job.json").string() + " " + rootOption +
+                              " -o " + (dir / "out.kvml").string() + " 2> " + (dir / "errors.txt").string();
+    ASSERT_EQ(std::system(print.c_str()), 0) << HostBytes(dir / "errors.txt");
+    const std::string printed = HostBytes(dir / "out.kvml");
+    EXPECT_NE(printed.find("\x1b" "BZ12\n3456"), std::string::npos);
+    EXPECT_NE(printed.find(",Line1\r\nLine2"), std::string::npos);
+
+    const qxuitest::ProgramRun refused = qxuitest::RunQxui("qxui_linebreak_save", {{"printer", {{"name", "Label"}}}}, R"([
+        {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+        {"dialog": 153, "do": [{"replace": [1176, "C:\\data\\label.ini"]}, {"click": 1060}, {"click": 1209}]},
+        {"messagebox": "[BARFONT00] Normal: holds a line break, which a settings file cannot carry", "answer": "IDOK"},
+        {"messagebox": "データを保存できませんでした。", "answer": "IDOK"}])", "preferences", rootOption);
+    ASSERT_TRUE(RanThrough(refused)) << refused.Explain();
+    EXPECT_EQ(HostBytes(root / "C" / "data" / "label.ini"), "[x]\r\nkept\r\n");
+    EXPECT_FALSE(refused.report["printerData"].contains("BackupFile Write Name"));
+    std::filesystem::remove_all(dir);
+}
+
+// A setting the driver holds to a range, written past its 16 bits, refuses
+// the file with a box naming its section, key and value as written, then
+// 2405; the machine's registry stays byte for byte. The head density is so
+// refused before the question about another density.
+TEST(QxuiSettingsFile, ASettingPastSixteenBitsRefusesTheLoad) {
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_wide_machine." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string rootOption = "--root " + root.string();
+    const qxuitest::ProgramRun saved = qxuitest::RunQxui("qxui_wide_save", {{"printer", {{"add", true}}}}, R"([
+        {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
+        {"dialog": 153, "do": [{"replace": [1176, "label.ini"]}, {"click": 1060}, {"click": 1209}]},
+        {"messagebox": "データを保存しました。", "answer": "IDOK"}])", "preferences", rootOption);
+    ASSERT_EQ(saved.status, 0) << saved.Explain();
+    const std::filesystem::path file = root / "C" / "Windows" / "System32" / "label.ini";
+    const std::string good = HostBytes(file);
+    const struct {
+        std::string Key, Value, Box;
+    } rows[] = {
+        {"Copies", "65537", "[ﾄﾞﾗｲﾊﾞ情報] Copies: 65537 is not one"},
+        {"PaperID", "4294967297", "[ﾄﾞﾗｲﾊﾞ情報] PaperID: 4294967297 is not one"},
+        {"HeadDensity", "65537", "[ﾃﾞﾊﾞｲｽ情報] HeadDensity: 65537 is not one"},
+        {"LabelWidth", "4294967297", "[ﾌﾘｰｻｲｽﾞ用紙] LabelWidth: 4294967297 is not one"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Box);
+        // The key's first line, its value replaced.
+        const size_t at = good.find("\r\n" + row.Key + "=");
+        ASSERT_NE(at, std::string::npos);
+        const size_t value = at + row.Key.size() + 3;
+        std::string edited = good;
+        edited.replace(value, good.find("\r\n", value) - value, row.Value);
+        std::ofstream(file, std::ios::binary) << edited;
+        const std::string registry = HostBytes(root / "registry.json");
+        ASSERT_FALSE(registry.empty());
+        json script = json::parse(R"([
+            {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"cancel": true}]},
+            {"dialog": 153, "do": [{"replace": [1178, "label.ini"]}, {"click": 1061}, {"click": 1209}]}])");
+        script.push_back({{"messagebox", row.Box}, {"answer", "IDOK"}});
+        script.push_back({{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}});
+        const qxuitest::ProgramRun loaded =
+            qxuitest::RunQxui("qxui_wide_load", json::object(), script.dump(), "preferences", rootOption);
+        EXPECT_TRUE(RanThrough(loaded)) << loaded.Explain();
+        EXPECT_TRUE(HostBytes(root / "registry.json") == registry);
+    }
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace

@@ -252,14 +252,20 @@ TEST_F(SettingsFileTest, NamesTheProfileReaderWouldChangeAreWrittenInQuotes) {
     EXPECT_EQ(std::u16string(target.Deco[0].FontName), u"Lot");
 }
 
-// A disk that fills at any write of a save (the copy of the old file, the
-// first key, one in the middle, the last) leaves the old file byte for byte
-// and no copy beside it; with every write through, the file is the new one.
-// Without an old file a failed save leaves no file at all.
+// A save stores every key in one write of the file: a new file takes one
+// write, an old one the writes of its copy and one more. A disk that fills
+// at any of them leaves the old file byte for byte and no copy beside it;
+// with every write through, the file is the new one. Without an old file a
+// failed save leaves no file at all.
 TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
     Sheet saved;
     saved.Fill();
     const std::string old = Replace(ExpectedFile(), "Copies=2", "Copies=9");
+    PutHostFile(old);
+    qx::sim::ResetWriteFailures();
+    ASSERT_TRUE(CopyFileA(kPath, "C:\\Windows\\System32\\copied.ini", FALSE));
+    const size_t copyWrites = qx::sim::WriteCount();
+    ASSERT_GT(copyWrites, 0u);
     for (const bool withOld : {true, false}) {
         SCOPED_TRACE(withOld ? "over an old file" : "no old file");
         auto reset = [&] {
@@ -270,9 +276,8 @@ TEST_F(SettingsFileTest, SaveReplacesTheFileWholeOrKeepsTheOldOne) {
         qx::sim::ResetWriteFailures();
         ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
         const size_t writes = qx::sim::WriteCount();
-        const std::vector<size_t> points =
-            withOld ? std::vector<size_t>{0, 1, writes / 2, writes - 1, writes} : std::vector<size_t>{writes / 2, writes};
-        for (const size_t succeed : points) {
+        EXPECT_EQ(writes, withOld ? copyWrites + 1 : 1u);
+        for (size_t succeed = 0; succeed <= writes; ++succeed) {
             SCOPED_TRACE(succeed);
             reset();
             qx::sim::FailWritesAfter(succeed);
@@ -404,6 +409,56 @@ TEST_F(SettingsFileTest, BarcodeParametersFollowTheirKindAndKeepTheRecordsLastBy
     }
 }
 
+// A text the file could not carry as it is refuses the save before anything
+// is written, named by its section and key: a line break in a barcode's data
+// (which a barcode parameter may hold and prints), a zero byte before more
+// of its field, a character code page 932 lacks, a name longer than a value
+// read. The old file stays byte for byte.
+TEST_F(SettingsFileTest, ASaveRefusesATextTheFileCannotCarry) {
+    const struct {
+        const char* What;
+        void (*Change)(Sheet&);
+        std::u16string Refusal;
+    } cases[] = {
+        {"a zip code holding a line break",
+         [](Sheet& s) { std::memcpy(s.Bar[0].Bar.BarcodeParam + 14, "12\n3456", 7); },
+         u"[BARFONT00] ZipCode: holds a line break, which a settings file cannot carry"},
+        {"a keyed code's data holding CR LF",
+         [](Sheet& s) {
+             BYTE* param = s.Bar[0].Bar.BarcodeParam;
+             s.Bar[0].Bar.BarcodeKind = 2700;
+             std::memset(param + 12, 0, BARCODEPARAM_BYTES - 12);
+             std::memcpy(param + 36, "Line1\r\nLine2", 12);
+         },
+         u"[BARFONT00] Normal: holds a line break, which a settings file cannot carry"},
+        {"a zip code holding a zero byte", [](Sheet& s) { std::memcpy(s.Bar[0].Bar.BarcodeParam + 14, "12\0" "34", 5); },
+         u"[BARFONT00] ZipCode: holds a zero byte, which a settings file cannot carry"},
+        {"a font name code page 932 lacks", [](Sheet& s) { SetName(s.Deco[0].Deco.DecoFontName, u"D\u00E9"); },
+         u"[DECOFONT00] DecoFontName: holds U+00E9, which code page 932 does not give back, so a settings file "
+         u"cannot carry it"},
+        {"a paper name holding a line break", [](Sheet& s) { SetName(s.Context->WorkImage.prn.Papers[0].PaperName, u"P\r\n1"); },
+         u"[PAPER00] PaperName: holds a line break, which a settings file cannot carry"},
+        {"a free paper name of 64 bytes",
+         [](Sheet& s) { SetName(s.Context->WorkImage.dev.ext.FreePaper.PaperName, std::u16string(32, u'用')); },
+         u"[ﾌﾘｰｻｲｽﾞ用紙] PaperName: is 64 bytes in code page 932, more than the 63 a settings file carries"},
+    };
+    const std::string old = Replace(ExpectedFile(), "Copies=2", "Copies=9");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Sheet saved;
+        saved.Fill();
+        c.Change(saved);
+        PutHostFile(old);
+        qx::sim::ResetWriteFailures();
+        std::u16string refusal;
+        EXPECT_FALSE(SaveSettingsFile(saved.Context.get(), kPath, &refusal));
+        EXPECT_EQ(refusal, c.Refusal);
+        EXPECT_EQ(qx::sim::WriteCount(), 0u);
+        EXPECT_EQ(HostFile(), old);
+        EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(SettingsFileTest, RefusedFilesChangeNothing) {
     Sheet saved;
     saved.Fill();
@@ -494,6 +549,53 @@ TEST_F(SettingsFileTest, AValueTheDriverDoesNotOfferIsNamedAndAStoredMoveModeLoa
             EXPECT_EQ(target.Context->WorkImage.dev.ext.MoveMode, 7);
         }
     }
+}
+
+// A short the driver holds to a range is read whole: a number beyond its 16
+// bits, whose low bits would name a value in the range, refuses the file and
+// is named as the file writes it, with the sheet as it was. The head
+// density is refused so before the dialog asks about it.
+TEST_F(SettingsFileTest, ASettingHeldToARangeIsReadWhole) {
+    Sheet saved;
+    saved.Fill();
+    ASSERT_TRUE(SaveSettingsFile(saved.Context.get(), kPath));
+    const std::string good = HostFile();
+    const struct {
+        std::string From;
+        std::string Key;
+        std::u16string Section;
+    } keys[] = {
+        {"Copies=2", "Copies", u"ﾄﾞﾗｲﾊﾞ情報"},
+        {"PaperID=258", "PaperID", u"ﾄﾞﾗｲﾊﾞ情報"},
+        {"HeadDensity=305", "HeadDensity", u"ﾃﾞﾊﾞｲｽ情報"},
+        {"LabelWidth=500", "LabelWidth", u"PAPER00"},
+        {"Size=10", "Size", u"DECOFONT00"},
+    };
+    for (const auto& k : keys)
+        for (const std::string number : {"65537", "4294967297", "-32769"}) {
+            SCOPED_TRACE(k.Key + "=" + number);
+            PutHostFile(Replace(good, k.From, k.Key + "=" + number + ",1"));
+            Sheet target;
+            const std::string before = Snapshot(target);
+            std::u16string refusal;
+            EXPECT_EQ(LoadSettingsFile(target.Context.get(), kPath, &refusal), SETTINGSFILE_REFUSED);
+            std::u16string line = u"[" + k.Section + u"] ";
+            for (char c : k.Key + ": " + number + " is not one the driver offers; its 16-bit field holds -32768 to 32767")
+                line += static_cast<char16_t>(c);
+            EXPECT_EQ(refusal, line);
+            EXPECT_TRUE(Snapshot(target) == before);
+            SHORT density = 0, mecha = 0;
+            std::u16string deviceRefusal;
+            ReadDeviceValues(kPath, &density, &mecha, &deviceRefusal);
+            EXPECT_EQ(deviceRefusal, k.Key == "HeadDensity" ? line : u"");
+            EXPECT_EQ(density, k.Key == "HeadDensity" ? -1 : 305);
+        }
+    // The Part's low-bit reading stays for a barcode parameter, as for
+    // ColorAdjust, HTInfo and SYNC.
+    PutHostFile(Replace(good, "ZipSize=7", "ZipSize=65543"));
+    Sheet target;
+    ASSERT_EQ(LoadSettingsFile(target.Context.get(), kPath), SETTINGSFILE_OK);
+    EXPECT_EQ(target.Bar[0].Bar.BarcodeParam[12], 7);
 }
 
 TEST_F(SettingsFileTest, LoadFillsDefaultsCutsValuesAndKeepsFieldsAfterAMissingFontKey) {
