@@ -373,6 +373,7 @@ TEST_F(FontSheetTest, NameRules) {
         {u"Bar1", taken},
         {u"DLFont", taken},
         {u"Ā", u"不正な文字が使用されています。"},
+        {u"W\u301CX", u"不正な文字が使用されています。"},  // comes back from code page 932 as U+FF5E
         {std::u16string(16, u'あ'), u"文字数が多すぎます。"},
         {std::u16string(15, u'あ'), u""},
     };
