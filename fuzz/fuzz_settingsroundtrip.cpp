@@ -21,6 +21,7 @@
 #include "driver/common/record_fields.h"
 #include "driver/common/setting_check.h"
 #include "driver/common/settings.h"
+#include "driver/common/storedtext.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/settings/settingsfile.h"
 #include "fuzz/fuzz_machine.h"
@@ -60,8 +61,11 @@ struct Input {
     }
 };
 
-// Whether the driver's stores take `text` as a name: the font dialogs' rule.
-bool Stored(const std::u16string& text) { return CheckFontNameText(text.c_str(), text.size()) == FONTNAME_OK; }
+// Whether the driver's stores take `text` as a name: the rule of a font's name,
+// which a paper's name meets too.
+bool Stored(const std::u16string& text) {
+    return CheckStoredText(text.c_str(), text.size(), FONTNAME_TEXT).Fault == STOREDTEXT_OK;
+}
 
 // A name put into its zero-filled field, as a store takes it: up to its
 // first zero character; false where the rule refuses it.

@@ -23,21 +23,6 @@ static_assert(offsetof(BARFONT, ActiveData) == 76);
 static_assert(offsetof(CREATEFONT, Deco) == 66 && offsetof(CREATEFONT, Bar) == 66);
 static_assert(offsetof(CREATEFONTCOUNT, Version) == 2 && offsetof(CREATEFONTCOUNT, Reserved) == 4);
 
-// A name takes fewer bytes than this in code page 932.
-static constexpr size_t kFontNameBytes = 32;
-
-FONTNAMEFAULT CheckFontNameText(const WCHAR* name, size_t chars) {
-    const size_t length = BoundedLength(name, chars);
-    const std::u16string text(name, length);
-    if (!HasVisibleText(text.c_str())) return FONTNAME_NOT_VISIBLE;
-    if (!IsCodePageText(text.c_str(), static_cast<int>(length))) return FONTNAME_NOT_CODE_PAGE;
-    if (text.find_first_of(u"\r\n") != std::u16string::npos) return FONTNAME_LINE_BREAK;
-    // Room for 33 bytes: a name of 32 or more fills at least 32 of them.
-    char bytes[kFontNameBytes + 2] = {};
-    WideToMultiByte(text.c_str(), static_cast<int>(length), bytes, sizeof bytes, 932);
-    return std::strlen(bytes) >= kFontNameBytes ? FONTNAME_TOO_LONG : FONTNAME_OK;
-}
-
 const BARCODEFACE BarcodeFaceTable[] = {
     {u"ZEPA UPC-A", 100},
     {u"ZEPA UPC-E", 200},

@@ -90,20 +90,6 @@ inline constexpr WCHAR VALUE_CREATEFONT_DATA[] = u"CreateFont Data";
 inline constexpr WCHAR VALUE_AGFA_TABLE[] = u"Agfa TrueType Font";
 inline constexpr WCHAR VALUE_BARCODE_TT_TABLE[] = u"Barcode Truetype Font";
 
-// What keeps a text from being the name of a create font or TrueType face,
-// by the rules of its text that such a name is held to wherever the driver
-// takes it from a person (the font dialogs, printer data a setup gives), in
-// the order the dialogs check them; FONTNAME_OK when it can be one.
-enum FONTNAMEFAULT : int {
-    FONTNAME_OK = 0,
-    FONTNAME_NOT_VISIBLE,    // empty, or spaces only (HasVisibleText)
-    FONTNAME_NOT_CODE_PAGE,  // a character code page 932 lacks
-    FONTNAME_LINE_BREAK,     // a CR or LF: a settings file's line would end there
-    FONTNAME_TOO_LONG,       // 32 bytes or more in code page 932
-};
-// The first fault of the first `chars` characters of `name` (up to its end).
-FONTNAMEFAULT CheckFontNameText(const WCHAR* name, size_t chars);
-
 // One barcode TrueType face and its barcode kind; kind 65535 ends the table.
 struct BARCODEFACE {
     const WCHAR* FaceName;

@@ -130,16 +130,19 @@ BOOL HasVisibleText(const WCHAR* text) {
     return FALSE;
 }
 
-BOOL IsCodePageText(const WCHAR* text, int count) {
-    if (text == nullptr) return TRUE;
+CodePageMiss FindCodePageMiss(const WCHAR* text, int count) {
+    if (text == nullptr) return {-1, false};
     for (int i = 0; i < count && text[i] != 0; ++i) {
-        if (text[i] == u'?') continue;
         char bytes[4] = {};
-        WideToMultiByte(&text[i], 1, bytes, sizeof bytes, 932);
-        if (bytes[0] == '?') return FALSE;
+        const int length = WideToMultiByte(&text[i], 1, bytes, sizeof bytes, 932);
+        if (bytes[0] == '?' && text[i] != u'?') return {i, true};
+        WCHAR back[2] = {};
+        if (MultiByteToWideChar(932, 0, bytes, length, back, 2) != 1 || back[0] != text[i]) return {i, false};
     }
-    return TRUE;
+    return {-1, false};
 }
+
+BOOL IsCodePageText(const WCHAR* text, int count) { return FindCodePageMiss(text, count).Index < 0 ? TRUE : FALSE; }
 
 DecimalNumber ReadDecimal(const char* text) { return ReadDecimalT(text); }
 INT ParseDecimal(const char* text) { return ReadDecimalT(text).Wrapped; }

@@ -43,8 +43,17 @@ INT ParseDecimal(const WCHAR* text);
 
 // FALSE for an empty text or one of half-width and full-width spaces only.
 BOOL HasVisibleText(const WCHAR* text);
-// FALSE when a character other than '?' among the first `count` becomes '?'
-// in code page 932.
+// The first of the first `count` characters of `text` that does not come
+// back the same through code page 932 (Index -1 when every one does):
+// Lacked when the code page has no form of it (it becomes '?'), else its
+// form reads back as another character (U+301C as U+FF5E, U+00A5 as a backslash).
+struct CodePageMiss {
+    int Index;
+    bool Lacked;
+};
+CodePageMiss FindCodePageMiss(const WCHAR* text, int count);
+// FALSE when one of the first `count` characters does not come back the
+// same through code page 932 (FindCodePageMiss).
 BOOL IsCodePageText(const WCHAR* text, int count);
 
 // Code page 932 lead bytes: 0x81-0x9F and 0xE0-0xFC.

@@ -6,6 +6,7 @@
 
 #include "driver/common/createfont.h"
 #include "driver/common/dlfont.h"
+#include "driver/common/storedtext.h"
 #include "driver/ui/fonts/fonts.h"
 #include "driver/ui/sheet/pageframe.h"
 #include "driver/ui/sheet/toolkit.h"
@@ -110,12 +111,12 @@ BOOL CheckCreateFontName(HWND dialog, SHEETCONTEXT* context, const WCHAR* name, 
     for (int i = 0; i < FONTNAME_CHARS - 1 && name[i] != 0; ++i) text[i] = name[i];
     // The rules of the name's own text, shared with every other source of
     // names; the dialog checks them around the rules of its sheet.
-    const FONTNAMEFAULT fault = CheckFontNameText(text, FONTNAME_CHARS - 1);
-    if (fault == FONTNAME_NOT_VISIBLE) return Refuse(dialog, MSG_NAME_EMPTY);
+    const STOREDTEXTFAULT fault = CheckStoredText(text, FONTNAME_CHARS - 1, FONTNAME_TEXT).Fault;
+    if (fault == STOREDTEXT_NOT_VISIBLE) return Refuse(dialog, MSG_NAME_EMPTY);
     if (IsResidentFaceName(text) || IsInstalledFamily(dialog, text)) return Refuse(dialog, MSG_NAME_RESERVED);
     if (!IsDecoFontNameFree(dialog, context, text, fromBarDialog ? -1 : index)) return Refuse(dialog, MSG_NAME_TAKEN);
-    if (fault == FONTNAME_NOT_CODE_PAGE || fault == FONTNAME_LINE_BREAK) return Refuse(dialog, MSG_NAME_BAD_CHARACTER);
-    if (fault == FONTNAME_TOO_LONG) return Refuse(dialog, MSG_NAME_TOO_LONG);
+    if (fault == STOREDTEXT_TOO_LONG) return Refuse(dialog, MSG_NAME_TOO_LONG);
+    if (fault != STOREDTEXT_OK) return Refuse(dialog, MSG_NAME_BAD_CHARACTER);
     if (!IsBarFontNameFree(dialog, context, text, fromBarDialog ? index : -1) ||
         !IsDownloadFontNameFree(dialog, context, text)) {
         return Refuse(dialog, MSG_NAME_TAKEN);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/common/setting_ranges.h"
+#include "driver/common/storedtext.h"
 #include "driver/ui/device/devicelib.h"
 #include "driver/ui/pages/pages.h"
 #include "driver/ui/sheet/pageframe.h"
@@ -75,11 +76,9 @@ BOOL ReadExtendedPage(HWND page, SHEETCONTEXT* context) {
     if (IsButtonChecked(page, kOverlayRegister)) {
         if (key < 1 || key > OverlayMax(prn)) return Refuse(page, 2221, MB_ICONEXCLAMATION, kSaveKey);
         GetDlgItemTextW(page, kComment, comment, kCommentReadChars + 1);
-        int chars = static_cast<int>(std::char_traits<char16_t>::length(comment));
-        if (!IsCodePageText(comment, chars)) return Refuse(page, 2429, MB_ICONHAND, kComment);
-        char bytes[2 * kCommentReadChars + 2];
-        if (WideToCodePage(comment, chars, bytes, sizeof bytes) > kCommentBytes)
-            return Refuse(page, 2428, MB_ICONHAND, kComment);
+        const STOREDTEXTFAULT fault = CheckStoredText(comment, kCommentReadChars, COMMENT_TEXT).Fault;
+        if (fault == STOREDTEXT_TOO_LONG) return Refuse(page, 2428, MB_ICONHAND, kComment);
+        if (fault != STOREDTEXT_OK) return Refuse(page, 2429, MB_ICONHAND, kComment);
     }
     ext.ControlCut = IsButtonChecked(page, kControlCut) ? 1 : 0;
     ext.EndCut = IsButtonChecked(page, kEndCut) ? 1 : 0;

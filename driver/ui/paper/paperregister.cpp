@@ -9,6 +9,7 @@
 #include "driver/common/devmode_values.h"
 #include "driver/common/paper_limits.h"
 #include "driver/common/papers.h"
+#include "driver/common/storedtext.h"
 #include "driver/common/units.h"
 #include "driver/ui/paper/paperregister.h"
 #include "driver/ui/paper/preview.h"
@@ -27,7 +28,6 @@ constexpr int kWidth = 1053, kLength = 1080, kGap = 1054, kLeft = 1056, kTop = 1
 constexpr int kReferenceList = 1113;
 constexpr int kFlipBitmap = 159;
 constexpr int kNameChars = 63;
-constexpr int kNameBytes = PAPERNAME_BYTES + 1;  // a name's code-page-932 form must stay below this
 
 struct SizeEdit {
     int EditId;
@@ -171,10 +171,9 @@ bool CheckPaperName(HWND dialog, const DEVMODEIMAGE* image, WCHAR* name, int ski
         std::u16string_view other(stored, std::find(stored, stored + PAPERNAME_CHARS, u'\0') - stored);
         if (i != skip && other == typed) return Fail(dialog, 2212, kName);
     }
-    int chars = static_cast<int>(typed.size());
-    if (!IsCodePageText(name, chars)) return Fail(dialog, 2429, kName);
-    char bytes[2 * (kNameChars + 1)];
-    if (WideToCodePage(name, chars, bytes, sizeof bytes) >= kNameBytes) return Fail(dialog, 2428, kName);
+    const STOREDTEXTFAULT fault = CheckStoredText(name, typed.size(), PAPERNAME_TEXT).Fault;
+    if (fault == STOREDTEXT_TOO_LONG) return Fail(dialog, 2428, kName);
+    if (fault != STOREDTEXT_OK) return Fail(dialog, 2429, kName);
     return true;
 }
 

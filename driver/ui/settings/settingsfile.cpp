@@ -20,6 +20,7 @@
 #include "driver/common/printerdata.h"
 #include "driver/common/record_fields.h"
 #include "driver/common/setting_check.h"
+#include "driver/common/storedtext.h"
 #include "driver/common/textconv.h"
 #include "driver/ui/settings/syncprint.h"
 #include "driver/ui/sheet/fontdata.h"
@@ -52,6 +53,8 @@ struct KEYENTRY {
     KeyKind Kind;
     size_t Offset;
     int Size;  // characters of a UTF-16 text, bytes of a code-page text
+    // The rule a UTF-16 text is stored by (its name checked apart).
+    const STOREDTEXTRULE* Rule = nullptr;
 };
 
 // The text a value is written as. The profile reader trims spaces and tabs
@@ -95,6 +98,9 @@ struct IniFile {
     std::u16string Refusal = {};
     std::vector<qx::sim::ProfileWrite> Writes = {};
 
+    // Refuses the file for a text of `key`, naming the first such fault.
+    void RefuseText(const char* key, const std::string& fault);
+
     // Reads a key: the value, or false when it is missing or empty.
     bool Read(const char* key, std::string* value, size_t limit = kReadChars) const {
         std::vector<char> buffer(limit + 2);
@@ -137,6 +143,11 @@ std::string Decimal(long value) {
     char buffer[24];
     FormatStringA(buffer, sizeof buffer, "%ld", value);
     return buffer;
+}
+
+void IniFile::RefuseText(const char* key, const std::string& fault) {
+    if (!Refused && Refusal.empty()) Refusal = KeyLine(WideText(Section), std::string(key) + ": " + fault);
+    Refused = true;
 }
 
 // The number at the start of `text` up to its first comma.
@@ -222,6 +233,16 @@ bool IsWritableText(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+// Why a code-page text read cannot be stored in a field of `bytes` bytes as
+// it is; empty when it can.
+std::string CodePageTextFault(std::string_view text, size_t bytes) {
+    if (text.find('\0') != std::string_view::npos) return "holds a zero byte, where the field's text ends";
+    if (!IsWritableText(text)) return "may hold no line break";
+    if (text.size() > bytes)
+        return "is " + std::to_string(text.size()) + " bytes long; at most " + std::to_string(bytes) + " fit";
+    return {};
+}
+
 // Moves one key between the file and the record at `base`; answers true when
 // the key was written, or read with a value.
 bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
@@ -273,15 +294,26 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
                 return fault.empty() ? ini.Put(k.Key, value) : ini.Refuse(k.Key, fault);
             }
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > kTextBytes || !IsWritableText(value)) ini.Refused = true;
-            int n = value.empty() ? 0
-                                  : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
-                                                        text, kTextBytes);
+            // The text is held to the rule it is stored by, as every store
+            // holds it (whether a name is there is looked at apart): a
+            // name of 32 bytes or more is refused, not cut to its field.
+            const STOREDTEXTRULE rule{false, k.Rule->MostBytes};
+            std::u16string wide(value.size(), u'\0');
+            const int n = value.empty() ? 0
+                                        : MultiByteToWideChar(kCodePage, 0, value.data(), static_cast<int>(value.size()),
+                                                              wide.data(), static_cast<int>(wide.size()));
+            wide.resize(static_cast<size_t>(std::max(n, 0)));
+            if (value.find('\0') != std::string::npos) {
+                ini.RefuseText(k.Key, CodePageTextFault(value, value.size()));
+            } else if (const StoredTextCheck check = CheckStoredText(wide.c_str(), wide.size(), rule);
+                       check.Fault != STOREDTEXT_OK) {
+                ini.RefuseText(k.Key, StoredTextFaultText(check, rule));
+            }
             // A text may fill its field, as the dialogs store one (a comment
             // of 16 characters); the field's readers stop at its end.
-            if (n > k.Size) ini.Refused = true;
             std::memset(field, 0, sizeof(WCHAR) * static_cast<size_t>(k.Size));
-            if (n > 0 && n <= k.Size) std::memcpy(field, text, sizeof(WCHAR) * static_cast<size_t>(n));
+            if (!ini.Refused)
+                std::memcpy(field, wide.data(), sizeof(WCHAR) * std::min(wide.size(), static_cast<size_t>(k.Size)));
             return present;
         }
         case KEY_BTEXT: {
@@ -291,7 +323,8 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
                 return fault.empty() ? ini.Put(k.Key, value) : ini.Refuse(k.Key, fault);
             }
             bool present = ini.Read(k.Key, &value);
-            if (value.size() > static_cast<size_t>(k.Size) || !IsWritableText(value)) ini.Refused = true;
+            if (const std::string fault = CodePageTextFault(value, static_cast<size_t>(k.Size)); !fault.empty())
+                ini.RefuseText(k.Key, fault);
             std::memset(field, 0, static_cast<size_t>(k.Size));
             std::memcpy(field, value.data(), std::min(value.size(), static_cast<size_t>(k.Size)));
             return present;
@@ -316,13 +349,15 @@ void TransferKeys(IniFile& ini, const std::array<KEYENTRY, N>& keys, void* base,
     TransferKeys(ini, keys.data(), N, static_cast<BYTE*>(base), stopAtMissing);
 }
 
-// The keys of a stored record's named fields.
+// The keys of a stored record's named fields, its texts stored by `rule`.
 template <size_t N>
-constexpr std::array<KEYENTRY, N> KeysOf(const RECORDFIELD (&fields)[N]) {
+constexpr std::array<KEYENTRY, N> KeysOf(const RECORDFIELD (&fields)[N], const STOREDTEXTRULE* rule) {
     std::array<KEYENTRY, N> keys{};
-    for (size_t i = 0; i < N; ++i)
-        keys[i] = {fields[i].Name, fields[i].Kind == RecordFieldKind::Text ? KEY_WTEXT : KEY_HELD, fields[i].Offset,
-                   static_cast<int>(fields[i].Chars)};
+    for (size_t i = 0; i < N; ++i) {
+        const bool text = fields[i].Kind == RecordFieldKind::Text;
+        keys[i] = {fields[i].Name, text ? KEY_WTEXT : KEY_HELD, fields[i].Offset, static_cast<int>(fields[i].Chars),
+                   text ? rule : nullptr};
+    }
     return keys;
 }
 
@@ -340,7 +375,7 @@ constexpr KEYENTRY kDriverKeys[] = {
     QX_DRV("PitchOffset", PitchOffset), QX_DRV("ControlCut", ControlCut),   QX_DRV("EndCut", EndCut),
     QX_DRV("CutNum", CutNum),           QX_DRV("Cutting", Cutting),         QX_DRV("Overlay", Overlay),
     QX_DRV("SaveKey", SaveKey),
-    {"SaveComment", KEY_WTEXT, offsetof(DRVEXTRA, SaveComment), SAVECOMMENT_CHARS},
+    {"SaveComment", KEY_WTEXT, offsetof(DRVEXTRA, SaveComment), SAVECOMMENT_CHARS, &COMMENT_TEXT},
     QX_DRV("CallKey", CallKey),         QX_DRV("PrintMethod", PrintMethod), QX_DRV("PrintSpeed", PrintSpeed),
     QX_DRV("SensorKind", SensorKind),   QX_DRV("MoveMode", MoveMode),       QX_DRV("Dither", Dither),
     QX_DRV("ColorText", ColorText),
@@ -355,7 +390,7 @@ constexpr struct {
 } kDefaultedDriverKeys[] = {{"Position", offsetof(DRVEXTRA, Position), 1},
                             {"CompulsorySet", offsetof(DRVEXTRA, CompulsorySet), 0}};
 
-constexpr auto kPaperKeys = KeysOf(PaperFields);
+constexpr auto kPaperKeys = KeysOf(PaperFields, &PAPERNAME_TEXT);
 
 #define QX_HT(key, kind, field) {key, kind, offsetof(DEVHTINFO, field), 0}
 constexpr KEYENTRY kHalftoneKeys[] = {
@@ -398,8 +433,8 @@ constexpr KEYENTRY kColorAdjustKeys[] = {
 #undef QX_CA
 
 // Offsets from the record's body (DECOFONT / BARFONT).
-constexpr auto kDecoFontKeys = KeysOf(DecoFontFields);
-constexpr auto kBarFontKeys = KeysOf(BarFontFields);
+constexpr auto kDecoFontKeys = KeysOf(DecoFontFields, &FONTNAME_TEXT);
+constexpr auto kBarFontKeys = KeysOf(BarFontFields, &FONTNAME_TEXT);
 // A TrueType mapping keeps these of the decorated font's keys, in their order.
 constexpr std::string_view kTrueTypeKeyNames[] = {"DecoFontName", "Decorate", "Range",        "Mode",
                                                   "PrintNum",     "Incriment", "ActivateData", "NegativeData"};

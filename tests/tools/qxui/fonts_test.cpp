@@ -147,7 +147,7 @@ TEST(QxuiFonts, PrinterDataNamesTheFontDialogsRefuseAreRefused) {
                                                               {"BarFontName", "ZEPA UPC-A"}}),
          "Barcode Truetype Font[0].FontName: may hold no line break"},
         {"32 bytes", setup("CreateFont Data", decorated(fullWidth15 + "xy")),
-         "CreateFont Data[0].DecoFontName: must be shorter than 32 bytes in code page 932"},
+         "CreateFont Data[0].DecoFontName: is 32 bytes long in code page 932; at most 31 fit"},
         {"no name", setup("CreateFont Data", unnamed), "CreateFont Data[0]: has no DecoFontName"},
         // A load names a font by its body's name.
         {"two names", setup("CreateFont Data", json{{"FontName", "Alpha"}, {"FontKind", 0}, {"DecoFontName", "Beta"}, {"ResiFontName", "X21"}}),

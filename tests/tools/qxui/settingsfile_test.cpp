@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "platform/core/text.h"
 #include "platform/sim/simsystem.h"
 #include "platform/testkit/testkit.h"
@@ -299,6 +301,192 @@ TEST(QxuiSettingsFile, EveryNameComesBackTheSameOnASecondPrinter) {
                              "DecoFontName=\"Face\t\"\r\n", "DecoFontName=\"\tFace\"\r\n", "PaperName=\"\"Lot\"\"\r\n",
                              "SaveComment=0123456789abcdef\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line;
+    std::filesystem::remove_all(root);
+}
+
+// Runs qxprint on the machine at `root` with a job file; answers its exit
+// status and what it wrote to standard error.
+std::pair<int, std::string> RunQxprint(const std::filesystem::path& root, const json& job) {
+    const std::filesystem::path dir = root.string() + ".job";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "job.json") << job.dump();
+    const std::string command = std::string(QX_BIN_DIR) + "/qxprint " + (dir / "job.json").string() + " --root " +
+                                root.string() + " -o " + (dir / "out.kvml").string() + " 2> " +
+                                (dir / "said.txt").string();
+    const int status = std::system(command.c_str());
+    std::ifstream said(dir / "said.txt");
+    std::string errors((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    said.close();
+    std::filesystem::remove_all(dir);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, errors};
+}
+
+// One rule of stored names at every store of a create-font or TrueType name:
+// the decorated-font dialog (125), a job file's and a setup's printer data,
+// and a settings-file load. A name the rule refuses is refused at each with
+// its message (the dialog's box, one line naming the field, the load's box
+// naming section and key before "データを読み込む事ができませんでした。");
+// a name it takes, from each store, is saved from the first printer and
+// loaded onto a second, where every record comes back byte for byte.
+// U+301C, U+00A5 and U+2212 come back from code page 932 as U+FF5E, '\' and
+// U+FF0D, so a file never holds them: a load reads the code page's own.
+TEST(QxuiSettingsFile, EveryStoreHoldsANameToOneRuleAndWhatItTakesComesBackTheSame) {
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("qxui_stored_texts." + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::string rootOption = "--root " + root.string();
+    const std::string full15 = "ラベルラベルラベルラベルラベル";  // 30 bytes in code page 932
+    const std::string bad = "不正な文字が使用されています。";
+    const std::string changed = "holds a character that code page 932 gives back as another: ";
+    const std::string visible = "must hold visible text, not only spaces";
+    struct Row {
+        const char* What;
+        std::string Name;
+        std::string Box;      // the dialog's message; empty: no one types it (a single-line edit)
+        std::string Line;     // the fault a job file, a setup and a load name
+        bool Loadable = true;  // a settings file can hold it
+    };
+    const Row refused[] = {
+        {"U+301C", "W\u301CX", bad, changed + "U+301C", false},
+        {"U+00A5", "\u00A5100", bad, changed + "U+00A5", false},
+        {"U+2212", "\u22125", bad, changed + "U+2212", false},
+        {"a line break", "Line\rTwo", "", "may hold no line break"},
+        {"32 bytes", full15 + "xy", "文字数が多すぎます。", "is 32 bytes long in code page 932; at most 31 fit"},
+        {"empty", "", "登録フォント名を入力して下さい。", visible},
+        {"blank", " \u3000 ", "登録フォント名を入力して下さい。", visible},
+    };
+    // Names each store takes: U+FF5E as an input method types it, and 31
+    // bytes; a letter tells the stores apart.
+    auto taken = [&](const std::string& store) {
+        return std::vector<std::string>{store + "\uFF5E" + store, store + full15};
+    };
+    auto decorated = [](const std::string& name) {
+        return json{{"FontName", name}, {"FontKind", 0}, {"DecoFontName", name}, {"ResiFontName", "X21"}, {"Size", 2}};
+    };
+    auto face = [](const std::string& name) {
+        return json{{"FontName", name}, {"FontKind", 2}, {"DecoFontName", name}, {"ResiFontName", "CG Times"},
+                    {"PrintNum", 1}, {"Incriment", 1}, {"ActivateData", 1}};
+    };
+    const json openFile = {{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1180}}, {{"ok", true}}}}};
+    const json loadDialog = {{"dialog", 153},
+                             {"do", {{{"replace", {1178, "names.ini"}}}, {{"click", 1061}}, {{"click", 1209}}}}};
+
+    // The job file stores its names on the first printer; printing
+    // preferences there take the setup's TrueType faces, add the names
+    // typed into the dialog after refusing the others, and save the file.
+    const std::vector<std::string> jobNames = taken("J"), dialogNames = taken("D"), setupNames = taken("S"),
+                                   loadNames = taken("L");
+    json jobFonts = json::array();
+    for (const std::string& name : jobNames) jobFonts.push_back(decorated(name));
+    const auto [status, errors] = RunQxprint(
+        root, {{"printer", {{"name", "First"}, {"add", true}, {"data", {{"CreateFont Data", jobFonts}}}}},
+               {"pages", json::array()}});
+    ASSERT_EQ(status, 0) << errors;
+    json faces = json::array({face(setupNames[0]), face(setupNames[1]), face("CG Times"), face("HGゴシックB")});
+    json actions = json::array({{{"page", 129}}});
+    json script = json::array();
+    size_t boxes = 1;  // and the save's
+    for (const Row& r : refused) {
+        if (r.Box.empty()) continue;
+        ++boxes;
+        actions.push_back({{"click", 1133}});
+        script.push_back({{"dialog", 125}, {"do", {{{"replace", {1144, r.Name}}}, {{"ok", true}}, {{"cancel", true}}}}});
+        script.push_back({{"messagebox", r.Box}, {"answer", "IDOK"}});
+    }
+    for (const std::string& name : dialogNames) {
+        actions.push_back({{"click", 1133}});
+        script.push_back({{"dialog", 125}, {"do", {{{"replace", {1144, name}}}, {{"ok", true}}}}});
+    }
+    for (const json& a : openFile["do"]) actions.push_back(a);
+    script.insert(script.begin(), json{{"sheet", true}, {"do", actions}});
+    script.push_back({{"dialog", 153}, {"do", {{{"replace", {1176, "names.ini"}}}, {{"click", 1060}}, {{"click", 1209}}}}});
+    script.push_back({{"messagebox", "データを保存しました。"}, {"answer", "IDOK"}});
+    const qxuitest::ProgramRun saved = qxuitest::RunQxui(
+        "qxui_stored_save", {{"printer", {{"name", "First"}, {"data", {{"Agfa TrueType Font", faces}}}}}},
+        script.dump(), "preferences", rootOption);
+    ASSERT_EQ(saved.status, 0) << saved.Explain();
+    EXPECT_EQ(saved.Events("messagebox").size(), boxes) << saved.Explain();
+
+    // The file, with two fonts more as a person writes them, is loaded onto
+    // a second printer.
+    const std::filesystem::path path = root / "C" / "Windows" / "System32" / "names.ini";
+    std::string savedFile;
+    {
+        std::ifstream in(path, std::ios::binary);
+        savedFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string file = savedFile;
+    const size_t count = file.find("DecoFontNum=4\r\n");
+    ASSERT_NE(count, std::string::npos);
+    file.replace(count, 15, "DecoFontNum=6\r\n");
+    for (size_t i = 0; i < loadNames.size(); ++i)
+        file += qx::core::ToCodePage(932, qx::core::FromUtf8("[DECOFONT0" + std::to_string(4 + i) +
+                                                             "]\r\nDecoFontName=" + loadNames[i] + "\r\n"));
+    std::ofstream(path, std::ios::binary) << file;
+    const qxuitest::ProgramRun loaded = qxuitest::RunQxui(
+        "qxui_stored_second", {{"printer", {{"name", "Second"}, {"add", true}}}},
+        json::array({openFile, loadDialog,
+                     {{"messagebox", "読み込んだクリエイトフォント名"}, {"answer", "IDOK"}},
+                     {{"messagebox", "データを読込みました。"}, {"answer", "IDOK"}}})
+            .dump(),
+        "preferences", rootOption);
+    ASSERT_EQ(loaded.status, 0) << loaded.Explain();
+
+    const json& before = saved.report["printerData"];
+    const json& after = loaded.report["printerData"];
+    std::vector<std::string> fonts = jobNames;
+    fonts.insert(fonts.end(), dialogNames.begin(), dialogNames.end());
+    EXPECT_EQ(NamesIn(before["CreateFont Data"], 0), fonts);
+    fonts.insert(fonts.end(), loadNames.begin(), loadNames.end());
+    EXPECT_EQ(NamesIn(after["CreateFont Data"], 0), fonts);
+    EXPECT_EQ(NamesIn(after["CreateFont Data"], 66), fonts);
+    // The first printer's records, byte for byte.
+    const std::string kept = before["CreateFont Data"]["hex"];
+    EXPECT_EQ(after["CreateFont Data"]["hex"].get<std::string>().substr(0, kept.size()), kept);
+    // A settings file carries a face's name and numbering, not its resident face.
+    const std::vector<std::string> faceNames = {setupNames[0], setupNames[1], "CG Times", "HGゴシックB"};
+    EXPECT_EQ(NamesIn(before["Agfa TrueType Font"], 0), faceNames);
+    EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 0), faceNames);
+    EXPECT_EQ(NamesIn(after["Agfa TrueType Font"], 66), faceNames);
+
+    // The job file and the setup refuse each name the rule refuses with one
+    // line; so does a load of the saved file holding it in place of the
+    // first name, with its box.
+    for (const Row& r : refused) {
+        SCOPED_TRACE(r.What);
+        const json data = {{"CreateFont Data", {decorated(r.Name)}}};
+        const auto [status, errors] = RunQxprint(
+            root, {{"printer", {{"name", "Job"}, {"add", true}, {"data", data}}}, {"pages", json::array()}});
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors.find("printer.data.CreateFont Data[0].DecoFontName: " + r.Line), std::string::npos) << errors;
+        const qxuitest::ProgramRun setup =
+            qxuitest::RunQxui("qxui_stored_setup", {{"printer", {{"name", "Setup"}, {"add", true}, {"data", data}}}},
+                              json::array({openFile}).dump(), "preferences", rootOption);
+        EXPECT_EQ(setup.status, 1);
+        EXPECT_NE(setup.errors.find("printer.data.CreateFont Data[0].DecoFontName: " + r.Line), std::string::npos)
+            << setup.errors;
+        if (!r.Loadable) continue;
+        // Blanks are written in quotes, which the reading strips.
+        const std::string value = r.Name.find(' ') == 0 ? "\"" + r.Name + "\"" : r.Name;
+        const std::string first = qx::core::ToCodePage(932, qx::core::FromUtf8("DecoFontName=" + jobNames[0]));
+        std::string edited = savedFile;
+        edited.replace(edited.find(first), first.size(),
+                       qx::core::ToCodePage(932, qx::core::FromUtf8("DecoFontName=" + value)));
+        std::ofstream(path, std::ios::binary) << edited;
+        const std::string box =
+            "[DECOFONT00] DecoFontName: " +
+            (r.Line == visible ? std::string(r.Name.empty() ? "empty" : "no visible text") + "; DecoFontNum is 4"
+                               : r.Line);
+        const qxuitest::ProgramRun load = qxuitest::RunQxui(
+            "qxui_stored_load", {{"printer", {{"name", "Load"}, {"add", true}}}},
+            json::array({openFile, loadDialog,
+                         {{"messagebox", box}, {"answer", "IDOK"}},
+                         {{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}}})
+                .dump(),
+            "preferences", rootOption);
+        EXPECT_EQ(load.status, 0) << load.Explain();
+        EXPECT_EQ(load.Events("messagebox").size(), 2u) << load.Explain();
+    }
     std::filesystem::remove_all(root);
 }
 

@@ -7,8 +7,9 @@
 #include <span>
 
 #include "driver/common/createfont.h"
-#include "driver/common/textconv.h"
 #include "driver/common/record_fields.h"
+#include "driver/common/storedtext.h"
+#include "driver/common/textconv.h"
 #include "tools/qxprint/job/barcode_param.h"
 #include "tools/qxprint/job/jsonread.h"
 #include "platform/core/text.h"
@@ -17,16 +18,6 @@ namespace qxprint {
 namespace {
 
 constexpr size_t kBodyAt = offsetof(CREATEFONT, Body);
-
-// What a name refused by the name rules is told, by its fault.
-constexpr const char* kNameFaultTexts[] = {
-    nullptr,
-    "must hold visible text, not only spaces",
-    "holds a character code page 932 lacks",
-    "may hold no line break",
-    "must be shorter than 32 bytes in code page 932",
-};
-static_assert(std::size(kNameFaultTexts) == FONTNAME_TOO_LONG + 1);
 
 // Writes a name into its field, cut at the field's end; the record check
 // then refuses a name that does not fit.
@@ -49,8 +40,9 @@ std::u16string TextAt(const BYTE* at, size_t chars) {
 // stored comes back the same from the settings files the driver writes (a
 // load stops reading a font's section at an empty one).
 void CheckName(const std::u16string& name, const std::string& path) {
-    if (const FONTNAMEFAULT fault = CheckFontNameText(name.c_str(), name.size()); fault != FONTNAME_OK)
-        Fail(path, kNameFaultTexts[fault]);
+    if (const StoredTextCheck check = CheckStoredText(name.c_str(), name.size(), FONTNAME_TEXT);
+        check.Fault != STOREDTEXT_OK)
+        Fail(path, StoredTextFaultText(check, FONTNAME_TEXT));
 }
 
 // The text fields of a record's body, by its kind.

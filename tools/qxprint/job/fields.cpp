@@ -4,6 +4,7 @@
 #include "tools/qxprint/job/encodings.h"
 #include "tools/qxprint/job/jsonread.h"
 #include "driver/common/record_fields.h"
+#include "driver/common/storedtext.h"
 #include "driver/common/textconv.h"
 #include "platform/core/text.h"
 
@@ -32,19 +33,19 @@ constexpr uint32_t kDevmodeEnd = sizeof(DRVDEVMODE);
 #define QX_AT(type, f, kind, ...) FieldDesc{#f, uint32_t(offsetof(type, f)), kind, ##__VA_ARGS__}
 
 // A stored record's named fields as fields of a job file; its texts are
-// taken by a dialog, at most `textBytes` bytes each.
+// taken by a dialog, held to `rule`.
 template <size_t N>
-constexpr std::array<FieldDesc, N> FieldsOf(const RECORDFIELD (&fields)[N], uint32_t textBytes) {
+constexpr std::array<FieldDesc, N> FieldsOf(const RECORDFIELD (&fields)[N], const STOREDTEXTRULE* rule) {
     std::array<FieldDesc, N> out{};
     for (size_t i = 0; i < N; ++i) {
         const bool text = fields[i].Kind == RecordFieldKind::Text;
         out[i] = FieldDesc{fields[i].Name, uint32_t(fields[i].Offset), text ? K::Text : K::I16,
-                           uint32_t(fields[i].Chars), nullptr, text ? textBytes : 0};
+                           uint32_t(fields[i].Chars), nullptr, text ? rule : nullptr};
     }
     return out;
 }
 
-constexpr auto kPaperFields = FieldsOf(PaperFields, PAPERNAME_BYTES);
+constexpr auto kPaperFields = FieldsOf(PaperFields, &PAPERNAME_TEXT);
 constexpr RecordDesc kPaper{"PAPERINFO", sizeof(PAPERINFO), kPaperFields};
 
 constexpr FieldDesc kColorAdjustFields[] = {
@@ -65,7 +66,7 @@ constexpr RecordDesc kColorAdjust{"COLORADJUSTMENT", sizeof(COLORADJUSTMENT), kC
 
 constexpr FieldDesc kOverlayFields[] = {
     QX_AT(OVERLAYINFO, Key, K::I16),
-    QX_AT(OVERLAYINFO, Comment, K::Text, SAVECOMMENT_CHARS, nullptr, SAVECOMMENT_BYTES),
+    QX_AT(OVERLAYINFO, Comment, K::Text, SAVECOMMENT_CHARS, nullptr, &COMMENT_TEXT),
 };
 constexpr RecordDesc kOverlay{"OVERLAYINFO", sizeof(OVERLAYINFO), kOverlayFields};
 
@@ -159,7 +160,7 @@ constexpr FieldDesc kImageFields[] = {
     QX_EXT(Cutting, K::I16),
     QX_EXT(Overlay, K::I16),
     QX_EXT(SaveKey, K::I16),
-    QX_EXT(SaveComment, K::Text, SAVECOMMENT_CHARS, nullptr, SAVECOMMENT_BYTES),
+    QX_EXT(SaveComment, K::Text, SAVECOMMENT_CHARS, nullptr, &COMMENT_TEXT),
     QX_EXT(CallKey, K::I16),
     QX_EXT(PrintMethod, K::I16),
     QX_EXT(PrintSpeed, K::I16),
@@ -249,15 +250,10 @@ void StoreText(const FieldDesc& f, const nlohmann::json& v, BYTE* at, const std:
     if (text.size() > f.count)
         Fail(path, "is " + std::to_string(text.size()) + " characters long; at most " + std::to_string(f.count) +
                        " fit");
-    if (f.textBytes != 0) {
-        const int chars = int(text.size());
-        if (!IsCodePageText(text.c_str(), chars)) Fail(path, "holds a character code page 932 lacks");
-        if (text.find_first_of(u"\r\n") != std::u16string::npos) Fail(path, "may hold no line break");
-        std::string bytes(2 * text.size() + 1, '\0');
-        const int length = WideToMultiByte(text.c_str(), chars, bytes.data(), int(bytes.size()), 932);
-        if (uint32_t(length) > f.textBytes)
-            Fail(path, "is " + std::to_string(length) + " bytes long in code page 932; at most " +
-                           std::to_string(f.textBytes) + " fit");
+    if (f.rule != nullptr) {
+        if (const StoredTextCheck check = CheckStoredText(text.c_str(), text.size(), *f.rule);
+            check.Fault != STOREDTEXT_OK)
+            Fail(path, StoredTextFaultText(check, *f.rule));
     }
     std::memset(at, 0, 2 * size_t(f.count));
     std::memcpy(at, text.data(), 2 * text.size());

@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "driver/common/devmode.h"
+#include "driver/common/storedtext.h"
 #include "tools/qxprint/job/job_error.h"
 
 namespace qxprint {
@@ -37,10 +38,9 @@ struct FieldDesc {
     FieldKind kind;
     uint32_t count = 0;         // Text: characters; Record: array length (0: one record)
     const RecordDesc* record = nullptr;
-    // Text a dialog takes from a person: at most this many bytes in code
-    // page 932, every character in that code page and no line break, so a
-    // settings file carries it as stored (0: a text no dialog takes).
-    uint32_t textBytes = 0;
+    // Text a dialog takes from a person, held to the rule of stored texts
+    // so a settings file carries it as stored (null: a text no dialog takes).
+    const STOREDTEXTRULE* rule = nullptr;
 };
 
 struct RecordDesc {

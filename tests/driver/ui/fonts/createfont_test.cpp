@@ -267,6 +267,31 @@ TEST_F(FontSheetTest, ChangeKeepsItsNameAndRecomputesTheSize) {
     EXPECT_EQ(Name(stored[1].Bar.BarFontName), u"Other");
 }
 
+// A font stored before the rule of stored texts with a name code page 932
+// gives back as another keeps its record; its change dialog's OK refuses the
+// name until it is renamed.
+TEST_F(FontSheetTest, AStoredNameTheRuleRefusesIsRefusedByTheChangeDialogUntilRenamed) {
+    Store({DecoFont(u"W\u301CX")});
+    LONG r = Run({
+        ShowTab(kCreateFontTab),
+        ClickOnPage(kDecoChange),
+        [](HWND dlg) {
+            qx::ui::ClearMessageBoxLog();
+            qx::ui::ClickItem(dlg, IDOK);
+            const std::vector<qx::ui::MessageBoxRecord> boxes = qx::ui::MessageBoxLog();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, u"不正な文字が使用されています。");
+            qx::ui::ReplaceText(GetDlgItem(dlg, 1144), u"W\uFF5EX");
+            qx::ui::ClickItem(dlg, IDOK);
+        },
+        Click(IDOK),
+    });
+    EXPECT_EQ(r, CPSUI_OK);
+    const std::vector<CREATEFONT> stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(Name(stored[0].FontName), u"W\uFF5EX");
+}
+
 TEST_F(FontSheetTest, DeleteAsksWithTheFontsNameAndCancelKeepsIt) {
     Store({DecoFont(u"Mine"), DecoFont(u"Next"), BarFont(u"Other")});
     LONG r = Run({
@@ -373,6 +398,7 @@ TEST_F(FontSheetTest, NameRules) {
         {u"Bar1", taken},
         {u"DLFont", taken},
         {u"Ā", u"不正な文字が使用されています。"},
+        {u"W\u301CX", u"不正な文字が使用されています。"},  // comes back from code page 932 as U+FF5E
         {std::u16string(16, u'あ'), u"文字数が多すぎます。"},
         {std::u16string(15, u'あ'), u""},
     };

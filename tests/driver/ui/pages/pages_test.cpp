@@ -124,6 +124,7 @@ TEST_F(PageScriptTest, OverlayCommentAndKeyChecksKeepThePage) {
         {"8 double-byte characters", 1, "あいうえおかきく", ""},
         {"9 double-byte characters", 1, "あいうえおかきくけ", "文字数が多すぎます。"},
         {"a character outside code page 932", 1, "가", "不正な文字が使用されています。"},
+        {"a character code page 932 gives back as another", 1, "−5", "不正な文字が使用されています。"},
         {"a key above OverlayMax", 2, "a", "1から99の範囲"},
     };
     for (const Case& c : cases) {

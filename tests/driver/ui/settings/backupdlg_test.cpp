@@ -365,6 +365,15 @@ TEST_F(BackupDialogTest, AFileWhoseFontCountsOrNamesCannotBeTakenIsRefusedWhole)
          "[DECOFONT01] DecoFontName: no visible text; DecoFontNum is 2"},
         {"a name of a full-width space", Replace(good, "BarFontName=B1", Cp932(u"BarFontName=　")),
          "[BARFONT00] BarFontName: no visible text; BarFontNum is 1"},
+        // Names the rule of stored texts refuses, named by section and key:
+        // one the font dialogs would refuse as too long (not cut to its
+        // field), and a CR the profile reader keeps inside a line.
+        {"a name of 32 bytes", Replace(good, "DecoFontName=D2", "DecoFontName=" + std::string(32, 'n')),
+         "[DECOFONT01] DecoFontName: is 32 bytes long in code page 932; at most 31 fit"},
+        {"a name holding a CR", Replace(good, "BarFontName=B1", "BarFontName=B\r1"),
+         "[BARFONT00] BarFontName: may hold no line break"},
+        {"a name of 31 bytes", Replace(good, "DecoFontName=D2", "DecoFontName=" + std::string(31, 'n')), "",
+         {"D1", std::string(31, 'n'), "B1"}},
         // A TrueType face without a name would substitute nothing.
         {"a TrueType name emptied", Replace(good, "DecoFontName=CG Triumvirate", "DecoFontName="),
          "[TrueTypeﾌｫﾝﾄ01] DecoFontName: empty"},

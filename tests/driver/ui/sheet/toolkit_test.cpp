@@ -9,6 +9,7 @@
 
 #include "driver/ui/sheet/pageframe.h"
 #include "driver/ui/sheet/toolkit.h"
+#include "platform/core/text.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/gdi.h"
 #include "tests/driver/ui/support/drvui_fixture.h"
@@ -120,6 +121,11 @@ TEST(TextTests, VisibleTextAndCodePage) {
     EXPECT_TRUE(IsCodePageText(u"ラベル", 3));
     EXPECT_TRUE(IsCodePageText(u"ab\u0100c", 2));  // only the first two are looked at
     EXPECT_TRUE(IsCodePageText(u"\u0100", 0));
+    // A character whose code-page form reads back as another is refused;
+    // the forms a Japanese input method types come back the same.
+    for (const char16_t* changed : {u"W\u301CX", u"\u00A5", u"\u2212", u"\u2016", u"\u00A2", u"\u00AC"})
+        EXPECT_FALSE(IsCodePageText(changed, 3)) << qx::core::ToUtf8(changed);
+    EXPECT_TRUE(IsCodePageText(u"W\uFF5EX\uFFE5\uFF0D\\", 6));
 }
 
 TEST(TextTests, CodePageConversionsCutBetweenCharacters) {

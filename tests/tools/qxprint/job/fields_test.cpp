@@ -119,6 +119,8 @@ TEST(FieldTable, RefusesWhatDoesNotFit) {
         {R"({"SaveComment": "x\ry"})", FieldScope::Devmode, "d.SaveComment: may hold no line break"},
         {R"({"SaveComment": "\u0100"})", FieldScope::PublicOnly, "d.SaveComment: holds a character code page 932 lacks"},
         {R"({"Overlays": [{"Comment": "a\nb"}]})", FieldScope::Image, "d.Overlays[0].Comment: may hold no line break"},
+        {R"({"Papers": [{"PaperName": "\u00a5100"}]})", FieldScope::Image,
+         "d.Papers[0].PaperName: holds a character that code page 932 gives back as another: U+00A5"},
         {R"({"SaveComment": "ラベルラベルラベル"})", FieldScope::Image,
          "d.SaveComment: is 18 bytes long in code page 932; at most 16 fit"},
         {R"({"FreePaper": {"PaperName": "ララララララララララララララララララララララララララララララララ"}})",
