@@ -62,7 +62,8 @@ static_assert(std::size(kOperationNames) == kOperationCount);
 
 }  // namespace
 
-ToolStatus::ToolStatus() : operations_(std::vector<std::string>(std::begin(kOperationNames), std::end(kOperationNames))) {}
+ToolStatus::ToolStatus()
+    : operations_(std::vector<std::string>(std::begin(kOperationNames), std::end(kOperationNames))) {}
 
 void ToolStatus::MessageShown(Operation op, UINT id) {
     const auto* found = std::ranges::find(kMessageOutcomes, id, &MessageOutcome::message);

@@ -16,7 +16,7 @@ constexpr char kLoadFailed[] = "データを読み込む事ができませんで
 constexpr char kReadFailed[] = "プリンタから情報を取得できませんでした。";
 constexpr char kPrintFailed[] = "テスト印字を実行できませんでした。";
 
-// The line at status 4 (empty for none) and whatever follows it.
+// The line at status 4 of what qxui said on standard error (empty for none).
 std::string FailureLine(const std::string& errors) {
     const size_t at = errors.find("qxui: failed at the last attempt: ");
     return at == std::string::npos ? "" : errors.substr(at, errors.find('\n', at) - at);
@@ -31,7 +31,9 @@ TEST(QxuiStatuses, TheLastAttemptOfEachOperationDecides) {
     const json retried = {
         {"printer", {{"name", "Label"}}},
         {"machine", {{"files", {{"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QXTP101.prn", {{"hex", "00"}}}}}}},
-        {"fakes", {{"devlib", {{"version", {{{"answer", 0}}, {{"answer", 1}}}}, {"write", {{{"answer", 0}}, {{"answer", 1}}}}}}}}};
+        {"fakes",
+         {{"devlib",
+           {{"version", {{{"answer", 0}}, {{"answer", 1}}}}, {"write", {{{"answer", 0}}, {{"answer", 1}}}}}}}}};
     const json overlays = {
         {"printer", {{"name", "Label"}}},
         {"fakes", {{"devlib", {{"missing", {"RtlGetOverlayInfoComW"}}, {"clear", {{{"answer", 0}}}}}}}}};
@@ -70,10 +72,10 @@ TEST(QxuiStatuses, TheLastAttemptOfEachOperationDecides) {
          0, ""},
         {"a failed load, then one declined", plain,
          R"([{"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"click": 1184}, {"click": 1180}, {"ok": true}]},
-             {"dialog": 153, "do": [{"replace": [1176, "label.ini"]}, {"click": 1060}, {"replace": [1178, "nosuch.ini"]},
-                                    {"click": 1061}, {"click": 1209}]},
-             )" + says("データを保存しました。") + "," + says("このﾌｧｲﾙはこのプリンタのデータファイルではありません。") + "," +
-             says(kLoadFailed) + R"(,
+             {"dialog": 153, "do": [{"replace": [1176, "label.ini"]}, {"click": 1060},
+                                    {"replace": [1178, "nosuch.ini"]}, {"click": 1061}, {"click": 1209}]},
+             )" + says("データを保存しました。") + "," +
+             says("このﾌｧｲﾙはこのプリンタのデータファイルではありません。") + "," + says(kLoadFailed) + R"(,
              {"dialog": 122, "do": [{"select": [1035, 1]}, {"click": 1209}]},
              {"dialog": 153, "do": [{"replace": [1178, "label.ini"]}, {"click": 1061}, {"click": 1209}]},
              )" + says("このファイルは違う機種", "IDCANCEL") + "," + says(kLoadFailed) + "]",
@@ -82,7 +84,8 @@ TEST(QxuiStatuses, TheLastAttemptOfEachOperationDecides) {
         {"an overlay read without its function, a failed clear, then one declined", overlays,
          R"([{"sheet": true, "do": [{"page": 117}, {"click": 1180}, {"click": 1061}, {"click": 1061}, {"ok": true}]},
              )" + says("関数のﾛｰﾄﾞに失敗しました。") + "," + says("すべて削除します") + "," +
-             says("プリンタにアクセスできませんでした。") + "," + says("すべて削除します", "IDCANCEL") + "]",
+             says("プリンタにアクセスできませんでした。") + "," +
+             says("すべて削除します", "IDCANCEL") + "]",
          4, "the overlay read, the overlay clear"},
         {"a value refused on leaving a page", plain,
          R"([{"sheet": true, "do": [{"page": 117}, {"click": 1085}, {"page": 102}, {"cancel": true}]},
