@@ -52,7 +52,7 @@ BOOL CMorcleApp::InitInstance() {
 
 int CMorcleApp::ExitInstance() {
     const int framework = CWinAppEx::ExitInstance();
-    return framework != 0 ? framework : m_status.Status();
+    return m_status.Exit(framework);
 }
 
 void CMorcleApp::SetProgress(int current, int total, int position, const CString& detail, const CString& text) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "settool/ifpages.h"
 #include "settool/resource.h"
@@ -42,7 +44,26 @@ constexpr MessageOutcome kMessageOutcomes[] = {
     {IDS_FIRMWARE_DONE, Outcome::Succeeded},
 };
 
+// What the line at status 4 calls each operation, in the order of Operation.
+constexpr const char* kOperationNames[] = {
+    "the file open",
+    "the file save",
+    "the main dialog's query",
+    "the main dialog's write",
+    "the RS-232C page's query",
+    "the RS-232C page's write",
+    "the IEEE 1284 page's query",
+    "the IEEE 1284 page's write",
+    "the version query",
+    "the test print",
+    "the firmware download",
+};
+static_assert(std::size(kOperationNames) == kOperationCount);
+
 }  // namespace
+
+ToolStatus::ToolStatus()
+    : operations_(std::vector<std::string>(std::begin(kOperationNames), std::end(kOperationNames))) {}
 
 void ToolStatus::MessageShown(Operation op, UINT id) {
     const auto* found = std::ranges::find(kMessageOutcomes, id, &MessageOutcome::message);
@@ -50,11 +71,5 @@ void ToolStatus::MessageShown(Operation op, UINT id) {
 }
 
 void ToolStatus::Decided(Operation op, Outcome outcome) {
-    std::lock_guard lock(lock_);
-    last_[static_cast<size_t>(op)] = outcome == Outcome::Failed ? Last::Failed : Last::Succeeded;
-}
-
-int ToolStatus::Status() const {
-    std::lock_guard lock(lock_);
-    return std::ranges::find(last_, Last::Failed) != last_.end() ? kExitRunFailed : kExitDone;
+    operations_.Decided(static_cast<size_t>(op), outcome == Outcome::Failed);
 }

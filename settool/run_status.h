@@ -3,24 +3,23 @@
 // outcome is known: by a message it shows (the table in run_status.cpp), or
 // by what it did where no message tells (a reply or file taken, a file
 // written, a control's message that stopped it). The run ends
-// kExitRunFailed when the last decided attempt of some operation failed: a
-// later success of the same operation makes a failure good, a success of
-// another one does not. An attempt that ends with neither (a file dialog or
-// the unsaved-changes question cancelled) leaves its operation as it was.
-// Warnings and questions (230, 612, 613, the messages of the port dialogs
-// and of the firmware wait dialog) decide nothing. 1 to 3 are the program
-// host's (usage or set-up fault, unreadable UI script, something unexpected).
+// kExitRunFailed when the last decided attempt of some operation failed
+// (qx::host::OperationStatus), and says which on standard error. An attempt
+// that ends with neither (a file dialog or the unsaved-changes question
+// cancelled) leaves its operation as it was. Warnings and questions (230,
+// 612, 613, the messages of the port dialogs and of the firmware wait
+// dialog) decide nothing. 1 to 3 are the program host's (usage or set-up
+// fault, unreadable UI script, something unexpected).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "platform/core/wintypes.h"
+#include "platform/host/operation_status.h"
 
 inline constexpr int kExitDone = 0;
-inline constexpr int kExitRunFailed = 4;
+inline constexpr int kExitRunFailed = qx::host::kExitOperationFailed;
 
 // The exit statuses as the tool's help lists them.
 inline constexpr const char* kExitStatusHelp =
@@ -32,7 +31,8 @@ inline constexpr const char* kExitStatusHelp =
     "    IEEE 1284 page, the version query, the test print, the firmware download. A later\n"
     "    attempt of the same operation that succeeds makes an earlier failure good; warnings\n"
     "    and questions are no failures\n"
-    "  (a fault is also one line on standard error)\n";
+    "  (a fault is also one line on standard error, and so is status 4: the operations whose\n"
+    "    last attempt failed, the machine and the transcript)\n";
 
 // Open and save (Save and Save As) of the file menu; the query and the write
 // of the main dialog and of the RS-232C and IEEE 1284 pages; the version
@@ -58,14 +58,16 @@ enum class Outcome : uint8_t { Failed, Succeeded };
 // exchange workers.
 class ToolStatus {
 public:
+    ToolStatus();
     // The message `id` has been shown by an attempt of `op`.
     void MessageShown(Operation op, UINT id);
     // The outcome of an attempt of `op` where no message tells it.
     void Decided(Operation op, Outcome outcome);
-    int Status() const;
+    int Status() const { return operations_.Status(); }
+    // The exit status once the framework ended with `framework`
+    // (qx::host::OperationStatus::Exit).
+    int Exit(int framework) const { return operations_.Exit(framework); }
 
 private:
-    enum class Last : uint8_t { None, Failed, Succeeded };
-    mutable std::mutex lock_;
-    std::array<Last, kOperationCount> last_{};
+    qx::host::OperationStatus operations_;
 };

@@ -33,7 +33,7 @@ CDenvikApp* WendariApp() { return static_cast<CDenvikApp*>(AfxGetApp()); }
 
 int CDenvikApp::ExitInstance() {
     const int framework = CWinApp::ExitInstance();
-    return framework != 0 ? framework : m_status.Status();
+    return m_status.Exit(framework);
 }
 
 BOOL CDenvikApp::InitInstance() {

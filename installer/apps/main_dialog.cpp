@@ -113,7 +113,7 @@ BOOL WendariDlg::OnInitDialog() {
     m_chkStartupMonitor.EnableWindow(FALSE);
     m_chkSettingTool.EnableWindow(FALSE);
     ShowHelpText(IDS_HELP_UNINSTALL);
-    app->m_status.BeginTry();
+    app->m_status.BeginTry(qx::installer::Try::Uninstall);
     if (ShowMessageBox(IDS_HELP_UNINSTALL, LoadText(IDS_HELP_UNINSTALL), LoadText(IDS_UNINSTALL_CAPTION),
                        MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND) == IDOK) {
         if (!qx::wendari::IsDeploymentOs(osCode)) {
@@ -142,7 +142,7 @@ BOOL WendariDlg::OnInitDialog() {
 }
 
 void WendariDlg::OnBnClickedOk() {
-    WendariApp()->m_status.BeginTry();
+    WendariApp()->m_status.BeginTry(qx::installer::Try::Install);
     const int osCode = WendariApp()->m_nOsCode;
     if (!qx::wendari::IsDeploymentOs(osCode)) {
         // Nothing is installed on such a system, so nothing is registered.

@@ -19,13 +19,13 @@ std::string MachineRoot() {
 void RunStatus::NothingDone(const char* program, const char* doing) {
     std::fprintf(stderr, "%s: another %s %s on the machine at %s; nothing was done (try again)\n", program, program,
                  doing, MachineRoot().c_str());
-    status_ = kExitNothingDone;
+    ended_ = kExitNothingDone;
 }
 
 void RunStatus::MutexFailed(const char* program, DWORD error) {
     std::fprintf(stderr, "%s: cannot take its mutex on the machine at %s (error %u); nothing was done\n", program,
                  MachineRoot().c_str(), static_cast<unsigned>(error));
-    status_ = kExitSetupFault;
+    ended_ = kExitSetupFault;
 }
 
 }  // namespace qx::installer

@@ -112,5 +112,5 @@ BOOL CDenvikApp::InitInstance() {
 
 int CDenvikApp::ExitInstance() {
     const int framework = CWinApp::ExitInstance();
-    return framework != 0 ? framework : m_status.Status();
+    return m_status.Exit(framework);
 }

@@ -87,7 +87,7 @@ LONG DeleteKeyUnlessParent(HKEY root, LPCSTR path) {
 
 void CDenvikDlg::OnOK() {
     CDenvikApp* app = DenvikApp();
-    app->m_status.BeginTry();
+    app->m_status.BeginTry(app->m_nMode == kModeInstall ? qx::installer::Try::Install : qx::installer::Try::Uninstall);
     const int osCode = app->m_nOsCode;
     if (app->m_nMode == kModeInstall && m_nDriverIndex == -1) {
         ShowMessage(IDS_NO_PRINTER_SELECTED, 0);

@@ -15,6 +15,7 @@
 #include "platform/core/module.h"
 #include "platform/core/text.h"
 #include "platform/host/newmachine.h"
+#include "platform/host/operation_status.h"
 #include "platform/sim/files.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/run_files.h"
@@ -39,10 +40,6 @@ constexpr const char* kUiScriptEnvironment =
 constexpr const char* kCommonExitStatus =
     "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected\n"
     "  (a fault is also one line on standard error)\n";
-
-// The status the package's programs end with when an operation of theirs
-// showed a failure message (the setting tool's and the installers' own).
-constexpr int kExitOperationFailed = 4;
 
 constexpr const char* kTemporaryMachineNote =
     "note: what this run stored is on a temporary machine, removed at the end of the run; "

@@ -219,4 +219,10 @@ bool InstallUiScriptFromEnvironment(const std::string& program = "program", qx::
 // calls without an installed script, do nothing.
 void StartUiTranscript();
 
+// The program ends with a status of its own that failures it showed set:
+// one line on standard error, starting with the program's name, saying
+// `what`, the machine's folder and the transcript (its file, or "on standard
+// error").
+void TellRunFailed(const std::string& what);
+
 }  // namespace qx::testkit

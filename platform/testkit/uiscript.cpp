@@ -280,12 +280,10 @@ void WriteLine(const nlohmann::json& entry) {
     qx::sim::ExitNow(1);
 }
 
-// The reason the program ends, as one line on standard error when the
-// transcript, which holds it too, goes to a file: a person running the
-// program sees why without reading the transcript.
-void TellEnd(const std::string& reason) {
+// One line on standard error: the program's name, `reason` on one line, and
+// the machine's folder and the transcript (its file, else standard error).
+void TellWithPlaces(const std::string& reason) {
     const Installed& p = Program();
-    if (p.transcript.empty()) return;
     std::string line = reason;
     for (size_t at = 0; (at = line.find_first_of("\r\n", at)) != std::string::npos;)
         line.replace(at, 1, line[at] == '\n' ? "\\n" : "\\r");
@@ -295,9 +293,17 @@ void TellEnd(const std::string& reason) {
         std::filesystem::path root = std::filesystem::absolute(sys->Root(), ec);
         where = "machine " + (ec ? sys->Root() : root).string() + "; ";
     }
+    const std::string transcript = p.transcript.empty() ? "on standard error" : p.transcript;
     std::fprintf(stderr, "%s: %s (%stranscript %s)\n", p.program.c_str(), line.c_str(), where.c_str(),
-                 p.transcript.c_str());
+                 transcript.c_str());
     std::fflush(stderr);
+}
+
+// The reason the program ends, as one line on standard error when the
+// transcript, which holds it too, goes to a file: a person running the
+// program sees why without reading the transcript.
+void TellEnd(const std::string& reason) {
+    if (!Program().transcript.empty()) TellWithPlaces(reason);
 }
 
 // A set-up fault: one line on standard error, and the program ends 1.
@@ -371,6 +377,11 @@ bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFile
         if (Program().session && Program().started) Program().session->Finish();
     });
     return true;
+}
+
+void TellRunFailed(const std::string& what) {
+    std::fflush(Program().out);
+    TellWithPlaces(what);
 }
 
 void StartUiTranscript() {

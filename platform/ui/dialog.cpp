@@ -219,9 +219,28 @@ LRESULT DialogClassProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefDlgProcW
 
 namespace {
 
+// The dialog procedure's answer; a button's click is told to the command
+// observer before and after it.
+INT_PTR CallDialogProc(DLGPROC proc, HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (!proc) return FALSE;
+    qx::ui::CommandObserver observer;
+    int templateId = -1;
+    if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        auto lock = Locked();
+        observer = UiState().commandObserver;
+        if (auto w = Get(hDlg)) templateId = w->templateId;
+    }
+    if (!observer || templateId < 0) return proc(hDlg, msg, wParam, lParam);
+    using Phase = qx::ui::CommandEvent::Phase;
+    const int control = LOWORD(wParam);
+    observer({Phase::Begin, hDlg, templateId, control});
+    const INT_PTR r = proc(hDlg, msg, wParam, lParam);
+    observer({Phase::End, hDlg, templateId, control});
+    return r;
+}
+
 LRESULT DefDlgProcW(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    DLGPROC proc = ProcOf(hDlg);
-    INT_PTR r = proc ? proc(hDlg, msg, wParam, lParam) : FALSE;
+    INT_PTR r = CallDialogProc(ProcOf(hDlg), hDlg, msg, wParam, lParam);
     if (!IsWindow(hDlg)) return r;
     if (r) {
         switch (msg) {

@@ -18,6 +18,11 @@ void SetDialogObserver(DialogObserver observer) {
     UiState().dialogObserver = std::move(observer);
 }
 
+void SetCommandObserver(CommandObserver observer) {
+    auto lock = Locked();
+    UiState().commandObserver = std::move(observer);
+}
+
 void SetFailureHandler(FailureHandler handler) {
     auto lock = Locked();
     UiState().failure = std::move(handler);
@@ -167,6 +172,7 @@ void Reset() {
         }
         UiState().idle = nullptr;
         UiState().dialogObserver = nullptr;
+        UiState().commandObserver = nullptr;
         UiState().failure = nullptr;
         UiState().stallMs = 10000;
         UiState().msgBoxAnswers.clear();

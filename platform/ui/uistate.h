@@ -165,6 +165,7 @@ struct State {
     // Hooks.
     IdleHandler idle;
     DialogObserver dialogObserver;
+    CommandObserver commandObserver;
     FailureHandler failure;
     DWORD stallMs = 10000;
     std::deque<int> msgBoxAnswers;

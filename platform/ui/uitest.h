@@ -112,6 +112,22 @@ struct DialogEvent {
 using DialogObserver = std::function<void(const DialogEvent&)>;
 void SetDialogObserver(DialogObserver observer);
 
+// Told when a dialog or property page made from a template starts handling a
+// button's click (WM_COMMAND with BN_CLICKED, by mouse, key or message) and
+// when its procedure returns; what the click does meanwhile (message boxes,
+// modal dialogs and the clicks in them) comes between the two. Called on the
+// dialog's thread, outside the window system's lock; one observer at a time,
+// null removes it.
+struct CommandEvent {
+    enum class Phase { Begin, End };
+    Phase phase;
+    HWND dialog;
+    int templateId;
+    int control;
+};
+using CommandObserver = std::function<void(const CommandEvent&)>;
+void SetCommandObserver(CommandObserver observer);
+
 // Property sheets: the page shown, null when the window is not a sheet; the
 // template ids of its pages in tab order (-1 for a page without one).
 HWND SheetCurrentPage(HWND sheet);

@@ -1,5 +1,6 @@
 // The tool end to end with settings files where the file dialog's Windows
 // path lies, and with the printer-side interface pages against simprinter.
+#include <algorithm>
 #include <iterator>
 
 #include "tests/settool/toolrun.h"
@@ -68,10 +69,19 @@ TEST_F(Tool, SaysWhenWhatItSavedGoesWithTheTemporaryMachine) {
         LanSetup(Loopback(79), 4),  // nothing listens there
         {{"messagebox", open209}, {"answer", "IDOK"}},
     });
+    // Its one line names the failed operation, the machine and the
+    // transcript, before the note.
     ASSERT_EQ(RunTool(saveThenQuery), 4) << Dump();
     EXPECT_TRUE(Clean()) << Dump();
-    EXPECT_EQ(errors, "Morcle_QX_x64: note: what this run stored is on a temporary machine, removed at the end of the "
-                      "run; --root DIR keeps the machine in DIR\n");
+    const std::string failed = "Morcle_QX_x64: failed at the last attempt: the main dialog's query (machine " +
+                               (dir / "tmp").string() + "/";
+    const std::string note = "; transcript " + (dir / "transcript.jsonl").string() +
+                             ")\nMorcle_QX_x64: note: what this run stored is on a temporary machine, removed at "
+                             "the end of the run; --root DIR keeps the machine in DIR\n";
+    EXPECT_EQ(errors.substr(0, failed.size()), failed) << errors;
+    ASSERT_GT(errors.size(), note.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - note.size()), note) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
 }
 
 // Save As over an existing settings file, the run killed as kill -9 ends it

@@ -4,7 +4,8 @@
 // (printer) of the driver user interface, answered by the UI script that
 // QX_UI_SCRIPT names, and writes the report. Exit status: 0 the script is
 // done, 1 a usage or set-up fault, 2 an unreadable script, 3 something
-// unexpected.
+// unexpected, 4 the last attempt of an operation of the driver's dialogs
+// showed its failure message (tools/qxui/attempts.h).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +19,7 @@
 #include "platform/core/jsonparse.h"
 #include "platform/host/programhost.h"
 #include "platform/testkit/testkit.h"
+#include "tools/qxui/attempts.h"
 #include "tools/qxui/qxui.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +34,17 @@ int main(int argc, char** argv) {
     // devmode are taken, so a setup refused leaves it as it was.
     program.startsWork = true;
     program.flagOptions = {"--no-permission"};
+    program.exitStatus =
+        "  0 done, 1 a usage or set-up fault, 2 an unreadable UI script, 3 something unexpected,\n"
+        "  4 the last attempt of some operation showed its failure message: the settings-file\n"
+        "    dialog's (153) save (2401) and load (2405), the device dialog's (122) mode read and\n"
+        "    version read (2472), the test print (\"テスト印字を実行できませんでした。\"), the extended\n"
+        "    page's (117) overlay read (2407, 2408, 2409) and clear (2414, 2408, 2409). An attempt\n"
+        "    is one click of its button (a clear once confirmed); a later attempt of the same\n"
+        "    operation that succeeds makes an earlier failure good; a load declined at the\n"
+        "    device check decides nothing, and no other box does\n"
+        "  (a fault is also one line on standard error, and so is status 4: the operations whose\n"
+        "    last attempt failed, the machine and the transcript)\n";
     program.usage = "  KIND             preferences (printing preferences), document (document properties),\n"
                     "                   advanced (advanced document properties) or printer (printer properties)\n"
                     "  --setup S.json   printer, job devmode, machine and fakes\n"
@@ -85,6 +98,8 @@ int main(int argc, char** argv) {
         request.startWork = [] { qx::testkit::StartUiTranscript(); };
         request.driverFile = c.values.count("--driver") ? std::filesystem::path(c.values["--driver"])
                                                          : qxui::DefaultUiDriverFile();
+        qx::host::OperationStatus attempts(qxui::UiOperationNames());
+        request.attempts = &attempts;
         try {
             request.setup = readSetup(c.values);
             nlohmann::json report = qxui::RunUi(request);
@@ -100,6 +115,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qxui: %s\n", e.what());
             return 1;
         }
-        return 0;
+        return attempts.Exit(0);
     });
 }

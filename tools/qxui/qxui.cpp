@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver/common/devmode.h"
@@ -33,6 +34,7 @@
 #include "tools/qxprint/print/job_devmode.h"
 #include "tools/qxprint/print/printer_setup.h"
 #include "tools/qxprint/print/printjob.h"
+#include "tools/qxui/attempts.h"
 
 namespace qxui {
 namespace {
@@ -318,6 +320,8 @@ json RunUi(const UiRequest& request) {
         HMODULE m;
         ~Unload() { FreeLibrary(m); }
     } unload{module};
+    std::optional<UiAttempts> attempts;
+    if (request.attempts) attempts.emplace(module, *request.attempts);
     // Every entry point the kind calls is found before the work starts: a
     // module lacking it refuses the run with its outputs as they were.
     using SheetsFn = LONG(PPROPSHEETUI_INFO, LPARAM);

@@ -32,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/newmachine.h"
+#include "platform/host/operation_status.h"
 #include "tools/qxprint/job/jobfile.h"
 
 namespace qxui {
@@ -54,6 +55,9 @@ struct UiRequest {
     // passed (the setup, its printer, its job devmode, the interface module
     // loaded), before the sheet is shown: the run's work starts there.
     std::function<void()> startWork;
+    // When set, takes the outcome of each attempt of the sheet's operations
+    // (tools/qxui/attempts.h) while the sheet is shown.
+    qx::host::OperationStatus* attempts = nullptr;
 };
 
 // Sets the current machine up as the request says, shows the sheet (the UI

@@ -290,8 +290,16 @@ TEST_F(WendariRunTest, AnUninstallThatLeavesTheEntryOrALinkSaysSoAndKeepsTheEntr
             {"messagebox": "アンインストールを実行するには", "answer": "IDOK"},
             {"messagebox": "", "answer": "IDOK"}
         ])";
-        EXPECT_EQ(Wendari(failing, "", t, c.env), 4);
+        const std::string errors = (dir_ / "errors.txt").string();
+        EXPECT_EQ(Wendari(failing, "2>" + errors, t, c.env), 4);
         EXPECT_EQ(t.back()["unused_steps"], 0);
+        // Status 4 ends with one line: the try that failed, the machine, the
+        // transcript (a full disk has the registry say its own line first).
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        const std::string line = "\nwendari: failed at the last attempt: the uninstall (machine " +
+                                 (dir_ / "m").string() + "; transcript " + (dir_ / "t.jsonl").string() + ")\n";
+        EXPECT_TRUE(("\n" + said).ends_with(line)) << said;
         const std::vector<json> boxes = Boxes(t);
         ASSERT_EQ(boxes.size(), 2u);
         EXPECT_EQ(boxes[1]["caption"], c.caption);

@@ -746,8 +746,19 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
         {"dialog": 9001, "do": [{"click": 1}]},
         {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
     ])js");
-    ASSERT_EQ(Denvik(install, "I9", t), 4);
+    // Status 4 is one line: the try that failed, the machine, the transcript.
+    const std::string errors = (dir_ / "errors.txt").string();
+    auto said = [&] {
+        std::ifstream in(errors);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    auto line = [&](const char* what) {
+        return "denvik: failed at the last attempt: " + std::string(what) + " (machine " + (dir_ / "m").string() +
+               "; transcript " + (dir_ / "t.jsonl").string() + ")\n";
+    };
+    ASSERT_EQ(Denvik(install, "I9 2>" + errors, t), 4);
     EXPECT_EQ(t.back()["unused_steps"], 0);
+    EXPECT_EQ(said(), line("the install"));
     json d = DumpJson();
     EXPECT_EQ(Names(d["printers"]), json({"Label 1"}));
     EXPECT_FALSE(d["registry"].contains(kUninstallKey));
@@ -765,8 +776,9 @@ TEST_F(SequencesRunTest, SpoolerCommandsThatCannotStartStopTheRun) {
         {"messagebox": "Is driver setting information saved?", "answer": "IDYES"},
         {"messagebox": "An error occurred during the delete operation.(2)", "answer": "IDOK"}
     ])js");
-    ASSERT_EQ(Denvik(uninstall, "U9", t), 4);
+    ASSERT_EQ(Denvik(uninstall, "U9 2>" + errors, t), 4);
     EXPECT_EQ(t.back()["unused_steps"], 0);
+    EXPECT_EQ(said(), line("the uninstall"));
     d = DumpJson();
     for (const json& p : d["printers"])
         EXPECT_EQ(p["port"], p["name"] == "Office" ? "LPT2:" : "LPT1:") << p;

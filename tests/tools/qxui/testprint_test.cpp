@@ -36,7 +36,8 @@ TEST(QxuiTestPrint, PatternsSentWholeCutOrNotAtAll) {
         {"messagebox": "テスト印字を実行できませんでした。", "answer": "IDOK"},
         {"messagebox": "テスト印字を実行できませんでした。", "answer": "IDOK"}
     ])");
-    ASSERT_EQ(run.status, 0) << run.Explain();
+    // The last test print failed.
+    ASSERT_EQ(run.status, 4) << run.Explain();
     std::vector<json> lists;
     for (const json& d : run.Events("dump"))
         for (const json& c : d["controls"])
@@ -86,7 +87,7 @@ TEST(QxuiTestPrint, WithoutTheLibraryOrItsFunction) {
             {"messagebox": "Error!!", "answer": "IDOK"},
             {"messagebox": "テスト印字を実行できませんでした。", "answer": "IDOK"}
         ])");
-        ASSERT_EQ(run.status, 0) << c.what << run.Explain();
+        ASSERT_EQ(run.status, 4) << c.what << run.Explain();
         const std::vector<json> boxes = run.Events("messagebox");
         ASSERT_EQ(boxes.size(), 2u) << c.what;
         EXPECT_EQ(boxes[0]["text"], c.box) << c.what;

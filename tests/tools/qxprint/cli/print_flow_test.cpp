@@ -145,7 +145,8 @@ TEST_F(PrintFlow, WhatPrintingPreferencesChoosePrints) {
 // A settings file saved from the utility page and edited by hand to hold
 // values the driver does not offer is refused by the load: one box names the
 // first (its section, key, value and what is valid), then the load's
-// failure; the preferences stay as they were, and qxprint prints them.
+// failure (qxui ends 4); the preferences stay as they were, and qxprint
+// prints them.
 TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
     InstallLabelPrinter();
     ASSERT_EQ(Preferences(R"([{"sheet": true, "do": [{"page": 110}, {"select": [1032, 6]}, {"page": 102},
@@ -189,7 +190,7 @@ TEST_F(PrintFlow, ASettingsFileHoldingValuesTheDriverDoesNotOfferLoadsNothing) {
                        {{"messagebox", c.refusal}, {"answer", "IDOK"}},
                        {{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}}})
                                   .dump()),
-                  0);
+                  4);  // the load failed
         std::vector<json> boxes;
         bool allUsed = false;
         std::ifstream transcript(dir_ / "prefs.jsonl");
