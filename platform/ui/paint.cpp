@@ -30,6 +30,18 @@ void OwnerDraw(HWND hwnd, const WindowPtr& w, HDC dc, UINT type) {
         SendMessageW(parent, WM_DRAWITEM, static_cast<WPARAM>(w->id), reinterpret_cast<LPARAM>(&dis));
 }
 
+// The brush a static's background (and a check box's, a radio button's or a
+// group box's) is filled with before its text: the one the parent returns to
+// WM_CTLCOLORSTATIC, where it may also set the text colour, else the dialog
+// face.
+HBRUSH StaticBackground(HWND hwnd, HDC dc) {
+    HBRUSH brush = nullptr;
+    if (HWND parent = GetParent(hwnd))
+        brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+    return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
+}
+
 }  // namespace
 
 void PaintControl(HWND hwnd) {
@@ -57,15 +69,23 @@ void PaintControl(HWND hwnd) {
             if (type == BS_OWNERDRAW) {
                 OwnerDraw(hwnd, w, dc, ODT_BUTTON);
             } else if (type == BS_GROUPBOX) {
+                // The window system leaves a group box's inside to its parent;
+                // a picture has no see-through layers, so the box takes the
+                // background its parent gives the box's caption.
+                FillRect(dc, &rc, StaticBackground(hwnd, dc));
                 Frame(dc, RECT{rc.left, rc.top + 6, rc.right, rc.bottom});
                 RECT t{rc.left + 8, rc.top, rc.right, rc.top + 12};
                 DrawTextW(dc, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE);
             } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+                // A push button is always drawn in the system's face colour.
+                FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
                 Frame(dc, rc);
                 if (type == BS_DEFPUSHBUTTON) Frame(dc, RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1});
                 DrawTextW(dc, text.c_str(), -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
             } else {
+                FillRect(dc, &rc, StaticBackground(hwnd, dc));
                 RECT box{rc.left, rc.top + 2, rc.left + 12, rc.top + 14};
+                FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
                 Frame(dc, box);
                 if (w->check == BST_CHECKED) {
                     RECT mark{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
@@ -80,7 +100,12 @@ void PaintControl(HWND hwnd) {
             DWORD type = style & SS_TYPEMASK;
             if (type == SS_OWNERDRAW) {
                 OwnerDraw(hwnd, w, dc, ODT_STATIC);
-            } else if (type == SS_BITMAP && w->image) {
+                break;
+            }
+            // Text, bitmap and icon statics fill their background first, so a
+            // changed text or image leaves nothing of the old one.
+            if (type <= SS_RIGHT || type == SS_BITMAP || type == SS_ICON) FillRect(dc, &rc, StaticBackground(hwnd, dc));
+            if (type == SS_BITMAP && w->image) {
                 BITMAP bm{};
                 if (GetObjectW(w->image, sizeof bm, &bm)) {
                     HDC mem = CreateCompatibleDC(dc);
@@ -92,8 +117,6 @@ void PaintControl(HWND hwnd) {
             } else if (type == SS_ICON && w->image) {
                 DrawIcon(dc, 0, 0, static_cast<HICON>(w->image));
             } else if (type <= SS_RIGHT) {
-                if (HWND parent = GetParent(hwnd))
-                    SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
                 UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
                 DrawTextW(dc, text.c_str(), -1, &rc, align | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
             }
@@ -141,6 +164,7 @@ void PaintControl(HWND hwnd) {
             Frame(dc, RECT{rc.left, (rc.top + rc.bottom) / 2, rc.right, rc.bottom});
             break;
         case Kind::Progress: {
+            FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
             Frame(dc, rc);
             int lo, hi, pos;
             {
@@ -165,6 +189,7 @@ void PaintControl(HWND hwnd) {
                 auto lock = Locked();
                 items = w->items;
             }
+            FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
             Frame(dc, RECT{rc.left, rc.top + 20, rc.right, rc.bottom});
             int x = rc.left;
             for (const auto& item : items) {
