@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/sim/hold.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/temporary_copy.h"
 
@@ -44,6 +45,16 @@ bool RenameAllowed(int folder, const struct stat& old) {
 
 }  // namespace
 
+int LockAtName(int fd, int folder, const std::string& name) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+    struct stat held {}, there {};
+    if (::fstat(fd, &held) != 0) return errno;
+    if (held.st_nlink > 0 && ::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        there.st_dev == held.st_dev && there.st_ino == held.st_ino)
+        return 0;
+    return ESTALE;
+}
+
 OutputWriter::OutputWriter(const RunOutput* target) : target_(target) {}
 
 OutputWriter::~OutputWriter() {
@@ -75,19 +86,33 @@ void OutputWriter::Open() {
     }
     // What runs killed while writing into this folder left goes first.
     SweepEndedCopies(target_->folder);
+    for (int tries = 1; way_ == Way::kUndecided && !error_; ++tries) OpenAtName(tries == kLockTries);
+    if (!error_ && whole_ && (way_ == Way::kNew || way_ == Way::kRename))
+        if (int e = WriteAll(spool_, whole_->data(), whole_->size())) Fail(e);
+}
+
+// Decides the way on what stands at the output's name now, and opens what
+// it writes into. Left undecided where the file it locked is no longer the
+// one at the name (another run's rename took the name meanwhile), to be
+// decided again; failed so (EWOULDBLOCK) on the `last` try.
+void OutputWriter::OpenAtName(bool last) {
     struct stat old {};
     if (::fstatat(target_->folder, target_->name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0) {
-        // A new name, or a file removed since it was decided: made new.
+        // A new name, or a file removed since it was decided: made new,
+        // with the access the folder gives a new file (the umask, or its
+        // default access list), as the shell makes one.
         if (errno != ENOENT) return void(Fail(errno));
         way_ = Way::kNew;
-        if (!OpenBeside(NewFileMode())) Fail(errno);
+        if (!OpenBeside(0666)) Fail(errno);
     } else if (!S_ISREG(old.st_mode)) {
         // Put there since it was decided: never written through or over.
-        return void(Fail(S_ISLNK(old.st_mode) ? ELOOP : S_ISDIR(old.st_mode) ? EISDIR : EINVAL));
-    } else if (target_->place == Place::kNewFile && !target_->made) {
-        return void(Fail(EEXIST));  // another's file took the new name meanwhile
-    } else if (!HoldOld(old)) {
-        return;
+        Fail(S_ISLNK(old.st_mode) ? ELOOP : S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+    } else if (target_->place == RunOutput::Place::kNewFile && !target_->made) {
+        Fail(EEXIST);  // another's file took the new name meanwhile
+    } else if (const int err = HoldOld(old); err == ESTALE) {
+        if (last) Fail(EWOULDBLOCK);
+    } else if (err) {
+        Fail(err);
     } else if (old.st_nlink == 1 && RenameAllowed(target_->folder, old) && !HasAttributes(held_) &&
                OpenBeside(0600) && GiveOwnership(old) && !CarriesAttributes()) {
         // Neither file carries attributes: the new one takes the old one's
@@ -98,36 +123,31 @@ void OutputWriter::Open() {
         Discard();
         way_ = Way::kInPlace;
         if (!whole_) OpenTemporary();
-        return;
     }
-    if (!error_ && whole_)
-        if (int e = WriteAll(spool_, whole_->data(), whole_->size())) Fail(e);
 }
 
 // Opens the file at the output's name and takes the lock streamed outputs
 // take, held until the file is replaced or written: a file another run is
 // writing (its log, its transcript) is neither written into nor renamed
 // over, and no run starts streaming into it meanwhile. `old` becomes what
-// was opened. False, failed (EWOULDBLOCK while another run holds it),
-// where it cannot.
-bool OutputWriter::HoldOld(struct stat& old) {
+// was locked. 0, or errno with the file let go (LockAtName's).
+int OutputWriter::HoldOld(struct stat& old) {
     held_ = OpenRegularAt(target_->folder, target_->name.c_str(), O_WRONLY);
-    if (held_ >= 0 && ::flock(held_, LOCK_EX | LOCK_NB) == 0 && ::fstat(held_, &old) == 0) return true;
-    Fail(errno);
-    return false;
+    if (held_ < 0) return errno;
+    HoldBeforeStore("output-lock");
+    int err = LockAtName(held_, target_->folder, target_->name);
+    if (!err && ::fstat(held_, &old) != 0) err = errno;
+    if (err) ::close(std::exchange(held_, -1));
+    return err;
 }
 
-// A new file in the output's folder, without a name where the file system
+// A new file in the output's folder with `mode` less what the umask or the
+// folder's default access list takes, without a name where the file system
 // has them; false with errno.
 bool OutputWriter::OpenBeside(mode_t mode) {
-    spool_ = OpenNameless(target_->folder, 0600);
-    if (spool_ < 0 && errno == EOPNOTSUPP) spool_ = OpenNamedCopy(target_->folder, 0600, copy_, hold_);
-    if (spool_ < 0) return false;
-    if (::fchmod(spool_, mode) == 0) return true;
-    const int err = errno;
-    Discard();
-    errno = err;
-    return false;
+    spool_ = OpenNameless(target_->folder, mode);
+    if (spool_ < 0 && errno == EOPNOTSUPP) spool_ = OpenNamedCopy(target_->folder, mode, copy_, hold_);
+    return spool_ >= 0;
 }
 
 // Gives the spool the old file's owner, group and mode, where the runner

@@ -2,8 +2,10 @@
 // step) takes its bytes: made whole first, then made the output in one go,
 // so a failed run leaves the file as it was, and the file stays the user's
 // (its mode, owner, group and every name), as an editor saves over a file:
-//   - a new name: a new file (0666 less the umask) made whole without a name
-//     in its folder, then linked to the name, which appears only whole;
+//   - a new name: a new file made whole without a name in its folder, then
+//     linked to the name, which appears only whole; made 0666, given what
+//     the umask or the folder's default access list leaves, as the shell
+//     makes a file;
 //   - a regular file with one name, no extended attributes (an access list
 //     is one) on it or on the new file made beside it (a folder's default
 //     access list is inherited), in a folder the runner may write, whose
@@ -16,12 +18,16 @@
 //     temporary folder, then written into the file itself as cp writes it.
 //     A kill during that copy can leave the file cut short;
 //   - a stream (a pipe, FIFO, device, the run's own standard output or
-//     error): the whole bytes written where it stands.
+//     error, a descriptor's open file): the whole bytes written where it
+//     stands, a descriptor's regular file at its end.
 // A regular file standing at the name is opened and locked as streamed
 // outputs lock theirs as soon as the way is decided, and held until it is
 // replaced or written: while another run holds it (a log, a transcript
 // still being written) the output fails with EWOULDBLOCK, whichever way it
-// would take, and nothing is changed.
+// would take, and nothing is changed. A file locked that no longer stands
+// at the name (another run renamed its own over it meanwhile) is let go and
+// the way decided again on what stands there now, kLockTries times at most,
+// then failed with EWOULDBLOCK.
 // A copy in the file's folder has no name while it is written, or where the
 // file system has no nameless files the run's copy name (temporary_copy.h).
 #pragma once
@@ -36,6 +42,18 @@
 #include "platform/sim/run_files.h"
 
 namespace qx::sim {
+
+// Times an output's file is looked for at its name and locked before the run
+// is refused as though another run held it.
+constexpr int kLockTries = 3;
+
+// Locks the regular file `fd`, open for writing, found at `name` in
+// `folder`, then makes sure it is still the file there, with a name: a run
+// that renamed its output over the name meanwhile leaves `fd` on a file no
+// name leads to. 0; EWOULDBLOCK while another run holds the lock; ESTALE
+// where the file is no longer at the name (the caller lets it go and
+// decides again on what stands there now).
+int LockAtName(int fd, int folder, const std::string& name);
 
 class OutputWriter {
 public:
@@ -66,7 +84,8 @@ public:
 private:
     enum class Way { kUndecided, kStream, kNew, kRename, kInPlace };
     void Open();
-    bool HoldOld(struct stat& old);
+    void OpenAtName(bool last);
+    int HoldOld(struct stat& old);
     bool OpenBeside(mode_t mode);
     bool GiveOwnership(const struct stat& old);
     bool CarriesAttributes();

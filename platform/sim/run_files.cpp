@@ -7,9 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "platform/sim/output_writer.h"
@@ -90,50 +88,6 @@ std::optional<struct stat> LinkAt(const std::filesystem::path& path) {
     return st;
 }
 
-// The links opening `path` follows, in its folders and at its name, one
-// after another, and where the walk ends (whether or not a file is there
-// yet). Used only to refuse: what an output is is decided on the file opened.
-struct LinkChain {
-    std::vector<std::filesystem::path> links;
-    std::filesystem::path end;
-    // The walk ended on the last link followed: the name itself is that
-    // link, not a file in a folder it leads to.
-    bool endsAtLink = false;
-};
-
-LinkChain LinksAt(const std::filesystem::path& path) {
-    constexpr size_t kMostLinks = 40;  // as many as the system follows
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    std::vector<std::filesystem::path> rest(absolute.begin(), absolute.end());
-    LinkChain chain{{}, absolute.root_path()};
-    for (size_t next = 0; next < rest.size(); ++next) {
-        const std::filesystem::path& part = rest[next];
-        if (part.empty() || part == "." || part == absolute.root_path() || part == absolute.root_directory()) continue;
-        if (part == "..") {
-            chain.end = chain.end.parent_path();
-            chain.endsAtLink = false;
-            continue;
-        }
-        const std::filesystem::path at = chain.end / part;
-        if (chain.links.size() < kMostLinks && LinkAt(at)) {
-            const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
-            if (!ec) {
-                // The link's parts take its place in what is left to walk.
-                chain.links.push_back(at);
-                chain.endsAtLink = next + 1 == rest.size();
-                if (target.is_absolute()) chain.end = target.root_path();
-                std::vector<std::filesystem::path> parts(target.begin(), target.end());
-                rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(next) + 1, parts.begin(), parts.end());
-                continue;
-            }
-        }
-        chain.end = at;
-        chain.endsAtLink = false;
-    }
-    return chain;
-}
-
 // Whether `link` is a descriptor's link, /proc/PID/fd/N (or a thread's,
 // /proc/PID/task/TID/fd/N), which leads to an open file rather than to a
 // name; /proc/self and /proc/thread-self are links to those folders.
@@ -150,11 +104,53 @@ bool IsDescriptorLink(const std::filesystem::path& link) {
     return n == 5 || (n == 7 && parts[3] == "task" && number(parts[4]));
 }
 
-// Whether the name leads at last to a descriptor's link: the output is
-// then that open file's stream. A folder reached through one is a folder,
-// and a name in it a name there.
-bool ThroughDescriptorLink(const LinkChain& chain) {
-    return chain.endsAtLink && IsDescriptorLink(chain.links.back());
+// The links opening `path` follows, in its folders and at its name, one
+// after another, and where the walk ends (whether or not a file is there
+// yet). Used only to refuse, and to tell a descriptor's open file: what an
+// output is is decided on the file opened.
+struct LinkChain {
+    std::vector<std::filesystem::path> links;
+    std::filesystem::path end;
+    // The walk's last part is a descriptor's link (`end`, the last of
+    // `links`), directly or through other links: the name is that open
+    // file, whatever its link's text says (a path, "pipe:[N]", a removed
+    // file's). A descriptor's link met earlier leads to a folder, walked on.
+    bool atDescriptor = false;
+};
+
+LinkChain LinksAt(const std::filesystem::path& path) {
+    constexpr size_t kMostLinks = 40;  // as many as the system follows
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    std::vector<std::filesystem::path> rest(absolute.begin(), absolute.end());
+    LinkChain chain{{}, absolute.root_path()};
+    for (size_t next = 0; next < rest.size(); ++next) {
+        const std::filesystem::path& part = rest[next];
+        if (part.empty() || part == "." || part == absolute.root_path() || part == absolute.root_directory()) continue;
+        if (part == "..") {
+            chain.end = chain.end.parent_path();
+            continue;
+        }
+        const std::filesystem::path at = chain.end / part;
+        if (chain.links.size() < kMostLinks && LinkAt(at)) {
+            const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+            if (!ec) {
+                chain.links.push_back(at);
+                if (next + 1 == rest.size() && IsDescriptorLink(at)) {
+                    chain.end = at;
+                    chain.atDescriptor = true;
+                    break;
+                }
+                // The link's parts take its place in what is left to walk.
+                if (target.is_absolute()) chain.end = target.root_path();
+                std::vector<std::filesystem::path> parts(target.begin(), target.end());
+                rest.insert(rest.begin() + static_cast<std::ptrdiff_t>(next) + 1, parts.begin(), parts.end());
+                continue;
+            }
+        }
+        chain.end = at;
+    }
+    return chain;
 }
 
 // Whether the open file `st` is the one standard stream `fd` writes into.
@@ -163,19 +159,7 @@ bool IsStandard(int fd, const struct stat& st) {
     return standard && IdentityOf(*standard) == IdentityOf(st);
 }
 
-mode_t ReadUmask() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    // Without /proc: set and set back.
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
-
-mode_t NewFileMode() { return 0666 & ~ReadUmask(); }
 
 // ---- An output ---------------------------------------------------------------
 
@@ -395,7 +379,7 @@ std::string DecideStanding(RunOutput& o, Checker& check, Folders& folders, const
     else if (S_ISBLK(st->st_mode)) return o.output + " is a block device, which an output is never written into";
     else if (S_ISSOCK(st->st_mode))
         return o.output + " is a socket, which an output is written into only as the run's own standard output or error";
-    else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || ThroughDescriptorLink(chain)) o.place = RunOutput::Place::kStream;
+    else if (S_ISFIFO(st->st_mode) || S_ISCHR(st->st_mode) || chain.atDescriptor) o.place = RunOutput::Place::kStream;
     else if (S_ISREG(st->st_mode)) o.place = RunOutput::Place::kFile;
     else return o.Failure(EINVAL);
     o.ownsFile = S_ISREG(st->st_mode);
@@ -418,19 +402,35 @@ std::string DecideStanding(RunOutput& o, Checker& check, Folders& folders, const
 
 // Opens a streamed regular file `o` (`standing`) for writing and takes its
 // lock, held from here on: two runs never write one stream. A regular file
-// reached as an open file of another process is written at its end.
-std::string HoldStream(RunOutput& o, int standing) {
+// reached as a descriptor's open file is written at its end, wherever its
+// names went; one found at its name must still be the one there once locked
+// (LockAtName). 0, or errno with the file let go.
+int HoldStream(RunOutput& o, int standing) {
     const bool appended = o.place == RunOutput::Place::kStream;
     o.fd = ::open(ProcPath(standing).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (appended ? O_APPEND : 0));
-    if (o.fd < 0) return o.Failure(errno);
-    if (::flock(o.fd, LOCK_EX | LOCK_NB) == 0) return {};
-    return o.Failure(errno);
+    if (o.fd < 0) return errno;
+    int err = 0;
+    if (appended) err = ::flock(o.fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    else err = LockAtName(o.fd, o.folder, o.name);
+    if (err) ::close(std::exchange(o.fd, -1));
+    return err;
 }
 
 }  // namespace
 
 std::string RunFiles::Decide(const std::string& output, const std::string& what, const std::filesystem::path& path,
                              OutputWrite write) {
+    // Decided again on what stands at the name where a streamed file locked
+    // is no longer the one there (another run's rename took the name).
+    for (int tries = 1;; ++tries) {
+        bool stale = false;
+        std::string why = DecideOnce(output, what, path, write, stale);
+        if (!stale || tries == kLockTries) return why;
+    }
+}
+
+std::string RunFiles::DecideOnce(const std::string& output, const std::string& what,
+                                 const std::filesystem::path& path, OutputWrite write, bool& stale) {
     auto o = std::make_unique<RunOutput>();
     o->output = output;
     o->what = what;
@@ -458,7 +458,10 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
     const std::optional<struct stat> st = standing.fd >= 0 ? StatOf(standing.fd) : std::nullopt;
     if (write == OutputWrite::kStreamed && st && S_ISREG(st->st_mode) &&
         (o->place == RunOutput::Place::kFile || o->place == RunOutput::Place::kStream))
-        if (std::string held = HoldStream(*o, standing.fd); !held.empty()) return held;
+        if (const int err = HoldStream(*o, standing.fd)) {
+            stale = err == ESTALE;
+            return o->Failure(stale ? EWOULDBLOCK : err);
+        }
     // Only a stream is reopened from the file itself; a file is found by
     // its name in its folder.
     if (o->place == RunOutput::Place::kStream) o->standing = standing.Release();

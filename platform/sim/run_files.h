@@ -12,16 +12,21 @@
 //     nothing stands yet: refused;
 //   - the run's own standard output or error: written through it, at its
 //     position;
-//   - a pipe, FIFO or character device, or anything a name that is itself
-//     a /proc/PID/fd/N link leads to (another open file's stream): written
-//     where it stands, never emptied or replaced (a folder reached through
-//     such a link is a folder, and a name in it is decided as any other);
+//   - a pipe, FIFO or character device, or the open file of a name whose
+//     walk of links ends on a /proc/PID/fd/N link, directly or through
+//     other links (a descriptor's open file, whatever its link's text):
+//     written where it stands, a regular file at its end, never emptied,
+//     renamed over or replaced (a folder reached through such a link is a
+//     folder, and a name in it is decided as any other);
 //     a socket, folder or block device: refused;
 //   - a regular file the runner may not write: refused, as cp refuses it;
 //   - a regular file: the output, emptied (streamed) or replaced whole where
-//     it is (OutputWriter: keeping its mode, owner, group and names);
+//     it is (OutputWriter: keeping its mode, owner, group and names); a
+//     streamed one, once locked, must still be the file at its name
+//     (LockAtName), else it is decided again;
 //   - a name where nothing stands, in a folder the runner may write: made
-//     when the run starts its work (streamed) or once its bytes are whole;
+//     when the run starts its work (streamed) or once its bytes are whole,
+//     with the access the umask or the folder's default access list gives;
 //     a link that leads nowhere is refused, as an output is never made
 //     through one, and so is a name ending in "/".
 // The outputs of one run are decided together: two that are one regular
@@ -136,12 +141,13 @@ public:
 
 private:
     std::string DecideStandard(int fd, bool written);  // fd 1 or 2
+    // One decision of Decide; `stale`: refused as the streamed file locked
+    // is no longer the one at its name, to be decided again.
+    std::string DecideOnce(const std::string& output, const std::string& what, const std::filesystem::path& path,
+                           OutputWrite write, bool& stale);
     RunOutput* Find(const std::string& output) const;
     struct State;
     std::shared_ptr<State> state_;  // shared by copies: one run, one set of outputs
 };
-
-// The mode a new output file gets: 0666 less the process's umask.
-mode_t NewFileMode();
 
 }  // namespace qx::sim

@@ -1,6 +1,7 @@
 // Every output of the programs follows one rule, run as a user runs them:
 // an output goes where its name leads (through a link of the user's, to the
-// run's own standard output or error, into a pipe or FIFO), and one that
+// run's own standard output or error, into a pipe or FIFO, at the end of a
+// descriptor's open file), and one that
 // would write over the machine, through a link leading nowhere or through
 // another user's link in a shared folder is refused with one line, nothing
 // written. The outputs of one run are decided together, and a refused run
@@ -105,6 +106,7 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
         const char* written;   // the file that gets the output; null: refused
         std::string refusal;   // after the output's name
         bool root = false;     // the run is on the machine m
+        bool appended = false;  // `written` keeps its old bytes, the output after them
     } places[] = {
         {"standard output, a pipe", "fd1", "", "| cat > piped.out 2> errors.txt", "piped.out", ""},
         {"standard output, a file", "fd1", "", "> stdout.out 2> errors.txt", "stdout.out", ""},
@@ -112,6 +114,8 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
         {"a FIFO", "fifo", "timeout 300 cat fifo > fifo.out & ", "> other.out 2> errors.txt; s=$?; wait; exit $s",
          "fifo.out", ""},
         {"a link to a file elsewhere", "link.out", "", "> other.out 2> errors.txt", "elsewhere/real.out", ""},
+        {"a descriptor of a file opened for append", "/proc/self/fd/5", "exec 5>> elsewhere/real.out; ",
+         "> other.out 2> errors.txt", "elsewhere/real.out", "", false, true},
         {"a new name through a link to a folder", "folder-link/new.out", "", "> other.out 2> errors.txt",
          "elsewhere/new.out", ""},
         {"a link leading nowhere", "dangling", "", "> other.out 2> errors.txt", nullptr,
@@ -142,7 +146,7 @@ TEST_F(OutputsTest, EveryOutputGoesWhereItsNameLeads) {
                 EXPECT_EQ(run.status, 0) << run.errors;
                 const std::string got = Read(place.written);
                 EXPECT_NE(got.find(program.marker), std::string::npos) << got.substr(0, 200);
-                EXPECT_EQ(got.find("old bytes"), std::string::npos);
+                EXPECT_EQ(got.find("old bytes"), place.appended ? 0 : std::string::npos) << got.substr(0, 200);
             } else {
                 // A png step is decided as its script loads, after the
                 // run's standard output, which is named where it is refused.

@@ -213,6 +213,28 @@ TEST_F(ReplacedOutputsTest, AFileAnotherRunIsWritingIsNeitherWrittenNorReplaced)
     }
 }
 
+// A run that opened the file at its name while another run renamed its own
+// output over it writes the file that stands there once it holds the lock:
+// held after its opening until the other run has replaced the file, the
+// later run's bytes stand, never lost in the file the name no longer leads to.
+TEST_F(ReplacedOutputsTest, ARunThatLosesALockRaceWritesTheFileThatStandsNow) {
+    Write("later.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 16, 16], "color": "#000000"}]]})");
+    const std::string later = Replaced(kQxprint, "job.json", "later.json");
+    ASSERT_EQ(Run(later + " -o expected.kvml").status, 0);
+    fs::create_directories(dir / "hold");
+    Write("out.kvml", "old bytes");
+    const Outcome run = Run("QX_HOLD_CREATION=output-lock:\"$PWD/hold\" " + later + " -o out.kvml 2> later.txt & p=$!\n"
+                            "for i in $(seq 3000); do [ -e hold/held ] && break; sleep 0.01; done\n"
+                            "[ -e hold/held ] || exit 9\n" + kQxprint + " -o out.kvml 2> first.txt || exit 8\n"
+                            "touch hold/go; wait $p");
+    EXPECT_EQ(run.status, 0) << Read("later.txt") << Read("first.txt");
+    EXPECT_NE(Read("expected.kvml"), "");
+    EXPECT_EQ(Read("out.kvml"), Read("expected.kvml"));
+    EXPECT_EQ(Names({"hold", "later.txt", "first.txt"}),
+              (std::set<std::string>{"add.json", "cancel.json", "errors.txt", "expected.kvml", "job.json",
+                                     "later.json", "out.kvml", "run.sh", "shell.txt"}));
+}
+
 // Each output is decided once, as the user named it: picture steps into one
 // file are one output (the last picture stands), forty of them over files
 // that exist run under a low limit of open files, /proc/self/cwd/NAME is the
@@ -384,7 +406,9 @@ TEST_F(ReplacedOutputsTest, ARunThatOnlyStreamsIntoAFolderRemovesWhatAKilledRunL
 
 // A folder's default access list, which every new file in it inherits,
 // never reaches a replaced file: a 0660 file without an access list of its
-// own stays one, unreadable by another user the list would admit.
+// own stays one, unreadable by another user the list would admit. A new
+// name takes what the list gives, whatever the umask, as a file the shell
+// makes there (open with O_CREAT and 0666) does.
 TEST_F(ReplacedOutputsTest, AReplacedFileKeepsItsAccessInAFolderWithADefaultAccessList) {
     fs::create_directories(dir / "team");
     // The default list: the owner, the user nobody (65534) and the mask
@@ -403,25 +427,48 @@ TEST_F(ReplacedOutputsTest, AReplacedFileKeepsItsAccessInAFolderWithADefaultAcce
     if (::setxattr((dir / "team").c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
         GTEST_SKIP() << "the file system of the test's folder takes no access lists: " << std::strerror(errno);
     const std::optional<User> user = Unprivileged();
+    const auto acl = [&](const std::string& name) {
+        std::string bytes(256, '\0');
+        const ssize_t size = ::getxattr((dir / name).c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
+        return size < 0 ? std::string() : bytes.substr(0, size_t(size));
+    };
+    const struct {
+        const char* name;
+        const char* umask;  // the run's; null: over an existing 0660 file
+    } cases[] = {{"an existing file", nullptr}, {"a new name, umask 022", "022"}, {"a new name, umask 077", "077"}};
+    const std::string target = "team/f.out";
     for (const Program& program : kPrograms) {
-        SCOPED_TRACE(program.name);
-        const std::string target = "team/f.out";
-        fs::remove(dir / target);
-        Write(target, "old bytes");  // inherits the list: taken off
-        ASSERT_EQ(::removexattr((dir / target).c_str(), "system.posix_acl_access"), 0) << std::strerror(errno);
-        ASSERT_EQ(::chmod((dir / target).c_str(), 0660), 0);
-        PngTo({target});
-        const Outcome run = Run("QX_UI_TRANSCRIPT=t.jsonl " + Replaced(program.line, "{T}", target));
-        ASSERT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(Read(target).rfind(program.start, 0), 0u) << Read(target).substr(0, 40);
-        struct stat st {};
-        ASSERT_EQ(::stat((dir / target).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0660u);
-        EXPECT_LT(::getxattr((dir / target).c_str(), "system.posix_acl_access", nullptr, 0), 0) << "an access list came";
-        if (user) {
-            const std::string read = user->prefix + "cat '" + (dir / target).string() + "' > '" +
-                                     (dir / "read.out").string() + "' 2>&1";
-            EXPECT_NE(std::system(read.c_str()), 0) << "another user reads it";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + " over " + c.name);
+            fs::remove(dir / target);
+            fs::remove(dir / "team" / "shell.out");
+            if (!c.umask) {
+                Write(target, "old bytes");  // inherits the list: taken off
+                ASSERT_EQ(::removexattr((dir / target).c_str(), "system.posix_acl_access"), 0) << std::strerror(errno);
+                ASSERT_EQ(::chmod((dir / target).c_str(), 0660), 0);
+            }
+            PngTo({target});
+            // The shell makes team/shell.out under the same umask.
+            const std::string shell = c.umask ? std::string("umask ") + c.umask + "; : > team/shell.out; " : "";
+            const Outcome run = Run(shell + "QX_UI_TRANSCRIPT=t.jsonl " + Replaced(program.line, "{T}", target));
+            ASSERT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(Read(target).rfind(program.start, 0), 0u) << Read(target).substr(0, 40);
+            struct stat st {}, made {};
+            ASSERT_EQ(::stat((dir / target).c_str(), &st), 0);
+            if (c.umask) {
+                ASSERT_EQ(::stat((dir / "team" / "shell.out").c_str(), &made), 0);
+                EXPECT_EQ(st.st_mode & 07777, made.st_mode & 07777);
+                EXPECT_NE(acl("team/shell.out"), "");
+                EXPECT_EQ(acl(target), acl("team/shell.out"));
+                continue;
+            }
+            EXPECT_EQ(st.st_mode & 07777, 0660u);
+            EXPECT_EQ(acl(target), "") << "an access list came";
+            if (user) {
+                const std::string read = user->prefix + "cat '" + (dir / target).string() + "' > '" +
+                                         (dir / "read.out").string() + "' 2>&1";
+                EXPECT_NE(std::system(read.c_str()), 0) << "another user reads it";
+            }
         }
     }
 }
