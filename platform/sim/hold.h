@@ -15,10 +15,12 @@ namespace qx::sim {
 // installer's start dialog ("start-dialog", with its start mutex taken) and
 // its port step's listing of the port monitors ("port-monitors"), or a file
 // that must be new ("new-NAME", NAME the file's name as stored, between its
-// temporary's write and its publishing), or a user's output file standing
-// at its name ("output-lock", between its opening and its lock), makes the
-// file FOLDER/held and waits until FOLDER/go exists (two minutes at most),
-// so a test can let another run store or delete the same thing first.
+// temporary's write and its publishing), a user's output file standing at
+// its name ("output-lock", between its opening and its lock), or a file a
+// named copy replaces ("rename-NAME", between the copy's write and its
+// rename over NAME: a machine's file, an output replaced by a rename), makes
+// the file FOLDER/held and waits until FOLDER/go exists (two minutes at
+// most), so a test can let another run store or delete the same thing first.
 void HoldBeforeStore(std::string_view what);
 
 }  // namespace qx::sim

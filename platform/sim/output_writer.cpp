@@ -18,14 +18,6 @@ namespace qx::sim {
 
 namespace {
 
-// Names tried for a copy before a folder full of taken ones is given up.
-constexpr int kNameTries = 100;
-
-int FsyncFolder(int folder) {
-    if (::fsync(folder) == 0 || errno == EINVAL) return 0;  // EINVAL: a folder that cannot sync
-    return errno;
-}
-
 // Whether the open file `fd` carries extended attributes (an access list
 // among them).
 bool HasAttributes(int fd) {
@@ -41,6 +33,21 @@ bool RenameAllowed(int folder, const struct stat& old) {
     if (::fstat(folder, &st) != 0) return false;
     const uid_t self = ::geteuid();
     return !(st.st_mode & S_ISVTX) || self == 0 || old.st_uid == self || st.st_uid == self;
+}
+
+// Reserves room for `length` bytes in the open file `fd` without changing
+// its `size`; 0, or the failure with the file byte for byte as it was (room
+// reserved past its end given back). A file system that cannot reserve
+// (EOPNOTSUPP) answers 0: the file is written without. The write hook
+// (InjectedWriteFailure) counts the reservation as a write.
+int Reserve(int fd, off_t size, off_t length) {
+    if (length == 0) return 0;
+    int err = InjectedWriteFailure();
+    while (!err && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0)
+        if (errno != EINTR) err = errno;
+    if (err == 0 || err == EOPNOTSUPP || err == ENOSYS) return 0;
+    ::ftruncate(fd, size);
+    return err;
 }
 
 }  // namespace
@@ -217,16 +224,13 @@ int OutputWriter::CommitBeside() {
         const std::string& name = target_->name;
         err = copy_.empty() ? LinkNameless(spool_, folder, name) : PublishNew(folder, copy_, folder, name);
     } else {
-        // A nameless spool is given a copy's name, held, for the rename.
-        for (int attempt = 0; copy_.empty() && attempt < kNameTries; ++attempt) {
-            std::string name = TemporaryCopyName();
-            hold_ = HoldCopy(folder, name);
-            err = LinkNameless(spool_, folder, name);
-            if (!err) copy_ = std::move(name);
-            else ReleaseCopy(std::exchange(hold_, -1));
-            if (err != EEXIST) break;
+        // A nameless spool is given a copy's name, locked and held, for the
+        // rename.
+        if (copy_.empty()) err = LinkCopy(spool_, folder, copy_, hold_);
+        if (!err) {
+            HoldBeforeStore("rename-" + target_->name);
+            if (::renameat(folder, copy_.c_str(), folder, target_->name.c_str()) != 0) err = errno;
         }
-        if (!err && ::renameat(folder, copy_.c_str(), folder, target_->name.c_str()) != 0) err = errno;
     }
     if (err) return Fail(err);
     copy_.clear();  // it is the output's now
@@ -237,14 +241,30 @@ int OutputWriter::CommitBeside() {
     return 0;
 }
 
-// The bytes written into the file itself, emptied first, as cp writes it,
-// under the lock taken when it was decided on.
+// The bytes written into the file itself, under the lock taken when it was
+// decided on.
 int OutputWriter::CommitInPlace() {
     const int fd = std::exchange(held_, -1);
-    if (::ftruncate(fd, 0) != 0) Fail(errno);
-    else if (CopyInto(fd) == 0 && ::fsync(fd) != 0) Fail(errno);
+    WriteOver(fd);
     if (::close(fd) != 0) Fail(errno);
     return error_;
+}
+
+// Writes the bytes over the open file `fd` from its start, without emptying
+// it first: room for them is reserved first (a full disk fails the output
+// with the file as it was), the ending signals are held from the first
+// write to the flush, and the file is cut to their length after the last
+// write. 0 or the failure.
+int OutputWriter::WriteOver(int fd) {
+    struct stat old {}, spooled {};
+    if (::fstat(fd, &old) != 0) return Fail(errno);
+    if (!whole_ && ::fstat(spool_, &spooled) != 0) return Fail(errno, true);
+    const off_t length = whole_ ? off_t(whole_->size()) : spooled.st_size;
+    if (int e = Reserve(fd, old.st_size, length)) return Fail(e);
+    EndingSignalsHeld held;
+    if (CopyInto(fd) != 0) return error_;
+    if (::ftruncate(fd, length) != 0 || ::fsync(fd) != 0) return Fail(errno);
+    return 0;
 }
 
 // Copies the bytes, whole or spooled, into `fd`; 0 or the failure.

@@ -15,8 +15,14 @@
 //   - any other regular file (a second name, a folder the runner cannot
 //     write, an owner or group the runner cannot give, attributes): the
 //     bytes made whole in memory or a nameless file in the system's
-//     temporary folder, then written into the file itself as cp writes it.
-//     A kill during that copy can leave the file cut short;
+//     temporary folder, then written into the file itself: room for them
+//     reserved first without changing the file (a full disk fails the
+//     output with the file as it was; a file system that cannot reserve is
+//     written without, and on one that copies on write a reservation does
+//     not promise room), written over it from its start, the file cut to
+//     their length after the last write and flushed. SIGINT, SIGTERM and
+//     SIGHUP wait for that copy (ending_cleanup.h); a kill during it can
+//     leave new bytes over the start of the old;
 //   - a stream (a pipe, FIFO, device, the run's own standard output or
 //     error, a descriptor's open file): the whole bytes written where it
 //     stands, a descriptor's regular file at its end.
@@ -29,7 +35,9 @@
 // the way decided again on what stands there now, kLockTries times at most,
 // then failed with EWOULDBLOCK.
 // A copy in the file's folder has no name while it is written, or where the
-// file system has no nameless files the run's copy name (temporary_copy.h).
+// file system has no nameless files the run's copy name (temporary_copy.h);
+// a named one is locked from before its name appears until it is renamed
+// or removed, so no sweep takes it from a run still writing.
 #pragma once
 
 #include <sys/stat.h>
@@ -67,8 +75,8 @@ public:
     // Adds `count` bytes; 0 or errno. The first failure stands.
     int Write(const void* bytes, size_t count);
     // The bytes written become the output whole (none: an empty file); 0 or
-    // errno. On failure a file keeps what it held, unless it was being
-    // written in place.
+    // errno. On failure a file keeps what it held, unless a write into the
+    // file itself failed after its room was reserved.
     int Commit();
     // Copies the spooled bytes in pieces to `write` (0 or errno); 0 or errno.
     int CopyTo(const std::function<int(const char* bytes, size_t count)>& write);
@@ -92,6 +100,7 @@ private:
     void OpenTemporary();
     int CommitBeside();
     int CommitInPlace();
+    int WriteOver(int fd);
     int CopyInto(int fd);
     int Fail(int error, bool spool = false);
     void Discard();

@@ -41,11 +41,6 @@ int Fail(int err) {
     return -1;
 }
 
-int FsyncFolder(int folder) {
-    if (::fsync(folder) == 0 || errno == EINVAL) return 0;  // EINVAL: a file system that cannot sync folders
-    return errno;
-}
-
 int OpenFolder(const std::filesystem::path& folder) {
     return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
@@ -62,12 +57,19 @@ int ReplaceIn(int temps, int folder, const std::string& name, const std::functio
     int hold = -1;
     Fd fd{OpenNamedCopy(temps, 0600, temp, hold)};
     if (fd.fd < 0) return errno;
-    int err = fill(fd.fd);
+    // The copy's lock stays on a second descriptor until it is renamed or
+    // removed; the close of the written one is checked before.
+    Fd locked{::fcntl(fd.fd, F_DUPFD_CLOEXEC, 0)};
+    int err = locked.fd < 0 ? errno : fill(fd.fd);
     if (!err && ::fchmod(fd.fd, mode) != 0) err = errno;
     if (!err && options.durable && ::fsync(fd.fd) != 0) err = errno;
     if (::close(fd.Release()) != 0 && !err) err = errno;
-    if (!err && options.mustBeNew) err = PublishNew(temps, temp, folder, name);
-    else if (!err && ::renameat(temps, temp.c_str(), folder, name.c_str()) != 0) err = errno;
+    if (!err && options.mustBeNew) {
+        err = PublishNew(temps, temp, folder, name);
+    } else if (!err) {
+        HoldBeforeStore("rename-" + name);
+        if (::renameat(temps, temp.c_str(), folder, name.c_str()) != 0) err = errno;
+    }
     if (err) ::unlinkat(temps, temp.c_str(), 0);
     ReleaseCopy(hold);
     if (err) return err;
@@ -75,6 +77,11 @@ int ReplaceIn(int temps, int folder, const std::string& name, const std::functio
 }
 
 }  // namespace
+
+int FsyncFolder(int folder) {
+    if (::fsync(folder) == 0 || errno == EINVAL) return 0;  // EINVAL: a file system that cannot sync folders
+    return errno;
+}
 
 int PublishNew(int temps, const std::string& temp, int folder, const std::string& target) {
     HoldBeforeStore("new-" + target);

@@ -1,9 +1,11 @@
 // The machine's own files on the host: folders made one level at a time
 // without following links, files opened without following a link, stored
-// files replaced whole (a unique temporary file beside the target, every
-// write and the close checked, flushed to the disk for a kept root, renamed
-// into place; a user's file a run replaces keeps more, output_writer.h), and
-// one lock per machine shared by every process on its root.
+// files replaced whole (a unique temporary file beside the target, a named
+// copy of temporary_copy.h locked by its writer until it is renamed or
+// removed, every write and the close checked, flushed to the disk for a
+// kept root, renamed into place; a user's file a run replaces keeps more,
+// output_writer.h), and one lock per machine shared by every process on its
+// root.
 //
 // Functions answer 0 or the errno of the first failure; ErrorFromErrno
 // (files.h) gives the machine's error code for it.
@@ -106,6 +108,10 @@ int ReplaceFileAt(int folder, const std::string& name, std::string_view bytes, c
 // look comes before: the link or the rename itself is the test, so of two
 // runs publishing one name one wins. 0 or errno.
 int PublishNew(int temps, const std::string& temp, int folder, const std::string& target);
+
+// Flushes the names in the open folder `folder` to the disk; 0 or errno (a
+// file system that cannot flush a folder, EINVAL, is done).
+int FsyncFolder(int folder);
 
 // Whether writes of the machine are flushed to the disk: a kept root yes, a
 // temporary machine (removed when the program ends) no.

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <random>
@@ -13,10 +12,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/core/temp_writer.h"
+#include "platform/sim/ending_cleanup.h"
 #include "platform/sim/rootfiles.h"
 #include "platform/sim/temporary_copy.h"
 
@@ -27,107 +26,6 @@ std::atomic<SimSystem*> g_current{nullptr};
 
 std::string Describe(const std::filesystem::path& path, const std::string& why) {
     return path.string() + ": " + why;
-}
-
-// ---------------------------------------------------------------------------
-// Removal of temporary machines when the process is ended by a signal. The
-// handler may only use async-signal-safe calls, so the roots live in fixed
-// slots and the tree is removed with openat/getdents64/unlinkat.
-
-constexpr int kSlotCount = 64;
-constexpr size_t kSlotPath = 4096;
-enum SlotState : int { kFree, kFilling, kReady };
-struct Slot {
-    std::atomic<int> state{kFree};
-    char path[kSlotPath];
-};
-Slot g_slots[kSlotCount];
-
-// Removes everything below the open folder `dir`, at most `depth` levels down.
-void EmptyFolder(int dir, int depth) {
-    alignas(8) char buffer[1024];
-    for (int pass = 0; pass < 4; ++pass) {
-        ::lseek(dir, 0, SEEK_SET);
-        bool removed = false;
-        for (;;) {
-            long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (long off = 0; off < n;) {
-                struct Entry {
-                    uint64_t ino;
-                    int64_t off;
-                    unsigned short reclen;
-                    unsigned char type;
-                    char name[1];
-                };
-                auto* e = reinterpret_cast<Entry*>(buffer + off);
-                off += e->reclen;
-                if (!std::strcmp(e->name, ".") || !std::strcmp(e->name, "..")) continue;
-                if (::unlinkat(dir, e->name, 0) == 0) {
-                    removed = true;
-                    continue;
-                }
-                if (depth <= 0) continue;
-                int child = ::openat(dir, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child < 0) continue;
-                EmptyFolder(child, depth - 1);
-                ::close(child);
-                if (::unlinkat(dir, e->name, AT_REMOVEDIR) == 0) removed = true;
-            }
-        }
-        if (!removed) return;
-    }
-}
-
-void RemoveTreeInSignal(const char* path) {
-    int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return;
-    EmptyFolder(dir, 64);
-    ::close(dir);
-    ::rmdir(path);
-}
-
-void RemoveRegisteredRoots() {
-    for (auto& slot : g_slots)
-        if (slot.state.load() == kReady) RemoveTreeInSignal(slot.path);
-}
-
-void OnEndingSignal(int sig) {
-    int saved = errno;
-    RemoveHeldCopies();
-    RemoveRegisteredRoots();
-    errno = saved;
-    // The handler was reset to the default: end the process as the signal would.
-    ::raise(sig);
-}
-
-
-int RegisterTempRoot(const std::filesystem::path& root) {
-    const std::string& text = root.native();
-    if (text.size() >= kSlotPath) return -1;
-    for (int i = 0; i < kSlotCount; ++i) {
-        int expected = kFree;
-        if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-        std::memcpy(g_slots[i].path, text.c_str(), text.size() + 1);
-        g_slots[i].state.store(kReady);
-        return i;
-    }
-    return -1;  // more machines than slots: this one is only removed normally
-}
-
-void UnregisterTempRoot(int slot) {
-    if (slot >= 0) g_slots[slot].state.store(kFree);
-}
-
-// Whether the folder `st` describes is a temporary machine of this process.
-bool TemporaryOfThisProcess(const struct stat& st) {
-    for (const auto& slot : g_slots) {
-        struct stat there {};
-        if (slot.state.load() == kReady && ::stat(slot.path, &there) == 0 && there.st_dev == st.st_dev &&
-            there.st_ino == st.st_ino)
-            return true;
-    }
-    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -221,7 +119,7 @@ std::string ClaimMarkedFolder(const std::filesystem::path& root) {
     struct stat st {};
     if (folder < 0) return {};  // opening the machine says why
     std::string why;
-    if (::fstat(folder, &st) == 0 && MarkedAsItself(folder, st) && !TemporaryOfThisProcess(st)) {
+    if (::fstat(folder, &st) == 0 && MarkedAsItself(folder, st) && !HoldsTree(st)) {
         if (::flock(folder, LOCK_EX | LOCK_NB) != 0)
             why = errno == EWOULDBLOCK ? "it is the temporary machine of a run still going, removed when that run ends"
                                        : std::string("cannot lock the machine's folder: ") + std::strerror(errno);
@@ -244,7 +142,7 @@ std::filesystem::path EnclosingTemporaryMachine(const std::filesystem::path& roo
     for (std::filesystem::path folder = at.parent_path();; folder = folder.parent_path()) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st {};
-        const bool marked = fd >= 0 && ::fstat(fd, &st) == 0 && MarkedAsItself(fd, st) && !TemporaryOfThisProcess(st);
+        const bool marked = fd >= 0 && ::fstat(fd, &st) == 0 && MarkedAsItself(fd, st) && !HoldsTree(st);
         if (fd >= 0) ::close(fd);
         if (marked) return folder;
         if (folder == folder.parent_path()) return {};
@@ -275,30 +173,6 @@ int HoldFolder(const std::filesystem::path& root, bool follow) {
 }
 
 }  // namespace
-
-void InstallEndingSignalCleanup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
-        for (int sig : kEnding) {
-            struct sigaction old {};
-            if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;  // the program's own
-            struct sigaction action {};
-            action.sa_handler = OnEndingSignal;
-            action.sa_flags = SA_RESETHAND;
-            // One ending signal at a time: the cleanup runs once.
-            sigemptyset(&action.sa_mask);
-            for (int other : kEnding) sigaddset(&action.sa_mask, other);
-            ::sigaction(sig, &action, nullptr);
-        }
-    });
-}
-
-void ExitNow(int status) {
-    RemoveHeldCopies();
-    RemoveRegisteredRoots();
-    std::_Exit(status);
-}
 
 bool HoldsMachine(const std::filesystem::path& root) {
     std::error_code ec;
@@ -394,12 +268,11 @@ TempSimSystem::TempSimSystem() {
         if (attempt + 1 == kTries)
             throw SetupError(Describe(base, "cannot make a temporary machine: every name tried was taken"));
     }
-    InstallEndingSignalCleanup();
-    slot_ = RegisterTempRoot(root_);
+    slot_ = HoldTree(root_);
     try {
         system_ = std::make_unique<SimSystem>(root_, true);
     } catch (...) {
-        UnregisterTempRoot(slot_);
+        ReleaseTree(slot_);
         std::filesystem::remove_all(root_, ec);
         ::close(life_);
         throw;
@@ -409,7 +282,7 @@ TempSimSystem::TempSimSystem() {
 
 TempSimSystem::~TempSimSystem() {
     system_.reset();
-    UnregisterTempRoot(slot_);
+    ReleaseTree(slot_);
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
     ::close(life_);

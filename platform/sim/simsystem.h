@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/wintypes.h"
+#include "platform/sim/ending_cleanup.h"
 
 namespace qx::sim {
 
@@ -139,19 +140,8 @@ public:
 private:
     std::unique_ptr<SimSystem> system_;
     std::filesystem::path root_;
-    int slot_ = -1;  // its place in the list removed on an ending signal
+    int slot_ = -1;  // its hold (HoldTree), removed on an ending signal
     int life_ = -1;  // the folder, locked while the machine lives
 };
-
-// Has SIGINT, SIGTERM and SIGHUP (where the program left them as they came)
-// remove what the process must not leave before they end it: its temporary
-// machines and its held copies (temporary_copy.h). Once per process.
-void InstallEndingSignalCleanup();
-
-// Ends the process at once with `status` (as std::_Exit does, without
-// running destructors or exit handlers) after removing the temporary
-// machines and held copies of this process, so no exit path leaves one
-// behind.
-[[noreturn]] void ExitNow(int status);
 
 }  // namespace qx::sim

@@ -2,16 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "platform/core/temp_writer.h"
-#include "platform/sim/simsystem.h"
+#include "platform/sim/rootfiles.h"
 
 namespace qx::sim {
 
@@ -20,15 +23,43 @@ namespace {
 // Names tried before a folder full of taken ones is given up.
 constexpr int kNameTries = 100;
 
-// The copies held, in fixed places a signal handler can read.
-enum : int { kFree, kFilling, kReady };
-struct HeldCopy {
-    std::atomic<int> state{kFree};
-    int folder = -1;
-    char name[64] = {};
-};
-constexpr int kHeldCount = 64;
-HeldCopy g_held[kHeldCount];
+// Tries copy names in `folder`, each held, until `make` (0 or errno) makes
+// the copy under one; a taken name (EEXIST) leads to the next. 0 or errno.
+int NameCopy(int folder, std::string& name, int& hold, const std::function<int(const std::string&)>& make) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kNameTries && err == EEXIST; ++attempt) {
+        name = TemporaryCopyName();
+        hold = HoldCopy(folder, name);
+        err = make(name);
+        if (!err) return 0;
+        ReleaseCopy(hold);
+        hold = -1;
+    }
+    name.clear();
+    return err;
+}
+
+// Takes the copy's lock, waiting out a sweep that holds it a moment.
+int Lock(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Removes the copy `name` from `folder` where no writer holds it: its lock
+// taken at once and held while the file locked, still the one at the name,
+// is removed.
+void RemoveUnheld(int folder, const char* name) {
+    const int fd = OpenRegularAt(folder, name, O_RDONLY);
+    if (fd < 0) return;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named))
+        ::unlinkat(folder, name, 0);
+    ::close(fd);
+}
 
 }  // namespace
 
@@ -62,45 +93,32 @@ int LinkNameless(int fd, int folder, const std::string& name) {
 }
 
 int OpenNamedCopy(int folder, mode_t mode, std::string& name, int& hold) {
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        name = TemporaryCopyName();
-        hold = HoldCopy(folder, name);
-        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) return fd;
-        const int err = errno;
-        ReleaseCopy(hold);
-        hold = -1;
-        if (err != EEXIST) {
-            errno = err;
-            return -1;
+    int fd = -1;
+    const int err = NameCopy(folder, name, hold, [&](const std::string& copy) {
+        fd = ::openat(folder, copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) return errno;
+        // Locked only once it has its name: a sweep may have taken it
+        // between, as a copy whose writer (in another process-id space) it
+        // cannot see; then the name counts as taken and another is tried.
+        struct stat made {}, named {};
+        int e = Lock(fd);
+        const bool gone = !e && (::fstat(fd, &made) != 0 ||
+                                 ::fstatat(folder, copy.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                                 !SameFile(made, named));
+        if (gone) e = EEXIST;
+        if (e) {
+            if (!gone) ::unlinkat(folder, copy.c_str(), 0);
+            ::close(std::exchange(fd, -1));
         }
-    }
-    errno = EEXIST;
-    return -1;
+        return e;
+    });
+    if (err) errno = err;
+    return fd;
 }
 
-int HoldCopy(int folder, std::string_view name) {
-    if (name.size() >= sizeof g_held[0].name) return -1;
-    InstallEndingSignalCleanup();
-    for (int i = 0; i < kHeldCount; ++i) {
-        int expected = kFree;
-        if (!g_held[i].state.compare_exchange_strong(expected, kFilling)) continue;
-        g_held[i].folder = folder;
-        std::memcpy(g_held[i].name, name.data(), name.size());
-        g_held[i].name[name.size()] = '\0';
-        g_held[i].state.store(kReady);
-        return i;
-    }
-    return -1;
-}
-
-void ReleaseCopy(int hold) {
-    if (hold >= 0) g_held[hold].state.store(kFree);
-}
-
-void RemoveHeldCopies() {
-    for (HeldCopy& held : g_held)
-        if (held.state.load() == kReady) ::unlinkat(held.folder, held.name, 0);
+int LinkCopy(int fd, int folder, std::string& name, int& hold) {
+    if (int err = Lock(fd)) return err;
+    return NameCopy(folder, name, hold, [&](const std::string& copy) { return LinkNameless(fd, folder, copy); });
 }
 
 void SweepEndedCopies(int folder) {
@@ -114,7 +132,7 @@ void SweepEndedCopies(int folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const auto look = [&] { return core::LookAtFile(folder, entry->d_name); };
         for (const core::LeftoverForm& form : forms)
-            if (core::LeftByEndedWriter(form, entry->d_name, look)) ::unlinkat(folder, entry->d_name, 0);
+            if (core::LeftByEndedWriter(form, entry->d_name, look)) RemoveUnheld(folder, entry->d_name);
     }
     ::closedir(dir);
 }

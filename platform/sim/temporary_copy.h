@@ -1,15 +1,21 @@
 // The copies a run writes beside a file before they take its name: a file
 // with no name while it is written (O_TMPFILE) where the folder's file
 // system has them, else a file under the run's own name ".qxsim.tmp.PID.N".
-// A named copy is held while it lives, so a run ended by SIGINT, SIGTERM or
-// SIGHUP (or ending at once, ExitNow) removes it before it ends; one a kill
-// leaves is removed by the next run writing into that folder.
+// A named copy is held two ways while it lives: its writer keeps it locked
+// (flock, taken before its name appears), so a sweep in any process-id
+// space sees it is being written, and it is held for the ending-signal
+// cleanup (ending_cleanup.h), so a run ended by SIGINT, SIGTERM or SIGHUP
+// (or ending at once, ExitNow) removes it before it ends. One a kill leaves
+// is removed by the next run writing into that folder: its lock is free and
+// its writer's process has ended.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
+
+#include "platform/sim/ending_cleanup.h"
 
 namespace qx::sim {
 
@@ -34,21 +40,19 @@ int OpenNameless(int folder, mode_t mode);
 int LinkNameless(int fd, int folder, const std::string& name);
 
 // A new file under a copy's name in `folder`, never opened through a link,
-// held (HoldCopy) until ReleaseCopy; its name in `name`. -1 with errno.
+// locked and held (HoldCopy) until ReleaseCopy; its name in `name`, its hold
+// in `hold`. -1 with errno.
 int OpenNamedCopy(int folder, mode_t mode, std::string& name, int& hold);
-
-// Holds the copy `name` in the open folder `folder`, which stays open while
-// it is held: removed if the process ends by a signal or ExitNow before
-// ReleaseCopy. Answers the hold, or -1 where every place is taken (the copy
-// is then only removed by the next run).
-int HoldCopy(int folder, std::string_view name);
-void ReleaseCopy(int hold);
-// Removes every copy held; safe in a signal handler.
-void RemoveHeldCopies();
+// Gives the nameless file `fd` a copy's name in `folder`, the file locked
+// before the name appears and held (HoldCopy); its name in `name`, its hold
+// in `hold`. 0 or errno.
+int LinkCopy(int fd, int folder, std::string& name, int& hold);
 
 // Removes from the open folder `folder` the copies of ended writers, with
-// either prefix (regular files of this user whose writer has ended, by
-// core::LeftByEndedWriter); every other name stays.
+// either prefix: regular files of this user whose lock no run holds and
+// whose writer's process has ended here (core::LeftByEndedWriter). A copy
+// another process-id space writes is locked, and stays; so does every other
+// name.
 void SweepEndedCopies(int folder);
 
 }  // namespace qx::sim

@@ -1,15 +1,18 @@
 // A replaced output (qxprint's -o, qxui's --report, a picture step) stays
 // the user's file: its mode, owner, group and every name are kept, a file or
 // folder the runner may not write is refused before the run as cp refuses
-// it, and a run ended by a kill or a signal at any write leaves the file
-// old, new or (written in place) cut short, and its folder holding the
-// outputs alone. Runs as the programs from the build's bin folder; the
+// it, a run ended by a kill or a signal at any write leaves the file old or
+// new (a kill of a write in place: new bytes over the old), and its folder
+// holding the outputs alone, and a write in place that finds no room leaves
+// the file as it was. Runs as the programs from the build's bin folder; the
 // permission cases run them as an unprivileged user.
 #include <gtest/gtest.h>
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -306,14 +310,26 @@ TEST_F(ReplacedOutputsTest, EachOutputIsDecidedOnceAsTheUserNamedIt) {
     }
 }
 
-// A run ended at each of its writes, by a kill and by SIGTERM: the output
-// replaced by a rename holds its old bytes or its new ones; one written in
-// place (a file with two names) old, new, or the new cut short. SIGTERM
-// leaves the folder holding the outputs alone; after a kill, the next run
-// into it does. qxprint's -o runs on a file system with nameless files and
-// on one without, where the run's copy has a name; the others on one
-// without.
-TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
+// Whether `got` is the new `bytes` written over the start of `old`, as a
+// kill during a write into the file itself leaves it: the file holds at
+// least the old length, and the new bytes as far as they came.
+bool NewOverOld(const std::string& got, const std::string& old, const std::string& bytes) {
+    if (got.size() > old.size()) return got.size() <= bytes.size() && bytes.compare(0, got.size(), got) == 0;
+    for (size_t n = 0; got.size() == old.size() && n <= old.size() && n <= bytes.size(); ++n)
+        if (got == bytes.substr(0, n) + old.substr(n)) return true;
+    return false;
+}
+
+// A run ended at its writes, by a kill and by SIGTERM: the output replaced
+// by a rename holds its old bytes or its new ones, as does one written in
+// place (a file with two names) ended by SIGTERM, which waits for the
+// copy; a kill during that copy can leave the new bytes over the start of
+// the old, never fewer bytes. SIGTERM leaves the folder holding the outputs
+// alone; after a kill, the next run into it does. qxprint's -o runs on a
+// file system with nameless files and on one without, where the run's copy
+// has a name; the others on one without. The writes are sampled: every
+// eighth, and every one between two samples that left the file differently.
+TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileOldOrNewAndNothingBeside) {
     PngTo({"out.kvml"});
     const struct {
         const char* name;
@@ -322,6 +338,8 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
     } endings[] = {{"a kill", "QX_KILL_AT_WRITE", 128 + SIGKILL}, {"SIGTERM", "QX_TERM_AT_WRITE", 128 + SIGTERM}};
     const std::set<std::string> outputs = {"job.json", "out.kvml", "second.kvml", "report.json", "errors.txt",
                                            "run.sh",   "shell.txt", "add.json",   "cancel.json", "png.json"};
+    const std::string old = "old bytes";
+    constexpr int kStride = 8;
     for (const Program& program : kPrograms) {
         const std::string line = Replaced(program.line, "{T}", "out.kvml");
         fs::remove(dir / "out.kvml");
@@ -336,27 +354,40 @@ TEST_F(ReplacedOutputsTest, AnEndedRunLeavesTheFileWholeOrCutAndNothingBeside) {
                     SCOPED_TRACE(std::string(program.name) + ", " + ending.name +
                                  (inPlace ? ", in place" : ", by a rename") + (nameless ? "" : ", without nameless files"));
                     const std::string setting = nameless ? "" : "QX_NO_NAMELESS_FILES=1 ";
-                    for (int write = 0;; ++write) {
-                        Write("out.kvml", "old bytes");
+                    const bool killed = ending.hook == std::string("QX_KILL_AT_WRITE");
+                    // The run ended at `write`: what it left in the file, or
+                    // none where it ended whole.
+                    const auto endAt = [&](int write) -> std::optional<std::string> {
+                        Write("out.kvml", old);
                         fs::remove(dir / "second.kvml");
                         if (inPlace) fs::create_hard_link(dir / "out.kvml", dir / "second.kvml");
                         const Outcome run = Run(setting + ending.hook + ("=" + std::to_string(write)) + " " + line);
                         const std::string got = Read("out.kvml");
                         if (run.status == 0) {
                             EXPECT_EQ(got, bytes);
-                            break;
+                            return std::nullopt;
                         }
-                        ASSERT_EQ(run.status, ending.status) << write << ": " << run.errors;
-                        const bool cut = inPlace && bytes.rfind(got, 0) == 0;
-                        EXPECT_TRUE(got == "old bytes" || got == bytes || cut) << write << ": " << got.substr(0, 40);
+                        EXPECT_EQ(run.status, ending.status) << write << ": " << run.errors;
+                        EXPECT_TRUE(got == old || got == bytes || (inPlace && killed && NewOverOld(got, old, bytes)))
+                            << write << ": " << got.size() << " bytes: " << got.substr(0, 40);
                         if (inPlace) EXPECT_EQ(Read("second.kvml"), got);
-                        if (ending.hook == std::string("QX_KILL_AT_WRITE")) {
+                        if (killed) {
                             // The next run into the folder removes what the kill left.
                             const Outcome next = Run(setting + line);
-                            ASSERT_EQ(next.status, 0) << next.errors;
+                            EXPECT_EQ(next.status, 0) << next.errors;
                         }
                         EXPECT_EQ(Names(outputs), std::set<std::string>{}) << write;
-                        ASSERT_LT(write, 1000) << "the run never ended whole";
+                        return got;
+                    };
+                    std::optional<std::string> before;
+                    for (int write = 0, sampled = -1;; write += kStride) {
+                        ASSERT_LT(write, 4000) << "the run never ended whole";
+                        const std::optional<std::string> got = endAt(write);
+                        if (sampled >= 0 && got != before)
+                            for (int between = sampled + 1; between < write; ++between) endAt(between);
+                        if (!got) break;
+                        sampled = write;
+                        before = got;
                     }
                 }
     }
@@ -402,6 +433,82 @@ TEST_F(ReplacedOutputsTest, ARunThatOnlyStreamsIntoAFolderRemovesWhatAKilledRunL
         EXPECT_NE(Read(streamer.streamed).find(streamer.marker), std::string::npos) << Read(streamer.streamed);
         fs::remove(dir / "sw" / "out.kvml");
     }
+}
+
+// A file with two names on a small full file system (a tmpfs mounted in
+// the test's folder): the stream, larger than the room left, is refused
+// with one line before a byte of it is written, and the file keeps its
+// bytes under both names, the file system its free room.
+TEST_F(ReplacedOutputsTest, AWriteInPlaceThatFindsNoRoomLeavesTheFileAsItWas) {
+    const fs::path full = dir / "full";
+    fs::create_directories(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    std::string old(3000, '\0');
+    for (size_t i = 0; i < old.size(); ++i) old[i] = char(i * 7 + i / 256);
+    Write("full/a.kvml", old);
+    fs::create_hard_link(full / "a.kvml", full / "b.kvml");
+    {
+        std::ofstream fill(full / "fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+    }
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(full.c_str(), &room), 0);
+    ASSERT_EQ(room.f_bavail, 0u) << "the file system did not fill";
+    // A page filled whole: a stream of some twenty kilobytes.
+    Write("big.json", R"({"pages": [[{"op": "fill", "rect": [0, 0, 400, 400], "color": "#000000"}]]})");
+    const Outcome run = Run(Replaced(kQxprint, "job.json", "big.json") + " -o full/a.kvml");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "qxprint: cannot write full/a.kvml: No space left on device\n");
+    EXPECT_TRUE(Read("full/a.kvml") == old) << Read("full/a.kvml").size() << " bytes, not the old ones";
+    EXPECT_TRUE(Read("full/b.kvml") == old) << Read("full/b.kvml").size() << " bytes, not the old ones";
+    struct statvfs after {};
+    ASSERT_EQ(::statvfs(full.c_str(), &after), 0);
+    EXPECT_EQ(after.f_bfree, room.f_bfree) << "room reserved was kept";
+}
+
+// A run in another process-id space (a container sharing the folder),
+// without nameless files, held before its copy is renamed over its -o: the
+// next run's sweep of that folder keeps the copy, whose writer's process id
+// is one no process has here, and the held run then ends with its stream in
+// place.
+TEST_F(ReplacedOutputsTest, ASweepKeepsTheCopyOfARunInAnotherProcessIdSpace) {
+    if (std::system("unshare --pid --fork --mount-proc true 2> /dev/null") != 0)
+        GTEST_SKIP() << "no process-id space can be made here (unshare --pid needs root's rights)";
+    // The process id the other space gives its run: one no process has here.
+    std::ifstream limit("/proc/sys/kernel/pid_max");
+    pid_t pidMax = 0;
+    limit >> pidMax;
+    pid_t absent = 0;
+    for (pid_t pid = pidMax - 1; pid > 1000 && !absent; --pid)
+        if (::kill(pid, 0) != 0 && errno == ESRCH) absent = pid;
+    ASSERT_NE(absent, 0);
+    Write("out.kvml", "old bytes");
+    fs::create_directories(dir / "hold");
+    const std::string other = "echo " + std::to_string(absent - 1) +
+                              " > /proc/sys/kernel/ns_last_pid || { echo none > a.status; exit; }\n"
+                              "QX_NO_NAMELESS_FILES=1 QX_HOLD_CREATION=rename-out.kvml:hold " +
+                              kQxprint + " -o out.kvml 2> a.txt; echo $? > a.status";
+    const Outcome run = Run("unshare --pid --fork --mount-proc sh -c '" + Replaced(other, "'", "'\\''") + "' &\n"
+                            "for i in $(seq 3000); do [ -e hold/held ] || [ -e a.status ] && break; sleep 0.01; done\n"
+                            "QX_NO_NAMELESS_FILES=1 " + kQxprint + " -o b.kvml; echo $? > b.status\n"
+                            "ls -A > during.txt; touch hold/go; wait\n"
+                            "cat a.txt");
+    if (Read("a.status") == "none\n") GTEST_SKIP() << "the other space's process ids cannot be set here";
+    EXPECT_EQ(Read("a.status"), "0\n") << run.errors;
+    EXPECT_EQ(Read("b.status"), "0\n") << run.errors;
+    const std::string copy = ".qxsim.tmp." + std::to_string(absent) + ".";
+    EXPECT_NE(Read("during.txt").find(copy), std::string::npos) << Read("during.txt");
+    EXPECT_EQ(Read("out.kvml").rfind("\x1BNP", 0), 0u);
+    EXPECT_EQ(Names({}).count("out.kvml"), 1u);
+    for (const std::string& name : Names({}))
+        EXPECT_NE(name.rfind(".qxsim.tmp.", 0), 0u) << name << " stayed";
 }
 
 // A folder's default access list, which every new file in it inherits,
