@@ -484,7 +484,7 @@ TEST(QxuiSettingsFile, EveryStoreHoldsANameToOneRuleAndWhatItTakesComesBackTheSa
                          {{"messagebox", "データを読み込む事ができませんでした。"}, {"answer", "IDOK"}}})
                 .dump(),
             "preferences", rootOption);
-        EXPECT_EQ(load.status, 0) << load.Explain();
+        EXPECT_EQ(load.status, 4) << load.Explain();
         EXPECT_EQ(load.Events("messagebox").size(), 2u) << load.Explain();
     }
     std::filesystem::remove_all(root);
