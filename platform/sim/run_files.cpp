@@ -14,6 +14,7 @@
 
 #include "platform/sim/output_writer.h"
 #include "platform/sim/rootfiles.h"
+#include "platform/sim/standard_streams.h"
 #include "platform/sim/temporary_copy.h"
 
 namespace qx::sim {
@@ -319,8 +320,9 @@ using Decided = std::vector<std::unique_ptr<RunOutput>>;
 // The refusal of an output whose file `st` (at `places`) is an input or a
 // file of the machine.
 std::string OverWhatIsKept(Checker& check, const std::string& output, const struct stat& st,
-                           const std::vector<std::filesystem::path>& places) {
-    if (std::string why = check.OfInput(output, IdentityOf(st)); !why.empty()) return why;
+                           const std::vector<std::filesystem::path>& places, bool inputs = true) {
+    if (inputs)
+        if (std::string why = check.OfInput(output, IdentityOf(st)); !why.empty()) return why;
     if (std::string why = check.OfPlace(output, places); !why.empty()) return why;
     if (S_ISREG(st.st_mode))
         if (std::string why = check.OfMachineFile(output, IdentityOf(st)); !why.empty()) return why;
@@ -467,10 +469,19 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
 }
 
 std::string RunFiles::DecideStandard(int fd, bool written) {
+    const std::string output = fd == 1 ? "standard output" : "standard error";
+    // Where the run writes an output there, a stream closed at its start
+    // (held since by a placeholder) or opened for reading only would lose it.
+    if (written) {
+        const StandardStream stream = StandardStreamAtStart(fd);
+        if (stream == StandardStream::kClosed) return output + " is closed, and the run writes there";
+        if (stream == StandardStream::kNotForWriting)
+            return output + " is not open for writing, and the run writes there";
+    }
     const std::optional<struct stat> st = StatOf(fd);
     if (!st) return {};  // closed: writing it fails, and says so
     auto o = std::make_unique<RunOutput>();
-    o->output = fd == 1 ? "standard output" : "standard error";
+    o->output = output;
     o->place = fd == 1 ? RunOutput::Place::kStandardOutput : RunOutput::Place::kStandardError;
     o->write = OutputWrite::kStreamed;
     o->device = st->st_dev;
@@ -479,7 +490,11 @@ std::string RunFiles::DecideStandard(int fd, bool written) {
     Checker check(*this, state_->machineFiles);
     std::vector<std::filesystem::path> places;
     if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
-    if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
+    // Only a regular file can be written over: a terminal, pipe or socket
+    // that is also an input (a terminal typed into) is written.
+    if (S_ISREG(st->st_mode))
+        if (std::string why = check.OfInput(o->output, IdentityOf(*st)); !why.empty()) return why;
+    if (std::string why = OverWhatIsKept(check, o->output, *st, places, false); !why.empty()) return why;
     if (Find(o->output)) return {};
     if (const RunOutput* other = SameFile(*o, state_->outputs))
         return o->output + " and " + other->output + " name one file, which one would overwrite";

@@ -73,32 +73,38 @@ namespace {
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::optional<std::string> jobFile, outFile;
+    std::vector<std::string> jobFiles;
     RunOptions options;
     bool list = false, help = false;
     // A misuse is said once standard error is known to be no file of the
-    // run's; help, asked for before it, is given instead.
+    // run's: every argument is read first, so that each --root and job file
+    // after it is known. The first misuse is said; help, asked for before
+    // it, is given instead.
     std::string misuse;
-    for (size_t i = 0; i < args.size() && misuse.empty(); ++i) {
+    auto misused = [&](const std::string& why) {
+        if (misuse.empty()) misuse = why;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-o" || a == "--root" || a == "--driver") {
             std::optional<std::string> v;
             if (i + 1 < args.size()) v = args[++i];
-            if (!v || v->empty()) misuse = a + " needs a value";
+            if (!v || v->empty()) misused(a + " needs a value");
             else if (a == "-o") outFile = *v;
             else if (a == "--root") options.root = *v;
             else options.driverFile = *v;
         } else if (a == "--list") {
             list = true;
         } else if (a == "-h" || a == "--help") {
-            help = true;
+            help = help || misuse.empty();
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            misuse = "unknown option " + a;
-        } else if (jobFile) {
-            misuse = "more than one job file";
+            misused("unknown option " + a);
         } else {
-            jobFile = a;
+            if (!jobFiles.empty()) misused("more than one job file");
+            jobFiles.push_back(a);
         }
     }
+    if (!jobFiles.empty()) jobFile = jobFiles.front();
     if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     // Nothing the run reads, and nothing of the machine, is written over:
@@ -108,7 +114,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     qx::sim::RunFiles files{{{"the driver module " + options.driverFile.string(), options.driverFile},
                              {"the driver module " + interfaceFile.string(), interfaceFile}},
                             options.root};
-    if (jobFile) files.inputs.push_back({"the job file", *jobFile});
+    for (const std::string& file : jobFiles) files.inputs.push_back({"the job file", file});
     if (!files.DecideStandardError().empty()) return 1;
     if (help) {
         if (std::string why = files.DecideStandardOutput(); !why.empty()) {
@@ -152,7 +158,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
     if (!target && !outIsTerminal)
-        if (std::string why = files.DecideStandardOutput(); !why.empty()) {
+        if (std::string why = files.DecideStandardOutput(true); !why.empty()) {
             err << "qxprint: " << why << "\n";
             return 1;
         }
