@@ -195,9 +195,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         if (std::string why = files.Decide("QX_UI_TRANSCRIPT", "the transcript", transcript, qx::sim::OutputWrite::kStreamed);
             !why.empty())
             return Fault(program, why);
-    bool toStandardOutput = program.writesStandardOutput;
+    bool toStandardOutput = false;
     for (const ProgramInfo::OutputOption& output : program.outputOptions)
         toStandardOutput = toStandardOutput || (output.elseStandardOutput && !values.count(output.option));
+    if (toStandardOutput || program.writesStandardOutput)
+        if (std::string why = qx::sim::UnwritableStandardStream(1); !why.empty()) return Fault(program, why);
     if (std::string why = files.DecideStandardOutput(toStandardOutput); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.

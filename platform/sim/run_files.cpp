@@ -14,7 +14,6 @@
 
 #include "platform/sim/output_writer.h"
 #include "platform/sim/rootfiles.h"
-#include "platform/sim/standard_streams.h"
 #include "platform/sim/temporary_copy.h"
 
 namespace qx::sim {
@@ -469,19 +468,10 @@ std::string RunFiles::Decide(const std::string& output, const std::string& what,
 }
 
 std::string RunFiles::DecideStandard(int fd, bool written) {
-    const std::string output = fd == 1 ? "standard output" : "standard error";
-    // Where the run writes an output there, a stream closed at its start
-    // (held since by a placeholder) or opened for reading only would lose it.
-    if (written) {
-        const StandardStream stream = StandardStreamAtStart(fd);
-        if (stream == StandardStream::kClosed) return output + " is closed, and the run writes there";
-        if (stream == StandardStream::kNotForWriting)
-            return output + " is not open for writing, and the run writes there";
-    }
     const std::optional<struct stat> st = StatOf(fd);
     if (!st) return {};  // closed: writing it fails, and says so
     auto o = std::make_unique<RunOutput>();
-    o->output = output;
+    o->output = fd == 1 ? "standard output" : "standard error";
     o->place = fd == 1 ? RunOutput::Place::kStandardOutput : RunOutput::Place::kStandardError;
     o->write = OutputWrite::kStreamed;
     o->device = st->st_dev;

@@ -118,9 +118,8 @@ public:
     // name (qxprint's stream, qxui's report): refused when it is a regular
     // file the run reads or a file of its machine (a terminal, pipe or
     // socket that is also an input is written). `written`: the run writes
-    // such an output there, so a stream closed or not open for writing at
-    // the run's start (NoteStandardStreams) is refused, and where it is a
-    // regular file another output naming that file is refused too.
+    // such an output there, so where it is a regular file another output
+    // naming that file is refused too.
     std::string DecideStandardOutput(bool written = false);
     // The run's own standard error, decided as standard output is. Where it
     // is refused the run can say nothing: it ends with status 1 unheard.

@@ -10,13 +10,15 @@ namespace qx::sim {
 
 namespace {
 
-StandardStream Look(int fd) {
+enum class Stream { kWritable, kClosed, kNotForWriting };
+
+Stream Look(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return StandardStream::kClosed;
-    return (flags & O_ACCMODE) == O_RDONLY ? StandardStream::kNotForWriting : StandardStream::kWritable;
+    if (flags < 0) return Stream::kClosed;
+    return (flags & O_ACCMODE) == O_RDONLY ? Stream::kNotForWriting : Stream::kWritable;
 }
 
-std::optional<StandardStream> g_noted[3];
+std::optional<Stream> g_noted[3];
 std::once_flag g_once;
 
 }  // namespace
@@ -27,9 +29,15 @@ void NoteStandardStreams() {
     });
 }
 
-StandardStream StandardStreamAtStart(int fd) {
-    if (fd >= 0 && fd <= 2 && g_noted[fd]) return *g_noted[fd];
-    return Look(fd);
+std::string UnwritableStandardStream(int fd) {
+    const std::string output = fd == 1 ? "standard output" : "standard error";
+    const bool noted = fd >= 0 && fd <= 2 && g_noted[fd];
+    switch (noted ? *g_noted[fd] : Look(fd)) {
+        case Stream::kClosed: return output + " is closed, and the run writes there";
+        case Stream::kNotForWriting: return output + " is not open for writing, and the run writes there";
+        case Stream::kWritable: break;
+    }
+    return {};
 }
 
 }  // namespace qx::sim

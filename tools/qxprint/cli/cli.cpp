@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/sim/run_files.h"
+#include "platform/sim/standard_streams.h"
 #include "tools/qxprint/cli/output.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/list/lister.h"
@@ -157,11 +158,14 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (outIsTerminal && !list) return TerminalUsage(err);
         }
     }
-    if (!target && !outIsTerminal)
-        if (std::string why = files.DecideStandardOutput(true); !why.empty()) {
+    if (!target && !outIsTerminal) {
+        std::string why = qx::sim::UnwritableStandardStream(1);
+        if (why.empty()) why = files.DecideStandardOutput();
+        if (!why.empty()) {
             err << "qxprint: " << why << "\n";
             return 1;
         }
+    }
 
     // The stream is spooled as the spooler receives it and reaches its
     // destination once the job printed whole; a listing needs it whole, so
