@@ -19,6 +19,7 @@
 #include "platform/sim/files.h"
 #include "platform/sim/paths.h"
 #include "platform/sim/run_files.h"
+#include "platform/sim/standard_streams.h"
 #include "platform/testkit/testkit.h"
 
 namespace qx::host {
@@ -87,6 +88,9 @@ std::u16string FolderOf(const std::u16string& path) {
 }  // namespace
 
 void HoldClosedStandardStreams() {
+    // What each stream was is kept: a run that writes on a closed one is
+    // refused before its work, though a placeholder stands there from now.
+    qx::sim::NoteStandardStreams();
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         int held = ::open("/dev/null", O_RDONLY);
@@ -116,9 +120,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     std::vector<std::string> words;
     bool virtualClock = false, help = false;
     // A misuse is said once standard error is known to be no file of the
-    // run's; help, asked for before it, is given instead.
+    // run's: every argument is read first, so that each --root and input
+    // after it is known. The first misuse is said; help, asked for before
+    // it, is given instead.
     std::string misuse;
-    for (int i = 1; i < argc && misuse.empty(); ++i) {
+    auto misused = [&](const std::string& why) {
+        if (misuse.empty()) misuse = why;
+    };
+    for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--") {
             for (++i; i < argc; ++i) words.push_back(argv[i]);
@@ -127,8 +136,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         bool common = a == "--root" || a == "--exe" || a == "--cwd";
         if (common || Has(program.valueOptions, a)) {
             if (i + 1 >= argc || !*argv[i + 1]) {
-                misuse = a + " needs a value";
-                break;
+                misused(a + " needs a value");
+                continue;
             }
             std::string v = argv[++i];
             if (a == "--root") root = v;
@@ -140,9 +149,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
         } else if (Has(program.flagOptions, a)) {
             flags.insert(a);
         } else if (a == "-h" || a == "--help") {
-            help = true;
+            help = help || misuse.empty();
         } else {
-            misuse = "unknown argument " + a;
+            misused("unknown argument " + a);
         }
     }
 
@@ -186,6 +195,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     bool toStandardOutput = false;
     for (const ProgramInfo::OutputOption& output : program.outputOptions)
         toStandardOutput = toStandardOutput || (output.elseStandardOutput && !values.count(output.option));
+    if (toStandardOutput || program.writesStandardOutput)
+        if (std::string why = qx::sim::UnwritableStandardStream(1); !why.empty()) return Fault(program, why);
     if (std::string why = files.DecideStandardOutput(toStandardOutput); !why.empty()) return Fault(program, why);
 
     // What --root holds is looked at once, before anything is made there.

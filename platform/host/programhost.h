@@ -79,6 +79,10 @@ struct ProgramInfo {
         bool elseStandardOutput = false;
     };
     std::vector<OutputOption> outputOptions;
+    // The program writes on standard output whatever its options (simprinter's
+    // ready line): one closed or not open for writing at the start refuses
+    // the run, as does an output option's standard output.
+    bool writesStandardOutput = false;
     // Whether the program says itself when its work starts
     // (qx::testkit::StartUiTranscript), once checks of its own that may
     // still refuse the run have passed (qxui's setup, printer and job

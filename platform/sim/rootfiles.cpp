@@ -303,6 +303,8 @@ struct MachineLock::State {
             if (fd < 0) return errno;
             owner = ::getpid();
         }
+        // A look takes the lock shared, through its descriptor for reading.
+        if (lookOnly) operation = (operation & LOCK_NB) | LOCK_SH;
         while (::flock(fd, operation) != 0)
             if (errno != EINTR) return errno;
         return 0;

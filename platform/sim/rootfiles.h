@@ -133,9 +133,9 @@ inline constexpr char kMachineLockFile[] = "machine.lock";
 // a thread may take it again while it holds it. Nothing runs unlocked: a
 // lock that cannot be taken ends the program (status 1, one line naming the
 // lock on standard error); opening the machine checks it first. A machine
-// opened only to be looked at (SimSystem lookOnly) takes the lock where its
-// file stands and makes none: its reads, of files each replaced whole, go
-// on without it.
+// opened only to be looked at (SimSystem lookOnly) takes the lock shared,
+// through a descriptor opened for reading, where its file stands, and makes
+// none: its reads, of files each replaced whole, go on without it.
 class MachineLock {
 public:
     explicit MachineLock(const SimSystem& sys);

@@ -303,8 +303,9 @@ using Decided = std::vector<std::unique_ptr<RunOutput>>;
 // The refusal of an output whose file `st` (at `places`) is an input or a
 // file of the machine.
 std::string OverWhatIsKept(Checker& check, const std::string& output, const struct stat& st,
-                           const std::vector<std::filesystem::path>& places) {
-    if (std::string why = check.OfInput(output, IdentityOf(st)); !why.empty()) return why;
+                           const std::vector<std::filesystem::path>& places, bool inputs = true) {
+    if (inputs)
+        if (std::string why = check.OfInput(output, IdentityOf(st)); !why.empty()) return why;
     if (std::string why = check.OfPlace(output, places); !why.empty()) return why;
     if (S_ISREG(st.st_mode))
         if (std::string why = check.OfMachineFile(output, IdentityOf(st)); !why.empty()) return why;
@@ -482,7 +483,11 @@ std::string RunFiles::DecideStandard(int fd, bool written) {
     Checker check(*this, state_->machineFiles);
     std::vector<std::filesystem::path> places;
     if (const std::optional<std::filesystem::path> path = PathOf(fd)) places.push_back(*path);
-    if (std::string why = OverWhatIsKept(check, o->output, *st, places); !why.empty()) return why;
+    // Only a regular file can be written over: a terminal, pipe or socket
+    // that is also an input (a terminal typed into) is written.
+    if (S_ISREG(st->st_mode))
+        if (std::string why = check.OfInput(o->output, IdentityOf(*st)); !why.empty()) return why;
+    if (std::string why = OverWhatIsKept(check, o->output, *st, places, false); !why.empty()) return why;
     if (Find(o->output)) return {};
     if (const RunOutput* other = SameFile(*o, state_->outputs))
         return o->output + " and " + other->output + " name one file, which one would overwrite";

@@ -120,10 +120,11 @@ public:
     std::string Decide(const std::string& output, const std::string& what, const std::filesystem::path& path,
                        OutputWrite write);
     // The run's own standard output, where a run writes an output without a
-    // name (qxprint's stream, qxui's report): refused when it is a file the
-    // run reads or a file of its machine. `written`: the run writes such an
-    // output there, so where it is a regular file another output naming
-    // that file is refused too.
+    // name (qxprint's stream, qxui's report): refused when it is a regular
+    // file the run reads or a file of its machine (a terminal, pipe or
+    // socket that is also an input is written). `written`: the run writes
+    // such an output there, so where it is a regular file another output
+    // naming that file is refused too.
     std::string DecideStandardOutput(bool written = false);
     // The run's own standard error, decided as standard output is. Where it
     // is refused the run can say nothing: it ends with status 1 unheard.

@@ -195,8 +195,10 @@ SimSystem::SimSystem(std::filesystem::path root, bool temporary, bool lookOnly)
     if (!lookOnly_) std::filesystem::create_directories(root_, ec);
     if (ec) throw SetupError(Describe(root_, "cannot make the machine's folder: " + ec.message()));
     if (!std::filesystem::is_directory(root_, ec)) throw SetupError(Describe(root_, "not a folder"));
-    if (::access(root_.c_str(), R_OK | W_OK | X_OK) != 0)
-        throw SetupError(Describe(root_, std::string("cannot write the machine's folder: ") + std::strerror(errno)));
+    // A look needs only to read and search the folder.
+    if (::access(root_.c_str(), lookOnly_ ? R_OK | X_OK : R_OK | W_OK | X_OK) != 0)
+        throw SetupError(Describe(root_, std::string(lookOnly_ ? "cannot read" : "cannot write") +
+                                             " the machine's folder: " + std::strerror(errno)));
     if (!temporary_ && !lookOnly_)
         if (std::string why = ClaimMarkedFolder(root_); !why.empty()) throw SetupError(Describe(root_, why));
     held_ = HoldFolder(root_, true);

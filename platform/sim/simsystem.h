@@ -42,7 +42,8 @@ public:
     // still in use); otherwise the mark is removed before anything is
     // written there, so no sweep takes the machine. A temporary machine of
     // this process opened again keeps its mark. A machine opened `lookOnly`
-    // (to be dumped or listed) changes nothing in its folder: it takes no
+    // (to be dumped or listed) needs only read and search access to its
+    // folder and changes nothing there: it takes no
     // claim (a temporary machine's mark stays as it was, live or killed),
     // sweeps no copies, makes no folder, and makes no lock file where none
     // stands (MachineLock). A kept machine inside

@@ -199,10 +199,12 @@ void LoadUiScript(Session& session, const nlohmann::json& script);
 // session from it for the rest of the program: the transcript goes to the
 // file named by QX_UI_TRANSCRIPT (JSON lines; standard error when unset),
 // something unexpected ends the program with exit code 3 after its entry,
-// and the program's normal end adds an "end" entry. A script that cannot be
-// read ends the program with exit code 2, a transcript that cannot be
-// written with exit code 1. Whenever the transcript goes to a file, the
-// reason for such an end is also one line on standard error, starting with
+// and the program's normal end adds an "end" entry. A script that is
+// missing, cannot be read or is no UI script ends the program with exit
+// code 2 and one line on standard error naming the script, the transcript
+// left as it was; a transcript that cannot be written ends it with exit
+// code 1. Whenever the transcript goes to a file, the reason for an
+// unexpected end is also one line on standard error, starting with
 // `program` and naming the machine's folder and the transcript. A png step
 // or a transcript that `runFiles` refuses ends the program with exit code 1
 // and that line, the transcript as it was: it is emptied (RunFiles::Start)

@@ -337,8 +337,8 @@ bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFile
     };
     p.session = new Session(options);
     // The script is read before the transcript is opened, so that a refused
-    // output leaves the transcript as it was; a script that cannot be read
-    // is told in the transcript.
+    // output, or a script that cannot be read, leaves the transcript as it
+    // was.
     std::optional<std::string> unreadable;
     try {
         core::InputLimits limits;
@@ -347,9 +347,16 @@ bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFile
         try {
             script = core::ReadJsonFile(scriptPath, limits);
         } catch (const core::InputError& e) {
-            throw std::invalid_argument(std::string("UI script: ") + e.what());
+            // The reading's own faults name the file.
+            throw std::runtime_error(std::string("UI script: ") + e.what());
         }
-        LoadUiScript(*p.session, script);
+        try {
+            LoadUiScript(*p.session, script);
+        } catch (const OutputRefused&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("UI script: ") + scriptPath + ": " + e.what());
+        }
     } catch (const OutputRefused& e) {
         // A set-up fault: nothing of the script has run.
         SetUpFault(e.what());
@@ -367,8 +374,12 @@ bool InstallUiScriptFromEnvironment(const std::string& program, qx::sim::RunFile
     }
     p.runFiles = runFiles;
     if (unreadable) {
-        WriteLine({{"event", "unexpected"}, {"reason", *unreadable}});
-        TellEnd(*unreadable);
+        // Nothing of the run's work started: one line, the transcript as it was.
+        std::string line = *unreadable;
+        for (char& c : line)
+            if (c == '\n' || c == '\r') c = ' ';
+        std::fprintf(stderr, "%s: %s\n", p.program.c_str(), line.c_str());
+        std::fflush(stderr);
         qx::sim::ExitNow(2);
     }
     // A run that never started its work (refused by a check of the

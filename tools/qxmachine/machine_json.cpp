@@ -771,15 +771,19 @@ int QxmachineMain(const std::vector<std::string>& args, std::ostream& out, std::
     std::string root, wrong;
     bool help = false;
     size_t at = 0;
-    while (at < args.size() && args[at].rfind("-", 0) == 0 && wrong.empty()) {
+    // Every option is read before standard error is decided, so that a
+    // --root after a misuse is known; the first misuse is said, and help
+    // only where it came before it.
+    while (at < args.size() && args[at].rfind("-", 0) == 0) {
         if (args[at] == "-h" || args[at] == "--help") {
-            help = true;
+            help = help || wrong.empty();
             ++at;
         } else if (args[at] == "--root" && at + 1 < args.size() && !args[at + 1].empty()) {
             root = args[at + 1];
             at += 2;
         } else {
-            wrong = args[at] == "--root" ? "--root needs a value" : "unknown option " + args[at];
+            if (wrong.empty()) wrong = args[at] == "--root" ? "--root needs a value" : "unknown option " + args[at];
+            ++at;
         }
     }
     const std::string command = at < args.size() ? args[at] : "";

@@ -4,7 +4,8 @@
 //              [--lan-mode auto|3|4] [--com LINK] [--lpt LINK] [--fw-quiet MS]
 // Exit status: 0 ended by SIGTERM, 1 a usage or set-up fault, 2 a LAN
 // address outside 127.0.0.0/8, 3 a write of the log or the byte record
-// failed (said once; the printer stopped serving at once).
+// failed (said once; the printer stopped serving at once, and a file it
+// emptied or made keeps its whole lines and chunks only).
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
@@ -81,8 +82,19 @@ int Run(qx::host::ProgramContext& c) {
     if (!inBytesFile.empty()) outputs.push_back("--in-bytes");
     o.start = [&](simprinter::Options& started) {
         if (std::string why = c.runFiles.Start(outputs); !why.empty()) return why;
-        started.logFd = c.runFiles.Output("--log")->fd;
-        if (!inBytesFile.empty()) started.inBytesFd = c.runFiles.Output("--in-bytes")->fd;
+        // Only a file this run emptied or made is its own to cut back.
+        auto owned = [](const qx::sim::RunOutput& output) {
+            return output.place == qx::sim::RunOutput::Place::kFile ||
+                   output.place == qx::sim::RunOutput::Place::kNewFile;
+        };
+        const qx::sim::RunOutput& log = *c.runFiles.Output("--log");
+        started.logFd = log.fd;
+        started.cutLog = owned(log);
+        if (!inBytesFile.empty()) {
+            const qx::sim::RunOutput& inBytes = *c.runFiles.Output("--in-bytes");
+            started.inBytesFd = inBytes.fd;
+            started.cutInBytes = owned(inBytes);
+        }
         return std::string();
     };
     o.writeFailure = [&](int fd, int error) {
@@ -126,5 +138,6 @@ int main(int argc, char** argv) {
                          "  3 the log or the byte record could not be written: serving stopped at once\n"
                          "  (a fault is also one line on standard error)\n";
     program.uiScript = false;
+    program.writesStandardOutput = true;  // the ready line
     return qx::host::RunProgram(argc, argv, program, Run);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -196,12 +197,23 @@ private:
     // Writes into the log or the byte record, as every output is written
     // (the write hook included). The first failure stops the server; nothing
     // is written after it.
+    // A regular file the run emptied or made is cut back to the end of its
+    // last whole write, so that it holds whole lines and chunks only (a
+    // full disk can take a write in part).
     void Append(int fd, const void* data, size_t size) {
         if (Failed()) return;
+        off_t& whole = whole_[fd];
         if (const int err = qx::sim::WriteAll(fd, data, size)) {
             failedFd_ = fd;
             failedError_ = err;
+            if ((fd == o_.logFd && o_.cutLog) || (fd == o_.inBytesFd && o_.cutInBytes)) {
+                int cut;
+                do cut = ::ftruncate(fd, whole);
+                while (cut != 0 && errno == EINTR);
+            }
+            return;
         }
+        whole += static_cast<off_t>(size);
     }
 
     int Listen(int port, std::string& why) {
@@ -484,6 +496,7 @@ private:
     std::vector<Pending> pending_;
     std::map<Command, int> counts_;
     int failedFd_ = -1, failedError_ = 0;
+    std::map<int, off_t> whole_;  // each output's bytes written whole
 };
 
 }  // namespace

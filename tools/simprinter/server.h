@@ -49,6 +49,10 @@ bool ParseConfig(const nlohmann::json& j, Config& config, std::string& why);
 struct Options {
     int logFd = -1;      // open for writing: JSON lines, one an event
     int inBytesFd = -1;  // open for writing, or -1: every byte read, raw
+    // The log or the byte record is a regular file the run emptied or made:
+    // a write that fails cuts it back to the end of its last whole write (a
+    // pipe, a terminal or another program's file is left as it is).
+    bool cutLog = false, cutInBytes = false;
     std::string lanAddress;  // empty: no LAN
     LanMode lanMode = LanMode::Auto;
     std::string comLink, lptLink;  // empty: no such port

@@ -140,11 +140,15 @@ TEST(ProgramHost, HelpListsEveryOptionOnStandardOutput) {
     HostRun ui = RunHost({"prog", "--help"}, program);
     EXPECT_NE(ui.out.find("QX_UI_SCRIPT"), std::string::npos) << ui.out;
     EXPECT_NE(ui.out.find("QX_UI_TRANSCRIPT"), std::string::npos) << ui.out;
-    // A usage fault is one line on standard error, pointing to the help.
-    HostRun bad = RunHost({"prog", "--bogus"}, program);
-    EXPECT_EQ(bad.rc, 1);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "prog: unknown argument --bogus (prog --help lists the options)\n");
+    // A usage fault is one line on standard error, pointing to the help:
+    // the first one, also where help or another misuse follows it.
+    for (std::vector<std::string> words : {std::vector<std::string>{"prog", "--bogus"},
+                                           std::vector<std::string>{"prog", "--bogus", "--help", "--other", "--log"}}) {
+        HostRun bad = RunHost(words, program);
+        EXPECT_EQ(bad.rc, 1);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_EQ(bad.err, "prog: unknown argument --bogus (prog --help lists the options)\n");
+    }
     // A program with windows does not start without a script to answer them.
     ::unsetenv("QX_UI_SCRIPT");
     HostRun unscripted = RunHost({"prog"}, program);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <nlohmann/json.hpp>
 
@@ -97,30 +98,28 @@ TEST(UiScriptFaults, SpinIsBoundedByTheRange) {
     qx::ui::Reset();
 }
 
-// A program given a script it cannot read ends with status 2 and a
-// transcript entry that is itself valid JSON, whatever bytes were in the way.
-TEST(UiScriptFaults, UnreadableScriptEndsTheProgramWithAnEntry) {
+// A program given a script it cannot read ends with status 2 and one line
+// naming the script, whatever bytes were in the way; its transcript, an
+// earlier run's, stays as it was.
+TEST(UiScriptFaults, UnreadableScriptEndsTheProgramAndLeavesTheTranscript) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto dir = testkittest::RunFolder("qx_uiscript_faults");
     std::filesystem::create_directories(dir);
     auto script = dir / "script.json", transcript = dir / "transcript.jsonl";
     std::ofstream(script, std::ios::binary) << "[{\"messagebox\": \"\x83\xff\", \"answer\": 1}]";
+    std::ofstream(transcript, std::ios::binary) << "an earlier run's\n";
     ::setenv("QX_UI_SCRIPT", script.c_str(), 1);
     ::setenv("QX_UI_TRANSCRIPT", transcript.c_str(), 1);
     EXPECT_EXIT(qx::testkit::InstallUiScriptFromEnvironment("prog"), ::testing::ExitedWithCode(2),
-                "^prog: UI script: .*not UTF-8.*\\(transcript .*transcript\\.jsonl\\)\n$");
+                "^prog: UI script: .*script\\.json.*not UTF-8[^\n]*\n$");
     // A transcript that cannot be written is a set-up fault, said on standard error.
     ::setenv("QX_UI_TRANSCRIPT", (dir / "no" / "transcript.jsonl").c_str(), 1);
     EXPECT_EXIT(qx::testkit::InstallUiScriptFromEnvironment("prog"), ::testing::ExitedWithCode(1),
                 "^prog: cannot write the transcript .*/no/transcript\\.jsonl: No such file or directory\n$");
     ::unsetenv("QX_UI_SCRIPT");
     ::unsetenv("QX_UI_TRANSCRIPT");
-    std::ifstream in(transcript);
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line));
-    json entry = json::parse(line);
-    EXPECT_EQ(entry["event"], "unexpected");
-    EXPECT_NE(entry["reason"].get<std::string>().find("not UTF-8"), std::string::npos) << line;
+    std::ifstream in(transcript, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an earlier run's\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -269,8 +270,15 @@ TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
         {"qxui", script + kQxui + " --root m --report report.json"},
         {"qxprint", qxprint + " job.json"},
         {"qxprint, a usage fault", qxprint + " job.json --no-such-option", true},
-        {"qxprint, a job file it cannot read", qxprint + " bad.json", true},
+        // Every argument is read before standard error is decided: a --root
+        // or an input after the first misuse is known all the same.
+        {"qxprint, a usage fault before --root", std::string("'") + QXPRINT_FILE + "' --no-such-option --driver '" +
+                                                     QXDRV_FILE + "' --root m job.json", true},
+        {"qxprint, a usage fault before its job file", qxprint + " --no-such-option cancel.json", true},
         {"simprinter", "timeout 60 '" + bin + "simprinter' --root m --log new.log"},
+        {"simprinter, a usage fault before --root", "timeout 60 '" + bin + "simprinter' --bogus --root m --log new.log",
+         true},
+        {"qxmachine, a usage fault before --root", "'" + bin + "qxmachine' --bogus --root m list", true},
         {"Morcle_QX_x64", script + "'" + bin + "Morcle_QX_x64' --root m"},
         {"denvik", script + "'" + bin + "denvik' --root m"},
         {"wendari", script + "'" + bin + "wendari' --root m"},
@@ -290,9 +298,9 @@ TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
     const std::string cancel = Read("cancel.json");
     for (const auto& program : programs) {
         for (const auto& stream : streams) {
-            // Only the programs with a UI script read cancel.json.
+            // Only the runs that read cancel.json (as UI script or job file).
             if (std::string(stream.redirect).find("cancel.json") != std::string::npos &&
-                program.line.find("QX_UI_SCRIPT") == std::string::npos)
+                program.line.find("cancel.json") == std::string::npos)
                 continue;
             if (program.fault && !stream.line.empty()) continue;
             SCOPED_TRACE(program.line + " " + stream.redirect);
@@ -305,6 +313,82 @@ TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
             EXPECT_EQ(Read("cancel.json"), cancel);
             for (const char* made : {"new.log", "t.jsonl", "report.json"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
         }
+    }
+}
+
+// A standard output the run writes into (qxprint's stream without -o,
+// qxui's report without --report, simprinter's ready line) that is closed
+// or open for reading only refuses the run before its work: one line,
+// status 1, no machine made, nothing stored or written.
+TEST_F(OutputsTest, AStandardOutputThatTakesNothingRefusesTheRun) {
+    Write("add-job.json", R"({"printer": {"name": "Label", "add": true}, "pages": [[{"op": "fill", "rect": [0, 0, 8, 8]}]]})");
+    const struct {
+        const char* name;
+        std::string line;
+    } programs[] = {
+        {"qxprint", std::string("'") + QXPRINT_FILE + "' --driver '" + QXDRV_FILE + "' --root new add-job.json"},
+        {"qxui", "QX_UI_SCRIPT=ok.json QX_UI_TRANSCRIPT=t.jsonl " + kQxui + " --root new"},
+        {"simprinter", std::string("timeout 60 '") + SIMPRINTER_FILE + "' --root new --log new.log"},
+    };
+    const struct {
+        const char* redirect;
+        const char* line;
+    } streams[] = {
+        {">&-", "standard output is closed, and the run writes there"},
+        {"1< job.json", "standard output is not open for writing, and the run writes there"},
+    };
+    for (const auto& program : programs) {
+        for (const auto& stream : streams) {
+            SCOPED_TRACE(program.line + " " + stream.redirect);
+            const Outcome run = Run(program.line + " " + stream.redirect + " 2> errors.txt");
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.errors, std::string(program.name) + ": " + stream.line + "\n");
+            for (const char* made : {"new", "new.log", "t.jsonl"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
+        }
+    }
+}
+
+// A standard stream that is a terminal, pipe or socket is written even
+// where it is also an input: typed at a terminal, qxprint reading its job
+// from standard input says its fault there.
+TEST_F(OutputsTest, ATerminalThatIsAlsoAnInputIsWritten) {
+    // script runs the line on a new pseudo-terminal: standard input, output
+    // and error all on it.
+    const Outcome run = Run(std::string("script -qec \"'") + QXPRINT_FILE + "' --driver '" + QXDRV_FILE +
+                            "' /dev/stdin -o out.kvml\" /dev/null < /dev/null > terminal.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(Read("terminal.txt").find("qxprint: /dev/stdin: job file /dev/stdin: not a regular file"), std::string::npos)
+        << Read("terminal.txt");
+    EXPECT_FALSE(fs::exists(dir / "out.kvml"));
+}
+
+// A UI script that is missing or no UI script ends every program that
+// reads one with status 2 and one line naming it; an earlier run's
+// transcript stays as it was.
+TEST_F(OutputsTest, ARefusedScriptLeavesTheTranscript) {
+    Write("object.json", R"({"sheet": true})");
+    const std::string bin = fs::path(QXUI_FILE).parent_path().string() + "/";
+    const struct {
+        const char* name;
+        std::string line;
+        const char* script;
+        const char* reason;
+    } programs[] = {
+        {"qxui", kQxui, "nosuch.json", "UI script: nosuch.json: no such file"},
+        {"qxui", kQxui, "object.json", "UI script: object.json: "},
+        {"Morcle_QX_x64", "'" + bin + "Morcle_QX_x64'", "nosuch.json", "UI script: nosuch.json: no such file"},
+        {"denvik", "'" + bin + "denvik'", "nosuch.json", "UI script: nosuch.json: no such file"},
+        {"wendari", "'" + bin + "wendari'", "nosuch.json", "UI script: nosuch.json: no such file"},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.line + " " + program.script);
+        Write("t.jsonl", "an earlier run's transcript\n");
+        const Outcome run = Run(std::string("QX_UI_SCRIPT=") + program.script + " QX_UI_TRANSCRIPT=t.jsonl " +
+                                program.line + " 2> errors.txt");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.errors.rfind(std::string(program.name) + ": " + program.reason, 0), 0u) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(Read("t.jsonl"), "an earlier run's transcript\n");
     }
 }
 

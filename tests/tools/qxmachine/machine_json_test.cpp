@@ -2,6 +2,7 @@
 // description, areas pick parts of it, and a restart carries out deletions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/error.h"
@@ -19,6 +21,7 @@
 #include "platform/sim/simsystem.h"
 #include "tools/qxmachine/machine_json.h"
 #include "tools/qxmachine/sha256.h"
+#include "tests/tools/files_of.h"
 
 using json = qxmachine::MachineJson;
 
@@ -229,6 +232,9 @@ TEST(QxmachineTest, HelpAndCommandLineFaults) {
         {{"--root", root}, 1, "",
          "qxmachine: a command is needed: setup, dump, list or reboot (qxmachine --help lists the options)\n"},
         {{"--root", root, "--bogus"}, 1, "", "qxmachine: unknown option --bogus (qxmachine --help lists the options)\n"},
+        // The first misuse is said, also where help or another follows it.
+        {{"--bogus", "--help", "--root", root, "--other", "list"}, 1, "",
+         "qxmachine: unknown option --bogus (qxmachine --help lists the options)\n"},
         {{"--root", root, "boot"}, 1, "",
          "qxmachine: unknown command boot; the commands are setup, dump, list and reboot (qxmachine --help lists "
          "the options)\n"},
@@ -384,6 +390,59 @@ TEST(QxmachineTest, ListAndDumpNeedAMachine) {
         << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(qxmachine::QxmachineMain({"--root", absent, "list", "printers"}, out, err), 0) << err.str();
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every name under `folder`, sorted.
+std::vector<std::filesystem::path> NamesUnder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) names.push_back(entry.path());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Another user's machine, a 0755 folder of 0644 files, is listed and
+// dumped for a user who may only read it, its lock file there or not:
+// nothing in the folder is made or changed.
+TEST(QxmachineTest, AMachineTheUserMayOnlyReadIsLookedAt) {
+    const std::string asNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+    if (::geteuid() != 0 || std::system((asNobody + "true").c_str()) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run qxmachine as nobody";
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("qxmachine-readonly." + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    std::ofstream(dir / "m.json") << R"({"printers": [{"name": "Label", "driver": "ZEPA PLAXEN", "port": "LPT1:"}],
+        "drivers": [{"name": "ZEPA PLAXEN", "driverPath": "QXDRV.DLL", "configFile": "QXDRV1.DLL"}]})";
+    const std::string root = (dir / "m").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(qxmachine::QxmachineMain({"--root", root, "setup", (dir / "m.json").string()}, out, err), 0) << err.str();
+    for (const bool lockFile : {true, false}) {
+        if (!lockFile) std::filesystem::remove(dir / "m" / qx::sim::kMachineLockFile);
+        ASSERT_EQ(std::filesystem::exists(dir / "m" / qx::sim::kMachineLockFile), lockFile);
+        const std::vector<std::filesystem::path> names = NamesUnder(dir / "m");
+        const auto files = qxtest::FilesOf(dir / "m");
+        for (const char* command : {"list", "dump"}) {
+            SCOPED_TRACE(std::string(command) + (lockFile ? "" : ", no lock file"));
+            const std::string line = "cd '" + dir.string() + "' && " + asNobody + "'" QXMACHINE_FILE "' --root m " +
+                                     command + " printers > out.txt 2> err.txt";
+            const int status = std::system(line.c_str());
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(ReadAll(dir / "err.txt"), "");
+            EXPECT_NE(ReadAll(dir / "out.txt").find("Label"), std::string::npos) << ReadAll(dir / "out.txt");
+        }
+        EXPECT_EQ(NamesUnder(dir / "m"), names);
+        EXPECT_TRUE(qxtest::FilesOf(dir / "m") == files) << "the machine changed";
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -112,19 +112,18 @@ TEST_F(QxuiInputsTest, AScriptThatCannotBeReadEndsWithStatusTwo) {
         SCOPED_TRACE(c.script);
         Outcome run = Qxui(std::string("QX_UI_SCRIPT=") + c.script, "--setup setup.json");
         EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.errors.rfind(std::string("qxui: ") + c.reason + " (machine ", 0), 0u) << run.errors;
-        EXPECT_EQ(Lines(run.errors), 1) << run.errors;
+        EXPECT_EQ(run.errors, std::string("qxui: ") + c.reason + "\n");
     }
 }
 
 TEST_F(QxuiInputsTest, AReportOrTranscriptThatCannotBeWrittenIsASetUpFault) {
     Outcome done = Qxui("", "--setup setup.json");
     ASSERT_EQ(done.status, 0) << done.errors;
-    // Standard output closed: the report has nowhere to go, and no file the
-    // run opens takes its place.
+    // Standard output closed: the report has nowhere to go, and the run is
+    // refused before its work; no file the run opens takes its place.
     Outcome closed = Qxui("", "--setup setup.json", ">&-");
     EXPECT_EQ(closed.status, 1);
-    EXPECT_EQ(closed.errors, "qxui: report: cannot write to standard output: Bad file descriptor\n");
+    EXPECT_EQ(closed.errors, "qxui: standard output is closed, and the run writes there\n");
     Outcome report = Qxui("", "--setup setup.json --report no/report.json");
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.errors, "qxui: cannot write the report no/report.json: No such file or directory\n");

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/settool/loopback.h"
 #include "tools/simprinter/server.h"
@@ -123,6 +126,34 @@ TEST_F(SimprinterServingTest, ALogItCannotWriteEndsTheRunWithItsOwnStatus) {
     const std::string log = Read("run.log");
     EXPECT_EQ(log.rfind(R"({"event":"open","link":"com")", 0), 0u) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+}
+
+// On a disk that fills for real, a write of the log goes in part: the log,
+// a file the run made, is cut back to its last whole line before the run
+// ends with its own status.
+TEST_F(SimprinterServingTest, ALogOnAFullDiskKeepsWholeLinesOnly) {
+    // A small file system of its own, filled but for one page, in a mount
+    // namespace of the script's.
+    if (std::system("unshare -m true 2> /dev/null") != 0)
+        GTEST_SKIP() << "needs a mount namespace (root, unshare) for a small file system that fills";
+    const int status = Run("export S; mkdir full\n"
+                           "unshare -m bash -c '\n"
+                           "mount -t tmpfs -o size=16k tmpfs full || exit 99\n"
+                           "head -c 12288 /dev/zero > full/filler\n"
+                           "$S --log full/run.log --com com > ready.out 2> errors.txt & p=$!\n"
+                           "for i in $(seq 3000); do grep -q ready ready.out 2>/dev/null && break; sleep 0.01; done\n"
+                           "head -c 3000 /dev/zero | tr \"\\0\" A > com\n"
+                           "for i in $(seq 3000); do kill -0 $p 2>/dev/null || break; sleep 0.01; done\n"
+                           "kill -TERM $p 2>/dev/null; wait $p; s=$?\n"
+                           "cp full/run.log run.log; exit $s'");
+    ASSERT_NE(status, 99) << "the small file system could not be mounted";
+    EXPECT_EQ(status, simprinter::kWriteFailed);
+    EXPECT_EQ(Read("errors.txt"), "simprinter: cannot write the log full/run.log: No space left on device\n");
+    const std::string log = Read("run.log");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
 }
 
 }  // namespace

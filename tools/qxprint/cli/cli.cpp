@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/sim/run_files.h"
+#include "platform/sim/standard_streams.h"
 #include "tools/qxprint/cli/output.h"
 #include "tools/qxprint/job/jobfile.h"
 #include "tools/qxprint/list/lister.h"
@@ -73,32 +74,38 @@ namespace {
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool outIsTerminal) {
     std::optional<std::string> jobFile, outFile;
+    std::vector<std::string> jobFiles;
     RunOptions options;
     bool list = false, help = false;
     // A misuse is said once standard error is known to be no file of the
-    // run's; help, asked for before it, is given instead.
+    // run's: every argument is read first, so that each --root and job file
+    // after it is known. The first misuse is said; help, asked for before
+    // it, is given instead.
     std::string misuse;
-    for (size_t i = 0; i < args.size() && misuse.empty(); ++i) {
+    auto misused = [&](const std::string& why) {
+        if (misuse.empty()) misuse = why;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "-o" || a == "--root" || a == "--driver") {
             std::optional<std::string> v;
             if (i + 1 < args.size()) v = args[++i];
-            if (!v || v->empty()) misuse = a + " needs a value";
+            if (!v || v->empty()) misused(a + " needs a value");
             else if (a == "-o") outFile = *v;
             else if (a == "--root") options.root = *v;
             else options.driverFile = *v;
         } else if (a == "--list") {
             list = true;
         } else if (a == "-h" || a == "--help") {
-            help = true;
+            help = help || misuse.empty();
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            misuse = "unknown option " + a;
-        } else if (jobFile) {
-            misuse = "more than one job file";
+            misused("unknown option " + a);
         } else {
-            jobFile = a;
+            if (!jobFiles.empty()) misused("more than one job file");
+            jobFiles.push_back(a);
         }
     }
+    if (!jobFiles.empty()) jobFile = jobFiles.front();
     if (options.driverFile.empty()) options.driverFile = DefaultDriverFile();
 
     // Nothing the run reads, and nothing of the machine, is written over:
@@ -108,7 +115,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     qx::sim::RunFiles files{{{"the driver module " + options.driverFile.string(), options.driverFile},
                              {"the driver module " + interfaceFile.string(), interfaceFile}},
                             options.root};
-    if (jobFile) files.inputs.push_back({"the job file", *jobFile});
+    for (const std::string& file : jobFiles) files.inputs.push_back({"the job file", file});
     if (!files.DecideStandardError().empty()) return 1;
     if (help) {
         if (std::string why = files.DecideStandardOutput(); !why.empty()) {
@@ -151,11 +158,14 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
             if (outIsTerminal && !list) return TerminalUsage(err);
         }
     }
-    if (!target && !outIsTerminal)
-        if (std::string why = files.DecideStandardOutput(); !why.empty()) {
+    if (!target && !outIsTerminal) {
+        std::string why = qx::sim::UnwritableStandardStream(1);
+        if (why.empty()) why = files.DecideStandardOutput();
+        if (!why.empty()) {
             err << "qxprint: " << why << "\n";
             return 1;
         }
+    }
 
     // The stream is spooled as the spooler receives it and reaches its
     // destination once the job printed whole; a listing needs it whole, so
