@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -39,7 +40,7 @@ int TakePlace(Place (&table)[N], const Fill& fill) {
 struct HeldCopy {
     std::atomic<int> state{kFree};
     int folder = -1;
-    char name[64] = {};
+    char name[NAME_MAX + 1] = {};  // any name a folder can hold
 };
 HeldCopy g_copies[64];
 

@@ -23,11 +23,14 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 // The utility page's settings-file dialog saves the printer's settings to
-// C:\data\label.ini.
-constexpr char kSaveScript[] = R"([
-    {"sheet": true, "do": [{"page": 102}, {"click": 1180}, {"ok": true}]},
-    {"dialog": 153, "do": [{"replace": [1176, "C:\\data\\label.ini"]}, {"click": 1060}, {"click": 1209}]},
-    {"messagebox": "データを保存しました。", "answer": "IDOK"}])";
+// C:\data\NAME.
+std::string SaveScript(const std::string& name) {
+    return json::array({{{"sheet", true}, {"do", {{{"page", 102}}, {{"click", 1180}}, {{"ok", true}}}}},
+                        {{"dialog", 153},
+                         {"do", {{{"replace", {1176, "C:\\data\\" + name}}}, {{"click", 1060}}, {{"click", 1209}}}}},
+                        {{"messagebox", "データを保存しました。"}, {"answer", "IDOK"}}})
+        .dump();
+}
 
 class QxuiKilledSave : public ::testing::Test {
 protected:
@@ -41,15 +44,15 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    qxuitest::ProgramRun Save(const std::string& environment = "") {
+    qxuitest::ProgramRun Save(const std::string& environment = "", const std::string& name = "label.ini") {
         const json setup = {{"printer", {{"name", "Label"}, {"add", true}}},
                             {"machine", {{"files", {{"C:\\data\\readme.txt", {{"text", ""}}}}}}}};
-        return qxuitest::RunQxui("qxui-killed-save-run", setup, kSaveScript, "preferences",
+        return qxuitest::RunQxui("qxui-killed-save-run", setup, SaveScript(name), "preferences",
                                  "--root " + (dir_ / "m").string(), environment);
     }
     fs::path Folder() const { return dir_ / "m" / "C" / "data"; }
-    std::string File() const {
-        std::ifstream in(Folder() / "label.ini", std::ios::binary);
+    std::string File(const std::string& name = "label.ini") const {
+        std::ifstream in(Folder() / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // The names beside the file that hold ".tmp.", in order.
@@ -131,16 +134,21 @@ TEST_F(QxuiKilledSave, TheNextSaveRemovesWhatKilledSavesLeftAndNothingElse) {
 // removes its copy before it ends, beside the file and in the machine's
 // root, and the file stays as the first run stored it.
 TEST_F(QxuiKilledSave, ASaveEndedBySigtermLeavesNoCopy) {
-    ASSERT_EQ(Save().status, 0);
-    const std::string saved = File();
-    for (const int write : {0, 1}) {
-        SCOPED_TRACE(write);
-        const auto ended = Save("QX_TERM_AT_WRITE=" + std::to_string(write));
-        EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.Explain();
-        EXPECT_EQ(Copies(), std::vector<std::string>{});
-        for (const auto& entry : fs::directory_iterator(dir_ / "m"))
-            EXPECT_EQ(entry.path().filename().string().find(".qxsim.tmp."), std::string::npos) << entry.path();
-        EXPECT_EQ(File(), saved);
+    // A file of a short name, and one whose copy's name is long (three bytes
+    // a character on the host).
+    for (const std::string name : {"label.ini", "ラベル印刷の設定を保存しておくための長い名前のファイル.ini"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Save("", name).status, 0);
+        const std::string saved = File(name);
+        for (const int write : {0, 1}) {
+            SCOPED_TRACE(write);
+            const auto ended = Save("QX_TERM_AT_WRITE=" + std::to_string(write), name);
+            EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.Explain();
+            EXPECT_EQ(Copies(), std::vector<std::string>{});
+            for (const auto& entry : fs::directory_iterator(dir_ / "m"))
+                EXPECT_EQ(entry.path().filename().string().find(".qxsim.tmp."), std::string::npos) << entry.path();
+            EXPECT_EQ(File(name), saved);
+        }
     }
 }
 
