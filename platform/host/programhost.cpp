@@ -123,7 +123,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program,
     // run's: every argument is read first, so that each --root and input
     // after it is known. The first misuse is said; help, asked for before
     // it, is given instead.
-    std::string misuse;
+    std::string misuse = program.leadingMisuse;
     auto misused = [&](const std::string& why) {
         if (misuse.empty()) misuse = why;
     };

@@ -83,6 +83,10 @@ struct ProgramInfo {
     // ready line): one closed or not open for writing at the start refuses
     // the run, as does an output option's standard output.
     bool writesStandardOutput = false;
+    // A misuse the program found in its own leading words before the host
+    // reads the rest (qxui's first word that names no sheet): said as the
+    // first misuse, once every argument is read and standard error decided.
+    std::string leadingMisuse;
     // Whether the program says itself when its work starts
     // (qx::testkit::StartUiTranscript), once checks of its own that may
     // still refuse the run have passed (qxui's setup, printer and job

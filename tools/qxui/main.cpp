@@ -66,12 +66,12 @@ int main(int argc, char** argv) {
                     "its Mecha lacks) is shown as the driver merges it, with a note:\n"
                     "qxui: note: job.devmode.F: V is not taken; W prints (why).\n";
     const bool help = argc >= 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help");
-    if (!help && (argc < 2 || argv[1][0] == '-')) {
-        std::fprintf(stderr, "qxui: the first word is the sheet: preferences, document, advanced or printer "
-                             "(qxui --help lists the options)\n");
-        return 1;
-    }
-    std::string kind = help ? "" : argv[1];
+    // A first word that names no sheet is said as the host says a misuse,
+    // once every argument is read and standard error is decided.
+    const bool sheetGiven = help || (argc >= 2 && argv[1][0] != '-');
+    if (!sheetGiven)
+        program.leadingMisuse = "the first word is the sheet: preferences, document, advanced or printer";
+    std::string kind = sheetGiven && !help ? argv[1] : "";
     // The setup file, read once: before the machine when --root holds none.
     std::optional<nlohmann::json> setup;
     auto readSetup = [&](const std::map<std::string, std::string>& values) -> const nlohmann::json& {
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<char*> rest{argv[0]};
-    for (int i = help ? 1 : 2; i < argc; ++i) rest.push_back(argv[i]);
+    for (int i = sheetGiven && !help ? 2 : 1; i < argc; ++i) rest.push_back(argv[i]);
     return qx::host::RunProgram(static_cast<int>(rest.size()), rest.data(), program, [&](qx::host::ProgramContext& c) {
         qxui::UiRequest request;
         request.kind = kind;

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -508,7 +509,14 @@ int Serve(const Options& options, const std::atomic<bool>& stop, std::string& wh
     if (started.start && !(why = started.start(started)).empty()) return 1;
     server.LogOpened();
     if (!server.Failed()) {
-        std::cout << "{\"ready\":true}" << std::endl;
+        // A ready line nobody can read (a full disk, a closed pipe) ends the
+        // run before it serves: a caller waiting for it would wait forever.
+        static constexpr char kReady[] = "{\"ready\":true}\n";
+        std::cout.flush();
+        if (std::fwrite(kReady, 1, sizeof kReady - 1, stdout) != sizeof kReady - 1 || std::fflush(stdout) != 0) {
+            why = std::string("cannot write the ready line to standard output: ") + std::strerror(errno);
+            return 1;
+        }
         server.Run(stop);
     }
     if (!server.Failed()) return 0;

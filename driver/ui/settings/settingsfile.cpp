@@ -305,6 +305,11 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
             wide.resize(static_cast<size_t>(std::max(n, 0)));
             if (value.find('\0') != std::string::npos) {
                 ini.RefuseText(k.Key, CodePageTextFault(value, value.size()));
+            } else if (!value.empty() && MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, value.data(),
+                                                             static_cast<int>(value.size()), nullptr, 0) == 0) {
+                // A lead byte without its trail would read as another
+                // character, and a save would write that one.
+                ini.RefuseText(k.Key, "holds bytes that are no code page 932 text");
             } else if (const StoredTextCheck check = CheckStoredText(wide.c_str(), wide.size(), rule);
                        check.Fault != STOREDTEXT_OK) {
                 ini.RefuseText(k.Key, StoredTextFaultText(check, rule));

@@ -279,6 +279,7 @@ TEST_F(OutputsTest, EveryProgramsStandardStreamsAreDecided) {
         {"simprinter, a usage fault before --root", "timeout 60 '" + bin + "simprinter' --bogus --root m --log new.log",
          true},
         {"qxmachine, a usage fault before --root", "'" + bin + "qxmachine' --bogus --root m list", true},
+        {"qxui, no sheet before --root", script + "'" + QXUI_FILE + "' --root m preferences", true},
         {"Morcle_QX_x64", script + "'" + bin + "Morcle_QX_x64' --root m"},
         {"denvik", script + "'" + bin + "denvik' --root m"},
         {"wendari", script + "'" + bin + "wendari' --root m"},
@@ -346,6 +347,11 @@ TEST_F(OutputsTest, AStandardOutputThatTakesNothingRefusesTheRun) {
             for (const char* made : {"new", "new.log", "t.jsonl"}) EXPECT_FALSE(fs::exists(dir / made)) << made;
         }
     }
+    // A ready line that cannot be written ends simprinter before it serves.
+    const Outcome full = Run(std::string("timeout 60 '") + SIMPRINTER_FILE + "' --root new --log new.log > /dev/full 2> errors.txt");
+    EXPECT_EQ(full.status, 1);
+    const std::string line = "simprinter: cannot write the ready line to standard output: No space left on device\n";
+    EXPECT_EQ(full.errors.substr(full.errors.size() - std::min(full.errors.size(), line.size())), line) << full.errors;
 }
 
 // A standard stream that is a terminal, pipe or socket is written even

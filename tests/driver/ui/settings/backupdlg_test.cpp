@@ -372,6 +372,11 @@ TEST_F(BackupDialogTest, AFileWhoseFontCountsOrNamesCannotBeTakenIsRefusedWhole)
          "[DECOFONT01] DecoFontName: is 32 bytes long in code page 932; at most 31 fit"},
         {"a name holding a CR", Replace(good, "BarFontName=B1", "BarFontName=B\r1"),
          "[BARFONT00] BarFontName: may hold no line break"},
+        // A lead byte without its trail, which would read as another character.
+        {"a name of broken code page bytes", Replace(good, "DecoFontName=D2", "DecoFontName=A\x82 B"),
+         "[DECOFONT01] DecoFontName: holds bytes that are no code page 932 text"},
+        {"a name ending in a lead byte", Replace(good, "BarFontName=B1", "BarFontName=AB\x82"),
+         "[BARFONT00] BarFontName: holds bytes that are no code page 932 text"},
         {"a name of 31 bytes", Replace(good, "DecoFontName=D2", "DecoFontName=" + std::string(31, 'n')), "",
          {"D1", std::string(31, 'n'), "B1"}},
         // A TrueType face without a name would substitute nothing.
