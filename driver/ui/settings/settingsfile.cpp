@@ -146,8 +146,8 @@ std::string Decimal(long value) {
 }
 
 void IniFile::RefuseText(const char* key, const std::string& fault) {
-    if (!Refused && Refusal.empty()) Refusal = KeyLine(WideText(Section), std::string(key) + ": " + fault);
-    Refused = true;
+    if (Refused) return;
+    Refuse(key, fault);
 }
 
 // The number at the start of `text` up to its first comma.
@@ -195,11 +195,12 @@ bool ReadHeldShort(IniFile& ini, const char* key, const std::string& value, SHOR
 
 // Why a text cannot go into a settings file as it is, empty when it can: a
 // value ends at a line break, a byte text at its first zero, a character
-// is written as its code page 932 form, and a value read holds at most
-// kTextBytes bytes. The form to write goes into `bytes`.
+// is written as its code page 932 form, and a value read back holds at
+// most `mostBytes` bytes, the limit its load holds it to. The form to write
+// goes into `bytes`.
 constexpr std::string_view kLineBreakFault = "holds a line break, which a settings file cannot carry";
 
-std::string WideTextFault(const WCHAR* text, size_t chars, std::string* bytes) {
+std::string WideTextFault(const WCHAR* text, size_t chars, size_t mostBytes, std::string* bytes) {
     const std::u16string_view wide(text, chars);
     if (wide.find_first_of(u"\r\n") != std::u16string_view::npos) return std::string(kLineBreakFault);
     for (size_t i = 0; i < chars; ++i)
@@ -212,8 +213,8 @@ std::string WideTextFault(const WCHAR* text, size_t chars, std::string* bytes) {
     const int n = WideCharToMultiByte(kCodePage, 0, text, static_cast<int>(chars), nullptr, 0, nullptr, nullptr);
     bytes->assign(static_cast<size_t>(std::max(n, 0)), '\0');
     if (n > 0) WideCharToMultiByte(kCodePage, 0, text, static_cast<int>(chars), bytes->data(), n, nullptr, nullptr);
-    if (n > kTextBytes)
-        return "is " + Decimal(n) + " bytes in code page 932, more than the " + Decimal(kTextBytes) +
+    if (static_cast<size_t>(std::max(n, 0)) > mostBytes)
+        return "is " + Decimal(n) + " bytes in code page 932, more than the " + Decimal(static_cast<long>(mostBytes)) +
                " a settings file carries";
     return {};
 }
@@ -290,7 +291,7 @@ bool TransferKey(IniFile& ini, const KEYENTRY& k, BYTE* base) {
             std::memcpy(text, field, sizeof(WCHAR) * static_cast<size_t>(k.Size));
             if (ini.Write) {
                 const std::string fault =
-                    WideTextFault(text, BoundedLength(text, static_cast<size_t>(k.Size)), &value);
+                    WideTextFault(text, BoundedLength(text, static_cast<size_t>(k.Size)), k.Rule->MostBytes, &value);
                 return fault.empty() ? ini.Put(k.Key, value) : ini.Refuse(k.Key, fault);
             }
             bool present = ini.Read(k.Key, &value);

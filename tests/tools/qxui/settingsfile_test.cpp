@@ -592,6 +592,7 @@ TEST(QxuiSettingsFile, ABarcodeDataLineBreakPrintsAndRefusesTheSave) {
         {"messagebox": "[BARFONT00] Normal: holds a line break, which a settings file cannot carry", "answer": "IDOK"},
         {"messagebox": "データを保存できませんでした。", "answer": "IDOK"}])", "preferences", rootOption);
     ASSERT_TRUE(RanThrough(refused)) << refused.Explain();
+    EXPECT_EQ(refused.status, 4) << refused.Explain();  // the save showed its failure
     EXPECT_EQ(HostBytes(root / "C" / "data" / "label.ini"), "[x]\r\nkept\r\n");
     EXPECT_FALSE(refused.report["printerData"].contains("BackupFile Write Name"));
     std::filesystem::remove_all(dir);
@@ -640,6 +641,7 @@ TEST(QxuiSettingsFile, ASettingPastSixteenBitsRefusesTheLoad) {
         const qxuitest::ProgramRun loaded =
             qxuitest::RunQxui("qxui_wide_load", json::object(), script.dump(), "preferences", rootOption);
         EXPECT_TRUE(RanThrough(loaded)) << loaded.Explain();
+        EXPECT_EQ(loaded.status, 4) << loaded.Explain();  // the load showed its failure
         EXPECT_TRUE(HostBytes(root / "registry.json") == registry);
     }
     std::filesystem::remove_all(root);

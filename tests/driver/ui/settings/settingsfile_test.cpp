@@ -412,8 +412,8 @@ TEST_F(SettingsFileTest, BarcodeParametersFollowTheirKindAndKeepTheRecordsLastBy
 // A text the file could not carry as it is refuses the save before anything
 // is written, named by its section and key: a line break in a barcode's data
 // (which a barcode parameter may hold and prints), a zero byte before more
-// of its field, a character code page 932 lacks, a name longer than a value
-// read. The old file stays byte for byte.
+// of its field, a character code page 932 lacks, a text longer than its
+// load takes. The old file stays byte for byte.
 TEST_F(SettingsFileTest, ASaveRefusesATextTheFileCannotCarry) {
     const struct {
         const char* What;
@@ -441,6 +441,10 @@ TEST_F(SettingsFileTest, ASaveRefusesATextTheFileCannotCarry) {
         {"a free paper name of 64 bytes",
          [](Sheet& s) { SetName(s.Context->WorkImage.dev.ext.FreePaper.PaperName, std::u16string(32, u'用')); },
          u"[ﾌﾘｰｻｲｽﾞ用紙] PaperName: is 64 bytes in code page 932, more than the 63 a settings file carries"},
+        // A name stored before names were held to 31 bytes, which a load
+        // of the file would refuse.
+        {"a font name of 32 bytes", [](Sheet& s) { SetName(s.Deco[0].Deco.DecoFontName, std::u16string(16, u'用')); },
+         u"[DECOFONT00] DecoFontName: is 32 bytes in code page 932, more than the 31 a settings file carries"},
     };
     const std::string old = Replace(ExpectedFile(), "Copies=2", "Copies=9");
     for (const auto& c : cases) {
