@@ -116,7 +116,18 @@ std::vector<BYTE> ReadDevmodeHex(std::string_view text, const std::string& path)
 }
 
 nlohmann::json FieldsChangedFrom(const std::vector<BYTE>& bytes, const DEVMODEIMAGE& base, const std::string& path) {
-    return ChangedIn(ImageRecord(), 0, bytes, reinterpret_cast<const BYTE*>(&base), path);
+    // The driver's part follows the public part at dmSize, as the driver
+    // reads it: laid out at the image's own offsets over the devmode it
+    // starts from, so a public part of another size (an older form) is read
+    // field by field where the image keeps it.
+    const BYTE* from = reinterpret_cast<const BYTE*>(&base);
+    std::vector<BYTE> laid(from, from + sizeof(DRVDEVMODE));
+    const size_t size = WordAt(bytes, offsetof(DEVMODEW, dmSize)), extra = WordAt(bytes, offsetof(DEVMODEW, dmDriverExtra));
+    std::memcpy(laid.data(), bytes.data(), std::min(std::max(size, kHeadBytes), sizeof(DEVMODEW)));
+    if (size <= bytes.size())
+        std::memcpy(laid.data() + sizeof(DEVMODEW), bytes.data() + size,
+                    std::min({extra, bytes.size() - size, sizeof(DRVDEVMODE) - sizeof(DEVMODEW)}));
+    return ChangedIn(ImageRecord(), 0, laid, from, path);
 }
 
 }  // namespace qxprint

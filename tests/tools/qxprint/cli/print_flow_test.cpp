@@ -708,6 +708,12 @@ TEST_F(PrintFlow, TheDevmodeQxuiReportsPassesBackWhole) {
     ASSERT_NE(copies.find(Esc("Q3")), std::string::npos) << said;
     EXPECT_TRUE(Print(whole(three)) == copies);
     EXPECT_EQ(said, "");
+    // An older form whose public part ends at dmSize 156: its driver's part
+    // follows there and is read as the driver reads it.
+    std::string older = three;
+    older.erase(2 * 156, 2 * (sizeof(DEVMODEW) - 156));
+    older.replace(2 * offsetof(DEVMODEW, dmSize), 4, "9c00");
+    EXPECT_TRUE(Print(whole(older)) == copies) << said;
 }
 
 }  // namespace
